@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+namespace qfm {
+
+/// Every message box of the program goes through this interface: the
+/// program shows message boxes, tests record what would have been shown.
+/// Texts are plain text.
+class MessageReporter {
+public:
+    enum class Kind { Information, Warning, Error };
+
+    virtual ~MessageReporter() = default;
+
+    /// A message with an OK button only.
+    virtual void show(const QString &text, Kind kind = Kind::Information) = 0;
+    /// A question with OK and Cancel; true for OK.
+    virtual bool askOkCancel(const QString &text) = 0;
+    /// A question with Yes and No; true for Yes.
+    virtual bool askYesNo(const QString &text) = 0;
+};
+
+/// Shows nothing and answers every question with its negative choice; for
+/// code that runs before a real reporter exists.
+class SilentReporter : public MessageReporter {
+public:
+    void show(const QString &, Kind) override {}
+    bool askOkCancel(const QString &) override { return false; }
+    bool askYesNo(const QString &) override { return false; }
+};
+
+} // namespace qfm

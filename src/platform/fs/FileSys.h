@@ -1,0 +1,71 @@
+#pragma once
+
+#include "platform/base/Status.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace qfm::FileSys {
+
+/// Names of the subfolders of `folder`, sorted by name ignoring letter case
+/// (hidden folders included; "." and ".." never).
+QStringList subfolderNames(const QString &folder);
+
+/// Names of the files of `folder`, sorted by name ignoring letter case.
+/// `nameFilters` are wildcard patterns matched ignoring case ("*.xsl").
+QStringList fileNames(const QString &folder, const QStringList &nameFilters = {});
+
+/// The path of `name` inside `folder`: the exact name when it exists,
+/// otherwise the first entry whose name differs only in letter case, otherwise
+/// `folder` + "/" + `name` (which then does not exist).
+QString resolveName(const QString &folder, const QString &name);
+
+/// Whether a file or folder exists at `path` or at a name differing only in
+/// the letter case of its last component.
+bool existsIgnoringCase(const QString &path);
+
+/// Copies every file and subfolder of `source` into `destination`, creating
+/// it; existing files are replaced only when `overwrite` is true. Bytes are
+/// copied as they are. Symbolic links are not followed.
+Status copyFolder(const QString &source, const QString &destination, bool overwrite);
+
+/// Copies one file byte for byte, replacing the target when `overwrite`.
+Status copyFile(const QString &source, const QString &destination, bool overwrite);
+
+/// Writes the whole file at once: a temporary file, then a rename. A failed
+/// write leaves the old file as it was.
+Status writeFileAtomic(const QString &path, const QByteArray &bytes);
+
+/// Reads a whole file.
+Status readFile(const QString &path, QByteArray &bytes);
+
+/// Writes a text as UTF-16 little-endian with a byte-order mark (for the
+/// files defined so), atomically.
+Status writeUtf16LeWithBom(const QString &path, const QString &text);
+
+/// True when the file begins with the UTF-16 little-endian byte-order mark.
+bool isUtf16LeFile(const QString &path);
+
+/// Turns "\" into "/" in a path text.
+QString toSlashes(const QString &path);
+
+/// Joins a folder and a name with exactly one "/" between them.
+QString join(const QString &folder, const QString &name);
+
+/// The last component of a path ("" for "/"); trailing separators ignored.
+QString lastComponent(const QString &path);
+
+/// The components of a path, without empty ones ("/a//b/" gives a, b).
+QStringList components(const QString &path);
+
+/// True when `name` may serve as one file or folder name typed by a user:
+/// trimmed, not empty, not "." or "..", no "/" or "\" and no control
+/// characters.
+bool isSafeComponent(const QString &name);
+
+/// True when `path` (made absolute and canonical as far as it exists) lies
+/// strictly inside `root`.
+bool isStrictlyInside(const QString &path, const QString &root);
+
+} // namespace qfm::FileSys

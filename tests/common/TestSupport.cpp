@@ -1,0 +1,56 @@
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace qfm::test {
+
+QStringList RecordingReporter::texts() const
+{
+    QStringList out;
+    for (const auto &m : messages)
+        out << m.text;
+    return out;
+}
+
+bool RecordingReporter::contains(const QString &fragment) const
+{
+    for (const auto &m : messages)
+        if (m.text.contains(fragment))
+            return true;
+    return false;
+}
+
+bool RecordingReporter::answer(const QString &text)
+{
+    messages.append({text, Kind::Information});
+    if (answers.isEmpty())
+        return defaultAnswer;
+    return answers.takeFirst();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+QString testDataPath(const QString &relative)
+{
+    return QStringLiteral(QFM_TEST_DATA_DIR "/") + relative;
+}
+
+} // namespace qfm::test

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/MessageReporter.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace qfm::test {
+
+/// Records the messages the code under test would have shown and answers
+/// its questions from a script (default answer: yes / OK).
+class RecordingReporter : public MessageReporter {
+public:
+    struct Entry {
+        QString text;
+        Kind kind;
+    };
+
+    void show(const QString &text, Kind kind) override { messages.append({text, kind}); }
+    bool askOkCancel(const QString &text) override { return answer(text); }
+    bool askYesNo(const QString &text) override { return answer(text); }
+
+    /// The texts shown, in order (questions included).
+    QStringList texts() const;
+    bool contains(const QString &fragment) const;
+
+    QList<Entry> messages;
+    QList<bool> answers;  // taken from the front; empty means yes
+    bool defaultAnswer = true;
+
+private:
+    bool answer(const QString &text);
+};
+
+/// Writes a file, creating its folders; fails the current test on error.
+void writeFile(const QString &path, const QByteArray &bytes);
+/// Reads a file whole (empty when it cannot be read).
+QByteArray readFile(const QString &path);
+
+/// The source tree's folder of test data.
+QString testDataPath(const QString &relative);
+
+} // namespace qfm::test
