@@ -1,0 +1,36 @@
+#include "core/LanguageTexts.h"
+
+#include "core/xmlHash.h"
+#include "platform/text/SedEngine.h"
+
+namespace qfm {
+
+bool LanguageTexts::load(const QString &fileName)
+{
+    return xmlHash().getDict(m_texts, fileName);
+}
+
+QString LanguageTexts::GetLangText(const QString &id) const
+{
+    if (id.isEmpty())
+        return {};
+    const QString text = m_texts.value(id, id);
+    return text.isEmpty() ? QStringLiteral("BLANK (") + id + QLatin1Char(')') : text;
+}
+
+QString LanguageTexts::GetLangParam(const QString &id) const
+{
+    if (id.isEmpty())
+        return {};
+    QString text = m_texts.value(id, id);
+    if (text.isEmpty())
+        text = QStringLiteral("BLANK");
+    return text.remove(QLatin1Char('&')).toLower();
+}
+
+QString LanguageTexts::formatLangText(const QString &id, const QString &value) const
+{
+    return SedEngine::replaceLiteral(GetLangText(id), QStringLiteral("{01}"), value);
+}
+
+} // namespace qfm

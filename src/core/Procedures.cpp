@@ -1,0 +1,127 @@
+#include "core/Procedures.h"
+
+#include "platform/fs/FileSys.h"
+
+#include <QDeadlineTimer>
+#include <QDesktopServices>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTimer>
+#include <QUrl>
+
+namespace qfm {
+
+bool ShellOpenFile(const QString &file, const QString &prompt, MessageReporter &reporter,
+                   const std::function<bool(const QString &)> &opener)
+{
+    const bool opened = opener ? opener(file)
+                               : QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    if (opened)
+        return true;
+    // Linux has no system "Open With" dialog to offer: the answer only tells
+    // the caller that nothing was opened.
+    reporter.askOkCancel(prompt);
+    return false;
+}
+
+QString PadTwoDigits(int value)
+{
+    return value < 10 ? QLatin1Char('0') + QString::number(value) : QString::number(value);
+}
+
+QString GetParentFolder(const QString &path)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : path.left(slash + 1);
+}
+
+QString GetShortName(const QString &path)
+{
+    return path;
+}
+
+Status EnsureFolder(QString &path)
+{
+    path = path.trimmed();
+    const QFileInfo info(path);
+    if (info.isDir())
+        return Status::success();
+    if (info.exists())
+        return Status::failure(QStringLiteral("%1 is a file, not a folder.").arg(path));
+    if (!QDir().mkdir(path))
+        return Status::failure(QStringLiteral("The folder %1 could not be created.").arg(path));
+    return Status::success();
+}
+
+void SetXmlNodeText(XmlDocument &doc, const QString &parentPath, const QString &name,
+                    const QString &text)
+{
+    XmlElement existing = doc.selectElement(parentPath + QLatin1Char('/') + name);
+    if (!existing.isNull()) {
+        existing.setText(text);
+        return;
+    }
+    XmlElement parent = doc.selectElement(parentPath);
+    if (parent.isNull())
+        return;
+    XmlElement created = doc.createElement(name);
+    created.setText(text);
+    parent.insertBefore(created, parent.firstChild());
+}
+
+QString CleanPageText(QString &text)
+{
+    QString plain = text;
+    plain.remove(QStringLiteral("[Empty]"));
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    text = StripTags(plain);
+    return text;
+}
+
+QString StripTags(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool inMarkup = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            continue;
+        if (c == QLatin1Char('<')) {
+            out += QLatin1Char(' ');
+            inMarkup = true;
+            continue;
+        }
+        if (c == QLatin1Char('>') && inMarkup) {
+            inMarkup = false;
+            continue;
+        }
+        if (!inMarkup)
+            out += c;
+    }
+    return out;
+}
+
+QString GetShortFolderPath(const QString &folder)
+{
+    return QFileInfo(folder).isDir() ? folder + QLatin1Char('/') : QString();
+}
+
+QString GetShortFilePath(const QString &file)
+{
+    return QFileInfo(file).isFile() ? file : QString();
+}
+
+bool IsUnicodeFile(const QString &file)
+{
+    return FileSys::isUtf16LeFile(file);
+}
+
+void WaitMilliseconds(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(std::max(ms, 0), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace qfm

@@ -1,0 +1,57 @@
+#include "mainwin/AppMain.h"
+
+#include "core/CNetConnect.h"
+#include "core/windows/frmSplash.h"
+#include "core/windows/frmTip.h"
+#include "mainwin/frmMain.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+
+#include <exception>
+
+namespace qfm {
+
+frmMain *Main(AppState &app, std::unique_ptr<NetworkState> network)
+{
+    app.OptSnapNext = true;
+    app.OptTop = false;
+    app.OptArea = false;
+    app.AppTitle = QStringLiteral("Quillframe Maker");
+
+    QPointer<frmSplash1> splash = new frmSplash1;
+    splash->show();
+    splash->raise();
+    QCoreApplication::processEvents();
+
+    frmMain *mainForm = nullptr;
+    try {
+        mainForm = new frmMain(app, std::make_unique<CNetConnect>(std::move(network), QStringList()));
+        mainForm->setAttribute(Qt::WA_DeleteOnClose);
+        mainForm->load(*splash);
+    } catch (const std::exception &e) {
+        app.reporter->show(QStringLiteral("MainForm: ") + QString::fromLocal8Bit(e.what()),
+                           MessageReporter::Kind::Error);
+        delete mainForm;
+        if (splash)
+            splash->close();
+        return nullptr;
+    }
+
+    // Keep the splash up for about a second after the load step.
+    QElapsedTimer shown;
+    shown.start();
+    while (shown.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+
+    mainForm->showWindow();
+    ShowTipsAtStart(app, mainForm);
+    QCoreApplication::processEvents();
+    if (splash)
+        splash->close();
+    mainForm->refreshWindow();
+    return mainForm;
+}
+
+} // namespace qfm

@@ -1,0 +1,432 @@
+#include "platform/fs/FileSys.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace fs = qfm::FileSys;
+using qfm::test::readFile;
+using qfm::test::writeFile;
+
+namespace {
+
+class FileSysTest : public ::testing::Test {
+protected:
+    QString path(const QString &relative) const { return m_dir.path() + "/" + relative; }
+
+    void makeFolder(const QString &relative) const
+    {
+        ASSERT_TRUE(QDir().mkpath(path(relative))) << relative.toStdString();
+    }
+
+    void makeLink(const QString &target, const QString &relative) const
+    {
+        ASSERT_TRUE(QFile::link(target, path(relative))) << relative.toStdString();
+    }
+
+    /// Names of the entries of a folder, temporary files of a write
+    /// included.
+    QStringList entries(const QString &relative) const
+    {
+        return QDir(path(relative))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                       QDir::Name);
+    }
+
+    QTemporaryDir m_dir;
+};
+
+/// Makes writes past a few bytes fail for this process, as a full disk
+/// would; root ignores permissions, but not this limit.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limited = m_old;
+        limited.rlim_cur = bytes;
+        m_active = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+    bool active() const { return m_active; }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+    bool m_active = false;
+};
+
+QByteArray allByteValues()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes.append(char(i));
+    return bytes + "\r\n\n\r" + QByteArray::fromHex("efbbbf");
+}
+
+} // namespace
+
+TEST_F(FileSysTest, SubfoldersAreSortedIgnoringCase)
+{
+    for (const char *name : {"beta", "alpha", "Gamma", "Alpha", ".hidden", "_under", "10"})
+        makeFolder(name);
+    writeFile(path("a-file"), "x");
+    writeFile(path("Zeta"), "x");
+
+    EXPECT_EQ(fs::subfolderNames(m_dir.path()),
+              QStringList({".hidden", "10", "_under", "Alpha", "alpha", "beta", "Gamma"}));
+    EXPECT_TRUE(fs::subfolderNames(path("missing")).isEmpty());
+}
+
+TEST_F(FileSysTest, FileNamesFilterByWildcardIgnoringCase)
+{
+    for (const char *name : {"b.XSL", "a.xsl", "C.Xsl", "d.txt", "A.txt", ".hidden.xsl"})
+        writeFile(path(name), "x");
+    makeFolder("folder.xsl");
+
+    EXPECT_EQ(fs::fileNames(m_dir.path(), {"*.xsl"}),
+              QStringList({".hidden.xsl", "a.xsl", "b.XSL", "C.Xsl"}));
+    EXPECT_EQ(fs::fileNames(m_dir.path(), {"*.XSL", "*.Txt"}),
+              QStringList({".hidden.xsl", "A.txt", "a.xsl", "b.XSL", "C.Xsl", "d.txt"}));
+    EXPECT_EQ(fs::fileNames(m_dir.path()), fs::fileNames(m_dir.path(), {"*.xsl", "*.txt"}));
+}
+
+TEST_F(FileSysTest, ResolveNamePrefersTheExactName)
+{
+    writeFile(path("book/index.htm"), "lower");
+    writeFile(path("book/Index.htm"), "upper");
+    writeFile(path("book/Pages/One.htm"), "x");
+    const QString book = path("book");
+
+    struct Case {
+        QString name;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"index.htm", "index.htm"},
+        {"Index.htm", "Index.htm"},
+        {"INDEX.HTM", "Index.htm"}, // first in sorted order
+        {"pages", "Pages"},
+        {"PAGES/one.HTM", "Pages/One.htm"},
+        {"pages/missing.htm", "Pages/missing.htm"},
+        {"missing.htm", "missing.htm"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(fs::resolveName(book, c.name), book + "/" + c.expected);
+    }
+}
+
+TEST_F(FileSysTest, ExistsIgnoringCaseLooksAtTheLastComponent)
+{
+    writeFile(path("Shelf/Book.xml"), "x");
+    EXPECT_TRUE(fs::existsIgnoringCase(path("Shelf/Book.xml")));
+    EXPECT_TRUE(fs::existsIgnoringCase(path("Shelf/BOOK.XML")));
+    EXPECT_TRUE(fs::existsIgnoringCase(path("shelf")));
+    EXPECT_TRUE(fs::existsIgnoringCase(path("SHELF/")));
+    EXPECT_FALSE(fs::existsIgnoringCase(path("shelf/Book.xml")));
+    EXPECT_FALSE(fs::existsIgnoringCase(path("Shelf/Book.xm")));
+    EXPECT_FALSE(fs::existsIgnoringCase(QString()));
+}
+
+TEST_F(FileSysTest, CopyFolderCopiesBytesAndSkipsLinks)
+{
+    const QByteArray binary = allByteValues();
+    writeFile(path("src/picture.bin"), binary);
+    writeFile(path("src/.hidden"), "hidden");
+    writeFile(path("src/sub/deeper/page.htm"), "<p>\r\n</p>");
+    makeFolder("src/empty");
+    writeFile(path("outside/secret.txt"), "secret");
+    makeLink(path("outside"), "src/linkToFolder");
+    makeLink(path("outside/secret.txt"), "src/linkToFile");
+    makeLink(path("nowhere"), "src/dangling");
+    makeLink(path("src"), "src/sub/loop");
+
+    ASSERT_TRUE(fs::copyFolder(path("src"), path("dst/copy"), false));
+
+    EXPECT_EQ(readFile(path("dst/copy/picture.bin")), binary);
+    EXPECT_EQ(readFile(path("dst/copy/.hidden")), "hidden");
+    EXPECT_EQ(readFile(path("dst/copy/sub/deeper/page.htm")), "<p>\r\n</p>");
+    EXPECT_TRUE(QFileInfo(path("dst/copy/empty")).isDir());
+    EXPECT_EQ(entries("dst/copy"), QStringList({".hidden", "empty", "picture.bin", "sub"}));
+    EXPECT_EQ(entries("dst/copy/sub"), QStringList({"deeper"}));
+}
+
+TEST_F(FileSysTest, CopyFolderReplacesFilesOnlyWhenAsked)
+{
+    writeFile(path("src/a.txt"), "new a");
+    writeFile(path("src/sub/b.txt"), "new b");
+    writeFile(path("dst/a.txt"), "old a");
+    writeFile(path("dst/sub/b.txt"), "old b");
+    writeFile(path("dst/keep.txt"), "kept");
+
+    ASSERT_TRUE(fs::copyFolder(path("src"), path("dst"), false));
+    EXPECT_EQ(readFile(path("dst/a.txt")), "old a");
+    EXPECT_EQ(readFile(path("dst/sub/b.txt")), "old b");
+
+    ASSERT_TRUE(fs::copyFolder(path("src"), path("dst"), true));
+    EXPECT_EQ(readFile(path("dst/a.txt")), "new a");
+    EXPECT_EQ(readFile(path("dst/sub/b.txt")), "new b");
+    EXPECT_EQ(readFile(path("dst/keep.txt")), "kept");
+}
+
+TEST_F(FileSysTest, CopyFolderReportsWhatStoppedIt)
+{
+    writeFile(path("src/sub/a.txt"), "a");
+
+    // A file where a folder of the copy has to go.
+    writeFile(path("dst/sub"), "in the way");
+    const qfm::Status blocked = fs::copyFolder(path("src"), path("dst"), true);
+    EXPECT_FALSE(blocked);
+    EXPECT_TRUE(blocked.message().contains(path("dst/sub"))) << blocked.message().toStdString();
+
+    const qfm::Status missing = fs::copyFolder(path("none"), path("dst2"), true);
+    EXPECT_FALSE(missing);
+    EXPECT_TRUE(missing.message().contains(path("none"))) << missing.message().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path("dst2")));
+
+    // Copying a folder into itself would never end.
+    EXPECT_FALSE(fs::copyFolder(path("src"), path("src/sub/copy"), true));
+    EXPECT_FALSE(fs::copyFolder(path("src"), path("src"), true));
+    EXPECT_FALSE(QFileInfo::exists(path("src/sub/copy")));
+}
+
+TEST_F(FileSysTest, CopyFileHonoursOverwrite)
+{
+    const QByteArray binary = allByteValues();
+    writeFile(path("a.bin"), binary);
+    writeFile(path("b.bin"), "old");
+
+    const qfm::Status refused = fs::copyFile(path("a.bin"), path("b.bin"), false);
+    EXPECT_FALSE(refused);
+    EXPECT_TRUE(refused.message().contains(path("b.bin"))) << refused.message().toStdString();
+    EXPECT_EQ(readFile(path("b.bin")), "old");
+
+    ASSERT_TRUE(fs::copyFile(path("a.bin"), path("b.bin"), true));
+    EXPECT_EQ(readFile(path("b.bin")), binary);
+    ASSERT_TRUE(fs::copyFile(path("a.bin"), path("c.bin"), false));
+    EXPECT_EQ(readFile(path("c.bin")), binary);
+
+    // Onto itself: nothing to do, and above all nothing lost.
+    ASSERT_TRUE(fs::copyFile(path("a.bin"), path("a.bin"), true));
+    EXPECT_EQ(readFile(path("a.bin")), binary);
+
+    const qfm::Status missing = fs::copyFile(path("none.bin"), path("d.bin"), true);
+    EXPECT_FALSE(missing);
+    EXPECT_TRUE(missing.message().contains(path("none.bin"))) << missing.message().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path("d.bin")));
+}
+
+TEST_F(FileSysTest, WriteFileAtomicReplacesTheWholeFile)
+{
+    writeFile(path("f.txt"), "a much longer old content");
+    ASSERT_TRUE(fs::writeFileAtomic(path("f.txt"), "new"));
+    EXPECT_EQ(readFile(path("f.txt")), "new");
+    ASSERT_TRUE(fs::writeFileAtomic(path("empty.txt"), QByteArray()));
+    EXPECT_TRUE(QFileInfo(path("empty.txt")).isFile());
+    EXPECT_EQ(entries(""), QStringList({"empty.txt", "f.txt"}));
+}
+
+TEST_F(FileSysTest, WriteFileAtomicFailsWithoutItsFolder)
+{
+    writeFile(path("plain"), "a file, not a folder");
+    makeFolder("folder");
+    for (const QString &target : {path("plain/f.txt"), path("missing/f.txt"), path("folder")}) {
+        SCOPED_TRACE(target.toStdString());
+        const qfm::Status status = fs::writeFileAtomic(target, "x");
+        EXPECT_FALSE(status);
+        EXPECT_TRUE(status.message().contains(target)) << status.message().toStdString();
+    }
+    EXPECT_EQ(readFile(path("plain")), "a file, not a folder");
+    EXPECT_FALSE(QFileInfo::exists(path("missing")));
+    EXPECT_TRUE(QFileInfo(path("folder")).isDir());
+}
+
+TEST_F(FileSysTest, FailedWriteLeavesTheOldFile)
+{
+    writeFile(path("book.xml"), "<old/>");
+    const QByteArray big(256 * 1024, 'x');
+    writeFile(path("big.bin"), big);
+    {
+        FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.active());
+        // Both sizes: one Qt would keep in its write buffer, one it would not.
+        for (const qsizetype size : {qsizetype(6000), big.size()}) {
+            const qfm::Status write = fs::writeFileAtomic(path("book.xml"), big.left(size));
+            EXPECT_FALSE(write) << size;
+            EXPECT_TRUE(write.message().contains(path("book.xml")))
+                << write.message().toStdString();
+        }
+
+        const qfm::Status copy = fs::copyFile(path("big.bin"), path("book.xml"), true);
+        EXPECT_FALSE(copy);
+        EXPECT_TRUE(copy.message().contains(path("book.xml"))) << copy.message().toStdString();
+    }
+    EXPECT_EQ(readFile(path("book.xml")), "<old/>");
+    // No temporary file stays behind either.
+    EXPECT_EQ(entries(""), QStringList({"big.bin", "book.xml"}));
+}
+
+TEST_F(FileSysTest, ReadFileReportsWhatItCannotRead)
+{
+    const QByteArray binary = allByteValues();
+    writeFile(path("data.bin"), binary);
+    makeFolder("folder");
+
+    QByteArray bytes;
+    ASSERT_TRUE(fs::readFile(path("data.bin"), bytes));
+    EXPECT_EQ(bytes, binary);
+    for (const QString &target : {path("missing.bin"), path("folder")}) {
+        SCOPED_TRACE(target.toStdString());
+        const qfm::Status status = fs::readFile(target, bytes);
+        EXPECT_FALSE(status);
+        EXPECT_TRUE(status.message().contains(target)) << status.message().toStdString();
+        EXPECT_TRUE(bytes.isEmpty());
+    }
+}
+
+TEST_F(FileSysTest, Utf16LeFilesCarryTheirByteOrderMark)
+{
+    ASSERT_TRUE(fs::writeUtf16LeWithBom(path("u16.txt"), QString::fromUtf8("A€😀\r\n")));
+    EXPECT_EQ(readFile(path("u16.txt")), QByteArray::fromHex("fffe 4100 ac20 3dd8 00de 0d00 0a00"));
+    EXPECT_TRUE(fs::isUtf16LeFile(path("u16.txt")));
+
+    ASSERT_TRUE(fs::writeUtf16LeWithBom(path("empty16.txt"), QString()));
+    EXPECT_EQ(readFile(path("empty16.txt")), QByteArray::fromHex("fffe"));
+    EXPECT_TRUE(fs::isUtf16LeFile(path("empty16.txt")));
+
+    writeFile(path("utf8.txt"), QByteArray::fromHex("efbbbf 41"));
+    writeFile(path("be.txt"), QByteArray::fromHex("feff 4100"));
+    writeFile(path("short.txt"), QByteArray::fromHex("ff"));
+    for (const char *name : {"utf8.txt", "be.txt", "short.txt", "missing.txt"})
+        EXPECT_FALSE(fs::isUtf16LeFile(path(name))) << name;
+}
+
+TEST(FileSysPaths, PathTextHelpers)
+{
+    EXPECT_EQ(fs::toSlashes("C:\\books\\My Book\\"), "C:/books/My Book/");
+
+    struct JoinCase {
+        QString folder, name, expected;
+    };
+    for (const JoinCase &c : std::initializer_list<JoinCase>{
+             {"/a", "b", "/a/b"},
+             {"/a/", "b", "/a/b"},
+             {"/a//", "/b", "/a/b"},
+             {"/", "b", "/b"},
+             {"a", "b/c", "a/b/c"},
+             {"", "b", "b"},
+         }) {
+        EXPECT_EQ(fs::join(c.folder, c.name), c.expected)
+            << c.folder.toStdString() << " + " << c.name.toStdString();
+    }
+
+    struct ComponentCase {
+        QString path;
+        QStringList components;
+        QString last;
+    };
+    for (const ComponentCase &c : std::initializer_list<ComponentCase>{
+             {"/a//b/", {"a", "b"}, "b"},
+             {"a/b/final", {"a", "b", "final"}, "final"},
+             {"name", {"name"}, "name"},
+             {"/", {}, ""},
+             {"", {}, ""},
+         }) {
+        EXPECT_EQ(fs::components(c.path), c.components) << c.path.toStdString();
+        EXPECT_EQ(fs::lastComponent(c.path), c.last) << c.path.toStdString();
+    }
+}
+
+TEST(FileSysPaths, SafeComponentIsOneUserTypedName)
+{
+    for (const QString &name :
+         {QStringLiteral("My Book"), QStringLiteral("..."), QStringLiteral(".hidden"),
+          QStringLiteral("a..b"), QString::fromUtf8("Bücher – 2024 😀")}) {
+        EXPECT_TRUE(fs::isSafeComponent(name)) << name.toStdString();
+    }
+    const QString unsafe[] = {
+        "",
+        " ",
+        " book",
+        "book ",
+        "\tbook",
+        ".",
+        "..",
+        "a/b",
+        "/",
+        "a\\b",
+        "..\\x",
+        QStringLiteral("a\nb"),
+        QString("a") + QChar(0) + "b",
+        QString("a") + QChar(0x7F) + "b",
+        QString("a") + QChar(0x85) + "b",
+        QString("a") + QChar(0xD800) + "b",
+    };
+    for (const QString &name : unsafe)
+        EXPECT_FALSE(fs::isSafeComponent(name)) << name.toStdString();
+}
+
+TEST_F(FileSysTest, StrictlyInsideFollowsLinksAndRejectsEscapes)
+{
+    makeFolder("shelf/book");
+    makeFolder("outside");
+    makeFolder("shelfish");
+    makeLink(path("outside"), "shelf/escape");
+    makeLink(path("shelf/book"), "shelf/inner");
+    makeLink(path("nowhere/file"), "shelf/dangling");
+    makeLink(path("shelf"), "shelflink");
+    const QString shelf = path("shelf");
+
+    struct Case {
+        QString path;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"shelf/book", true},
+        {"shelf/book/", true},
+        {"shelf/./book", true},
+        {"shelf/book/new/page.htm", true}, // need not exist yet
+        {"shelf/inner/page.htm", true},    // a link that stays inside
+        {"shelflink/book", true},
+        {"shelf", false},
+        {"shelf/", false},
+        {"shelf/book/..", false},
+        {"shelf/book/../..", false},
+        {"shelf/../outside", false},
+        {"shelf/book/../../outside/x", false},
+        {"shelfish/x", false},
+        {"outside", false},
+        {"shelf/escape", false},
+        {"shelf/escape/x", false},
+        {"shelf/dangling", false},
+        {"shelf/new/../../outside", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(fs::isStrictlyInside(path(c.path), shelf), c.inside);
+    }
+
+    // The root may itself be given through a link.
+    EXPECT_TRUE(fs::isStrictlyInside(path("shelf/book"), path("shelflink")));
+    EXPECT_FALSE(fs::isStrictlyInside(path("outside"), path("shelflink")));
+    EXPECT_TRUE(fs::isStrictlyInside("/tmp", "/"));
+    EXPECT_FALSE(fs::isStrictlyInside("/", "/"));
+    EXPECT_FALSE(fs::isStrictlyInside(QString(), shelf));
+}

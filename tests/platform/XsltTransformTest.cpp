@@ -1,0 +1,267 @@
+#include "platform/xslt/XsltTransform.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+
+namespace qfm {
+namespace {
+
+const QByteArray kOpen = "<xsl:stylesheet version=\"1.0\" "
+                         "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">";
+const QByteArray kClose = "</xsl:stylesheet>";
+
+class XsltTransformTest : public ::testing::Test {
+protected:
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    QString write(const QString &name, const QByteArray &bytes) const
+    {
+        test::writeFile(path(name), bytes);
+        return path(name);
+    }
+
+    /// Loads a sheet from a body placed between the usual opening and
+    /// closing tags; fails the test when it does not compile.
+    void loadSheet(const QByteArray &body, const QString &name = QStringLiteral("sheet.xsl"))
+    {
+        const Status status = m_sheet.load(write(name, kOpen + body + kClose));
+        ASSERT_TRUE(status) << status.message().toStdString();
+    }
+
+    XmlDocument input(const QByteArray &bytes) const
+    {
+        XmlDocument doc;
+        EXPECT_TRUE(doc.loadBytes(bytes));
+        return doc;
+    }
+
+    QString toText(const XmlDocument &doc, const XsltTransform::Parameters &parameters = {})
+    {
+        QString output;
+        const Status status = m_sheet.transformToText(doc, parameters, output);
+        EXPECT_TRUE(status) << status.message().toStdString();
+        return output;
+    }
+
+    QTemporaryDir m_dir;
+    XsltTransform m_sheet;
+};
+
+TEST_F(XsltTransformTest, HtmlOutputIsHtmlWithoutXmlDeclaration)
+{
+    loadSheet("<xsl:output method=\"html\"/>"
+              "<xsl:template match=\"/\"><html><head><script src=\"a.js\"></script></head>"
+              "<body><p><xsl:value-of select=\"/doc/title\"/></p><br/></body></html>"
+              "</xsl:template>");
+    EXPECT_EQ(m_sheet.outputMethod(), QStringLiteral("html"));
+    const QString html = toText(input("<doc><title>R\xC3\xA9sum\xC3\xA9 &amp; more</title></doc>"));
+    EXPECT_FALSE(html.contains(QStringLiteral("<?xml"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("<script src=\"a.js\"></script>")))
+        << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("<br>"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("R\u00E9sum\u00E9 &amp; more"))) << html.toStdString();
+}
+
+TEST_F(XsltTransformTest, XmlOutputLosesOnlyItsDeclaration)
+{
+    loadSheet("<xsl:output method=\"xml\" encoding=\"ISO-8859-1\"/>"
+              "<xsl:template match=\"/\"><out><xsl:value-of select=\"/in\"/></out></xsl:template>");
+    // The sheet names Latin-1, yet the text is characters, not Latin-1 bytes.
+    EXPECT_EQ(toText(input("<in>\xC3\xA9</in>")), QStringLiteral("<out>\u00E9</out>\n"));
+}
+
+TEST_F(XsltTransformTest, TextOutputIsTheTextAsItIs)
+{
+    loadSheet("<xsl:output method=\"text\"/>"
+              "<xsl:template match=\"/\"><xsl:text>&lt;?xml &amp; </xsl:text>"
+              "<xsl:value-of select=\"/in\"/></xsl:template>");
+    EXPECT_EQ(m_sheet.outputMethod(), QStringLiteral("text"));
+    EXPECT_EQ(toText(input("<in>a &lt; b</in>")), QStringLiteral("<?xml & a < b"));
+}
+
+TEST_F(XsltTransformTest, ParametersAreStringsWhateverTheyHold)
+{
+    loadSheet("<xsl:output method=\"text\"/><xsl:param name=\"p\" select=\"'unset'\"/>"
+              "<xsl:template match=\"/\"><xsl:value-of select=\"$p\"/></xsl:template>");
+    const QString values[] = {
+        QStringLiteral("plain"),
+        QStringLiteral("it's"),
+        QStringLiteral("say \"hi\""),
+        QStringLiteral("both ' and \" here '\"'"),
+        QStringLiteral("1+1"),
+        QStringLiteral("/doc"),
+        QStringLiteral("concat('a','b')"),
+        QStringLiteral("\u00E9t\u00E9 \u65E5"),
+        QString(),
+    };
+    const XmlDocument doc = input("<doc>content</doc>");
+    for (const QString &value : values)
+        EXPECT_EQ(toText(doc, {{QStringLiteral("p"), value}}), value);
+    EXPECT_EQ(toText(doc), QStringLiteral("unset"));
+}
+
+TEST_F(XsltTransformTest, WritingFilesIsRefused)
+{
+    const QString target = path(QStringLiteral("written.txt"));
+    const QString nested = path(QStringLiteral("new/folder/written.txt"));
+    const QByteArray bodies[] = {
+        "<xsl:template match=\"/\"><exsl:document href=\"" + target.toUtf8() +
+            "\" method=\"text\">leak</exsl:document></xsl:template>",
+        "<xsl:template match=\"/\"><exsl:document href=\"" + nested.toUtf8() +
+            "\" method=\"text\">leak</exsl:document></xsl:template>",
+        "<xsl:template match=\"/\"><exsl:document href=\"written.txt\" "
+        "method=\"text\">leak</exsl:document></xsl:template>",
+    };
+    for (const QByteArray &body : bodies) {
+        SCOPED_TRACE(body.constData());
+        const QByteArray sheet = "<xsl:stylesheet version=\"1.0\" "
+                                 "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
+                                 "xmlns:exsl=\"http://exslt.org/common\" "
+                                 "extension-element-prefixes=\"exsl\">" +
+                                 body + kClose;
+        ASSERT_TRUE(m_sheet.load(write(QStringLiteral("sheet.xsl"), sheet)));
+        QString output;
+        const Status status = m_sheet.transformToText(input("<doc/>"), {}, output);
+        EXPECT_FALSE(status);
+        EXPECT_TRUE(status.message().contains(QStringLiteral("sheet.xsl")))
+            << status.message().toStdString();
+        EXPECT_FALSE(QFile::exists(target));
+        EXPECT_FALSE(QFile::exists(nested));
+        EXPECT_FALSE(QDir(path(QStringLiteral("new"))).exists());
+    }
+
+    // The XSLT 1.1 element does the same through its own code path.
+    const QByteArray xslDocument =
+        "<xsl:stylesheet version=\"1.1\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+        "<xsl:template match=\"/\"><xsl:document href=\"" +
+        target.toUtf8() + "\" method=\"text\">leak</xsl:document></xsl:template>" + kClose;
+    ASSERT_TRUE(m_sheet.load(write(QStringLiteral("sheet.xsl"), xslDocument)));
+    QString output;
+    EXPECT_FALSE(m_sheet.transformToText(input("<doc/>"), {}, output));
+    EXPECT_FALSE(QFile::exists(target));
+}
+
+TEST_F(XsltTransformTest, LocalFilesAreReadAndNetworkAddressesAreNot)
+{
+    // A space in the folder name checks that relative references resolve
+    // against a proper file URL.
+    write(QStringLiteral("with space/data.xml"), "<data>from file</data>");
+    write(QStringLiteral("with space/common.xsl"),
+          kOpen + "<xsl:template name=\"shared\">[shared]</xsl:template>" + kClose);
+    const QString sheet =
+        write(QStringLiteral("with space/sheet.xsl"),
+              kOpen +
+                  "<xsl:import href=\"common.xsl\"/><xsl:output method=\"text\"/>"
+                  "<xsl:template match=\"/\"><xsl:call-template name=\"shared\"/>"
+                  "<xsl:value-of select=\"document('data.xml')/data\"/>|"
+                  "<xsl:value-of select=\"document('missing.xml')/data\"/>|"
+                  "<xsl:if test=\"$net\">"
+                  "<xsl:value-of select=\"document('http://127.0.0.1:9/x.xml')/x\"/></xsl:if>"
+                  "</xsl:template><xsl:param name=\"net\"/>" +
+                  kClose);
+    const Status loaded = m_sheet.load(sheet);
+    ASSERT_TRUE(loaded) << loaded.message().toStdString();
+    EXPECT_EQ(toText(input("<doc/>")).toStdString(), "[shared]from file||");
+
+    QString output;
+    const Status status = m_sheet.transformToText(
+        input("<doc/>"), {{QStringLiteral("net"), QStringLiteral("y")}}, output);
+    EXPECT_FALSE(status);
+    EXPECT_TRUE(status.message().contains(QStringLiteral("http://127.0.0.1:9/x.xml")))
+        << status.message().toStdString();
+}
+
+TEST_F(XsltTransformTest, SheetEntitiesAreInternalOnly)
+{
+    const QString secret = write(QStringLiteral("secret.txt"), "TOP-SECRET");
+    const QByteArray sheet =
+        "<!DOCTYPE xsl:stylesheet [<!ENTITY nbsp \"&#160;\">"
+        "<!ENTITY leak SYSTEM \"" +
+        QUrl::fromLocalFile(secret).toEncoded() + "\">]>" + kOpen +
+        "<xsl:output method=\"text\"/>"
+        "<xsl:template match=\"/\">a&nbsp;b&leak;<xsl:value-of select=\"document('data.xml')\"/>"
+        "</xsl:template>" +
+        kClose;
+    write(QStringLiteral("data.xml"),
+          "<!DOCTYPE d [<!ENTITY leak SYSTEM \"secret.txt\">]><d>[&leak;]</d>");
+    ASSERT_TRUE(m_sheet.load(write(QStringLiteral("sheet.xsl"), sheet)));
+    EXPECT_EQ(toText(input("<doc/>")), QStringLiteral("a\u00A0b[]"));
+}
+
+TEST_F(XsltTransformTest, NodeIsTransformedOnItsOwn)
+{
+    loadSheet("<xsl:output method=\"text\"/>"
+              "<xsl:template match=\"/chapter\"><xsl:value-of select=\"@id\"/>:"
+              "<xsl:value-of select=\"count(//para)\"/>:<xsl:value-of select=\"count(//book)\"/>"
+              "</xsl:template>"
+              "<xsl:template match=\"book\">whole</xsl:template>");
+    const XmlDocument doc = input("<book><chapter id=\"c1\"><para/></chapter>"
+                                  "<chapter id=\"c2\"><para/><para/></chapter></book>");
+    QString output;
+    ASSERT_TRUE(
+        m_sheet.transformToText(doc.selectElement(QStringLiteral("//chapter[2]")), {}, output));
+    EXPECT_EQ(output, QStringLiteral("c2:2:0"));
+    EXPECT_EQ(toText(doc), QStringLiteral("whole"));
+    EXPECT_EQ(doc.selectElements(QStringLiteral("//para")).size(), 3) << "the source is untouched";
+}
+
+TEST_F(XsltTransformTest, TransformGivesADocumentAndLeavesTheInput)
+{
+    loadSheet("<xsl:strip-space elements=\"*\"/>"
+              "<xsl:template match=\"/\"><list><xsl:for-each select=\"//i\">"
+              "<item n=\"{position()}\"><xsl:value-of select=\".\"/></item>"
+              "</xsl:for-each></list></xsl:template>");
+    const QByteArray source = "<r>\n  <i>a</i>\n  <i>b</i>\n</r>";
+    const XmlDocument doc = input(source);
+    XmlDocument result;
+    const Status status = m_sheet.transform(doc, {}, result);
+    ASSERT_TRUE(status) << status.message().toStdString();
+    EXPECT_EQ(result.toBytes(XmlDocument::Declaration::None),
+              "<list><item n=\"1\">a</item><item n=\"2\">b</item></list>\n");
+    EXPECT_EQ(doc.toBytes(XmlDocument::Declaration::None), source + "\n")
+        << "strip-space must not strip the caller's document";
+}
+
+TEST_F(XsltTransformTest, FailuresCarryLibxsltMessages)
+{
+    loadSheet("<xsl:output method=\"text\"/><xsl:template match=\"/\">first</xsl:template>");
+    const struct {
+        QByteArray sheet;
+        QString expected;
+    } badSheets[] = {
+        {kOpen + "<xsl:template match=\"/\">", QStringLiteral("")},
+        {kOpen + "<xsl:template match=\"/\"><xsl:value-of select=\"((\"/></xsl:template>" + kClose,
+         QStringLiteral("((")},
+        {"<notasheet/>", QStringLiteral("")},
+    };
+    for (const auto &bad : badSheets) {
+        SCOPED_TRACE(bad.sheet.constData());
+        const QString file = write(QStringLiteral("bad.xsl"), bad.sheet);
+        const Status status = m_sheet.load(file);
+        ASSERT_FALSE(status);
+        EXPECT_TRUE(status.message().contains(file)) << status.message().toStdString();
+        EXPECT_TRUE(status.message().contains(bad.expected)) << status.message().toStdString();
+        EXPECT_EQ(toText(input("<doc/>")), QStringLiteral("first")) << "the old sheet stays";
+    }
+
+    loadSheet("<xsl:template match=\"/\"><xsl:message terminate=\"yes\">stop here</xsl:message>"
+              "</xsl:template>");
+    QString output;
+    const Status stopped = m_sheet.transformToText(input("<doc/>"), {}, output);
+    EXPECT_FALSE(stopped);
+    EXPECT_TRUE(stopped.message().contains(QStringLiteral("stop here")))
+        << stopped.message().toStdString();
+
+    XsltTransform empty;
+    EXPECT_FALSE(empty.isLoaded());
+    EXPECT_FALSE(empty.transformToText(input("<doc/>"), {}, output));
+}
+
+} // namespace
+} // namespace qfm

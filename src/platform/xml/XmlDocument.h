@@ -8,9 +8,10 @@
 
 #include <memory>
 
-// libxml2's node type, kept out of this header's users.
+// libxml2's types, kept out of this header's users.
 struct _xmlNode;
 struct _xmlDoc;
+struct _xmlDict;
 
 namespace qfm {
 
@@ -34,6 +35,7 @@ public:
     /// The node's whole text content (for an element, all descendant text).
     QString text() const;
 
+    /// The parent element; null for a top-level node and an unlinked one.
     XmlNode parent() const;
     XmlNode firstChild() const;
     XmlNode nextSibling() const;
@@ -41,7 +43,9 @@ public:
     /// The node as an element (null when it is no element).
     XmlElement toElement() const;
 
-    /// Unlinks the node from its parent and frees it; the handle becomes null.
+    /// Unlinks the node from its parent and frees it with its descendants;
+    /// the handle becomes null (other handles to it dangle). Also the way to
+    /// free a created node that was never appended.
     void remove();
 
     _xmlNode *handle() const { return m_node; }
@@ -72,10 +76,14 @@ public:
     /// Every child node (elements, texts, CDATA sections, comments...).
     QList<XmlNode> childNodes() const;
 
-    /// Appends `child` (a node of the same document, unlinked or not).
+    /// Appends `child` (a node of the same document, unlinked or not; a
+    /// linked one moves). Adjacent texts stay separate nodes, so the handle
+    /// stays valid. Returns `child`, or null when it cannot go there (another
+    /// document, an ancestor of this element, a null handle).
     XmlNode appendChild(XmlNode child);
     /// Inserts `child` before `reference`, a child of this element; appends
-    /// when `reference` is null.
+    /// when `reference` is null. Null when refused, as for `appendChild`, or
+    /// when `reference` is no child of this element.
     XmlNode insertBefore(XmlNode child, XmlNode reference);
 
     /// Creates and appends a child element, optionally with a text.
@@ -83,7 +91,9 @@ public:
     XmlElement appendTextElement(const QString &name, const QString &text);
 
     /// Elements matched by an XPath expression evaluated with this element
-    /// as the context node.
+    /// as the context node; the namespace prefixes declared in scope may be
+    /// used. An invalid expression, or one that yields no node set, gives an
+    /// empty list.
     QList<XmlElement> selectElements(const QString &xpath) const;
     XmlElement selectElement(const QString &xpath) const;
 };
@@ -99,6 +109,12 @@ public:
         VersionAndEncoding,   // <?xml version="1.0" encoding="UTF-8"?>
     };
 
+    /// What becomes of entity references on load. Substituting suits style
+    /// sheets only (libxslt skips entity reference nodes); either way no
+    /// external entity is ever read, and libxml2 refuses entities that
+    /// expand out of proportion.
+    enum class Entities { Keep, Substitute };
+
     XmlDocument();
     ~XmlDocument();
     XmlDocument(XmlDocument &&other) noexcept;
@@ -107,10 +123,24 @@ public:
     XmlDocument &operator=(const XmlDocument &) = delete;
 
     /// Parses a file. On failure the document keeps its previous content and
-    /// the status names the file and the parser's message.
-    Status load(const QString &path);
+    /// the status names the file and the parser's message. The file's URL
+    /// becomes the base of relative references (style sheet imports).
+    Status load(const QString &path, Entities entities = Entities::Keep);
     /// Parses bytes (an XML text in any encoding its declaration names).
     Status loadBytes(const QByteArray &bytes);
+
+    /// The parser behind `load`, for the layers that hand documents to
+    /// libxml2 or libxslt themselves: the safe options, a new document the
+    /// caller owns (xmlFreeDoc), or null with `error` set to the parser's
+    /// first error and its position. `url` (may be empty) becomes the base
+    /// of relative references; a `dictionary` is shared with the document
+    /// (libxslt keeps one per style sheet).
+    static _xmlDoc *parse(const QByteArray &bytes, const QByteArray &url, Entities entities,
+                          _xmlDict *dictionary, QString &error);
+
+    /// Takes ownership of a libxml2 document (a transformation's result);
+    /// null leaves this document empty.
+    void adopt(_xmlDoc *doc);
 
     /// Drops the content: the document is empty (no root).
     void clear();
@@ -120,30 +150,42 @@ public:
     /// Creates the root element, replacing any previous root.
     XmlElement createRoot(const QString &name);
 
-    /// Creates unlinked nodes of this document; append them where they go.
+    /// Creates unlinked nodes of this document; append them where they go
+    /// (libxml2 frees only linked nodes with the document). In every text
+    /// given to a node (these, `setText`, `setAttribute`) the characters XML
+    /// forbids are dropped, so the saved document always parses.
     XmlElement createElement(const QString &name);
     XmlNode createText(const QString &text);
-    /// A CDATA section. A "]]>" in the text is split over two sections and
-    /// characters that XML forbids are dropped, so the result always parses.
+    /// One CDATA node holding the whole text. A "]]>" in it is split over
+    /// two adjacent sections when written ("a]]>b" is saved as
+    /// <![CDATA[a]]]]><![CDATA[>b]]>); reading the file back joins them into
+    /// one node with the same text. As everywhere in XML, a CR in a section
+    /// is read back as a line end (CR LF as LF).
     XmlNode createCData(const QString &text);
+    /// A comment; "--" and a final "-", which a comment may not hold, get
+    /// a space inserted.
     XmlNode createComment(const QString &text);
+    /// A processing instruction; a "?>" in `data` gets a space inserted.
     XmlNode createProcessingInstruction(const QString &target, const QString &data);
 
     /// Copies a node of any document into this one (with its descendants
-    /// when `deep`); the copy is unlinked.
+    /// when `deep`, with its attributes always); the copy is unlinked.
     XmlNode importNode(XmlNode node, bool deep = true);
 
     /// Top-level nodes before and after the root (processing instructions,
     /// comments), in order.
     QList<XmlNode> topLevelNodes() const;
-    /// Inserts a top-level node before the root.
+    /// Inserts a top-level node (a processing instruction or a comment of
+    /// this document) before the root; other nodes are ignored.
     void insertBeforeRoot(XmlNode node);
 
     /// Elements matched by an XPath expression from the document node.
     QList<XmlElement> selectElements(const QString &xpath) const;
     XmlElement selectElement(const QString &xpath) const;
 
-    /// The serialised document (UTF-8), node texts as they are, no indentation.
+    /// The serialised document (UTF-8): the declaration and a line break,
+    /// then each top-level node followed by a line break; node texts as they
+    /// are (a CR becomes &#13;), no indentation.
     QByteArray toBytes(Declaration declaration = Declaration::VersionAndEncoding) const;
     /// Saves the document atomically (a failed save leaves the old file).
     Status save(const QString &path, Declaration declaration = Declaration::VersionAndEncoding) const;

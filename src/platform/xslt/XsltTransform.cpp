@@ -1,0 +1,391 @@
+#include "platform/xslt/XsltTransform.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QUrl>
+
+#include <libexslt/exslt.h>
+#include <libxml/tree.h>
+#include <libxml/xmlIO.h>
+#include <libxml/xmlerror.h>
+#include <libxslt/documents.h>
+#include <libxslt/imports.h>
+#include <libxslt/security.h>
+#include <libxslt/transform.h>
+#include <libxslt/variables.h>
+#include <libxslt/xslt.h>
+#include <libxslt/xsltInternals.h>
+#include <libxslt/xsltutils.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+namespace qfm {
+
+namespace {
+
+// ---------------------------------------------------------------- messages
+
+/// Collects what libxml2 and libxslt report while it lives, instead of
+/// letting them print it; restores the previous handlers afterwards.
+class ErrorCapture {
+public:
+    ErrorCapture()
+        : m_xsltGeneric(xsltGenericError), m_xsltGenericContext(xsltGenericErrorContext),
+          m_xmlGeneric(xmlGenericError), m_xmlGenericContext(xmlGenericErrorContext),
+          m_xmlStructured(xmlStructuredError), m_xmlStructuredContext(xmlStructuredErrorContext)
+    {
+        xsltSetGenericErrorFunc(this, generic);
+        xmlSetGenericErrorFunc(this, generic);
+        xmlSetStructuredErrorFunc(this, structured);
+    }
+
+    ~ErrorCapture()
+    {
+        xmlSetStructuredErrorFunc(m_xmlStructuredContext, m_xmlStructured);
+        xmlSetGenericErrorFunc(m_xmlGenericContext, m_xmlGeneric);
+        xsltSetGenericErrorFunc(m_xsltGenericContext, m_xsltGeneric);
+    }
+
+    ErrorCapture(const ErrorCapture &) = delete;
+    ErrorCapture &operator=(const ErrorCapture &) = delete;
+
+    static void generic(void *context, const char *format, ...)
+    {
+        char buffer[2048];
+        va_list arguments;
+        va_start(arguments, format);
+        std::vsnprintf(buffer, sizeof buffer, format, arguments);
+        va_end(arguments);
+        static_cast<ErrorCapture *>(context)->m_text += QString::fromUtf8(buffer);
+    }
+
+    static void structured(void *context, xmlErrorPtr error)
+    {
+        if (error && error->message)
+            static_cast<ErrorCapture *>(context)->m_text += QString::fromUtf8(error->message);
+    }
+
+    /// The messages on one line each, the first few only: after a first
+    /// error libxslt often repeats its consequences.
+    QString text() const
+    {
+        QStringList lines;
+        for (const QString &line : m_text.split(QLatin1Char('\n'))) {
+            if (!line.trimmed().isEmpty())
+                lines.append(line.trimmed());
+        }
+        constexpr qsizetype kMaxLines = 8;
+        if (lines.size() > kMaxLines) {
+            lines.resize(kMaxLines);
+            lines.append(QStringLiteral("..."));
+        }
+        return lines.join(QLatin1Char('\n'));
+    }
+
+private:
+    xmlGenericErrorFunc m_xsltGeneric;
+    void *m_xsltGenericContext;
+    xmlGenericErrorFunc m_xmlGeneric;
+    void *m_xmlGenericContext;
+    xmlStructuredErrorFunc m_xmlStructured;
+    void *m_xmlStructuredContext;
+    QString m_text;
+};
+
+QString orDefault(const QString &message, const QString &fallback)
+{
+    return message.isEmpty() ? fallback : message;
+}
+
+// ---------------------------------------------------------------- reading
+
+/// The local file a URI libxslt built names; empty for anything else (a
+/// network address, a remote host). libxslt resolves relative references
+/// against the sheet's file:// URL, but a sheet may also name a plain path.
+QString localPath(const xmlChar *uri)
+{
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(uri));
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+    if (text.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+        const QUrl url(text);
+        const QString host = url.host();
+        if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+            return {};
+        return url.toLocalFile();
+    }
+    if (scheme.match(text).hasMatch())
+        return {};
+    if (QFileInfo::exists(text))
+        return text;
+    return QUrl::fromPercentEncoding(text.toUtf8());
+}
+
+/// libxslt's loader for xsl:import, xsl:include and document(). Its own
+/// loader parses with entity substitution and DTD loading and without
+/// XML_PARSE_NONET; this one reads local files only and parses them as
+/// the sheet itself is parsed.
+xmlDocPtr loadLocalDocument(const xmlChar *uri, xmlDictPtr dictionary, int, void *context,
+                            xsltLoadType type)
+{
+    // Never through the transformation context: that would mark the whole
+    // transformation failed, while a document() that cannot be read is only
+    // an empty node set.
+    const auto report = [&](const QString &message) {
+        const QByteArray utf8 = message.toUtf8();
+        xsltTransformError(nullptr,
+                           type == XSLT_LOAD_STYLESHEET ? static_cast<xsltStylesheetPtr>(context)
+                                                        : nullptr,
+                           nullptr, "%s\n", utf8.constData());
+    };
+    const QString path = localPath(uri);
+    if (path.isEmpty()) {
+        report(QStringLiteral("Only local files may be read: %1")
+                   .arg(QString::fromUtf8(reinterpret_cast<const char *>(uri))));
+        return nullptr;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        report(QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString()));
+        return nullptr;
+    }
+    const QByteArray bytes = file.readAll();
+    QString error;
+    const QByteArray url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded();
+    xmlDocPtr doc =
+        XmlDocument::parse(bytes, url, XmlDocument::Entities::Substitute, dictionary, error);
+    if (!doc)
+        report(QStringLiteral("Cannot read \"%1\": %2").arg(path, error));
+    return doc;
+}
+
+// ---------------------------------------------------------------- library
+
+xsltSecurityPrefsPtr securityPrefs()
+{
+    static const xsltSecurityPrefsPtr prefs = [] {
+        xsltSecurityPrefsPtr p = xsltNewSecurityPrefs();
+        xsltSetSecurityPrefs(p, XSLT_SECPREF_WRITE_FILE, xsltSecurityForbid);
+        xsltSetSecurityPrefs(p, XSLT_SECPREF_CREATE_DIRECTORY, xsltSecurityForbid);
+        xsltSetSecurityPrefs(p, XSLT_SECPREF_WRITE_NETWORK, xsltSecurityForbid);
+        xsltSetSecurityPrefs(p, XSLT_SECPREF_READ_NETWORK, xsltSecurityForbid);
+        xsltSetSecurityPrefs(p, XSLT_SECPREF_READ_FILE, xsltSecurityAllow);
+        return p;
+    }();
+    return prefs;
+}
+
+/// Once per process. The default preferences guard what happens while a
+/// sheet compiles (xsl:import); each transformation gets them explicitly.
+void initialiseLibrary()
+{
+    static const bool initialised = [] {
+        xmlInitParser();
+        exsltRegisterAll();
+        xsltSetDefaultSecurityPrefs(securityPrefs());
+        xsltSetLoaderFunc(loadLocalDocument);
+        return true;
+    }();
+    Q_UNUSED(initialised);
+}
+
+// ---------------------------------------------------------------- running
+
+/// xsl:strip-space makes libxslt delete white-space nodes from the source
+/// document itself.
+bool stripsSpace(xsltStylesheetPtr sheet)
+{
+    for (xsltStylesheetPtr s = sheet; s; s = xsltNextImport(s)) {
+        if (s->stripSpaces || s->stripAll == 1)
+            return true;
+    }
+    return false;
+}
+
+/// The result document, or null with `error` set.
+xmlDocPtr apply(xsltStylesheetPtr sheet, xmlDocPtr input,
+                const XsltTransform::Parameters &parameters, QString &error)
+{
+    initialiseLibrary();
+    xmlDocPtr copy = stripsSpace(sheet) ? xmlCopyDoc(input, 1) : nullptr;
+    xmlDocPtr source = copy ? copy : input;
+
+    ErrorCapture capture;
+    xsltTransformContextPtr context = xsltNewTransformContext(sheet, source);
+    if (!context) {
+        xmlFreeDoc(copy);
+        error = QStringLiteral("out of memory.");
+        return nullptr;
+    }
+    xsltSetCtxtSecurityPrefs(securityPrefs(), context);
+    xsltSetTransformErrorFunc(context, &capture, ErrorCapture::generic);
+
+    // Values go in as strings, never as XPath expressions, whatever quotes
+    // they hold.
+    QList<QByteArray> storage;
+    std::vector<const char *> list;
+    for (const auto &[name, value] : parameters) {
+        storage.append(name.toUtf8());
+        list.push_back(storage.last().constData());
+        storage.append(value.toUtf8());
+        list.push_back(storage.last().constData());
+    }
+    list.push_back(nullptr);
+
+    xmlDocPtr result = nullptr;
+    if (xsltQuoteUserParams(context, list.data()) == 0) {
+        result = xsltApplyStylesheetUser(sheet, source, nullptr, nullptr, nullptr, context);
+        if (context->state == XSLT_STATE_ERROR || context->state == XSLT_STATE_STOPPED) {
+            xmlFreeDoc(result);
+            result = nullptr;
+        }
+    }
+    if (!result)
+        error = orDefault(capture.text(), QStringLiteral("the transformation failed."));
+    xsltFreeTransformContext(context);
+    xmlFreeDoc(copy);
+    return result;
+}
+
+QString outputMethodOf(xsltStylesheetPtr sheet)
+{
+    const xmlChar *method = nullptr;
+    XSLT_GET_IMPORT_PTR(method, sheet, method)
+    return method ? QString::fromUtf8(reinterpret_cast<const char *>(method)) : QString();
+}
+
+/// The result as the sheet's xsl:output says. Written into a buffer without
+/// a converter (xsltSaveResultToString would convert to the sheet's
+/// encoding), so the bytes are always UTF-8.
+QString serialise(xmlDocPtr result, xsltStylesheetPtr sheet)
+{
+    if (!result->children)
+        return {};
+    xmlOutputBufferPtr buffer = xmlAllocOutputBuffer(nullptr);
+    if (!buffer)
+        return {};
+    xsltSaveResultTo(buffer, result, sheet);
+    QByteArray bytes(reinterpret_cast<const char *>(xmlOutputBufferGetContent(buffer)),
+                     qsizetype(xmlOutputBufferGetSize(buffer)));
+    xmlOutputBufferClose(buffer);
+
+    if (outputMethodOf(sheet) != QLatin1String("text") && bytes.startsWith("<?xml")) {
+        const qsizetype end = bytes.indexOf("?>");
+        if (end >= 0) {
+            qsizetype from = end + 2;
+            if (bytes.mid(from, 1) == "\n")
+                ++from;
+            bytes.remove(0, from);
+        }
+    }
+    return QString::fromUtf8(bytes);
+}
+
+} // namespace
+
+XsltTransform::XsltTransform()
+{
+    initialiseLibrary();
+}
+
+XsltTransform::~XsltTransform()
+{
+    if (m_sheet)
+        xsltFreeStylesheet(m_sheet);
+}
+
+Status XsltTransform::load(const QString &path)
+{
+    initialiseLibrary();
+    XmlDocument document;
+    if (Status status = document.load(path, XmlDocument::Entities::Substitute); !status)
+        return status;
+    // The sheet takes ownership of the document it is compiled from.
+    xmlDocPtr copy = xmlCopyDoc(document.handle(), 1);
+    if (!copy)
+        return Status::failure(QStringLiteral("Cannot read \"%1\": out of memory.").arg(path));
+
+    ErrorCapture capture;
+    xsltStylesheetPtr sheet = xsltParseStylesheetDoc(copy);
+    if (!sheet) {
+        xmlFreeDoc(copy);  // left to us when compiling fails
+        return Status::failure(
+            QStringLiteral("The style sheet \"%1\" cannot be compiled: %2")
+                .arg(path, orDefault(capture.text(), QStringLiteral("it is not a style sheet."))));
+    }
+    if (m_sheet)
+        xsltFreeStylesheet(m_sheet);
+    m_sheet = sheet;
+    m_path = path;
+    return Status::success();
+}
+
+Status XsltTransform::transform(const XmlDocument &input, const Parameters &parameters,
+                                XmlDocument &result) const
+{
+    if (!m_sheet)
+        return Status::failure(QStringLiteral("No style sheet is loaded."));
+    if (!input.handle())
+        return Status::failure(QStringLiteral("The document to transform is empty."));
+    QString error;
+    xmlDocPtr output = apply(m_sheet, input.handle(), parameters, error);
+    if (!output)
+        return Status::failure(
+            QStringLiteral("The style sheet \"%1\" failed: %2").arg(m_path, error));
+    result.adopt(output);
+    return Status::success();
+}
+
+Status XsltTransform::transformToText(const XmlDocument &input, const Parameters &parameters,
+                                      QString &output) const
+{
+    output.clear();
+    if (!m_sheet)
+        return Status::failure(QStringLiteral("No style sheet is loaded."));
+    if (!input.handle())
+        return Status::failure(QStringLiteral("The document to transform is empty."));
+    QString error;
+    xmlDocPtr result = apply(m_sheet, input.handle(), parameters, error);
+    if (!result)
+        return Status::failure(
+            QStringLiteral("The style sheet \"%1\" failed: %2").arg(m_path, error));
+    output = serialise(result, m_sheet);
+    xmlFreeDoc(result);
+    return Status::success();
+}
+
+Status XsltTransform::transformToText(XmlNode node, const Parameters &parameters,
+                                      QString &output) const
+{
+    output.clear();
+    if (!m_sheet)
+        return Status::failure(QStringLiteral("No style sheet is loaded."));
+    if (node.isNull())
+        return Status::failure(QStringLiteral("There is no node to transform."));
+
+    // The copy keeps the source's URL, so document() and relative
+    // references resolve as they would in the whole document.
+    xmlNodePtr source = node.handle();
+    XmlDocument own;
+    xmlDocPtr doc = own.handle();
+    if (source->doc && source->doc->URL)
+        doc->URL = xmlStrdup(source->doc->URL);
+    xmlNodePtr copy = xmlDocCopyNode(source, doc, 1);
+    if (!copy)
+        return Status::failure(QStringLiteral("The node cannot be transformed on its own."));
+    if (copy->type == XML_ELEMENT_NODE)
+        xmlDocSetRootElement(doc, copy);
+    else
+        xmlAddChild(reinterpret_cast<xmlNodePtr>(doc), copy);
+    return transformToText(own, parameters, output);
+}
+
+QString XsltTransform::outputMethod() const
+{
+    return m_sheet ? outputMethodOf(m_sheet) : QString();
+}
+
+} // namespace qfm

@@ -13,7 +13,9 @@ struct _xsltStylesheet;
 namespace qfm {
 
 /// A compiled XSL style sheet over libxslt. Transformations may not write
-/// files, create folders or reach the network.
+/// files, create folders or reach the network; they may read local files
+/// (document(), xsl:import and xsl:include), which are parsed with the same
+/// safe options as the sheet.
 class XsltTransform {
 public:
     /// Named text parameters. Values are passed as quoted strings, never as
@@ -25,18 +27,27 @@ public:
     XsltTransform(const XsltTransform &) = delete;
     XsltTransform &operator=(const XsltTransform &) = delete;
 
-    /// Loads and compiles a style sheet file (parsed with the safe flags).
+    /// Loads and compiles a style sheet file (parsed with the safe flags;
+    /// internal entities are substituted, as libxslt needs, external ones
+    /// never read). On failure the previous sheet stays loaded.
     Status load(const QString &path);
     bool isLoaded() const { return m_sheet != nullptr; }
 
     /// Transforms a whole document; `result` receives the output document.
+    /// The input is left as it was (a sheet that strips white space works on
+    /// a copy). A runtime error, a refused write (xsl:document,
+    /// exsl:document) or network read, or xsl:message terminate="yes" fail
+    /// the whole transformation; the status carries libxslt's messages. A
+    /// local file that document() cannot read gives an empty node set.
     Status transform(const XmlDocument &input, const Parameters &parameters,
                      XmlDocument &result) const;
 
     /// Transforms one node: the node is copied into a document of its own
     /// and that document transformed; the output is serialised as the style
     /// sheet's output method says (html, xml or text), without an XML
-    /// declaration.
+    /// declaration. The text is characters: whatever encoding the sheet
+    /// names is only mentioned in the output (an HTML meta element), and the
+    /// caller chooses how to write it.
     Status transformToText(XmlNode node, const Parameters &parameters, QString &output) const;
     /// The same for a whole document.
     Status transformToText(const XmlDocument &input, const Parameters &parameters,
@@ -48,6 +59,7 @@ public:
 
 private:
     _xsltStylesheet *m_sheet = nullptr;
+    QString m_path;  // for messages
 };
 
 } // namespace qfm

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and starts Quillframe Maker.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh"
+build="${QFM_BUILD_DIR:-$root/build}"
+if [ "$(id -u)" -eq 0 ]; then
+  # The page views run Chromium, whose sandbox refuses to start as root.
+  export QTWEBENGINE_DISABLE_SANDBOX=1
+fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display found: starting Quillframe Maker on a virtual X server (Xvfb)."
+  echo "To see its window, run this command from a desktop session, or over 'ssh -X'."
+  exec "$root/tests/x11/run-under-x11.sh" "$build/bin/qfm" "$@"
+fi
+exec "$build/bin/qfm" "$@"

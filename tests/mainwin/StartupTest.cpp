@@ -1,0 +1,139 @@
+#include "core/AppState.h"
+#include "mainwin/AppMain.h"
+#include "mainwin/frmMain.h"
+#include "platform/fs/FileSys.h"
+#include "platform/net/NetworkState.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace qfm;
+
+namespace {
+
+// A program folder with the English texts the build assembles.
+class ProgramFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FileSys::copyFolder(QStringLiteral(QFM_BUILT_PROGRAM_DIR "/lang"),
+                                        dir.filePath(QStringLiteral("lang")), true));
+    }
+
+    // Runs the start procedure, closing the tip window when it comes up, and
+    // records which windows were seen.
+    frmMain *start(AppState &app)
+    {
+        app.ProgramFolder = dir.path();
+        app.reporter = &reporter;
+        auto network = std::make_unique<FakeNetworkState>();
+        network->setState({false, 0});
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [this] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w->objectName() == QLatin1String("frmSplash1") && w->isVisible())
+                    splashSeen = true;
+                if (w->objectName() == QLatin1String("frmMain") && w->isVisible() && !mainSeenAt)
+                    mainSeenAt = ++events;
+                if (auto *tip = qobject_cast<QDialog *>(w); tip && w->objectName() == QLatin1String("frmTip") &&
+                                                            w->isVisible()) {
+                    tipSeenAt = ++events;
+                    tip->reject();
+                }
+            }
+        });
+        closer.start(20);
+        frmMain *form = Main(app, std::move(network));
+        closer.stop();
+        return form;
+    }
+
+    QString config() const { return dir.filePath(QStringLiteral("qfconfig.xml")); }
+
+    QTemporaryDir dir;
+    qfm::test::RecordingReporter reporter;
+    bool splashSeen = false;
+    int events = 0;
+    int mainSeenAt = 0;
+    int tipSeenAt = 0;
+};
+
+} // namespace
+
+TEST_F(ProgramFolder, FirstStartShowsSplashMainWindowAndTipThenSavesOnClose)
+{
+    AppState app;
+    QPointer<frmMain> form = start(app);
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(splashSeen);
+    EXPECT_GT(mainSeenAt, 0);
+    EXPECT_GT(tipSeenAt, mainSeenAt);  // the tip of the day comes over the main window
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Quillframe Maker"));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->shownPage().endsWith(QStringLiteral("bookshelf_files/blank.htm")));
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->objectName() == QLatin1String("frmSplash1") && w->isVisible());
+    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+    EXPECT_FALSE(QFile::exists(config()));
+
+    app.settings.displayTitles = true;
+    app.settings.noiseWords = QStringLiteral("and or");
+    form->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form.isNull());  // the window deletes itself when closed
+
+    XmlDocument doc;
+    ASSERT_TRUE(doc.load(config()));
+    EXPECT_EQ(doc.root().name(), QStringLiteral("configuration"));
+    EXPECT_FALSE(doc.selectElement(QStringLiteral("/configuration/settings")).isNull());
+    EXPECT_FALSE(doc.selectElement(QStringLiteral("/configuration/bookshelves")).isNull());
+
+    AppState second;
+    QPointer<frmMain> again = start(second);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(second.settings.displayTitles);
+    EXPECT_EQ(second.settings.noiseWords, QStringLiteral("and or"));
+    EXPECT_TRUE(second.settings.showTips);
+    again->close();
+}
+
+TEST_F(ProgramFolder, MalformedConfigurationWarnsStartsWithDefaultsAndIsKept)
+{
+    const QByteArray broken = "<configuration><settings><setting><key>showTips</key><value>False";
+    qfm::test::writeFile(config(), broken);
+    AppState app;
+    QPointer<frmMain> form = start(app);
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(app.settings.showTips);  // the defaults
+    EXPECT_GT(tipSeenAt, 0);
+    ASSERT_EQ(reporter.messages.size(), 1);
+    EXPECT_TRUE(reporter.messages[0].text.contains(QStringLiteral("qfconfig.xml.bad")));
+    EXPECT_EQ(qfm::test::readFile(config() + QStringLiteral(".bad")), broken);
+    form->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(qfm::test::readFile(config() + QStringLiteral(".bad")), broken);
+    XmlDocument doc;
+    EXPECT_TRUE(doc.load(config()));
+}
+
+TEST_F(ProgramFolder, ActivationKeepsACancelGivenDuringALongOperation)
+{
+    AppState app;
+    QPointer<frmMain> form = start(app);
+    ASSERT_TRUE(form);
+    {
+        auto op = app.cancel.begin();
+        app.cancel.cancel();
+        QEvent activation(QEvent::ActivationChange);
+        form->activateWindow();
+        QCoreApplication::sendEvent(form, &activation);
+        EXPECT_TRUE(app.cancel.CancelFlag());
+    }
+    form->close();
+}

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Starts the real program twice on a fresh program folder under an X server
+# with a window manager: the splash, the tip of the day and the main window
+# appear; closing the main window writes qfconfig.xml; the second start reads
+# it back. Prints "N passed, N failed" at the end.
+set -u
+qfm="$1"
+bindir="$(dirname "$qfm")"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cp -r "$bindir/lang" "$bindir/bookshelf_files" "$work/"
+export QFM_PROGRAM_FOLDER="$work"
+export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$work}"
+
+passed=0
+failed=0
+check() {
+  if eval "$2"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $1"; fi
+}
+
+wait_window() {  # name, seconds
+  local end=$((SECONDS + $2))
+  while [ $SECONDS -lt $end ]; do
+    if xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+run_once() {
+  "$qfm" >"$work/out.log" 2>&1 &
+  pid=$!
+  check "splash window appears" 'wait_window "Starting Quillframe Maker" 20'
+  check "tip of the day appears" 'wait_window "Tip of the Day" 20'
+  wmctrl -c "Tip of the Day"
+  check "main window appears with the product name" 'wait_window "Quillframe Maker" 20'
+  check "splash is gone" '! xdotool search --onlyvisible --name "^Starting Quillframe Maker$" >/dev/null 2>&1'
+  wmctrl -c "Quillframe Maker"
+  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  check "program ends when its window closes" '! kill -0 "$pid" 2>/dev/null'
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+}
+
+run_once
+check "qfconfig.xml written" '[ -f "$work/qfconfig.xml" ]'
+check "qfconfig.xml has settings and bookshelves" \
+  'grep -q "<configuration>" "$work/qfconfig.xml" && grep -q "<settings>" "$work/qfconfig.xml" && grep -q "<bookshelves" "$work/qfconfig.xml"'
+# A hand-edited setting survives the second start and its save.
+sed -i 's|<key>noiseWords</key><value/>|<key>noiseWords</key><value>alpha beta</value>|; s|<key>noiseWords</key><value></value>|<key>noiseWords</key><value>alpha beta</value>|' "$work/qfconfig.xml"
+run_once
+check "settings read back on the second start" 'grep -q "<value>alpha beta</value>" "$work/qfconfig.xml"'
+check "no .bad file for a good configuration" '[ ! -e "$work/qfconfig.xml.bad" ]'
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
