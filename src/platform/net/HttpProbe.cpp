@@ -1,5 +1,7 @@
 #include "platform/net/HttpProbe.h"
 
+#include "platform/base/WebAddress.h"
+
 #include <QEventLoop>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -18,8 +20,7 @@ HttpProbe::HttpProbe()
 
 bool HttpProbe::isProbeable(const QString &address)
 {
-    return address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
-        || address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    return isWebAddress(address);
 }
 
 bool HttpProbe::reach(const QString &address)
