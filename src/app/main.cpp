@@ -6,8 +6,13 @@
 
 #include <QApplication>
 
+#include <unistd.h>
+
 int main(int argc, char **argv)
 {
+    // The browser engine's sandbox refuses to start for the root user.
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillframe Maker"));

@@ -6,7 +6,7 @@
 namespace qfm {
 
 frmSplash::frmSplash(const QString &objectName, const QString &versionText)
-    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     setObjectName(objectName);
     setAttribute(Qt::WA_DeleteOnClose);
