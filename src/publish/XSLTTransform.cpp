@@ -1,0 +1,401 @@
+#include "publish/XSLTTransform.h"
+
+#include "core/AppState.h"
+#include "core/Procedures.h"
+#include "platform/fs/FileSys.h"
+#include "platform/text/CharsetConverter.h"
+#include "platform/xml/XmlDocument.h"
+#include "platform/xslt/XsltTransform.h"
+#include "publish/CopyTemplateFiles.h"
+#include "publish/PageText.h"
+#include "publish/ShelfOptions.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace qfm {
+
+namespace {
+
+const QString kSlideTemplate = QStringLiteral("qfx_slide.xsl");
+const QString kFeedbackTitle = QStringLiteral("Quillframe Tutorial Feedback Form");
+const QString kEmpty = QStringLiteral("[Empty]");
+
+/// Files the shelf commands write themselves; a template page of that name
+/// would silently replace them.
+const QStringList kProgramFiles = {QStringLiteral("qframe_urls.js"),
+                                   QStringLiteral("qframetoc.xml")};
+
+bool isTemplateOfRun(const QString &fileName, const QString &prefix)
+{
+    return prefix.size() == 4 && fileName.startsWith(prefix, Qt::CaseSensitive) &&
+           fileName.endsWith(QLatin1String(".xsl"), Qt::CaseSensitive);
+}
+
+/// The template's name after its first "_", without ".xsl".
+QString stemOf(const QString &fileName)
+{
+    QString stem = fileName.mid(fileName.indexOf(QLatin1Char('_')) + 1);
+    stem.chop(4);
+    return stem;
+}
+
+QString pageNameOf(const QString &fileName)
+{
+    const QString stem = stemOf(fileName);
+    return stem.contains(QLatin1Char('.')) ? stem : stem + QStringLiteral(".htm");
+}
+
+bool isHtmlPage(const QString &pageName)
+{
+    return pageName.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive) ||
+           pageName.endsWith(QLatin1String(".html"), Qt::CaseInsensitive);
+}
+
+/// Contents and index pages carry no credit line, nor pages that are not
+/// HTML (a template named page.js.xsl or data.xml.xsl).
+bool takesCreditLine(const QString &fileName)
+{
+    return !fileName.contains(QLatin1String("toc")) && !fileName.contains(QLatin1String("index")) &&
+           fileName.count(QLatin1Char('.')) < 2;
+}
+
+/// The first element of that name anywhere in the document, as text.
+QString firstText(const XmlDocument &doc, const QString &name)
+{
+    const QList<XmlElement> found = PageText::elementsByTagName(doc.root(), name);
+    return found.isEmpty() ? QString() : found.first().text();
+}
+
+/// The last child element of the root: the body of an HTML page.
+XmlElement lastChildElement(const XmlElement &element)
+{
+    const QList<XmlElement> children = element.childElements();
+    return children.isEmpty() ? XmlElement() : children.last();
+}
+
+/// One run of the page generator over one source document.
+class PageRun {
+  public:
+    PageRun(AppState &app, const XSLTTransformArgs &args) : m_app(app), m_args(args) {}
+
+    Status run();
+
+  private:
+    enum class Next { Continue, EndRun };
+
+    bool loadSources();
+    void appendFeedbackPage();
+    void readFolderOptions();
+    Next runTemplate(const QString &fileName);
+    Status parameters(const QString &fileName, XsltTransform::Parameters &list) const;
+
+    Next writeTextResult(const XsltTransform &sheet, const XsltTransform::Parameters &parameters,
+                         const QString &fileName, const QString &pageName);
+    Next writeSinglePage(XmlDocument &output, const QString &fileName, const QString &pageName);
+    Next writePageSeries(const QList<XmlElement> &files, const QString &fileName);
+    Next writePage(const QString &fileName, const QString &pageName, const QString &text);
+
+    void appendCreditLine(XmlDocument &page, XmlElement target) const;
+
+    void report(const QString &text);
+    Next endRun(const QString &description, const QString &fileName);
+
+    AppState &m_app;
+    const XSLTTransformArgs &m_args;
+    XmlDocument m_source;
+    XmlDocument m_feedbackCopy;
+    bool m_hasFeedbackCopy = false;
+    QString m_homeURL;
+    QString m_bookshelfURL;
+    QString m_thumbnailHeight;
+    QStringList m_messages;
+};
+
+Status PageRun::run()
+{
+    if (!loadSources()) {
+        report(m_app.GetLangText(QStringLiteral("3126")));
+        return Status::failure(m_messages.join(QLatin1Char('\n')));
+    }
+
+    // Like a failed template copy, this is the caller's to report.
+    if (!QFileInfo(m_args.templateFolder).isDir())
+        return Status::failure(
+            QStringLiteral("The template folder %1 does not exist.").arg(m_args.templateFolder));
+    if (Status copied = CopyTemplateFiles(m_app, m_args.templateFolder); !copied)
+        return copied;
+    QCoreApplication::processEvents();
+
+    readFolderOptions();
+
+    for (const QString &fileName : FileSys::fileNames(m_args.templateFolder)) {
+        if (!isTemplateOfRun(fileName, m_args.templatePrefix))
+            continue;
+        if (runTemplate(fileName) == Next::EndRun)
+            break;
+    }
+    return m_messages.isEmpty() ? Status::success()
+                                : Status::failure(m_messages.join(QLatin1Char('\n')));
+}
+
+bool PageRun::loadSources()
+{
+    const QString path = FileSys::resolveName(m_args.xmlFolder, m_args.xmlFileName);
+    if (!m_source.load(path))
+        return false;
+    // Books in a "Labs" folder are exercises, which take no feedback.
+    if (m_args.feedback.isEmpty() ||
+        FileSys::components(m_args.outputFolder).contains(QLatin1String("Labs")))
+        return true;
+    if (!m_feedbackCopy.load(path))
+        return false;
+    m_hasFeedbackCopy = true;
+    appendFeedbackPage();
+    return true;
+}
+
+void PageRun::appendFeedbackPage()
+{
+    const QList<XmlElement> pagesLists =
+        PageText::elementsByTagName(m_feedbackCopy.root(), QStringLiteral("pages"));
+    if (pagesLists.isEmpty())
+        return;
+    XmlElement pages = pagesLists.last();
+    XmlElement page = pages.appendElement(QStringLiteral("page"));
+    XmlElement span =
+        page.appendElement(QStringLiteral("text")).appendElement(QStringLiteral("span"));
+    span.setAttribute(QStringLiteral("id"), QStringLiteral("pagetext"));
+    // As text: the form reaches the page through the slide template, which
+    // decides how the page text is written.
+    span.appendTextElement(QStringLiteral("nobr"), m_args.feedback);
+    page.appendTextElement(QStringLiteral("title"), kFeedbackTitle);
+    page.appendTextElement(QStringLiteral("author"), kEmpty);
+    page.appendTextElement(QStringLiteral("picture"), kEmpty);
+}
+
+void PageRun::readFolderOptions()
+{
+    XmlDocument options;
+    if (!options.load(FileSys::resolveName(m_args.templateFolder, shelfOptionsFileName())))
+        return;
+    m_homeURL = firstText(options, QStringLiteral("homeURL"));
+    m_bookshelfURL = firstText(options, QStringLiteral("bookshelfURL"));
+    m_thumbnailHeight = firstText(options, QStringLiteral("thumbnailHeight"));
+}
+
+Status PageRun::parameters(const QString &fileName, XsltTransform::Parameters &list) const
+{
+    list = {
+        {QStringLiteral("web"), m_args.webMode},
+        {QStringLiteral("search"), m_app.GetLangParam(QStringLiteral("psearch"))},
+        {QStringLiteral("back"), m_app.GetLangParam(QStringLiteral("pback"))},
+        {QStringLiteral("next"), m_app.GetLangParam(QStringLiteral("pnext"))},
+        {QStringLiteral("top"), m_app.GetLangParam(QStringLiteral("ptop"))},
+        {QStringLiteral("style"), m_app.GetLangParam(QStringLiteral("pstyle"))},
+        {QStringLiteral("bookshelf"), m_app.GetLangParam(QStringLiteral("pbookshelf"))},
+        {QStringLiteral("titles"), m_app.GetLangParam(QStringLiteral("titles"))},
+        {QStringLiteral("all"), m_app.GetLangParam(QStringLiteral("pall"))},
+        {QStringLiteral("thumbnails"), m_app.GetLangParam(QStringLiteral("thumbnails"))},
+    };
+    if (m_app.MakePDFs)
+        list.append({QStringLiteral("pdf"), QStringLiteral("true")});
+    if (GetShelfOption(m_args.templateFolder, QStringLiteral("saveHighRes")).isTrue())
+        list.append({QStringLiteral("highres"), QStringLiteral("highres")});
+    const ShelfOptionValue adsense =
+        GetShelfOption(m_args.templateFolder, QStringLiteral("adsense"));
+    const std::optional<bool> showAds = adsense.toBool();
+    if (!showAds)
+        return Status::failure(
+            QStringLiteral("The option adsense holds \"%1\", which is neither a truth value nor a "
+                           "number")
+                .arg(adsense.toText()));
+    if (*showAds)
+        list.append({QStringLiteral("adsense"), adsense.toText()});
+    if (!m_homeURL.isEmpty())
+        list.append({QStringLiteral("homeURL"), m_homeURL});
+    if (!m_bookshelfURL.isEmpty())
+        list.append({QStringLiteral("bookshelfURL"), m_bookshelfURL});
+    list.append({QStringLiteral("thumbnailHeight"), m_thumbnailHeight});
+    if (fileName.contains(QLatin1String("slideshow"))) {
+        const Settings &settings = m_app.settings;
+        list.append({QStringLiteral("useWipe"),
+                     settings.useWipe ? QStringLiteral("true") : QStringLiteral("false")});
+        list.append({QStringLiteral("picDuration"), QString::number(settings.picDuration)});
+        list.append({QStringLiteral("introDuration"), QString::number(settings.introDuration)});
+        list.append({QStringLiteral("fadeDuration"), QString::number(settings.fadeDuration)});
+    }
+    return Status::success();
+}
+
+PageRun::Next PageRun::runTemplate(const QString &fileName)
+{
+    const QString pageName = pageNameOf(fileName);
+    if (!FileSys::isSafeComponent(pageName)) {
+        report(m_app.LangTexts.formatLangText(QStringLiteral("pubname"), fileName));
+        return Next::Continue;
+    }
+    if (pageName.compare(m_args.xmlFileName, Qt::CaseInsensitive) == 0 ||
+        kProgramFiles.contains(pageName, Qt::CaseInsensitive)) {
+        report(m_app.LangTexts.formatLangText(QStringLiteral("pubrsvd"), fileName));
+        return Next::Continue;
+    }
+
+    XsltTransform sheet;
+    if (const Status loaded = sheet.load(FileSys::join(m_args.templateFolder, fileName)); !loaded) {
+        // The reason helps whoever writes templates; the id's text says
+        // which one.
+        report(m_app.LangTexts.formatLangText(QStringLiteral("3128"), fileName) +
+               QLatin1Char('\n') + loaded.message());
+        return Next::Continue;
+    }
+
+    XsltTransform::Parameters list;
+    if (const Status status = parameters(fileName, list); !status)
+        return endRun(status.message(), fileName);
+
+    // A text result never holds the feedback page: that is for slides.
+    if (sheet.outputMethod() == QLatin1String("text"))
+        return writeTextResult(sheet, list, fileName, pageName);
+
+    const bool withFeedback =
+        !m_args.feedback.isEmpty() && fileName == kSlideTemplate && m_hasFeedbackCopy;
+    XmlDocument output;
+    if (const Status status =
+            sheet.transform(withFeedback ? m_feedbackCopy : m_source, list, output);
+        !status) {
+        report(QStringLiteral("Tranform error - ") + status.message() + QStringLiteral(" : ") +
+               fileName);
+        return Next::Continue;
+    }
+    // Text alone, without an element around it, is a text result too.
+    if (!output.hasRoot())
+        return writeTextResult(sheet, list, fileName, pageName);
+
+    const QList<XmlElement> files =
+        PageText::elementsByTagName(output.root(), QStringLiteral("file"));
+    if (files.isEmpty() || !m_args.pagePerFileElement)
+        return writeSinglePage(output, fileName, pageName);
+    return writePageSeries(files, fileName);
+}
+
+PageRun::Next PageRun::writeTextResult(const XsltTransform &sheet,
+                                       const XsltTransform::Parameters &parameters,
+                                       const QString &fileName, const QString &pageName)
+{
+    QString text;
+    if (const Status status = sheet.transformToText(m_source, parameters, text); !status) {
+        report(QStringLiteral("Tranform error - ") + status.message() + QStringLiteral(" : ") +
+               fileName);
+        return Next::Continue;
+    }
+    // Templates wrap a text result in a dummy element (and older ones
+    // declared UTF-16) to pass it through an XML result; neither belongs
+    // in the page.
+    text.remove(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>"));
+    text.remove(QStringLiteral("<dummy>"));
+    text.remove(QStringLiteral("</dummy>"));
+    const Next next = writePage(fileName, pageName, text);
+    QCoreApplication::processEvents();
+    return next;
+}
+
+PageRun::Next PageRun::writeSinglePage(XmlDocument &output, const QString &fileName,
+                                       const QString &pageName)
+{
+    if (takesCreditLine(fileName))
+        appendCreditLine(output, lastChildElement(output.root()));
+    QString text = isHtmlPage(pageName)
+                       ? PageText::htmlText(output)
+                       : PageText::xmlText(
+                             output, pageName.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive));
+    if (!pageName.contains(QLatin1String(".xml")))
+        CleanXSLTOutput(text);
+    return writePage(fileName, pageName, text);
+}
+
+PageRun::Next PageRun::writePageSeries(const QList<XmlElement> &files, const QString &fileName)
+{
+    QString stem = files.first().attribute(QStringLiteral("stem"));
+    if (stem.isEmpty())
+        stem = stemOf(fileName);
+    // The stem comes out of the transformation, which may have taken it
+    // from the book: it must not lead out of the output folder.
+    if (!FileSys::isSafeComponent(stem + QStringLiteral("01.htm"))) {
+        report(m_app.LangTexts.formatLangText(QStringLiteral("pubname"), fileName));
+        return Next::Continue;
+    }
+
+    int number = 0;
+    for (const XmlElement &file : files) {
+        const QString pageName = stem + PadTwoDigits(++number) + QStringLiteral(".htm");
+        XmlDocument page;
+        if (!PageText::setRootCopy(page, file.firstChildElement()))
+            return endRun(QStringLiteral("The file element of page %1 holds no page").arg(number),
+                          fileName);
+        const QList<XmlElement> divs =
+            PageText::elementsByTagName(page.root(), QStringLiteral("div"));
+        if (!divs.isEmpty())
+            appendCreditLine(page, divs.last());
+        QString text = PageText::htmlText(page);
+        CleanXSLTOutput(text);
+        if (writePage(fileName, pageName, text) == Next::EndRun)
+            return Next::EndRun;
+    }
+    return Next::Continue;
+}
+
+PageRun::Next PageRun::writePage(const QString &fileName, const QString &pageName,
+                                 const QString &text)
+{
+    const Status written =
+        CharsetConverter::writeUtf8File(FileSys::join(m_args.outputFolder, pageName), text);
+    return written ? Next::Continue : endRun(written.message(), fileName);
+}
+
+void PageRun::appendCreditLine(XmlDocument &page, XmlElement target) const
+{
+    if (target.isNull() || m_args.creditLine.isEmpty())
+        return;
+    // A credit line that is not well-formed puts nothing in.
+    XmlDocument credit;
+    if (!credit.loadBytes(m_args.creditLine.toUtf8()))
+        return;
+    XmlNode copy = page.importNode(credit.root(), true);
+    if (target.appendChild(copy).isNull())
+        copy.remove();
+}
+
+void PageRun::report(const QString &text)
+{
+    m_messages.append(text);
+    m_app.reporter->show(text, MessageReporter::Kind::Error);
+}
+
+PageRun::Next PageRun::endRun(const QString &description, const QString &fileName)
+{
+    report(QStringLiteral("XSLTTransform: ") + description + QStringLiteral(": ") + fileName);
+    return Next::EndRun;
+}
+
+} // namespace
+
+Status XSLTTransform(AppState &app, const XSLTTransformArgs &args)
+{
+    return PageRun(app, args).run();
+}
+
+QString CleanXSLTOutput(QString &text)
+{
+    text.remove(QStringLiteral("<![CDATA["));
+    text.remove(QStringLiteral("]]>"));
+    text.remove(QStringLiteral("<nobr>"));
+    text.remove(QStringLiteral("</nobr>"));
+    text.remove(QStringLiteral("<nobr xmlns=\"\">"));
+    text.replace(QStringLiteral("<html xmlns"),
+                 QStringLiteral("<html xmlns:v='urn:schemas-microsoft-com:vml' xmlns"));
+    return text;
+}
+
+} // namespace qfm

@@ -1,1 +1,615 @@
-#include <gtest/gtest.h>
+#include "publish/XSLTTransform.h"
+
+#include "PublishTestSupport.h"
+
+#include <QFileInfo>
+
+namespace qfm {
+namespace {
+
+const QByteArray kOpen = "<xsl:stylesheet version=\"1.0\" "
+                         "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">";
+const QByteArray kClose = "</xsl:stylesheet>";
+const QString kCredit =
+    QStringLiteral("<div class='cp'>Made with <a href='https://example.org/'>Quillframe</a></div>");
+const QString kCreditAsWritten = QStringLiteral(
+    "<div class=\"cp\">Made with <a href=\"https://example.org/\">Quillframe</a></div>");
+
+/// A template whose result is a small HTML page naming `text`.
+QByteArray htmlTemplate(const QByteArray &text)
+{
+    return kOpen + "<xsl:template match=\"/\"><html><head><title>t</title></head><body><p>" + text +
+           "</p></body></html></xsl:template>" + kClose;
+}
+
+class XSLTTransformTest : public test::PublishTest {
+  protected:
+    XSLTTransformTest()
+    {
+        shelf = path(QStringLiteral("shelf"));
+        book = path(QStringLiteral("shelf/Crafts/Pottery/Books/Glazes"));
+        bookXml = test::readFile(test::testDataPath(QStringLiteral("publish/book.xml")));
+        write(QStringLiteral("shelf/Crafts/Pottery/Books/Glazes/qframe.xml"), bookXml);
+        clsHash &texts = app.LangTexts.table();
+        texts.set(QStringLiteral("3126"), QStringLiteral("The source cannot be read."));
+        texts.set(QStringLiteral("3128"), QStringLiteral("The template {01} cannot be read."));
+        texts.set(QStringLiteral("pubname"), QStringLiteral("Bad page name from {01}."));
+        texts.set(QStringLiteral("pubrsvd"), QStringLiteral("Reserved page from {01}."));
+    }
+
+    void writeTemplate(const QString &name, const QByteArray &bytes)
+    {
+        write(QStringLiteral("shelf/") + name, bytes);
+    }
+
+    /// The slide template of the test data, optionally giving the first
+    /// `file` element a `stem` attribute.
+    void writeSlideTemplate(const char *stem = nullptr)
+    {
+        QByteArray sheet = test::readFile(test::testDataPath(QStringLiteral("publish/slides.xsl")));
+        ASSERT_FALSE(sheet.isEmpty());
+        if (stem)
+            sheet.replace("select=\"'#none'\"", "select=\"'" + QByteArray(stem) + "'\"");
+        writeTemplate(QStringLiteral("qfx_slide.xsl"), sheet);
+    }
+
+    XSLTTransformArgs bookArgs() const
+    {
+        return XSLTTransformArgs{.xmlFileName = QStringLiteral("qframe.xml"),
+                                 .templateFolder = shelf,
+                                 .templatePrefix = QStringLiteral("qfx_"),
+                                 .xmlFolder = book,
+                                 .outputFolder = book,
+                                 .webMode = QString(),
+                                 .creditLine = kCredit,
+                                 .pagePerFileElement = true,
+                                 .feedback = QString()};
+    }
+
+    Status run(const XSLTTransformArgs &args)
+    {
+        reporter.messages.clear();
+        return XSLTTransform(app, args);
+    }
+
+    /// Runs over the book and expects no message.
+    void runClean(const XSLTTransformArgs &args)
+    {
+        const Status status = run(args);
+        EXPECT_TRUE(status) << status.message().toStdString();
+        EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+    }
+
+    /// The generated pages of the book folder.
+    QStringList pages() const
+    {
+        QStringList files = filesBelow(book);
+        files.removeAll(QStringLiteral("qframe.xml"));
+        return files;
+    }
+
+    void removePages() const
+    {
+        for (const QString &page : pages())
+            QFile::remove(book + QLatin1Char('/') + page);
+    }
+
+    QString page(const QString &name) const
+    {
+        return QString::fromUtf8(test::readFile(book + QLatin1Char('/') + name));
+    }
+
+    QString shelf;
+    QString book;
+    QByteArray bookXml;
+};
+
+TEST_F(XSLTTransformTest, TemplatesAreChosenByExactPrefixAndSuffix)
+{
+    struct Case {
+        QString templateName;
+        QString page; // empty: not run
+    };
+    const Case cases[] = {
+        {QStringLiteral("qfx_qframe.xsl"), QStringLiteral("qframe.htm")},
+        {QStringLiteral("qfx_qframe2.xsl"), QStringLiteral("qframe2.htm")},
+        {QStringLiteral("qfx_page.js.xsl"), QStringLiteral("page.js")},
+        {QStringLiteral("qfx_data.xml.xsl"), QStringLiteral("data.xml")},
+        {QStringLiteral("qfx_two_parts.xsl"), QStringLiteral("two_parts.htm")},
+        {QStringLiteral("QFX_upper.xsl"), QString()},
+        {QStringLiteral("qfx_lower.XSL"), QString()},
+        {QStringLiteral("qfx_old.xsl.bak"), QString()},
+        {QStringLiteral("qfxnoline.xsl"), QString()},
+        {QStringLiteral("toc_index.xsl"), QString()},
+    };
+    writeSlideTemplate(); // a set-up shelf: nothing is copied into it
+    QStringList expected = {QStringLiteral("slide01.htm"), QStringLiteral("slide02.htm"),
+                            QStringLiteral("slide03.htm")};
+    for (const Case &c : cases) {
+        writeTemplate(c.templateName, htmlTemplate(c.templateName.toUtf8()));
+        if (!c.page.isEmpty())
+            expected << c.page;
+    }
+    expected.sort();
+
+    runClean(bookArgs());
+    EXPECT_EQ(pages(), expected);
+    for (const Case &c : cases) {
+        if (!c.page.isEmpty()) {
+            EXPECT_TRUE(page(c.page).contains(c.templateName)) << c.page.toStdString();
+        }
+    }
+
+    // A prefix of any other length than four selects nothing.
+    for (const QString &prefix : {QStringLiteral("qfx"), QStringLiteral("qfx_q")}) {
+        removePages();
+        XSLTTransformArgs args = bookArgs();
+        args.templatePrefix = prefix;
+        runClean(args);
+        EXPECT_TRUE(pages().isEmpty()) << prefix.toStdString();
+    }
+}
+
+TEST_F(XSLTTransformTest, FileElementsBecomeNumberedPages)
+{
+    struct Case {
+        const char *stem; // the first file element's stem attribute; null: none
+        bool pagePerFileElement;
+        QStringList pages;
+    };
+    const Case cases[] = {
+        {nullptr,
+         true,
+         {QStringLiteral("slide01.htm"), QStringLiteral("slide02.htm"),
+          QStringLiteral("slide03.htm")}},
+        {"page",
+         true,
+         {QStringLiteral("page01.htm"), QStringLiteral("page02.htm"),
+          QStringLiteral("page03.htm")}},
+        {"",
+         true,
+         {QStringLiteral("slide01.htm"), QStringLiteral("slide02.htm"),
+          QStringLiteral("slide03.htm")}},
+        {nullptr, false, {QStringLiteral("slide.htm")}},
+    };
+    for (const Case &c : cases) {
+        const std::string label = std::string(c.stem ? c.stem : "(none)") +
+                                  (c.pagePerFileElement ? " series" : " single");
+        removePages();
+        writeSlideTemplate(c.stem);
+        XSLTTransformArgs args = bookArgs();
+        args.pagePerFileElement = c.pagePerFileElement;
+        runClean(args);
+        ASSERT_EQ(pages(), c.pages) << label;
+        if (c.pagePerFileElement) {
+            const QString second = page(c.pages.at(1));
+            EXPECT_TRUE(second.startsWith(QStringLiteral("<!DOCTYPE html>\n<html>"))) << label;
+            EXPECT_TRUE(second.contains(QStringLiteral("<title>Dipping</title>"))) << label;
+            EXPECT_FALSE(second.contains(QStringLiteral("Mixing"))) << label;
+        } else {
+            EXPECT_TRUE(page(QStringLiteral("slide.htm")).contains(QStringLiteral("<files>")));
+        }
+    }
+}
+
+TEST_F(XSLTTransformTest, SeriesNumbersHaveTwoDigitsAtLeast)
+{
+    QByteArray pagesXml;
+    for (int i = 1; i <= 11; ++i)
+        pagesXml += "<page><title>P" + QByteArray::number(i) + "</title></page>";
+    write(QStringLiteral("shelf/Crafts/Pottery/Books/Glazes/qframe.xml"),
+          "<lab><pages>" + pagesXml + "</pages></lab>");
+    writeSlideTemplate();
+    runClean(bookArgs());
+    const QStringList written = pages();
+    EXPECT_EQ(written.size(), 11);
+    EXPECT_TRUE(written.contains(QStringLiteral("slide09.htm")));
+    EXPECT_TRUE(written.contains(QStringLiteral("slide11.htm")));
+    EXPECT_TRUE(page(QStringLiteral("slide10.htm")).contains(QStringLiteral("<title>P10</title>")));
+}
+
+TEST_F(XSLTTransformTest, CreditLineGoesOnlyIntoContentPages)
+{
+    writeSlideTemplate();
+    writeTemplate(QStringLiteral("qfx_qframe.xsl"),
+                  kOpen +
+                      "<xsl:template match=\"/\"><html><body><div class=\"x\"/><p>end</p></body>"
+                      "</html></xsl:template>" +
+                      kClose);
+    writeTemplate(QStringLiteral("qfx_index.xsl"), htmlTemplate("index"));
+    const QByteArray dataSheet = kOpen +
+                                 "<xsl:template match=\"/\"><data><nobr>x</nobr></data>"
+                                 "</xsl:template>" +
+                                 kClose;
+    writeTemplate(QStringLiteral("qfx_page.js.xsl"), dataSheet);
+    writeTemplate(QStringLiteral("qfx_data.xml.xsl"), dataSheet);
+    writeTemplate(QStringLiteral("toc_contents.xsl"), htmlTemplate("contents"));
+    runClean(bookArgs());
+
+    // Series pages: in the last div; a page without a div gets none.
+    EXPECT_TRUE(page(QStringLiteral("slide01.htm"))
+                    .contains(QStringLiteral("<div class=\"nav\"><a href=\"#\">next</a>") +
+                              kCreditAsWritten + QStringLiteral("</div>")));
+    EXPECT_FALSE(page(QStringLiteral("slide03.htm")).contains(QStringLiteral("class=\"cp\"")));
+    // A single HTML page: at the end of the root's last child, the body.
+    EXPECT_TRUE(
+        page(QStringLiteral("qframe.htm"))
+            .contains(QStringLiteral("<p>end</p>") + kCreditAsWritten + QStringLiteral("</body>")));
+    EXPECT_FALSE(page(QStringLiteral("index.htm")).contains(QStringLiteral("class=\"cp\"")));
+    // Pages that are not HTML: no credit; only the non-XML one is cleaned.
+    EXPECT_EQ(page(QStringLiteral("page.js")), QStringLiteral("<data>x</data>\n"));
+    EXPECT_EQ(page(QStringLiteral("data.xml")),
+              QStringLiteral(
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<data><nobr>x</nobr></data>\n"));
+
+    // Contents pages never take it.
+    XSLTTransformArgs toc = bookArgs();
+    toc.templatePrefix = QStringLiteral("toc_");
+    runClean(toc);
+    EXPECT_FALSE(page(QStringLiteral("contents.htm")).contains(QStringLiteral("class=\"cp\"")));
+
+    // A credit line that is not well-formed, or none, puts nothing in.
+    for (const QString &credit : {QStringLiteral("<div class='cp'>AT&T</div>"), QString()}) {
+        removePages();
+        XSLTTransformArgs args = bookArgs();
+        args.creditLine = credit;
+        runClean(args);
+        EXPECT_FALSE(page(QStringLiteral("qframe.htm")).contains(QStringLiteral("cp")));
+        EXPECT_FALSE(page(QStringLiteral("slide01.htm")).contains(QStringLiteral("cp")));
+    }
+}
+
+TEST_F(XSLTTransformTest, ParametersWithQuotesArriveAsTheirText)
+{
+    clsHash &texts = app.LangTexts.table();
+    texts.set(QStringLiteral("pnext"), QStringLiteral("Next \"Page\" it's"));
+    texts.set(QStringLiteral("psearch"), QStringLiteral("&Search <here> $x"));
+    write(QStringLiteral("shelf/options.xml"),
+          "<options><homeURL>https://example.org/?a='1'&amp;b=\"2\"</homeURL>"
+          "<thumbnailHeight>120</thumbnailHeight></options>");
+    writeSlideTemplate();
+    writeTemplate(QStringLiteral("qfx_params.txt.xsl"),
+                  kOpen +
+                      "<xsl:output method=\"text\"/><xsl:param name=\"next\"/>"
+                      "<xsl:param name=\"search\"/><xsl:param name=\"web\"/>"
+                      "<xsl:param name=\"homeURL\"/><xsl:param name=\"thumbnailHeight\"/>"
+                      "<xsl:template match=\"/\"><xsl:value-of select=\"concat($next, '|', "
+                      "$search, '|', $web, '|', $homeURL, '|', $thumbnailHeight)\"/>"
+                      "</xsl:template>" +
+                      kClose);
+    XSLTTransformArgs args = bookArgs();
+    args.webMode = QStringLiteral("a'b\"c");
+    runClean(args);
+    EXPECT_EQ(page(QStringLiteral("params.txt")),
+              QStringLiteral("next \"page\" it's|search <here> $x|a'b\"c|"
+                             "https://example.org/?a='1'&b=\"2\"|120"));
+}
+
+TEST_F(XSLTTransformTest, ParameterSetDependsOnOptionsAndTemplateName)
+{
+    const QStringList all = {QStringLiteral("web"),           QStringLiteral("search"),
+                             QStringLiteral("back"),          QStringLiteral("next"),
+                             QStringLiteral("top"),           QStringLiteral("style"),
+                             QStringLiteral("bookshelf"),     QStringLiteral("titles"),
+                             QStringLiteral("all"),           QStringLiteral("thumbnails"),
+                             QStringLiteral("pdf"),           QStringLiteral("highres"),
+                             QStringLiteral("adsense"),       QStringLiteral("homeURL"),
+                             QStringLiteral("bookshelfURL"),  QStringLiteral("thumbnailHeight"),
+                             QStringLiteral("useWipe"),       QStringLiteral("picDuration"),
+                             QStringLiteral("introDuration"), QStringLiteral("fadeDuration")};
+    // Lists "name=value;" for every parameter that was passed.
+    QByteArray sheet = kOpen + "<xsl:output method=\"text\"/>";
+    for (const QString &name : all)
+        sheet += "<xsl:param name=\"" + name.toUtf8() + "\" select=\"'#unset'\"/>";
+    sheet += "<xsl:template match=\"/\">";
+    for (const QString &name : all)
+        sheet += "<xsl:if test=\"$" + name.toUtf8() + " != '#unset'\">" + name.toUtf8() +
+                 "=<xsl:value-of select=\"$" + name.toUtf8() + "\"/>;</xsl:if>";
+    sheet += "</xsl:template>" + kClose;
+
+    const QString always = QStringLiteral(
+        "web=;search=psearch;back=pback;next=pnext;top=ptop;style=pstyle;bookshelf=pbookshelf;"
+        "titles=titles;all=pall;thumbnails=thumbnails;");
+    struct Case {
+        QString templateName;
+        QByteArray saveHighRes;
+        QByteArray adsense;
+        bool makePDFs;
+        bool urls;
+        QString expected; // after the ten that are always passed
+    };
+    const Case cases[] = {
+        {QStringLiteral("qfx_plain.txt.xsl"), "True", "True", true, true,
+         QStringLiteral("pdf=true;highres=highres;adsense=True;homeURL=h;bookshelfURL=b;"
+                        "thumbnailHeight=150;")},
+        {QStringLiteral("qfx_slideshow.txt.xsl"), "True", "2", true, true,
+         QStringLiteral("pdf=true;highres=highres;adsense=2;homeURL=h;bookshelfURL=b;"
+                        "thumbnailHeight=150;useWipe=true;picDuration=5;introDuration=3;"
+                        "fadeDuration=1;")},
+        {QStringLiteral("qfx_plain.txt.xsl"), "true", "", false, false,
+         QStringLiteral("thumbnailHeight=150;")},
+        {QStringLiteral("qfx_plain.txt.xsl"), "False", "0", false, false,
+         QStringLiteral("thumbnailHeight=150;")},
+        {QStringLiteral("qfx_plain.txt.xsl"), "", "False", false, false,
+         QStringLiteral("thumbnailHeight=150;")},
+    };
+    app.settings.useWipe = true;
+    app.settings.picDuration = 5;
+    app.settings.introDuration = 3;
+    app.settings.fadeDuration = 1;
+    writeSlideTemplate();
+    for (const Case &c : cases) {
+        const std::string label = c.templateName.toStdString() + " " + c.saveHighRes.toStdString() +
+                                  " " + c.adsense.toStdString();
+        QFile::remove(shelf + QStringLiteral("/qfx_plain.txt.xsl"));
+        QFile::remove(shelf + QStringLiteral("/qfx_slideshow.txt.xsl"));
+        writeTemplate(c.templateName, sheet);
+        write(QStringLiteral("shelf/options.xml"),
+              "<options><saveHighRes>" + c.saveHighRes + "</saveHighRes><adsense>" + c.adsense +
+                  "</adsense>" +
+                  (c.urls ? QByteArray("<homeURL>h</homeURL><bookshelfURL>b</bookshelfURL>")
+                          : QByteArray()) +
+                  "<thumbnailHeight>150</thumbnailHeight></options>");
+        app.MakePDFs = c.makePDFs;
+        runClean(bookArgs());
+        QString pageName = c.templateName.mid(4);
+        pageName.chop(4);
+        EXPECT_EQ(page(pageName), always + c.expected) << label;
+    }
+}
+
+TEST_F(XSLTTransformTest, TextResultIsWrittenAsItsTextInUtf8)
+{
+    writeSlideTemplate();
+    writeTemplate(QStringLiteral("qfx_words.txt.xsl"),
+                  kOpen +
+                      "<xsl:output method=\"text\" encoding=\"UTF-16\"/><xsl:template match=\"/\">"
+                      "<xsl:text>&lt;dummy&gt;a&lt;/dummy&gt;</xsl:text></xsl:template>" +
+                      kClose);
+    // Text without an element around it, from an XML-method template.
+    writeTemplate(QStringLiteral("qfx_degrees.js.xsl"),
+                  kOpen +
+                      "<xsl:template match=\"/\"><xsl:value-of select=\"substring-before("
+                      "substring-after(//page[3]/text, 'about '), '&lt;')\"/></xsl:template>" +
+                      kClose);
+    runClean(bookArgs());
+    EXPECT_EQ(test::readFile(book + QStringLiteral("/words.txt")), QByteArray("a"));
+    const QByteArray degrees = test::readFile(book + QStringLiteral("/degrees.js"));
+    EXPECT_EQ(degrees.trimmed(), QByteArray("1220 \xc2\xb0"
+                                            "C"));
+}
+
+TEST_F(XSLTTransformTest, FeedbackPageReachesOnlyTheSlideTemplate)
+{
+    writeSlideTemplate();
+    writeTemplate(QStringLiteral("qfx_qframe.xsl"),
+                  kOpen +
+                      "<xsl:template match=\"/\"><html><body><xsl:for-each select=\"//page\">"
+                      "<li><xsl:value-of select=\"title\"/></li></xsl:for-each></body></html>"
+                      "</xsl:template>" +
+                      kClose);
+    XSLTTransformArgs args = bookArgs();
+    args.feedback =
+        QStringLiteral("<form action=\"mailto:author@example.org\"><input name=\"msg\"></form>");
+    runClean(args);
+
+    EXPECT_EQ(pages(), (QStringList{QStringLiteral("qframe.htm"), QStringLiteral("slide01.htm"),
+                                    QStringLiteral("slide02.htm"), QStringLiteral("slide03.htm"),
+                                    QStringLiteral("slide04.htm")}));
+    const QString feedback = page(QStringLiteral("slide04.htm"));
+    EXPECT_TRUE(
+        feedback.contains(QStringLiteral("<title>Quillframe Tutorial Feedback Form</title>")));
+    EXPECT_TRUE(feedback.contains(QStringLiteral("mailto:author@example.org")));
+    EXPECT_TRUE(feedback.contains(kCreditAsWritten));
+    const QString contents = page(QStringLiteral("qframe.htm"));
+    EXPECT_TRUE(contents.contains(QStringLiteral("<li>Firing</li>")));
+    EXPECT_FALSE(contents.contains(QStringLiteral("Feedback")));
+    EXPECT_EQ(test::readFile(book + QStringLiteral("/qframe.xml")), bookXml);
+
+    // Books in a Labs folder take no feedback page.
+    const QString lab = path(QStringLiteral("shelf/Labs/Kiln"));
+    write(QStringLiteral("shelf/Labs/Kiln/qframe.xml"), bookXml);
+    args.xmlFolder = lab;
+    args.outputFolder = lab;
+    runClean(args);
+    EXPECT_TRUE(QFileInfo::exists(lab + QStringLiteral("/slide03.htm")));
+    EXPECT_FALSE(QFileInfo::exists(lab + QStringLiteral("/slide04.htm")));
+}
+
+TEST_F(XSLTTransformTest, UnreadableSourceShowsMessageAndWritesNothing)
+{
+    // Were the template copy run, the shelf would get this file.
+    write(QStringLiteral("program/bookshelf_files/qframe1.css"), "css");
+    writeTemplate(QStringLiteral("qfx_qframe.xsl"), htmlTemplate("x"));
+    struct Case {
+        const char *label;
+        QByteArray source; // empty: no file
+        QString feedback;
+    };
+    const Case cases[] = {
+        {"missing", QByteArray(), QString()},
+        {"not well-formed", "<lab><pages></lab>", QString()},
+        {"not well-formed, with feedback", "<lab><pages></lab>", QStringLiteral("<form></form>")},
+    };
+    for (const Case &c : cases) {
+        QFile::remove(book + QStringLiteral("/qframe.xml"));
+        if (!c.source.isEmpty())
+            write(QStringLiteral("shelf/Crafts/Pottery/Books/Glazes/qframe.xml"), c.source);
+        XSLTTransformArgs args = bookArgs();
+        args.feedback = c.feedback;
+        const Status status = run(args);
+        EXPECT_FALSE(status) << c.label;
+        EXPECT_EQ(reporter.texts(), QStringList{QStringLiteral("The source cannot be read.")})
+            << c.label;
+        EXPECT_TRUE(pages().isEmpty()) << c.label;
+        EXPECT_EQ(filesBelow(shelf).filter(QStringLiteral("qframe1.css")), QStringList())
+            << c.label;
+    }
+}
+
+TEST_F(XSLTTransformTest, PagesNeverReplaceTheShelfScriptContentsOrSource)
+{
+    write(QStringLiteral("shelf/qframetoc.xml"), "<toc><book/></toc>");
+    write(QStringLiteral("shelf/qframe_urls.js"), "var urls = [];");
+    writeSlideTemplate();
+    writeTemplate(QStringLiteral("toc_qframe_urls.js.xsl"), htmlTemplate("urls"));
+    writeTemplate(QStringLiteral("toc_QFrameTOC.xml.xsl"), htmlTemplate("toc"));
+    writeTemplate(QStringLiteral("toc_index.xsl"), htmlTemplate("contents"));
+    XSLTTransformArgs toc = bookArgs();
+    toc.xmlFileName = QStringLiteral("qframetoc.xml");
+    toc.templatePrefix = QStringLiteral("toc_");
+    toc.xmlFolder = shelf;
+    toc.outputFolder = shelf;
+    EXPECT_FALSE(run(toc));
+    EXPECT_EQ(reporter.texts(),
+              (QStringList{QStringLiteral("Reserved page from toc_qframe_urls.js.xsl."),
+                           QStringLiteral("Reserved page from toc_QFrameTOC.xml.xsl.")}));
+    EXPECT_EQ(read(QStringLiteral("shelf/qframe_urls.js")), "var urls = [];");
+    EXPECT_EQ(read(QStringLiteral("shelf/qframetoc.xml")), "<toc><book/></toc>");
+    EXPECT_TRUE(read(QStringLiteral("shelf/index.htm")).contains("contents"));
+
+    // An option page named as the options file it is made from.
+    write(QStringLiteral("shelf/options.xml"), "<options><feedback>True</feedback></options>");
+    writeTemplate(QStringLiteral("opt_options.xml.xsl"), htmlTemplate("options"));
+    XSLTTransformArgs opt = toc;
+    opt.xmlFileName = QStringLiteral("options.xml");
+    opt.templatePrefix = QStringLiteral("opt_");
+    EXPECT_FALSE(run(opt));
+    EXPECT_EQ(reporter.texts(),
+              QStringList{QStringLiteral("Reserved page from opt_options.xml.xsl.")});
+    EXPECT_EQ(read(QStringLiteral("shelf/options.xml")),
+              "<options><feedback>True</feedback></options>");
+}
+
+TEST_F(XSLTTransformTest, StemThatIsNoPlainNameWritesNothing)
+{
+    for (const char *stem : {"../escape", "sub/page", "..\\up"}) {
+        writeSlideTemplate(stem);
+        EXPECT_FALSE(run(bookArgs())) << stem;
+        EXPECT_EQ(reporter.texts(),
+                  QStringList{QStringLiteral("Bad page name from qfx_slide.xsl.")})
+            << stem;
+        EXPECT_TRUE(pages().isEmpty()) << stem;
+        EXPECT_EQ(filesBelow(path(QStringLiteral("shelf/Crafts/Pottery/Books"))),
+                  QStringList{QStringLiteral("Glazes/qframe.xml")})
+            << stem;
+    }
+}
+
+TEST_F(XSLTTransformTest, BrokenTemplatesAreReportedWhileOthersRun)
+{
+    writeSlideTemplate();
+    writeTemplate(QStringLiteral("qfx_a.xsl"), kOpen + "<xsl:template match=\"/\">");
+    writeTemplate(QStringLiteral("qfx_b.xsl"),
+                  kOpen +
+                      "<xsl:template match=\"/\"><xsl:message terminate=\"yes\">stop here"
+                      "</xsl:message></xsl:template>" +
+                      kClose);
+    writeTemplate(QStringLiteral("qfx_c.xsl"), htmlTemplate("c"));
+    const Status status = run(bookArgs());
+    EXPECT_FALSE(status);
+    const QStringList texts = reporter.texts();
+    ASSERT_EQ(texts.size(), 2) << texts.join('\n').toStdString();
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("The template qfx_a.xsl cannot be read.\n")));
+    EXPECT_TRUE(texts[1].startsWith(QStringLiteral("Tranform error - "))) << texts[1].toStdString();
+    EXPECT_TRUE(texts[1].contains(QStringLiteral("stop here"))) << texts[1].toStdString();
+    EXPECT_TRUE(texts[1].endsWith(QStringLiteral(" : qfx_b.xsl"))) << texts[1].toStdString();
+    EXPECT_EQ(status.message(), texts.join('\n'));
+    EXPECT_EQ(pages(), (QStringList{QStringLiteral("c.htm"), QStringLiteral("slide01.htm"),
+                                    QStringLiteral("slide02.htm"), QStringLiteral("slide03.htm")}));
+}
+
+TEST_F(XSLTTransformTest, FailureWhileWritingEndsTheRun)
+{
+    writeSlideTemplate();
+    writeTemplate(QStringLiteral("qfx_a.xsl"), htmlTemplate("a"));
+    writeTemplate(QStringLiteral("qfx_b.xsl"), htmlTemplate("b"));
+
+    // An advertising option that is neither a truth value nor a number.
+    write(QStringLiteral("shelf/options.xml"), "<options><adsense>yes</adsense></options>");
+    EXPECT_FALSE(run(bookArgs()));
+    ASSERT_EQ(reporter.texts().size(), 1);
+    EXPECT_TRUE(reporter.texts()[0].startsWith(QStringLiteral("XSLTTransform: ")));
+    EXPECT_TRUE(reporter.texts()[0].endsWith(QStringLiteral(": qfx_a.xsl")));
+    EXPECT_TRUE(pages().isEmpty());
+
+    // An output folder that does not exist.
+    write(QStringLiteral("shelf/options.xml"), "<options/>");
+    XSLTTransformArgs args = bookArgs();
+    args.outputFolder = path(QStringLiteral("missing"));
+    EXPECT_FALSE(run(args));
+    ASSERT_EQ(reporter.texts().size(), 1);
+    EXPECT_TRUE(reporter.texts()[0].startsWith(QStringLiteral("XSLTTransform: ")));
+    EXPECT_TRUE(reporter.texts()[0].endsWith(QStringLiteral(": qfx_a.xsl")));
+}
+
+TEST_F(XSLTTransformTest, FailuresBeforeTheTemplatesAreLeftToTheCaller)
+{
+    // A missing template folder, and a template copy that cannot be made.
+    XSLTTransformArgs args = bookArgs();
+    args.templateFolder = path(QStringLiteral("missing"));
+    EXPECT_FALSE(run(args));
+    write(QStringLiteral("shelf/options.xml"),
+          "<options><templateName>no such template</templateName></options>");
+    EXPECT_FALSE(run(bookArgs()));
+    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+    EXPECT_TRUE(pages().isEmpty());
+}
+
+TEST_F(XSLTTransformTest, HtmlPagesAreWrittenByTheHtmlSerialiser)
+{
+    writeSlideTemplate();
+    writeTemplate(QStringLiteral("qfx_qframe.xsl"),
+                  kOpen +
+                      "<xsl:template match=\"/\"><html><head><meta charset=\"iso-8859-1\"/>"
+                      "<script src=\"a.js\"/></head><body><br/><p>\xc3\xa9</p></body></html>"
+                      "</xsl:template>" +
+                      kClose);
+    writeTemplate(QStringLiteral("qfx_plain.xsl"),
+                  kOpen +
+                      "<xsl:output method=\"html\" doctype-public=\"-//W3C//DTD HTML 4.01//EN\"/>"
+                      "<xsl:template match=\"/\"><html><head><title>t</title></head>"
+                      "<body><img src=\"p.png\" alt=\"\"/></body></html></xsl:template>" +
+                      kClose);
+    XSLTTransformArgs args = bookArgs();
+    args.creditLine.clear();
+    runClean(args);
+
+    EXPECT_EQ(
+        page(QStringLiteral("qframe.htm")),
+        QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"UTF-8\"><script "
+                       "src=\"a.js\"></script></head><body><br><p>\u00e9</p></body></html>\n"));
+    const QString plain = page(QStringLiteral("plain.htm"));
+    EXPECT_TRUE(
+        plain.startsWith(QStringLiteral("<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n")))
+        << plain.toStdString();
+    EXPECT_EQ(plain.count(QStringLiteral("<!DOCTYPE")), 1);
+    EXPECT_TRUE(plain.contains(QStringLiteral("<head><meta charset=\"UTF-8\"><title>t</title>")))
+        << plain.toStdString();
+    EXPECT_TRUE(plain.contains(QStringLiteral("<img src=\"p.png\" alt=\"\"></body>")));
+}
+
+TEST(CleanXSLTOutput, RemovesMarkersAndDeclaresVml)
+{
+    struct Case {
+        QString in;
+        QString out;
+    };
+    const Case cases[] = {
+        {QStringLiteral("<p><![CDATA[<b>x</b>]]></p>"), QStringLiteral("<p><b>x</b></p>")},
+        {QStringLiteral("<nobr>a</nobr><nobr xmlns=\"\">b</nobr>"), QStringLiteral("ab")},
+        {QStringLiteral("<NOBR>kept</NOBR>"), QStringLiteral("<NOBR>kept</NOBR>")},
+        {QStringLiteral("<html xmlns=\"http://www.w3.org/1999/xhtml\"><body/></html>"),
+         QStringLiteral("<html xmlns:v='urn:schemas-microsoft-com:vml' "
+                        "xmlns=\"http://www.w3.org/1999/xhtml\"><body/></html>")},
+        {QStringLiteral("<html><body/></html>"), QStringLiteral("<html><body/></html>")},
+    };
+    for (const Case &c : cases) {
+        QString text = c.in;
+        EXPECT_EQ(CleanXSLTOutput(text), c.out);
+        EXPECT_EQ(text, c.out);
+    }
+}
+
+} // namespace
+} // namespace qfm

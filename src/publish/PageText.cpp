@@ -1,0 +1,113 @@
+#include "publish/PageText.h"
+
+#include <QByteArray>
+
+#include <libxml/HTMLtree.h>
+#include <libxml/tree.h>
+#include <libxml/xmlIO.h>
+
+namespace qfm::PageText {
+
+namespace {
+
+void collect(const XmlElement &element, const QString &name, QList<XmlElement> &found)
+{
+    if (element.name() == name)
+        found.append(element);
+    for (const XmlElement &child : element.childElements())
+        collect(child, name, found);
+}
+
+bool isUtf8(const QString &charset)
+{
+    return charset.trimmed().compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0;
+}
+
+/// The charset a `content` attribute of an http-equiv meta names.
+QString charsetOfContent(const QString &content)
+{
+    const qsizetype at = content.indexOf(QLatin1String("charset="), 0, Qt::CaseInsensitive);
+    return at < 0 ? QString() : content.mid(at + 8).section(QLatin1Char(';'), 0, 0);
+}
+
+void declareUtf8(XmlDocument &page)
+{
+    const QList<XmlElement> heads = elementsByTagName(page.root(), QStringLiteral("head"));
+    if (heads.isEmpty())
+        return;
+    XmlElement head = heads.first();
+    bool declared = false;
+    for (XmlElement meta : elementsByTagName(head, QStringLiteral("meta"))) {
+        if (meta.hasAttribute(QStringLiteral("charset"))) {
+            declared = true;
+            if (!isUtf8(meta.attribute(QStringLiteral("charset"))))
+                meta.setAttribute(QStringLiteral("charset"), QStringLiteral("UTF-8"));
+        } else if (meta.attribute(QStringLiteral("http-equiv"))
+                       .compare(QLatin1String("content-type"), Qt::CaseInsensitive) == 0) {
+            declared = true;
+            if (!isUtf8(charsetOfContent(meta.attribute(QStringLiteral("content")))))
+                meta.setAttribute(QStringLiteral("content"),
+                                  QStringLiteral("text/html; charset=UTF-8"));
+        }
+    }
+    if (!declared) {
+        XmlElement meta = page.createElement(QStringLiteral("meta"));
+        meta.setAttribute(QStringLiteral("charset"), QStringLiteral("UTF-8"));
+        head.insertBefore(meta, head.firstChild());
+    }
+}
+
+} // namespace
+
+QList<XmlElement> elementsByTagName(const XmlElement &from, const QString &name)
+{
+    QList<XmlElement> found;
+    if (!from.isNull())
+        collect(from, name, found);
+    return found;
+}
+
+bool setRootCopy(XmlDocument &page, const XmlElement &element)
+{
+    if (element.isNull())
+        return false;
+    const XmlNode copy = page.importNode(element, true);
+    if (copy.isNull())
+        return false;
+    if (xmlNodePtr previous = xmlDocSetRootElement(page.handle(), copy.handle()))
+        xmlFreeNode(previous);
+    return true;
+}
+
+QString htmlText(XmlDocument &page)
+{
+    xmlDocPtr doc = page.handle();
+    if (!doc || page.root().isNull())
+        return {};
+    declareUtf8(page);
+
+    // No converter on the buffer: the bytes are UTF-8, and characters are
+    // written as they are because the document says it is UTF-8.
+    xmlOutputBufferPtr buffer = xmlAllocOutputBuffer(nullptr);
+    if (!buffer)
+        return {};
+    htmlDocContentDumpFormatOutput(buffer, doc, nullptr, 0);
+    const QByteArray bytes(reinterpret_cast<const char *>(xmlOutputBufferGetContent(buffer)),
+                           qsizetype(xmlOutputBufferGetSize(buffer)));
+    xmlOutputBufferClose(buffer);
+
+    QString text = QString::fromUtf8(bytes);
+    if (!doc->intSubset &&
+        page.root().name().compare(QLatin1String("html"), Qt::CaseInsensitive) == 0)
+        text.prepend(QStringLiteral("<!DOCTYPE html>\n"));
+    return text;
+}
+
+QString xmlText(const XmlDocument &page, bool withDeclaration)
+{
+    return QString::fromUtf8(page.toBytes(withDeclaration
+                                              ? XmlDocument::Declaration::VersionAndEncoding
+                                              : XmlDocument::Declaration::None));
+}
+
+} // namespace qfm::PageText

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/xml/XmlDocument.h"
+
+#include <QList>
+#include <QString>
+
+namespace qfm::PageText {
+
+/// The elements named `name` (as written, prefix included) in and below
+/// `from`, in document order, `from` itself first when it is so named.
+QList<XmlElement> elementsByTagName(const XmlElement &from, const QString &name);
+
+/// Makes a deep copy of `element`, from any document, the root of `page`.
+/// False when there is nothing to copy.
+bool setRootCopy(XmlDocument &page, const XmlElement &element);
+
+/// The document as an HTML page, written by the HTML serialiser (void
+/// elements without end tags, never `<script/>`), in UTF-8. The page is
+/// written as UTF-8, so its head is made to say so (an existing charset
+/// declaration is set to UTF-8, a missing one added), and a page without a
+/// document type gets the HTML one.
+QString htmlText(XmlDocument &page);
+
+/// The document as XML text, with the UTF-8 declaration when asked for.
+QString xmlText(const XmlDocument &page, bool withDeclaration);
+
+} // namespace qfm::PageText

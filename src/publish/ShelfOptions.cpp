@@ -1,0 +1,173 @@
+#include "publish/ShelfOptions.h"
+
+#include "core/AppState.h"
+#include "platform/base/WebAddress.h"
+#include "platform/fs/FileSys.h"
+#include "platform/xml/XmlDocument.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace qfm {
+
+namespace {
+
+const QString kRoot = QStringLiteral("options");
+
+/// The options file of a local folder that exists; empty for a web shelf
+/// or a missing folder. The name is looked up ignoring case, so a file that
+/// came from a case-insensitive disk is read and rewritten in place.
+QString optionsFilePath(const QString &folder)
+{
+    if (folder.isEmpty() || isWebAddress(folder) || !QFileInfo(folder).isDir())
+        return {};
+    return FileSys::resolveName(folder, shelfOptionsFileName());
+}
+
+/// An element name that libxml2 will write back as well-formed XML. Keys
+/// come from code, but an odd one must not corrupt a shelf's file.
+bool isPlainElementName(const QString &key)
+{
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z_][A-Za-z0-9_.-]*$"));
+    return name.match(key).hasMatch();
+}
+
+/// Loads an existing options file; false when there is none or it is not
+/// an `options` document.
+bool loadOptions(const QString &path, XmlDocument &doc)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return false;
+    return doc.load(path) && doc.root().name() == kRoot;
+}
+
+/// Takes the key's element (creating it when missing), sets its text and
+/// moves it to the end, so a rewrite leaves the written keys last in the
+/// order they were written.
+void putOption(XmlDocument &doc, XmlElement &root, const QString &key, const QString &text)
+{
+    XmlElement element = root.firstChildElement(key);
+    if (element.isNull())
+        element = doc.createElement(key);
+    element.setText(text);
+    root.appendChild(element);
+}
+
+QString truthText(bool value)
+{
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+/// Copies one variant file of the shelf over its active file; a variant the
+/// shelf lacks is no error.
+Status copyVariant(const QString &folder, const QString &variant, const QString &active)
+{
+    const QString source = FileSys::resolveName(folder, variant);
+    if (!QFileInfo(source).isFile())
+        return Status::success();
+    return FileSys::copyFile(source, FileSys::resolveName(folder, active), true);
+}
+
+} // namespace
+
+Status WriteShelfOptions(AppState &app, const QString &folder, const ShelfOptionFields &fields)
+{
+    const QString path = FileSys::resolveName(folder, shelfOptionsFileName());
+
+    // A file that does not parse is replaced by one with only these keys.
+    XmlDocument doc;
+    if (QFileInfo(path).isFile() && !doc.load(path))
+        doc.clear();
+    XmlElement root = doc.root();
+    if (root.name() != kRoot)
+        root = doc.createRoot(kRoot);
+
+    app.VidDisplay.saveHighRes = fields.saveHighRes;
+
+    const Status css = copyVariant(folder,
+                                   fields.saveHighRes ? QStringLiteral("qframe1.print.css")
+                                                      : QStringLiteral("qframe1.normal.css"),
+                                   QStringLiteral("qframe1.css"));
+    if (!css)
+        return css;
+    const Status custom = copyVariant(folder,
+                                      fields.saveHighRes ? QStringLiteral("custom.hi-res.htm")
+                                                         : QStringLiteral("custom.lo-res.htm"),
+                                      QStringLiteral("custom.htm"));
+    if (!custom)
+        return custom;
+    QCoreApplication::processEvents();
+
+    putOption(doc, root, QStringLiteral("saveHighRes"), truthText(fields.saveHighRes));
+    putOption(doc, root, QStringLiteral("feedback"), truthText(fields.feedback));
+    putOption(doc, root, QStringLiteral("bookshelfName"), fields.bookshelfName);
+    putOption(doc, root, QStringLiteral("description"), fields.description);
+    putOption(doc, root, QStringLiteral("author"), fields.author);
+    // The file keeps the id, so the shelf shows its notice in whatever
+    // language the program runs. A text of no known id cannot be stored as
+    // one, so the stored id stays.
+    if (fields.copyright.isEmpty()) {
+        putOption(doc, root, QStringLiteral("copyright"), QString());
+    } else {
+        const clsHash &texts = app.CopyrightTexts;
+        for (int i = texts.count() - 1; i >= 0; --i) {
+            if (texts.valueAt(i) == fields.copyright) {
+                putOption(doc, root, QStringLiteral("copyright"), texts.keyAt(i));
+                break;
+            }
+        }
+    }
+    putOption(doc, root, QStringLiteral("bookshelfURL"), fields.bookshelfURL);
+    putOption(doc, root, QStringLiteral("homeURL"), fields.homeURL);
+    putOption(doc, root, QStringLiteral("copyrightOwner"), fields.copyrightOwner);
+    putOption(doc, root, QStringLiteral("copyrightYear"), fields.copyrightYear);
+    putOption(doc, root, QStringLiteral("templateName"), fields.templateName);
+    putOption(doc, root, QStringLiteral("maxImageHeight"), QString::number(fields.maxImageHeight));
+    putOption(doc, root, QStringLiteral("maxImageWidth"), QString::number(fields.maxImageWidth));
+    putOption(doc, root, QStringLiteral("thumbnailHeight"),
+              QString::number(fields.thumbnailHeight));
+    putOption(doc, root, QStringLiteral("maxHRWidth"), QString::number(fields.maxHRWidth));
+    putOption(doc, root, QStringLiteral("imgCompression"), QString::number(fields.imgCompression));
+    putOption(doc, root, QStringLiteral("adsense"), fields.adsense);
+
+    return doc.save(path, XmlDocument::Declaration::VersionOnly);
+}
+
+ShelfOptionValue GetShelfOption(const QString &folder, const QString &key)
+{
+    XmlDocument doc;
+    if (key.isEmpty() || !loadOptions(optionsFilePath(folder), doc))
+        return ShelfOptionValue::truth(false);
+    const XmlElement element = doc.root().firstChildElement(key);
+    if (element.isNull())
+        return ShelfOptionValue::truth(false);
+    const QString text = element.text();
+    if (text == QLatin1String("True"))
+        return ShelfOptionValue::truth(true);
+    if (text.isEmpty() || text == QLatin1String("False"))
+        return ShelfOptionValue::truth(false);
+    return ShelfOptionValue::text(text);
+}
+
+bool SetShelfOption(const QString &folder, const QString &key, const QString &value,
+                    Status *saveFailure)
+{
+    if (!isPlainElementName(key))
+        return false;
+    const QString path = optionsFilePath(folder);
+    XmlDocument doc;
+    if (!loadOptions(path, doc))
+        return false;
+    XmlElement root = doc.root();
+    XmlElement element = root.firstChildElement(key);
+    if (element.isNull())
+        element = root.appendElement(key);
+    element.setText(value);
+    const Status saved = doc.save(path, XmlDocument::Declaration::VersionOnly);
+    if (!saved && saveFailure)
+        *saveFailure = saved;
+    return saved.ok();
+}
+
+} // namespace qfm

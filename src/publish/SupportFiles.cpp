@@ -1,0 +1,78 @@
+#include "publish/SupportFiles.h"
+
+#include "platform/fs/FileSys.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace qfm {
+
+namespace {
+
+bool isTextFile(const QString &name)
+{
+    static const QStringList kinds = {
+        QStringLiteral("htm"), QStringLiteral("html"), QStringLiteral("css"),
+        QStringLiteral("js"),  QStringLiteral("xml"),  QStringLiteral("xsl"),
+        QStringLiteral("txt"), QStringLiteral("svg"),  QStringLiteral("json")};
+    return kinds.contains(QFileInfo(name).suffix(), Qt::CaseInsensitive);
+}
+
+QByteArray recodeUtf16(const QByteArray &bytes, QStringConverter::Encoding encoding,
+                       const QString &from, const QString &to)
+{
+    QStringDecoder decode(encoding, QStringConverter::Flag::Default);
+    QString text = decode(bytes); // the mark is taken off
+    text.replace(from, to);
+    QStringEncoder encode(encoding, QStringConverter::Flag::WriteBom);
+    return encode(text);
+}
+
+Status rewriteForFinal(const QString &path)
+{
+    QByteArray bytes;
+    if (Status read = FileSys::readFile(path, bytes); !read)
+        return read;
+    const QByteArray changed = ReplaceInTextBytes(bytes, QStringLiteral("../../../../"),
+                                                  QStringLiteral("../../../../../"));
+    return changed == bytes ? Status::success() : FileSys::writeFileAtomic(path, changed);
+}
+
+} // namespace
+
+QByteArray ReplaceInTextBytes(const QByteArray &bytes, const QString &from, const QString &to)
+{
+    if (bytes.startsWith("\xFF\xFE"))
+        return recodeUtf16(bytes, QStringConverter::Utf16LE, from, to);
+    if (bytes.startsWith("\xFE\xFF"))
+        return recodeUtf16(bytes, QStringConverter::Utf16BE, from, to);
+    // Paths are ASCII, and ASCII bytes mean the same in UTF-8 and in every
+    // single-byte code page.
+    QByteArray result = bytes;
+    return result.replace(from.toLatin1(), to.toLatin1());
+}
+
+Status CopySupportFiles(const QString &shelfFolder, const QString &bookFolder, bool finalBook)
+{
+    for (const QString &name : FileSys::fileNames(shelfFolder)) {
+        if (!name.startsWith(QLatin1String("CP_"), Qt::CaseInsensitive))
+            continue;
+        const QString bookName = name.mid(3);
+        if (!FileSys::isSafeComponent(bookName))
+            continue;
+        const QString target = FileSys::join(bookFolder, bookName);
+        if (Status copied = FileSys::copyFile(FileSys::join(shelfFolder, name), target, true);
+            !copied)
+            return copied;
+        if (finalBook && isTextFile(bookName)) {
+            if (Status rewritten = rewriteForFinal(target); !rewritten)
+                return rewritten;
+        }
+        QCoreApplication::processEvents();
+    }
+    return Status::success();
+}
+
+} // namespace qfm

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/base/Status.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace qfm {
+
+/// Copies the shelf's per-book support files (names beginning with "CP_" in
+/// any letter case) into a book folder under their names without the
+/// prefix, byte for byte, replacing the book's copies. A final book lies one
+/// folder deeper, so in its text files (by extension: htm, html, css, js,
+/// xml, xsl, txt, svg, json) every "../../../../" becomes "../../../../../";
+/// the files keep their encoding, and other files are never touched.
+/// Stops at the first file that cannot be copied or rewritten.
+Status CopySupportFiles(const QString &shelfFolder, const QString &bookFolder, bool finalBook);
+
+/// The bytes of a text file with one relative path prefix replaced by
+/// another, in the file's own encoding: UTF-16 (by its byte-order mark) is
+/// decoded and written back in the same byte order with its mark; UTF-8 and
+/// single-byte texts are changed in place, so no other byte moves.
+QByteArray ReplaceInTextBytes(const QByteArray &bytes, const QString &from, const QString &to);
+
+} // namespace qfm

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/base/Status.h"
+
+#include <QString>
+
+namespace qfm {
+
+struct AppState;
+
+/// What the page generator runs over and where its pages go.
+struct XSLTTransformArgs {
+    /// The source document in `xmlFolder`: "qframe.xml", "qframetoc.xml",
+    /// "options.xml".
+    QString xmlFileName;
+    /// The shelf (or web copy) folder holding the page templates and the
+    /// `options.xml` whose options the pages receive.
+    QString templateFolder;
+    /// Four characters that begin the names of the templates to run:
+    /// "qfx_", "toc_", "opt_" (letter case counts).
+    QString templatePrefix;
+    QString xmlFolder;
+    QString outputFolder;
+    /// Handed to every template as `web`: empty for local pages, "final"
+    /// for a final book, "vweb" for the web export.
+    QString webMode;
+    /// One element of mark-up put at the end of generated pages; may be
+    /// empty.
+    QString creditLine;
+    /// Lets a result that holds `file` elements become a numbered series.
+    bool pagePerFileElement = false;
+    /// The text of the shelf's feedback form; when given, the slide template
+    /// sees an extra page holding it.
+    QString feedback;
+};
+
+/// The page generator: runs every template of the template folder whose
+/// name is the prefix + something + ".xsl" over the source document and
+/// writes each result into the output folder, in UTF-8, replacing pages of
+/// the same names. Not to be confused with `XsltTransform`, the platform's
+/// compiled style sheet that it uses for each template.
+///
+/// The page of a template is named after the template without its prefix
+/// and ".xsl", with ".htm" added when no "." is left ("qfx_slide.xsl" gives
+/// slide.htm, "toc_data.xml.xsl" data.xml). A result that holds `file`
+/// elements, when `pagePerFileElement` is set, becomes one page per element
+/// named stem + two-digit number + ".htm" (slide01.htm...), the stem being
+/// the first element's `stem` attribute when it has one. A text result
+/// (output method text) is written as it is, without "<dummy>" wrappers.
+/// HTML pages are written by the HTML serialiser; the credit line goes at
+/// the end of the last element of an HTML page's root (the body) and into
+/// the last `div` of each page of a series, but never into the pages of
+/// templates whose names hold "toc" or "index" or more than one ".".
+///
+/// Every template gets these text parameters: `web`, the navigation words
+/// `search`, `back`, `next`, `top`, `style`, `bookshelf`, `titles`, `all`,
+/// `thumbnails`, and `thumbnailHeight`; `pdf` ("true") when book PDFs are
+/// made, `highres` ("highres") when the template folder's option
+/// `saveHighRes` is True, `adsense` when that option reads as true,
+/// `homeURL` and `bookshelfURL` when not empty; a template whose name holds
+/// "slideshow" also gets `useWipe` ("true" or "false": test it as
+/// `$useWipe = 'true'`), `picDuration`, `introDuration` and `fadeDuration`.
+///
+/// Before the run the template folder gets its template files
+/// (`CopyTemplateFiles`); a failure there, or a template folder that does
+/// not exist, is returned without a message, for the caller to report. Every other failure is shown through the
+/// reporter and is also in the returned status: a source that does not load
+/// (nothing is copied or written), a template that does not load or fails
+/// (the other templates still run), a template whose page would replace
+/// `qframe_urls.js`, `qframetoc.xml` or the source document (not run), and
+/// a page that cannot be written (the run ends; pages written stay).
+Status XSLTTransform(AppState &app, const XSLTTransformArgs &args);
+
+/// Tidies a generated page: CDATA markers and `nobr` tags are removed (their
+/// contents stay), and the `html` element declares the VML prefix `v`.
+/// Stores the result in `text` and returns it.
+QString CleanXSLTOutput(QString &text);
+
+} // namespace qfm

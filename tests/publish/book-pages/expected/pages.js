@@ -1,0 +1,1 @@
+var pageCount = 3;
