@@ -1,0 +1,89 @@
+#include "book/PictureFiles.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qfm::PictureFiles {
+
+int qtJpegQuality(double factor)
+{
+    constexpr double best = 2, poorest = 255;
+    const double clamped = std::clamp(std::isnan(factor) ? best : factor, best, poorest);
+    // 2 -> 100 and 255 -> 1 on one straight line.
+    return int(std::lround(100.0 - (clamped - best) * 99.0 / (poorest - best)));
+}
+
+QByteArray formatOfName(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
+        return QByteArrayLiteral("jpeg");
+    if (suffix == QLatin1String("png"))
+        return QByteArrayLiteral("png");
+    return {};
+}
+
+bool hasExtension(const QString &path, const QString &extension)
+{
+    return QFileInfo(path).suffix().compare(extension, Qt::CaseInsensitive) == 0;
+}
+
+Status load(const QString &path, QImage &image)
+{
+    QImageReader reader(path);
+    QImage read;
+    if (!reader.read(&read))
+        return Status::failure(QStringLiteral("The picture %1 could not be read: %2.")
+                                   .arg(path, reader.errorString()));
+    image = std::move(read);
+    return Status::success();
+}
+
+Status save(const QImage &image, const QString &path, double qualityFactor)
+{
+    const QByteArray format = formatOfName(path);
+    if (format.isEmpty())
+        return Status::failure(
+            QStringLiteral("The picture %1 has no picture extension (.png or .jpg).").arg(path));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return Status::failure(QStringLiteral("The picture %1 could not be written: %2.")
+                                   .arg(path, file.errorString()));
+    QImageWriter writer(&file, format);
+    if (format == "jpeg")
+        writer.setQuality(qtJpegQuality(qualityFactor));
+    if (!writer.write(image.convertToFormat(QImage::Format_RGB888))) {
+        file.cancelWriting();
+        return Status::failure(QStringLiteral("The picture %1 could not be written: %2.")
+                                   .arg(path, writer.errorString()));
+    }
+    if (!file.commit())
+        return Status::failure(QStringLiteral("The picture %1 could not be written: %2.")
+                                   .arg(path, file.errorString()));
+    return Status::success();
+}
+
+QImage scaledToWidth(const QImage &image, int width)
+{
+    if (image.isNull() || width < 1)
+        return image;
+    const int height =
+        std::max(1, int(std::lround(double(image.height()) * width / image.width())));
+    return image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage scaledToHeight(const QImage &image, int height)
+{
+    if (image.isNull() || height < 1)
+        return image;
+    const int width =
+        std::max(1, int(std::lround(double(image.width()) * height / image.height())));
+    return image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+} // namespace qfm::PictureFiles

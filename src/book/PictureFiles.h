@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/base/Status.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+namespace qfm::PictureFiles {
+
+/// The program's JPEG quality factor (2 = best ... 255 = poorest) as Qt's
+/// JPEG quality (100 = best ... 1 = poorest), mapped linearly; a factor
+/// outside 2..255 counts as the nearest end.
+int qtJpegQuality(double factor);
+
+/// The format a picture file's extension names, ignoring case: "jpeg" for
+/// ".jpg" and ".jpeg", "png" for ".png"; empty for anything else.
+QByteArray formatOfName(const QString &path);
+
+/// True when the file's extension is `extension` ("jpg", "png"), ignoring
+/// case. A ".jpeg" file is not a "jpg" file here.
+bool hasExtension(const QString &path, const QString &extension);
+
+/// Reads a picture file whole.
+Status load(const QString &path, QImage &image);
+
+/// Writes a picture at 24 bits per pixel in the format its file name's
+/// extension names (never JPEG data under ".png" or the other way round),
+/// atomically. `qualityFactor` is the JPEG quality factor (2..255); PNG
+/// pictures ignore it.
+Status save(const QImage &image, const QString &path, double qualityFactor);
+
+/// The picture resampled to `width` pixels, its height following the
+/// proportions (at least 1 pixel).
+QImage scaledToWidth(const QImage &image, int width);
+/// The picture resampled to `height` pixels, its width following.
+QImage scaledToHeight(const QImage &image, int height);
+
+} // namespace qfm::PictureFiles

@@ -1,0 +1,237 @@
+// Reworking a whole book's pictures: regeneration within the shelf's
+// limits, putting full-size copies back, recompression; and the picture
+// files' own rules.
+#include "BookTestSupport.h"
+
+#include "book/PictureFiles.h"
+#include "core/IMainWindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+
+using namespace qfm;
+using qfm::test::BookFixture;
+using qfm::test::FakeShelfOptions;
+using qfm::test::pictureFormat;
+using qfm::test::pictureSize;
+using qfm::test::readFile;
+using qfm::test::writeFile;
+using qfm::test::writePicture;
+
+namespace {
+
+// Records the busy pointer that picture work shows.
+class FakeMainWindow : public IMainWindow {
+public:
+    void showWindow() override {}
+    void refreshWindow() override {}
+    QRectF geometryTwips() const override { return {}; }
+    void setCaption(const QString &) override {}
+    void setBusy(bool busy) override { calls << busy; }
+
+    QList<bool> calls;
+};
+
+// A picture with detail, so that JPEG quality shows in the file size.
+void writeNoisyJpeg(const QString &path, int size)
+{
+    QImage image(size, size, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            image.setPixel(x, y, random.generate() | 0xff000000u);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    ASSERT_TRUE(image.save(path, "JPEG", 100));
+}
+
+} // namespace
+
+TEST(PictureFiles, QualityFactorMapsLinearlyOntoQtQuality)
+{
+    const std::pair<double, int> cases[] = {{2, 100}, {255, 1},    {0, 100},   {-7, 100},
+                                            {300, 1}, {128.5, 51}, {2.5, 100}, {254, 1}};
+    for (const auto &[factor, quality] : cases)
+        EXPECT_EQ(PictureFiles::qtJpegQuality(factor), quality) << factor;
+    for (int factor = 3; factor <= 255; ++factor)
+        EXPECT_LE(PictureFiles::qtJpegQuality(factor), PictureFiles::qtJpegQuality(factor - 1))
+            << factor;
+}
+
+TEST(PictureFiles, PicturesAreWrittenInTheFormatTheirNameSays)
+{
+    QTemporaryDir dir;
+    QImage image(20, 10, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    // clang-format off
+    const std::pair<const char *, const char *> cases[] = {
+        {"a.png", "png"}, {"a.jpg", "jpeg"}, {"b.JPG", "jpeg"}, {"c.PNG", "png"}, {"d.jpeg", "jpeg"}};
+    for (const auto &[name, format] : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(PictureFiles::save(image, path, 2).ok()) << name;
+        EXPECT_EQ(pictureFormat(path), QByteArray(format)) << name;
+        EXPECT_EQ(pictureSize(path), QSize(20, 10)) << name;
+    }
+    EXPECT_FALSE(PictureFiles::save(image, dir.filePath(QStringLiteral("e.bmp")), 2).ok());
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("e.bmp"))));
+    EXPECT_FALSE(PictureFiles::save(image, dir.filePath(QStringLiteral("missing/f.png")), 2).ok());
+}
+
+TEST(clsLabPictures, RegenerationKeepsToTheShelfLimits)
+{
+    struct File {
+        const char *path;  // in the book folder
+        int width, height;
+    };
+    // clang-format on
+    struct Expect {
+        const char *path;
+        int width, height; // 0, 0: the file must not exist
+    };
+    struct Case {
+        const char *name;
+        QHash<QString, QString> options;
+        std::vector<File> files;
+        std::vector<Expect> expected;
+        std::int16_t maxWidth; // the capture settings' width afterwards
+        // clang-format off
+    } cases[] = {
+        {"PNG full-size copy",
+         {{"maxImageWidth", "800"}, {"thumbnailHeight", "120"}},
+         {{"highres/pic01.png", 2000, 1000}},
+         {{"pic01.png", 800, 400}, {"thumbnails/pic01.png", 120, 60}, {"highres/pic01.png", 2000, 1000}},
+         800},
+        {"small PNG stays small",
+         {{"maxImageWidth", "800"}, {"thumbnailHeight", "120"}},
+         {{"highres/pic01.png", 600, 300}},
+         {{"pic01.png", 600, 300}, {"thumbnails/pic01.png", 120, 60}},
+         800},
+        {"JPEG full-size copy capped",
+         {{"maxHRWidth", "1600"}},
+         {{"highres/pic01.jpg", 3000, 1500}, {"pic01.jpg", 30, 15}},
+         {{"highres/pic01.jpg", 1600, 800}, {"thumbnails/pic01.jpg", 300, 150}, {"pic01.jpg", 30, 15}},
+         640},
+        {"JPEG capped at 1000", {{"maxHRWidth", "1000"}}, {{"highres/pic01.jpg", 3000, 1500}},
+         {{"highres/pic01.jpg", 1000, 500}, {"pic01.jpg", 0, 0}}, 640},
+        {"JPEG capping off from 200 to 639", {{"maxHRWidth", "500"}}, {{"highres/pic01.jpg", 3000, 1500}},
+         {{"highres/pic01.jpg", 3000, 1500}, {"thumbnails/pic01.jpg", 300, 150}}, 640},
+        {"JPEG cap below 200 means 640", {{"maxHRWidth", "150"}}, {{"highres/pic01.jpg", 3000, 1500}},
+         {{"highres/pic01.jpg", 640, 320}}, 640},
+        {"width limit below 100 means 640", {{"maxImageWidth", "50"}, {"thumbnailHeight", "5"}},
+         {{"highres/pic01.png", 2000, 1000}},
+         {{"pic01.png", 640, 320}, {"thumbnails/pic01.png", 300, 150}}, 640},
+        {"no full-size copies", {{"maxImageWidth", "800"}, {"thumbnailHeight", "100"}},
+         {{"pic01.png", 2000, 1000}, {"PIC02.JPG", 400, 200}},
+         {{"pic01.png", 800, 400}, {"thumbnails/pic01.png", 100, 50}, {"PIC02.JPG", 400, 200},
+          {"thumbnails/PIC02.JPG", 100, 50}},
+         800},
+        {"other files are passed over", {}, {{"highres/pic01.jpeg", 40, 20}, {"highres/pic01.bmp", 40, 20}},
+         {{"thumbnails/pic01.jpeg", 0, 0}, {"thumbnails/pic01.bmp", 0, 0}, {"pic01.bmp", 0, 0}}, 640},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        BookFixture fixture;
+        FakeShelfOptions options;
+        options.values = c.options;
+        FakeMainWindow window;
+        fixture.app.MainForm = &window;
+        clsLab book = fixture.makeBook(QStringLiteral("Intro"), &options);
+        for (const File &file : c.files)
+            writePicture(book.labPath() + QLatin1String(file.path), file.width, file.height);
+
+        ASSERT_TRUE(book.regenResizePics().ok()) << c.name;
+        for (const Expect &e : c.expected) {
+            const QString path = book.labPath() + QLatin1String(e.path);
+            if (e.width == 0) {
+                EXPECT_FALSE(QFile::exists(path)) << c.name << ": " << e.path;
+                continue;
+            }
+            EXPECT_EQ(pictureSize(path), QSize(e.width, e.height)) << c.name << ": " << e.path;
+            EXPECT_EQ(pictureFormat(path), PictureFiles::formatOfName(path))
+                << c.name << ": " << e.path;
+        }
+        EXPECT_EQ(fixture.app.VidDisplay.maxWidth, c.maxWidth) << c.name;
+        EXPECT_EQ(options.folders.value(0), book.TopDir) << c.name;
+        EXPECT_EQ(window.calls, (QList<bool>{true, false})) << c.name;
+        EXPECT_TRUE(fixture.reporter.messages.isEmpty()) << c.name;
+    }
+}
+
+TEST(clsLabPictures, RegenerationStopsAtAnUnreadablePicture)
+{
+    BookFixture fixture;
+    FakeMainWindow window;
+    fixture.app.MainForm = &window;
+    clsLab book = fixture.makeBook();
+    writeFile(book.labPath() + QStringLiteral("highres/pic01.png"), "not a picture");
+    writePicture(book.labPath() + QStringLiteral("highres/pic02.png"), 40, 20);
+    EXPECT_FALSE(book.regenResizePics().ok());
+    EXPECT_FALSE(QFile::exists(book.labPath() + QStringLiteral("pic02.png")));
+    EXPECT_EQ(window.calls, (QList<bool>{true, false}));
+    // The caller reports it.
+    EXPECT_TRUE(fixture.reporter.messages.isEmpty());
+}
+
+TEST(clsLabPictures, StripLabelsPutsFullSizeJpegsBackWithinTheLimits)
+{
+    BookFixture fixture;
+    FakeMainWindow window;
+    fixture.app.MainForm = &window;
+    fixture.app.VidDisplay.maxWidth = 700;
+    fixture.app.VidDisplay.maxHeight = 600;
+    clsLab book = fixture.makeBook();
+    const QString folder = book.labPath();
+    writePicture(folder + QStringLiteral("highres/pic01.jpg"), 1600, 1200);
+    writePicture(folder + QStringLiteral("pic01.jpg"), 100, 100); // the marked page picture
+    writePicture(folder + QStringLiteral("highres/pic02.png"), 1600, 1200);
+    writePicture(folder + QStringLiteral("pic02.png"), 900, 900);
+    writePicture(folder + QStringLiteral("pic03.jpg"), 500, 400); // within the limits
+    const QByteArray png = readFile(folder + QStringLiteral("pic02.png"));
+    const QByteArray small = readFile(folder + QStringLiteral("pic03.jpg"));
+
+    ASSERT_TRUE(book.stripLabelsFromPics().ok())
+        << fixture.reporter.texts().join('\n').toStdString();
+    // Height first (800 x 600), then width.
+    EXPECT_EQ(pictureSize(folder + QStringLiteral("pic01.jpg")), QSize(700, 525));
+    EXPECT_EQ(pictureFormat(folder + QStringLiteral("pic01.jpg")), QByteArray("jpeg"));
+    EXPECT_EQ(pictureSize(folder + QStringLiteral("highres/pic01.jpg")), QSize(1600, 1200));
+    EXPECT_EQ(readFile(folder + QStringLiteral("pic02.png")), png);
+    EXPECT_EQ(readFile(folder + QStringLiteral("pic03.jpg")), small);
+    EXPECT_EQ(window.calls, (QList<bool>{true, false}));
+}
+
+TEST(clsLabPictures, StripLabelsWithoutFullSizeCopiesIsReported)
+{
+    BookFixture fixture;
+    FakeMainWindow window;
+    fixture.app.MainForm = &window;
+    clsLab book = fixture.makeBook();
+    EXPECT_FALSE(book.stripLabelsFromPics().ok());
+    ASSERT_EQ(fixture.reporter.messages.size(), 1);
+    EXPECT_TRUE(
+        fixture.reporter.messages[0].text.startsWith(QStringLiteral("Remove Label Error: ")));
+    EXPECT_TRUE(
+        fixture.reporter.messages[0].text.endsWith(book.labPath() + QStringLiteral("highres/")));
+    EXPECT_EQ(window.calls, (QList<bool>{true, false}));
+}
+
+TEST(clsLabPictures, RecompressUsesTheJpegQualitySetting)
+{
+    BookFixture fixture;
+    clsLab book = fixture.makeBook();
+    const QString jpeg = book.labPath() + QStringLiteral("pic01.jpg");
+    writeNoisyJpeg(jpeg, 160);
+    writePicture(book.labPath() + QStringLiteral("pic02.png"), 50, 50);
+    const QByteArray png = readFile(book.labPath() + QStringLiteral("pic02.png"));
+
+    fixture.app.VidDisplay.setCompression(2);
+    ASSERT_TRUE(book.recompress().ok());
+    const qint64 best = QFileInfo(jpeg).size();
+    fixture.app.VidDisplay.setCompression(200);
+    ASSERT_TRUE(book.recompress().ok());
+    const qint64 poor = QFileInfo(jpeg).size();
+    EXPECT_LT(poor * 3, best);
+    EXPECT_EQ(pictureSize(jpeg), QSize(160, 160));
+    EXPECT_EQ(pictureFormat(jpeg), QByteArray("jpeg"));
+    EXPECT_EQ(readFile(book.labPath() + QStringLiteral("pic02.png")), png);
+}
