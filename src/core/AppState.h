@@ -49,6 +49,9 @@ struct AppState {
     bool OptTop = false;
     bool OptArea = false;
     std::int16_t NavMode = 0;
+    /// Slide pages of the book last shown in the browser pane: the default
+    /// print range.
+    std::int16_t SlidePageCount = 0;
 
     /// Shorthands for the language look-ups.
     QString GetLangText(const QString &id) const { return LangTexts.GetLangText(id); }
