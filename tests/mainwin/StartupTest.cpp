@@ -36,13 +36,18 @@ protected:
         network->setState({false, 0});
         QTimer closer;
         QObject::connect(&closer, &QTimer::timeout, [this] {
-            for (QWidget *w : QApplication::topLevelWidgets()) {
+            // Windows are looked at in a fixed order, so that a main window
+            // and a tip seen in the same tick are counted in their order.
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            for (QWidget *w : windows) {
                 if (w->objectName() == QLatin1String("frmSplash1") && w->isVisible())
                     splashSeen = true;
                 if (w->objectName() == QLatin1String("frmMain") && w->isVisible() && !mainSeenAt)
                     mainSeenAt = ++events;
-                if (auto *tip = qobject_cast<QDialog *>(w); tip && w->objectName() == QLatin1String("frmTip") &&
-                                                            w->isVisible()) {
+            }
+            for (QWidget *w : windows) {
+                auto *tip = qobject_cast<QDialog *>(w);
+                if (tip && w->objectName() == QLatin1String("frmTip") && w->isVisible()) {
                     tipSeenAt = ++events;
                     tip->reject();
                 }

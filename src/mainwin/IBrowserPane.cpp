@@ -1,0 +1,76 @@
+#include "mainwin/IBrowserPane.h"
+
+#include "core/CancelState.h"
+#include "platform/base/WebAddress.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+namespace qfm {
+
+namespace {
+
+// How often a wait looks at the cancel flag.
+constexpr int kCancelPollMs = 50;
+
+} // namespace
+
+IBrowserPane::IBrowserPane(QObject *parent) : QObject(parent)
+{
+    connect(this, &IBrowserPane::loadCompleted, this, [this] { m_lastLoad = Wait::Loaded; });
+    connect(this, &IBrowserPane::loadFailed, this, [this] { m_lastLoad = Wait::Failed; });
+    connect(this, &IBrowserPane::loadStopped, this, [this] { m_lastLoad = Wait::Stopped; });
+}
+
+IBrowserPane::~IBrowserPane() = default;
+
+QUrl IBrowserPane::pageAddress(const QString &fileOrAddress)
+{
+    if (isWebAddress(fileOrAddress))
+        return QUrl(fileOrAddress, QUrl::TolerantMode);
+    if (fileOrAddress.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        return QUrl(fileOrAddress, QUrl::TolerantMode);
+    return QUrl::fromLocalFile(fileOrAddress);
+}
+
+IBrowserPane::Wait IBrowserPane::waitForLoad(int timeoutMs, const CancelState *cancel)
+{
+    if (cancel && cancel->CancelFlag())
+        return Wait::Cancelled;
+    if (!busy())
+        return m_lastLoad;
+
+    QEventLoop loop;
+    Wait result = Wait::TimedOut;
+    // A load that ends while a newer one is still under way does not end
+    // the wait; the newer one's end does.
+    const auto ended = [&](Wait how) {
+        result = how;
+        if (!busy())
+            loop.quit();
+    };
+    connect(this, &IBrowserPane::loadCompleted, &loop, [&] { ended(Wait::Loaded); });
+    connect(this, &IBrowserPane::loadFailed, &loop, [&] { ended(Wait::Failed); });
+    connect(this, &IBrowserPane::loadStopped, &loop, [&] { ended(Wait::Stopped); });
+
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    connect(&timeout, &QTimer::timeout, &loop, [&] {
+        result = Wait::TimedOut;
+        loop.quit();
+    });
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (cancel && cancel->CancelFlag()) {
+            result = Wait::Cancelled;
+            loop.quit();
+        }
+    });
+    timeout.start(timeoutMs);
+    if (cancel)
+        poll.start(kCancelPollMs);
+    loop.exec();
+    return result;
+}
+
+} // namespace qfm
