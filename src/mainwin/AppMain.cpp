@@ -13,7 +13,8 @@
 
 namespace qfm {
 
-frmMain *Main(AppState &app, std::unique_ptr<NetworkState> network)
+frmMain *Main(AppState &app, std::unique_ptr<NetworkState> network,
+              const frmMain::BrowserFactory &browser)
 {
     app.OptSnapNext = true;
     app.OptTop = false;
@@ -27,7 +28,8 @@ frmMain *Main(AppState &app, std::unique_ptr<NetworkState> network)
 
     frmMain *mainForm = nullptr;
     try {
-        mainForm = new frmMain(app, std::make_unique<CNetConnect>(std::move(network), QStringList()));
+        mainForm = new frmMain(app, std::make_unique<CNetConnect>(std::move(network), QStringList()),
+                               browser);
         mainForm->setAttribute(Qt::WA_DeleteOnClose);
         mainForm->load(*splash);
     } catch (const std::exception &e) {

@@ -2,30 +2,47 @@
 
 #include "core/Twips.h"
 #include "core/windows/FormTranslator.h"
+#include "core/windows/frmPrompt2.h"
+#include "mainwin/clsBrowserEvents.h"
+#include "mainwin/IBrowserPane.h"
+#include "mainwin/MainMenus.h"
+#include "mainwin/MainPane.h"
+#include "mainwin/ShelfStartup.h"
+#include "mainwin/ShelfTree.h"
+#include "mainwin/ShelfTreeController.h"
+#include "mainwin/WebEngineBrowserPane.h"
+#include "platform/base/WebAddress.h"
 #include "platform/fs/FileSys.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTreeWidget>
 
 namespace qfm {
 
-frmMain::frmMain(AppState &app, std::unique_ptr<CNetConnect> net)
+frmMain::frmMain(AppState &app, std::unique_ptr<CNetConnect> net, const BrowserFactory &browser)
     : QMainWindow(nullptr), m_app(app), m_net(std::move(net))
 {
     setObjectName(QStringLiteral("frmMain"));
-    m_page = new QLabel(this);
-    m_page->setObjectName(QStringLiteral("WebBrowser1"));
-    m_page->setAlignment(Qt::AlignCenter);
-    m_page->setWordWrap(true);
-    setCentralWidget(m_page);
+    m_browser = browser ? browser(this) : std::make_unique<WebEngineBrowserPane>(this);
+    m_browserEvents = std::make_unique<clsBrowserEvents>(m_app, *m_browser);
+    m_pane = new MainPane(*m_browser, *m_browserEvents, this);
+    setCentralWidget(m_pane);
+    m_treeWidget = new QTreeWidget;
+    m_pane->setTreeView(m_treeWidget);
+    m_tree = std::make_unique<ShelfTree>(m_app, m_treeWidget);
+    m_treeController = std::make_unique<ShelfTreeController>(m_app, *m_tree, *this);
+    m_menus = new MainMenus(m_app.LangTexts, this, this);
     m_app.MainForm = this;
 }
 
 frmMain::~frmMain()
 {
+    // The controller watches the tree; it goes before the widgets do.
+    m_treeController.reset();
     if (m_app.MainForm == this)
         m_app.MainForm = nullptr;
 }
@@ -36,11 +53,26 @@ void frmMain::load(StartupStatus &status)
     core.readConfiguration();
     core.loadLanguageTexts();
     core.reportConfigurationProblems();
-    buildMenus();
+    m_menus->buildMainMenus(menuBar());
+    wireCommands();
     core.setFolderNames();
+
+    PruneShelves(m_app.Bookshelves);
+    for (const QString &folder : m_app.Bookshelves.Values())
+        RenameTutorialsFolders(folder);
+    RenameTutorialsFolders(FileSys::join(m_app.ProgramFolder, m_app.ShelfFilesFolderName + QStringLiteral("_lib")), 4);
+    for (const char *id : {"mybk", "mnbk"}) {
+        QCoreApplication::processEvents();
+        m_app.Bookshelves.remove(m_app.GetLangText(QString::fromLatin1(id)));
+    }
+
     core.setMainShelfName(status);
     core.setAppName();
-    QCoreApplication::processEvents();
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    m_startPageUrl = startPageUrl(m_app.settings.siteURL);
+
     if (m_net && !m_app.settings.siteURL.isEmpty())
         m_net->KnownTestSites(QStringList{m_app.settings.siteURL});
     // The system's answer is asked once; the full check reuses the window's
@@ -50,37 +82,115 @@ void frmMain::load(StartupStatus &status)
     QCoreApplication::processEvents();
     TranslateForm(this, m_app.LangTexts);
     setWindowTitle(m_app.AppName);
-    sizeFromScreen();
+    placeWindow();
     m_app.PageView = QStringLiteral("slidep");
     status.showStatus(m_app.GetLangText(QStringLiteral("inmf")));
     QCoreApplication::processEvents();
+
+    fillTree(status);
     core.setShelfFilesPath();
-    m_shownPage = m_app.IsOnline && !m_app.settings.siteURL.isEmpty()
-                      ? m_app.settings.siteURL
-                      : FileSys::join(m_app.ShelfFilesPath, QStringLiteral("blank.htm"));
-    m_page->setText(m_shownPage);
+    showPage(m_app.IsOnline && !m_startPageUrl.isEmpty()
+                 ? m_startPageUrl
+                 : FileSys::join(m_app.ShelfFilesPath, QStringLiteral("blank.htm")));
+    QCoreApplication::processEvents();
+    if (!m_app.IsOnline) {
+        const QList<ShelfNode> all = m_tree->nodes();
+        if (all.size() > 1)
+            m_tree->selectNode(all.at(1));
+    }
+    update();
 }
 
-void frmMain::buildMenus()
+void frmMain::fillTree(StartupStatus &status)
 {
-    QMenu *file = menuBar()->addMenu(m_app.GetLangText(QStringLiteral("mnuFile")));
-    file->setObjectName(QStringLiteral("mnuFile"));
-    file->setProperty("qfmTranslated", true);
-    QAction *exit = file->addAction(m_app.GetLangText(QStringLiteral("mnuExit")));
-    exit->setObjectName(QStringLiteral("mnuExit"));
-    connect(exit, &QAction::triggered, this, &QWidget::close);
+    QFont treeFont = m_treeWidget->font();
+    treeFont.setPointSize(10);
+    m_treeWidget->setFont(treeFont);
+    m_tree->addRootNode();
+    status.showStatus(m_app.GetLangText(QStringLiteral("lstm")));
+    int n = 0;
+
+    // Web shelves first, then the two default shelves, then the others.
+    const clsHash configured = m_app.Bookshelves;
+    for (int i = 0; i < configured.count(); ++i) {
+        QCoreApplication::processEvents();
+        if (!isWebAddress(configured.valueAt(i)))
+            continue;
+        ShelfNode node = m_tree->addShelfNode(QStringLiteral("k%1").arg(++n), configured.keyAt(i),
+                                              configured.valueAt(i));
+        m_tree->fillShelfNode(node);
+    }
+
+    QString shared = getSpecialFolderPath(SpecialFolder::CommonAppData);
+    shared = FileSys::join(shared.isEmpty() ? m_app.ProgramFolder : shared, m_app.LibraryFolderName);
+    addDefaultShelf(status, n, QStringLiteral("clbs"), m_app.MainShelfName, shared,
+                    QStringLiteral("Default Local Bookshelf"));
+    const QString documents = getSpecialFolderPath(SpecialFolder::Personal);
+    const QString personal = documents.isEmpty()
+                                 ? FileSys::join(m_app.ProgramFolder, QStringLiteral("MyBooks"))
+                                 : FileSys::join(documents, m_app.LibraryFolderName);
+    addDefaultShelf(status, n, QStringLiteral("mbs"), m_app.GetLangText(QStringLiteral("mybk")), personal,
+                    QStringLiteral("Default Bookshelf"));
+
+    status.showStatus(m_app.GetLangText(QStringLiteral("obs")));
+    const QString mine = m_app.GetLangText(QStringLiteral("mybk"));
+    for (int i = 0; i < configured.count(); ++i) {
+        const QString &key = configured.keyAt(i);
+        if (key == m_app.MainShelfName || key == mine || isWebAddress(configured.valueAt(i)))
+            continue;
+        QCoreApplication::processEvents();
+        ShelfNode node = m_tree->addShelfNode(QStringLiteral("k%1").arg(++n), key, configured.valueAt(i));
+        m_tree->fillShelfNode(node);
+    }
+
+    m_tree->selectNode(m_tree->findNode(QStringLiteral("k0")));
+    m_tree->SetShelfNodeIcons();
 }
 
-void frmMain::sizeFromScreen()
+void frmMain::addDefaultShelf(StartupStatus &status, int &n, const QString &statusId,
+                              const QString &name, const QString &folder, const QString &description)
+{
+    status.showStatus(m_app.GetLangText(statusId));
+    if (const Status prepared = prepareDefaultShelf(m_app, folder, name, description); !prepared)
+        m_app.reporter->show(prepared.message(), MessageReporter::Kind::Warning);
+    ShelfNode node = m_tree->addShelfNode(QStringLiteral("k%1").arg(++n), name, folder);
+    m_app.Bookshelves.set(name, folder);
+    m_tree->fillShelfNode(node);
+}
+
+void frmMain::wireCommands()
+{
+    m_menus->setHandler(QStringLiteral("mnuExit"), [this] { close(); });
+    m_menus->setHandler(QStringLiteral("mnuRefreshTree"), [this] { m_tree->Redraw_Tree(); });
+}
+
+void frmMain::placeWindow()
 {
     QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
+    // Nearly the whole screen: a small margin at the sides and room below
+    // for the system's panels.
     const QRect area = screen->availableGeometry();
-    const QSize size(area.width() * 3 / 4, area.height() * 3 / 4);
-    setGeometry(QRect(area.topLeft() + QPoint((area.width() - size.width()) / 2,
-                                              (area.height() - size.height()) / 2),
-                      size));
+    const int margin = 25 / kTwipsPerPixel + 1;
+    const int width = std::max(area.width() - 2 * margin, 640);
+    const int height = std::max(area.height() - 400 / kTwipsPerPixel - 10 / kTwipsPerPixel, 480);
+    setGeometry(area.x() + margin, area.y() + 10 / kTwipsPerPixel, width, height);
+}
+
+void frmMain::applyTreeFont()
+{
+    const QString text = m_app.GetLangText(QStringLiteral("TFSZE"));
+    bool ok = false;
+    const double size = text.toDouble(&ok);
+    QFont font = m_treeWidget->font();
+    if (ok && size > 0)
+        font.setPointSizeF(size);
+    else if (text == QLatin1String("BLANK (TFSZE)"))
+        font.setPointSizeF(9.75);
+    else
+        return;
+    m_treeWidget->setFont(font);
 }
 
 void frmMain::showWindow()
@@ -115,6 +225,67 @@ void frmMain::setBusy(bool busy)
         QApplication::restoreOverrideCursor();
 }
 
+void frmMain::showPage(const QString &address)
+{
+    m_browser->stop();
+    m_browser->navigateTo(address);
+}
+
+QString frmMain::shownAddress() const
+{
+    return m_browser->address().toString();
+}
+
+void frmMain::showBrowser()
+{
+    m_browser->widget()->show();
+}
+
+QStringList frmMain::addressEntries() const
+{
+    QStringList entries;
+    const QComboBox *box = m_pane->addressBox();
+    for (int i = 0; i < box->count(); ++i)
+        entries << box->itemText(i);
+    return entries;
+}
+
+void frmMain::addAddressEntry(const QString &address)
+{
+    m_pane->addressBox()->addItem(address);
+}
+
+bool frmMain::isMenuItemEnabled(const QString &key) const
+{
+    return m_menus->isEnabled(key);
+}
+
+void frmMain::setMenuItemEnabled(const QString &key, bool enabled)
+{
+    m_menus->setEnabled(key, enabled);
+}
+
+void frmMain::setMenuItemVisible(const QString &key, bool visible)
+{
+    m_menus->setVisible(key, visible);
+}
+
+void frmMain::popupMenu(const QString &key, const QPoint &globalPos)
+{
+    m_menus->popupContextMenu(key, globalPos);
+}
+
+void frmMain::deleteSelected()
+{
+    m_menus->UniMenu1_ItemClick(QStringLiteral("mnuDelete"));
+}
+
+void frmMain::importZip(const QString &file)
+{
+    frmPrompt2 dialog(m_app, *m_tree, file, this);
+    dialog.exec();
+}
+
 void frmMain::closeEvent(QCloseEvent *event)
 {
     if (!m_unloaded) {
@@ -135,8 +306,11 @@ void frmMain::closeEvent(QCloseEvent *event)
 
 void frmMain::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         m_app.cancel.mainWindowActivated();
+        m_pane->SizeControls(m_pane->splitterPosition());
+        applyTreeFont();
+    }
     QMainWindow::changeEvent(event);
 }
 

@@ -4,26 +4,41 @@
 #include "core/CNetConnect.h"
 #include "core/CoreStartup.h"
 #include "core/IMainWindow.h"
+#include "mainwin/IShelfTreeHost.h"
 
-#include <QLabel>
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
+
+class QTreeWidget;
 
 namespace qfm {
 
-/// The main window. For now it carries the start-up and shutdown steps and a
-/// plain page area; the bookshelf tree and browser pane come with their own
-/// classes.
-class frmMain : public QMainWindow, public IMainWindow {
+class clsBrowserEvents;
+class IBrowserPane;
+class MainMenus;
+class MainPane;
+class ShelfTree;
+class ShelfTreeController;
+
+/// The main window: the bookshelf tree, the browser pane with its address
+/// box, and the menus. It carries the program's start-up (its load step)
+/// and shutdown (saving the settings); the work of each part lives in its
+/// own class.
+class frmMain : public QMainWindow, public IMainWindow, public IShelfTreeHost {
     Q_OBJECT
 public:
-    /// `net` is the connection check the window keeps for the whole run.
-    frmMain(AppState &app, std::unique_ptr<CNetConnect> net);
+    using BrowserFactory = std::function<std::unique_ptr<IBrowserPane>(QWidget *parent)>;
+
+    /// `net` is the connection check the window keeps for the whole run;
+    /// `browser` makes the browser pane (the web engine when empty).
+    frmMain(AppState &app, std::unique_ptr<CNetConnect> net, const BrowserFactory &browser = {});
     ~frmMain() override;
 
-    /// The load step: settings, language texts, names, connection check,
-    /// translation, size and first page. `status` shows the progress.
+    /// The load step: settings, language texts, menus, the bookshelves list,
+    /// connection check, translation, size, the tree with the default
+    /// shelves, and the first page. `status` shows the progress.
     void load(StartupStatus &status);
 
     // IMainWindow
@@ -33,21 +48,49 @@ public:
     void setCaption(const QString &caption) override;
     void setBusy(bool busy) override;
 
-    /// The page shown in the page area (the start page or `blank.htm`).
-    const QString &shownPage() const { return m_shownPage; }
+    // IShelfTreeHost
+    void showPage(const QString &address) override;
+    QString shownAddress() const override;
+    void showBrowser() override;
+    QStringList addressEntries() const override;
+    void addAddressEntry(const QString &address) override;
+    bool isMenuItemEnabled(const QString &key) const override;
+    void setMenuItemEnabled(const QString &key, bool enabled) override;
+    void setMenuItemVisible(const QString &key, bool visible) override;
+    void popupMenu(const QString &key, const QPoint &globalPos) override;
+    void deleteSelected() override;
+    void importZip(const QString &file) override;
+
+    ShelfTree &shelfTree() const { return *m_tree; }
+    ShelfTreeController &treeController() const { return *m_treeController; }
+    MainMenus &menus() const { return *m_menus; }
+    IBrowserPane &browser() const { return *m_browser; }
+    /// The start page on the maker's site.
+    const QString &StartPageURL() const { return m_startPageUrl; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
-    void buildMenus();
-    void sizeFromScreen();
+    void wireCommands();
+    void placeWindow();
+    void fillTree(StartupStatus &status);
+    void addDefaultShelf(StartupStatus &status, int &n, const QString &statusId, const QString &name,
+                         const QString &folder, const QString &description);
+    void applyTreeFont();
 
     AppState &m_app;
     std::unique_ptr<CNetConnect> m_net;
-    QLabel *m_page = nullptr;
-    QString m_shownPage;
+    std::unique_ptr<IBrowserPane> m_browser;
+    std::unique_ptr<clsBrowserEvents> m_browserEvents;
+    MainMenus *m_menus = nullptr;
+    MainPane *m_pane = nullptr;
+    QTreeWidget *m_treeWidget = nullptr;
+    std::unique_ptr<ShelfTree> m_tree;
+    std::unique_ptr<ShelfTreeController> m_treeController;
+    QString m_startPageUrl;
+    bool m_loaded = false;
     bool m_unloaded = false;
 };
 

@@ -7,6 +7,23 @@
 #include <QString>
 #include <QStringList>
 
+#include <ostream>
+
+// GoogleTest prints texts in failure messages through these.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList &list, std::ostream *os)
+{
+    *os << '{';
+    for (qsizetype i = 0; i < list.size(); ++i)
+        *os << (i ? ", \"" : "\"") << list[i].toStdString() << '"';
+    *os << '}';
+}
+QT_END_NAMESPACE
+
 namespace qfm::test {
 
 /// Records the messages the code under test would have shown and answers

@@ -1,5 +1,7 @@
 #include "core/AppState.h"
 #include "mainwin/AppMain.h"
+#include "mainwin/FakeBrowserPane.h"
+#include "mainwin/ShelfTree.h"
 #include "mainwin/frmMain.h"
 #include "platform/fs/FileSys.h"
 #include "platform/net/NetworkState.h"
@@ -22,6 +24,12 @@ class ProgramFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The default shelves live in the user's data and documents folders.
+        qputenv("HOME", dir.filePath(QStringLiteral("home")).toUtf8());
+        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("home/.local/share")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("home/.config")).toUtf8());
+        ASSERT_TRUE(FileSys::copyFolder(QStringLiteral(QFM_BUILT_PROGRAM_DIR "/bookshelf_files"),
+                                        dir.filePath(QStringLiteral("bookshelf_files")), true));
         ASSERT_TRUE(FileSys::copyFolder(QStringLiteral(QFM_BUILT_PROGRAM_DIR "/lang"),
                                         dir.filePath(QStringLiteral("lang")), true));
     }
@@ -54,7 +62,11 @@ protected:
             }
         });
         closer.start(20);
-        frmMain *form = Main(app, std::move(network));
+        frmMain *form = Main(app, std::move(network), [this](QWidget *) {
+            auto pane = std::make_unique<FakeBrowserPane>();
+            browser = pane.get();
+            return pane;
+        });
         closer.stop();
         return form;
     }
@@ -62,6 +74,7 @@ protected:
     QString config() const { return dir.filePath(QStringLiteral("qfconfig.xml")); }
 
     QTemporaryDir dir;
+    FakeBrowserPane *browser = nullptr;
     qfm::test::RecordingReporter reporter;
     bool splashSeen = false;
     int events = 0;
@@ -81,7 +94,26 @@ TEST_F(ProgramFolder, FirstStartShowsSplashMainWindowAndTipThenSavesOnClose)
     EXPECT_GT(tipSeenAt, mainSeenAt);  // the tip of the day comes over the main window
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Quillframe Maker"));
     EXPECT_TRUE(form->isVisible());
-    EXPECT_TRUE(form->shownPage().endsWith(QStringLiteral("bookshelf_files/blank.htm")));
+    ASSERT_FALSE(browser->navigations.isEmpty());
+    EXPECT_TRUE(browser->navigations.last().toLocalFile().endsWith(QStringLiteral("bookshelf_files/blank.htm")));
+    // Both default shelves, made with their templates and options.
+    const QString shared = dir.filePath(QStringLiteral("home/.local/share/qframes"));
+    const QString personal = dir.filePath(QStringLiteral("home/Documents/qframes"));
+    for (const QString &folder : {shared, personal}) {
+        EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/options.xml"))) << folder.toStdString();
+        EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/qfx_slide.xsl"))) << folder.toStdString();
+    }
+    EXPECT_EQ(app.Bookshelves.value(app.MainShelfName), shared);
+    EXPECT_EQ(app.Bookshelves.value(app.GetLangText(QStringLiteral("mybk"))), personal);
+    QStringList keys;
+    for (const ShelfNode &node : form->shelfTree().nodes())
+        if (node.parent().isNull())
+            keys << node.key();
+    EXPECT_EQ(keys, (QStringList{"k0", "k1", "k2"}));  // shelves stand beside the root
+    EXPECT_EQ(form->shelfTree().findNode(QStringLiteral("k1")).text(), app.MainShelfName);
+    EXPECT_EQ(form->shelfTree().findNode(QStringLiteral("k2")).tag(), personal);
+    // Offline: the first shelf ends selected.
+    EXPECT_EQ(form->shelfTree().selectedNode().key(), QStringLiteral("k1"));
     for (QWidget *w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->objectName() == QLatin1String("frmSplash1") && w->isVisible());
     EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();

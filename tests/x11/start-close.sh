@@ -8,8 +8,11 @@ qfm="$1"
 bindir="$(dirname "$qfm")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-cp -r "$bindir/lang" "$bindir/bookshelf_files" "$work/"
+cp -r "$bindir/lang" "$bindir/bookshelf_files" "$bindir/bookshelf_files_lib" "$work/"
 export QFM_PROGRAM_FOLDER="$work"
+# The default bookshelves go to the user's data and documents folders.
+export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" XDG_CONFIG_HOME="$work/home/.config"
+mkdir -p "$HOME"
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$work}"
 
 passed=0
