@@ -10,6 +10,7 @@
 #include "mainwin/ShelfStartup.h"
 #include "mainwin/ShelfTree.h"
 #include "mainwin/ShelfTreeController.h"
+#include "mainwin/ViewCommands.h"
 #include "mainwin/WebEngineBrowserPane.h"
 #include "platform/base/WebAddress.h"
 #include "platform/fs/FileSys.h"
@@ -162,6 +163,17 @@ void frmMain::wireCommands()
 {
     m_menus->setHandler(QStringLiteral("mnuExit"), [this] { close(); });
     m_menus->setHandler(QStringLiteral("mnuRefreshTree"), [this] { m_tree->Redraw_Tree(); });
+    for (const PageViewKind *view : {&slideView(), &textView(), &pictureView()})
+        m_menus->setHandler(QLatin1String(view->menuKey), [this, view] { showView(*view); });
+}
+
+void frmMain::showView(const PageViewKind &view)
+{
+    m_menus->checkPageView(QLatin1String(view.pageView));
+    QCoreApplication::processEvents();
+    m_app.PageView = QLatin1String(view.pageView);
+    if (const auto address = viewPageAddress(m_browser->address().toString(), view))
+        showPage(*address);
 }
 
 void frmMain::placeWindow()

@@ -21,6 +21,7 @@ class MainMenus;
 class MainPane;
 class ShelfTree;
 class ShelfTreeController;
+struct PageViewKind;
 
 /// The main window: the bookshelf tree, the browser pane with its address
 /// box, and the menus. It carries the program's start-up (its load step)
@@ -74,6 +75,7 @@ protected:
 
 private:
     void wireCommands();
+    void showView(const PageViewKind &view);
     void placeWindow();
     void fillTree(StartupStatus &status);
     void addDefaultShelf(StartupStatus &status, int &n, const QString &statusId, const QString &name,

@@ -1,0 +1,35 @@
+#include "mainwin/ViewCommands.h"
+
+namespace qfm {
+
+const PageViewKind &slideView()
+{
+    static const PageViewKind kind{"mnuSlideView", "slidep", "slide01.htm"};
+    return kind;
+}
+
+const PageViewKind &textView()
+{
+    static const PageViewKind kind{"mnuTextPage", "textp", "qframe2.htm"};
+    return kind;
+}
+
+const PageViewKind &pictureView()
+{
+    static const PageViewKind kind{"mnuPicPage", "picp", "qframe.htm"};
+    return kind;
+}
+
+std::optional<QString> viewPageAddress(const QString &address, const PageViewKind &view)
+{
+    if (address.contains(QLatin1String("blank.htm")))
+        return std::nullopt;
+    if (!address.contains(QLatin1String("slide")) && !address.contains(QLatin1String("qframe")))
+        return std::nullopt;
+    const int slash = address.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return std::nullopt;
+    return address.left(slash + 1) + QLatin1String(view.pageFile);
+}
+
+} // namespace qfm

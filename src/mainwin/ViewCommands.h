@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace qfm {
+
+/// One of the three views of a book: which menu item is checked, the
+/// `PageView` value and the page file it shows.
+struct PageViewKind {
+    const char *menuKey;
+    const char *pageView;
+    const char *pageFile;
+};
+
+/// The views, in the order of their commands: slide, text and picture page.
+const PageViewKind &slideView();
+const PageViewKind &textView();
+const PageViewKind &pictureView();
+
+/// Where a view command takes the browser pane from `address`: the same
+/// book's page of that view when a book page is shown; nothing for the blank
+/// page or any other page.
+std::optional<QString> viewPageAddress(const QString &address, const PageViewKind &view);
+
+} // namespace qfm
