@@ -97,7 +97,7 @@
 
   <!-- One book as a card. -->
   <xsl:template match="qframe">
-    <xsl:variable name="path" select="concat(../../../@name, '/', ../../@name, '/', ../@name, '/', translate(title, '&quot;', ''))"/>
+    <xsl:variable name="path" select="concat(../../../@name, '/', ../../@name, '/', ../@name, '/', title)"/>
     <xsl:variable name="href">
       <xsl:call-template name="qf-encode-path">
         <xsl:with-param name="path" select="$path"/>

@@ -62,7 +62,7 @@
                   <xsl:for-each select="format/qframe">
                     <xsl:variable name="href">
                       <xsl:call-template name="qf-encode-path">
-                        <xsl:with-param name="path" select="concat(../../../@name, '/', ../../@name, '/', ../@name, '/', translate(title, '&quot;', ''))"/>
+                        <xsl:with-param name="path" select="concat(../../../@name, '/', ../../@name, '/', ../@name, '/', title)"/>
                       </xsl:call-template>
                       <xsl:if test="@version = 'Final'">/final</xsl:if>
                     </xsl:variable>

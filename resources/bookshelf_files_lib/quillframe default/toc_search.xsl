@@ -55,7 +55,7 @@
           <ol id="qf-results" class="qf-results"></ol>
           <div id="qf-catalogue" hidden="hidden">
             <xsl:for-each select="/bookshelf/category/subcategory/format/qframe">
-              <ol data-url="{concat(../../../@name, '/', ../../@name, '/', ../@name, '/', translate(title, '&quot;', ''))}"
+              <ol data-url="{concat(../../../@name, '/', ../../@name, '/', ../@name, '/', title)}"
                   data-title="{alias}" data-where="{../../../@alias} › {../../@alias}">
                 <xsl:for-each select="pageTitles/title">
                   <li><xsl:value-of select="."/></li>

@@ -1,0 +1,350 @@
+// Times publishing: generates a shelf of N books of M pages (small
+// pictures) in a folder, publishes every book with the shelf's default
+// templates and builds the shelf's table of contents, then prints the
+// seconds per 1,000 pages and the peak memory. With --xsltproc it also
+// times xsltproc running the same templates over the same files, one
+// process per template and source. The published shelf stays in the
+// folder. It is no test and asserts nothing.
+//
+//   qfm_bench_publish [--books N] [--pages M] --out DIR [--xsltproc]
+//                     [--program PROGRAM_FOLDER]
+#include "book/clsLab.h"
+#include "core/AppState.h"
+#include "platform/fs/FileSys.h"
+#include "publish/PublishBook.h"
+#include "publish/ShelfOptions.h"
+#include "publish/ShelfOptionsReader.h"
+#include "publish/clsLabLib.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+using namespace qfm;
+
+namespace {
+
+/// Marks a folder this program filled, so that a later run may empty it.
+const QString kMarker = QStringLiteral(".qfm_bench_publish");
+
+// Peak resident memory of the process so far, in kB (VmHWM).
+long peakRssKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+[[noreturn]] void fail(const QString &what)
+{
+    std::fprintf(stderr, "qfm_bench_publish: %s\n", qPrintable(what));
+    std::exit(1);
+}
+
+/// Messages go to the error stream and are counted.
+class CountingReporter : public MessageReporter {
+  public:
+    void show(const QString &text, Kind) override
+    {
+        ++count;
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+    }
+    bool askOkCancel(const QString &) override { return true; }
+    bool askYesNo(const QString &) override { return true; }
+    int count = 0;
+};
+
+struct Options {
+    int books = 100;
+    int pages = 20;
+    QString out;
+    QString program;
+    bool xsltproc = false;
+};
+
+Options parse(const QStringList &args)
+{
+    Options options;
+    options.program =
+        qEnvironmentVariable("QFM_PROGRAM_FOLDER", QStringLiteral(QFM_BENCH_PROGRAM_DIR));
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        const auto value = [&]() {
+            if (i + 1 >= args.size())
+                fail(arg + QStringLiteral(" needs a value"));
+            return args.at(++i);
+        };
+        bool ok = true;
+        if (arg == QLatin1String("--books"))
+            options.books = value().toInt(&ok);
+        else if (arg == QLatin1String("--pages"))
+            options.pages = value().toInt(&ok);
+        else if (arg == QLatin1String("--out"))
+            options.out = value();
+        else if (arg == QLatin1String("--program"))
+            options.program = value();
+        else if (arg == QLatin1String("--xsltproc"))
+            options.xsltproc = true;
+        else
+            fail(QStringLiteral("unknown argument %1\nusage: qfm_bench_publish [--books N] "
+                                "[--pages M] --out DIR [--xsltproc] [--program FOLDER]")
+                     .arg(arg));
+        if (!ok)
+            fail(arg + QStringLiteral(" needs a number"));
+    }
+    if (options.out.isEmpty())
+        fail(QStringLiteral("--out DIR is missing"));
+    // Page numbers of a book are 16-bit on disk and in the page names.
+    if (options.books < 1 || options.pages < 1 || options.pages > 999)
+        fail(QStringLiteral("--books must be at least 1 and --pages from 1 to 999"));
+    return options;
+}
+
+/// An empty shelf folder: a new one, or one an earlier run filled.
+QString prepareShelf(const QString &out)
+{
+    QDir dir(out);
+    if (dir.exists() && !dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (!QFileInfo::exists(dir.filePath(kMarker)))
+            fail(out + QStringLiteral(" is not empty and was not made by this program"));
+        if (!dir.removeRecursively())
+            fail(QStringLiteral("cannot empty ") + out);
+    }
+    if (!QDir().mkpath(out))
+        fail(QStringLiteral("cannot create ") + out);
+    QFile marker(dir.filePath(kMarker));
+    if (!marker.open(QIODevice::WriteOnly))
+        fail(QStringLiteral("cannot write in ") + out);
+    return QDir(out).absolutePath() + QLatin1Char('/');
+}
+
+QByteArray smallPng(int seed)
+{
+    QImage picture(96, 64, QImage::Format_RGB32);
+    picture.fill(QColor::fromHsv((seed * 37) % 360, 120, 220));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return png;
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        fail(QStringLiteral("cannot write ") + path);
+}
+
+/// Book n's place on the shelf: five books to a category, five categories
+/// to a type.
+void placeBook(clsLab &book, const QString &shelf, int n)
+{
+    book.TopDir = shelf;
+    book.LabType =
+        QStringLiteral("a%1 Topic %2").arg(n / 25 % 10).arg(n / 25 + 1, 3, 10, QLatin1Char('0'));
+    book.LabCategory = QStringLiteral("b%1 Subject %2").arg(n / 5 % 5).arg(n / 5 % 5 + 1);
+    book.CurrentFormat = QStringLiteral("Book");
+    book.LabName = QStringLiteral("Book %1").arg(n + 1, 5, 10, QLatin1Char('0'));
+}
+
+/// Folders and pictures of every book; the books' pages are set up in
+/// memory when they are published.
+void generatePictures(const QString &shelf, const Options &options, AppState &app)
+{
+    const QList<QByteArray> pictures = {smallPng(1), smallPng(2), smallPng(3)};
+    for (int n = 0; n < options.books; ++n) {
+        clsLab book(app);
+        placeBook(book, shelf, n);
+        const QString folder = book.labPath();
+        if (!QDir().mkpath(folder + QStringLiteral("thumbnails")))
+            fail(QStringLiteral("cannot create ") + folder);
+        for (int page = 1; page <= options.pages; ++page) {
+            const QString name = QStringLiteral("pic%1.png").arg(page, 2, 10, QLatin1Char('0'));
+            writeBytes(folder + name, pictures.at(page % 3));
+            writeBytes(folder + QStringLiteral("thumbnails/") + name, pictures.at(page % 3));
+        }
+    }
+}
+
+void fillBook(clsLab &book, int n, int pages)
+{
+    for (int page = 1; page <= pages; ++page) {
+        book.SlideIndex = book.MaxCount();
+        if (!book.NextSlideNoSave())
+            fail(QStringLiteral("cannot add a page"));
+        book.setCurrentPic(QStringLiteral("pic%1.png").arg(page, 2, 10, QLatin1Char('0')));
+        book.setCurrentTitle(QStringLiteral("Step %1 of book %2").arg(page).arg(n + 1));
+        book.setCurrentPicLabel(QStringLiteral("The window at step %1").arg(page));
+        book.setCurrentText(
+            QStringLiteral("<p>Open the <b>File</b> menu and choose <i>Save as</i>. Book %1, "
+                           "page %2: word%1x%2.</p><ul><li>Type a name.</li><li>Press "
+                           "Enter.</li></ul>")
+                .arg(n + 1)
+                .arg(page));
+    }
+    book.Description = QStringLiteral("A generated book of %1 pages").arg(pages);
+    book.bookKeywords = QStringLiteral("generated, bench");
+}
+
+/// The parameters the page generator gives every template, for xsltproc.
+QStringList xsltprocParameters(const AppState &app, bool slideshow)
+{
+    QStringList args;
+    const auto add = [&args](const QString &name, const QString &value) {
+        args << QStringLiteral("--stringparam") << name << value;
+    };
+    add(QStringLiteral("web"), QString());
+    const char *const words[][2] = {
+        {"search", "psearch"}, {"back", "pback"},   {"next", "pnext"},
+        {"top", "ptop"},       {"style", "pstyle"}, {"bookshelf", "pbookshelf"},
+        {"titles", "titles"},  {"all", "pall"},     {"thumbnails", "thumbnails"}};
+    for (const auto &word : words)
+        add(QLatin1String(word[0]), app.GetLangParam(QLatin1String(word[1])));
+    add(QStringLiteral("thumbnailHeight"), QStringLiteral("160"));
+    if (slideshow) {
+        add(QStringLiteral("useWipe"), QStringLiteral("true"));
+        add(QStringLiteral("picDuration"), QStringLiteral("4"));
+        add(QStringLiteral("introDuration"), QStringLiteral("2"));
+        add(QStringLiteral("fadeDuration"), QStringLiteral("1"));
+    }
+    return args;
+}
+
+/// Runs xsltproc with every template of `prefix` over `source`; returns the
+/// number of runs.
+int runXsltproc(const QString &xsltproc, const AppState &app, const QString &shelf,
+                const QString &prefix, const QString &source, const QString &outFolder)
+{
+    int runs = 0;
+    for (const QString &name : FileSys::fileNames(shelf, {prefix + QStringLiteral("*.xsl")})) {
+        QStringList args = xsltprocParameters(app, name.contains(QLatin1String("slideshow")));
+        args << QStringLiteral("--nonet") << QStringLiteral("--output")
+             << FileSys::join(outFolder, QStringLiteral("%1.out").arg(++runs))
+             << FileSys::join(shelf, name) << source;
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(xsltproc, args);
+        if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
+            process.exitCode() != 0)
+            std::fprintf(stderr, "xsltproc failed on %s with %s\n", qPrintable(name),
+                         qPrintable(source));
+    }
+    return runs;
+}
+
+void report(const char *what, qint64 ms, long pages)
+{
+    const double seconds = double(ms) / 1000.0;
+    std::printf("%-34s %9.2f s   %8.3f s per 1,000 pages\n", what, seconds,
+                seconds * 1000.0 / double(pages));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    const Options options = parse(application.arguments());
+
+    CountingReporter reporter;
+    AppState app;
+    app.reporter = &reporter;
+    app.AppName = QStringLiteral("Quillframe Maker");
+    app.ProgramFolder = options.program;
+    app.ShelfFilesFolderName = QStringLiteral("bookshelf_files");
+    app.LangTexts.load(FileSys::join(options.program, QStringLiteral("lang/EN/program.xml")));
+    app.settings.QFMNoticeFlag = true;
+    if (!QFileInfo(FileSys::join(options.program, QStringLiteral("bookshelf_files/qfx_slide.xsl")))
+             .isFile())
+        fail(QStringLiteral("no page templates in %1/bookshelf_files (use --program)")
+                 .arg(options.program));
+
+    const QString shelf = prepareShelf(options.out);
+    const long pages = long(options.books) * options.pages;
+    std::printf("shelf %s: %d books x %d pages = %ld pages\n", qPrintable(shelf), options.books,
+                options.pages, pages);
+
+    ShelfOptionFields fields;
+    fields.bookshelfName = QStringLiteral("Bench shelf");
+    fields.maxImageWidth = 800;
+    fields.maxImageHeight = 600;
+    fields.thumbnailHeight = 160;
+    fields.maxHRWidth = 1600;
+    fields.imgCompression = 2;
+    if (Status written = WriteShelfOptions(app, shelf, fields); !written)
+        fail(written.message());
+
+    QElapsedTimer timer;
+    timer.start();
+    generatePictures(shelf, options, app);
+    std::printf("%-34s %9.2f s\n", "generate folders and pictures",
+                double(timer.elapsed()) / 1000.0);
+
+    const ShelfOptionsReader shelfOptions;
+    timer.restart();
+    for (int n = 0; n < options.books; ++n) {
+        clsLab book(app, &shelfOptions);
+        placeBook(book, shelf, n);
+        fillBook(book, n, options.pages);
+        (void)WriteLab2(app, book);
+    }
+    const qint64 publishMs = timer.elapsed();
+
+    timer.restart();
+    clsLabLib library(app);
+    library.setTopDir(shelf);
+    library.LibName = fields.bookshelfName;
+    library.noiseWords = QStringLiteral("the a an of");
+    const TocResult toc = library.MakeXMLTOC();
+    const qint64 tocMs = timer.elapsed();
+    if (!toc.files)
+        fail(toc.files.message());
+
+    report("publish books (WriteLab2)", publishMs, pages);
+    report("table of contents (MakeXMLTOC)", tocMs, pages);
+    report("total", publishMs + tocMs, pages);
+    std::printf("messages shown: %d\n", reporter.count);
+    std::printf("peak memory (VmHWM): %ld kB\n", peakRssKb());
+
+    if (options.xsltproc) {
+        const QString xsltproc = QStandardPaths::findExecutable(QStringLiteral("xsltproc"));
+        if (xsltproc.isEmpty())
+            fail(QStringLiteral("xsltproc is not installed (Debian package xsltproc)"));
+        QTemporaryDir out;
+        int runs = 0;
+        timer.restart();
+        for (int n = 0; n < options.books; ++n) {
+            clsLab book(app);
+            placeBook(book, shelf, n);
+            runs += runXsltproc(xsltproc, app, shelf, QStringLiteral("qfx_"),
+                                book.labPath() + QStringLiteral("qframe.xml"), out.path());
+        }
+        const qint64 booksMs = timer.elapsed();
+        timer.restart();
+        runs += runXsltproc(xsltproc, app, shelf, QStringLiteral("toc_"),
+                            shelf + QStringLiteral("qframetoc.xml"), out.path());
+        runs += runXsltproc(xsltproc, app, shelf, QStringLiteral("opt_"),
+                            shelf + QStringLiteral("options.xml"), out.path());
+        const qint64 shelfMs = timer.elapsed();
+        std::printf("xsltproc, %d runs (one process each, results not split into pages):\n", runs);
+        report("  book templates", booksMs, pages);
+        report("  shelf templates", shelfMs, pages);
+        report("  total", booksMs + shelfMs, pages);
+    }
+    return 0;
+}

@@ -1,0 +1,145 @@
+#include "publish/PublishBook.h"
+
+#include "book/clsLab.h"
+#include "core/AppState.h"
+#include "core/Procedures.h"
+#include "platform/fs/FileSys.h"
+#include "platform/text/CharsetConverter.h"
+#include "publish/CopyTemplateFiles.h"
+#include "publish/FeedbackForm.h"
+#include "publish/ShelfOptions.h"
+#include "publish/ShelfOptionsReader.h"
+#include "publish/SupportFiles.h"
+#include "publish/XSLTTransform.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace qfm {
+
+namespace {
+
+const QString kFinal = QStringLiteral("final");
+
+/// Mark-up text for an attribute in single or double quotes.
+QString escapedAttribute(const QString &value)
+{
+    return value.toHtmlEscaped().replace(QLatin1Char('\''), QStringLiteral("&#39;"));
+}
+
+/// The feedback form of the book, or an empty text when the shelf shows
+/// none.
+Status feedbackText(const clsLab &book, QString &feedback)
+{
+    feedback.clear();
+    const QString shelf = book.TopDir;
+    const ShelfOptionValue option = GetShelfOption(shelf, QStringLiteral("feedback"));
+    const std::optional<bool> wanted = option.toBool();
+    if (!wanted)
+        return Status::failure(QStringLiteral("The bookshelf option feedback holds \"%1\", which "
+                                              "is neither a truth value nor a number.")
+                                   .arg(option.toText()));
+    const QString form = FileSys::resolveName(shelf, QStringLiteral("feedback.htm"));
+    if (!*wanted || !QFileInfo(form).isFile())
+        return Status::success();
+
+    QString formText;
+    if (Status read = CharsetConverter::readTextFile(form, formText); !read)
+        return read;
+    const FeedbackFormValues values{
+        ShelfOptionsReader().GetShelfOption(shelf, QStringLiteral("bookshelfName")), book.LabType,
+        book.LabCategory, book.LabName};
+    feedback = FeedbackFormText(formText, values);
+    return Status::success();
+}
+
+} // namespace
+
+QString CreditLine(const AppState &app)
+{
+    if (!app.settings.QFMNoticeFlag)
+        return QStringLiteral("<div class='cp'></div>");
+    const QString site = app.settings.siteURL.isEmpty() ? defaultSiteURL() : app.settings.siteURL;
+    return QStringLiteral("<div class='cp'>Created with <a class='cpa' href='") +
+           escapedAttribute(site) + QStringLiteral("' target='_top'>") +
+           app.AppName.toHtmlEscaped() + QStringLiteral("</a></div>");
+}
+
+Status WriteLab2(AppState &app, clsLab &book)
+{
+    const auto fail = [&app](const Status &status) {
+        app.reporter->show(QStringLiteral("WriteLab Error: ") + status.message(),
+                           MessageReporter::Kind::Error);
+        return status;
+    };
+
+    const QString shelf = book.TopDir;
+    if (!QFileInfo(shelf).isDir())
+        return fail(
+            Status::failure(QStringLiteral("The bookshelf folder %1 does not exist.").arg(shelf)));
+    if (Status copied = CopyTemplateFiles(app, shelf); !copied)
+        return fail(copied);
+
+    // The book file's failure has been shown; the pages are still made,
+    // from the book file as it was.
+    QStringList shown;
+    if (const Status written = book.LabToXMLFile(); !written)
+        shown.append(written.message());
+
+    QCoreApplication::processEvents();
+    const QString folder = book.labPath();
+    const bool deeper = FileSys::lastComponent(folder) == kFinal;
+    if (Status copied = CopySupportFiles(shelf, folder, deeper); !copied)
+        return fail(copied);
+
+    QString feedback;
+    if (Status prepared = feedbackText(book, feedback); !prepared)
+        return fail(prepared);
+
+    const bool final = book.Version == kFinal;
+    const QString pages = final ? folder + kFinal + QLatin1Char('/') : folder;
+    const XSLTTransformArgs args{.xmlFileName = QStringLiteral("qframe.xml"),
+                                 .templateFolder = shelf,
+                                 .templatePrefix = QStringLiteral("qfx_"),
+                                 .xmlFolder = pages,
+                                 .outputFolder = pages,
+                                 .webMode = final ? kFinal : QString(),
+                                 .creditLine = CreditLine(app),
+                                 .pagePerFileElement = true,
+                                 .feedback = feedback};
+    if (const Status generated = XSLTTransform(app, args); !generated)
+        shown.append(generated.message());
+
+    return shown.isEmpty() ? Status::success() : Status::failure(shown.join(QLatin1Char('\n')));
+}
+
+Status CopyFinal(AppState &app, const clsLab &book)
+{
+    const auto fail = [&app](const Status &status) {
+        app.reporter->show(QStringLiteral("CopyFinal Error: ") + status.message(),
+                           MessageReporter::Kind::Error);
+        return status;
+    };
+
+    const QString folder = book.labPath();
+    if (!QFileInfo(folder).isDir())
+        return fail(
+            Status::failure(QStringLiteral("The book folder %1 does not exist.").arg(folder)));
+    const QStringList names = FileSys::fileNames(folder);
+
+    // The pages and the book file of a final book go to "final"; a folder
+    // made as "Final" elsewhere is the same folder.
+    QString target = FileSys::resolveName(folder, kFinal);
+    if (Status made = EnsureFolder(target); !made)
+        return fail(made);
+    for (const QString &name : names) {
+        if (Status copied =
+                FileSys::copyFile(FileSys::join(folder, name), FileSys::join(target, name), true);
+            !copied)
+            return fail(copied);
+    }
+    return Status::success();
+}
+
+} // namespace qfm

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/base/Status.h"
+
+#include <QString>
+
+namespace qfm {
+
+struct AppState;
+class clsLab;
+
+/// Publishes a book on its shelf, in this order: gives the shelf its page
+/// templates when it lacks them, writes the book's `qframe.xml` and
+/// `qframe.txt` (`clsLab::LabToXMLFile`), copies the shelf's "CP_" support
+/// files into the book folder (`CopySupportFiles`; the book folder counts as
+/// one level deeper when its last component is "final"), prepares the
+/// feedback form when the shelf has `feedback.htm` and its option
+/// `feedback` is true, and runs the page generator with the shelf's "qfx_"
+/// templates and the credit line. A book whose `Version` is exactly "final"
+/// is generated from and into its `final/` folder with the web mode "final".
+/// The shelf's table of contents is not rebuilt.
+///
+/// Every failure has been shown when this returns: the steps' own as
+/// "WriteLab Error: " and the description (the steps after it are not
+/// done, those before stay done); the book file's and the page
+/// generator's with their own messages, after which the next step still
+/// runs. The status tells the caller whether everything went well.
+Status WriteLab2(AppState &app, clsLab &book);
+
+/// Copies the files of the book folder (not its subfolders) into its
+/// `final` folder, replacing earlier copies; creates that folder (one
+/// level) when missing, and uses an existing one whose name differs only in
+/// letter case. A failure is shown as "CopyFinal Error: " with its
+/// description and ends the copy; files copied before it stay.
+Status CopyFinal(AppState &app, const clsLab &book);
+
+/// The credit line the generator puts at the end of a book's pages: a `div`
+/// of class "cp" linking to the maker's site when the setting
+/// `QFMNoticeFlag` is on, an empty one otherwise.
+QString CreditLine(const AppState &app);
+
+} // namespace qfm

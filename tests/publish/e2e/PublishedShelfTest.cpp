@@ -1,0 +1,231 @@
+// A small shelf of two books published with the program's own templates
+// (the bookshelf_files folder of the built program) and opened in headless
+// Chromium by check-pages.mjs. Set QFM_E2E_KEEP to a folder to keep the
+// published shelf there for a look.
+#include "book/clsLab.h"
+#include "core/AppState.h"
+#include "platform/fs/FileSys.h"
+#include "publish/PublishBook.h"
+#include "publish/ShelfOptions.h"
+#include "publish/ShelfOptionsReader.h"
+#include "publish/clsLabLib.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace qfm {
+namespace {
+
+const QString kProgram = QStringLiteral(QFM_BUILT_PROGRAM_DIR);
+const QString kScript = QStringLiteral(QFM_SOURCE_DIR "/tests/publish/e2e/check-pages.mjs");
+
+// Occurs on page 3 of the second book and nowhere else.
+const QString kRareWord = QStringLiteral("Vermiculite");
+
+struct PageText {
+    const char *title;
+    const char *text;
+};
+
+struct BookPlan {
+    const char *type;
+    const char *category;
+    const char *name;
+    QList<PageText> pages;
+};
+
+const BookPlan kBooks[] = {
+    {"A1 Garden",
+     "B1 Tools",
+     "a1 Spades & \"Forks\"",
+     {{"Choosing a spade", "<p>A <b>good</b> spade has a straight handle &amp; a sharp edge.</p>"},
+      {"Caring for it", "<p>Clean the blade after use.<br>Oil the handle in autumn.</p>"},
+      {"Storing tools", "<p>Hang every tool on the wall of the shed.</p>"}}},
+    {"A1 Garden",
+     "B2 Soil",
+     "Compost",
+     {{"Starting a heap", "<p>Pick a shady corner and lay some twigs first.</p>"},
+      {"Greens and browns", "<p>Mix kitchen scraps with dry leaves.</p>"},
+      {"Keeping it moist", "<p>Add <i>vermiculite</i> when the heap dries out.</p>"}}},
+};
+
+QString bookUrl(const BookPlan &plan)
+{
+    return QLatin1String(plan.type) + QLatin1Char('/') + QLatin1String(plan.category) +
+           QStringLiteral("/Books/") + QLatin1String(plan.name);
+}
+
+/// A picture that shows which page it belongs to.
+QImage pagePicture(int page)
+{
+    QImage image(320, 200, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv((page * 70) % 360, 90, 230));
+    QPainter painter(&image);
+    painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("Page %1").arg(page));
+    return image;
+}
+
+class PublishedShelfTest : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty())
+            GTEST_SKIP() << "node is not installed";
+        const QString chromium =
+            qEnvironmentVariable("QFM_CHROMIUM", QStringLiteral("/usr/bin/chromium"));
+        if (!QFileInfo(chromium).isExecutable())
+            GTEST_SKIP() << chromium.toStdString() << " is not installed";
+        ASSERT_TRUE(QFileInfo(kProgram + QStringLiteral("/bookshelf_files/qfx_slide.xsl")).isFile())
+            << "the built program folder has no templates: " << kProgram.toStdString();
+
+        app.reporter = &reporter;
+        app.AppName = QStringLiteral("Quillframe Maker");
+        app.ProgramFolder = kProgram;
+        app.ShelfFilesFolderName = QStringLiteral("bookshelf_files");
+        app.LangTexts.load(kProgram + QStringLiteral("/lang/EN/program.xml"));
+        app.settings.QFMNoticeFlag = true;
+        app.settings.useWipe = true;
+        app.settings.picDuration = 4;
+        app.settings.introDuration = 2;
+        app.settings.fadeDuration = 1;
+
+        const QString keep = qEnvironmentVariable("QFM_E2E_KEEP");
+        shelf = (keep.isEmpty() ? dir.path() + QStringLiteral("/shelf") : keep) + QLatin1Char('/');
+        QDir(shelf).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(shelf));
+    }
+
+    void publishShelf()
+    {
+        ShelfOptionFields fields;
+        fields.bookshelfName = QStringLiteral("Garden <notes>");
+        fields.description = QStringLiteral("Two small books about the garden");
+        fields.maxImageWidth = 800;
+        fields.maxImageHeight = 600;
+        fields.thumbnailHeight = 160;
+        fields.maxHRWidth = 1600;
+        fields.imgCompression = 2;
+        ASSERT_TRUE(WriteShelfOptions(app, shelf, fields));
+
+        const ShelfOptionsReader options;
+        for (const BookPlan &plan : kBooks) {
+            clsLab book(app, &options);
+            book.TopDir = shelf;
+            book.LabType = QLatin1String(plan.type);
+            book.LabCategory = QLatin1String(plan.category);
+            book.CurrentFormat = QStringLiteral("Book");
+            book.LabName = QLatin1String(plan.name);
+            book.Description = QStringLiteral("About ") + QLatin1String(plan.name);
+            const QString folder = book.labPath();
+            ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("thumbnails")));
+            int number = 0;
+            for (const PageText &page : plan.pages) {
+                ++number;
+                const QString pic =
+                    QStringLiteral("pic%1.png").arg(number, 2, 10, QLatin1Char('0'));
+                const QImage picture = pagePicture(number);
+                ASSERT_TRUE(picture.save(folder + pic));
+                ASSERT_TRUE(
+                    picture.scaledToWidth(160).save(folder + QStringLiteral("thumbnails/") + pic));
+                book.SlideIndex = book.MaxCount();
+                ASSERT_TRUE(book.NextSlideNoSave());
+                book.setCurrentText(QLatin1String(page.text));
+                book.setCurrentTitle(QLatin1String(page.title));
+                book.setCurrentPic(pic);
+                book.setCurrentPicLabel(QStringLiteral("Picture of ") + QLatin1String(page.title));
+            }
+            ASSERT_TRUE(WriteLab2(app, book)) << reporter.texts().join('\n').toStdString();
+        }
+
+        clsLabLib library(app);
+        library.setTopDir(shelf);
+        library.LibName = fields.bookshelfName;
+        library.noiseWords = QStringLiteral("the a an");
+        const TocResult result = library.MakeXMLTOC();
+        ASSERT_TRUE(result.ok()) << result.files.message().toStdString()
+                                 << result.pages.message().toStdString();
+        EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+    }
+
+    /// Every page the program made: the shelf's pages from its "toc_" and
+    /// "opt_" templates, and every page of the books.
+    QStringList publishedPages() const
+    {
+        QStringList pages;
+        for (const QString &name : FileSys::fileNames(
+                 shelf, {QStringLiteral("toc_*.xsl"), QStringLiteral("opt_*.xsl")})) {
+            const QString page = name.mid(4).chopped(4);
+            if (!page.contains(QLatin1Char('.')))
+                pages.append(page + QStringLiteral(".htm"));
+        }
+        for (const BookPlan &plan : kBooks) {
+            for (const QString &name :
+                 FileSys::fileNames(shelf + bookUrl(plan), {QStringLiteral("*.htm")}))
+                pages.append(bookUrl(plan) + QLatin1Char('/') + name);
+        }
+        return pages;
+    }
+
+    QTemporaryDir dir;
+    test::RecordingReporter reporter;
+    AppState app;
+    QString shelf;
+};
+
+TEST_F(PublishedShelfTest, PagesLoadNavigateAndSearchInChromium)
+{
+    publishShelf();
+    if (HasFatalFailure())
+        return;
+
+    const QString first = bookUrl(kBooks[0]);
+    const QString second = bookUrl(kBooks[1]);
+    const QStringList pages = publishedPages();
+    for (const QString &required :
+         {first + QStringLiteral("/slide01.htm"), first + QStringLiteral("/slide02.htm"),
+          first + QStringLiteral("/qframe.htm"), first + QStringLiteral("/qframe2.htm"),
+          second + QStringLiteral("/slide03.htm"), QStringLiteral("index.htm"),
+          QStringLiteral("search.htm")})
+        EXPECT_TRUE(pages.contains(required)) << required.toStdString() << " was not made";
+
+    QJsonObject plan;
+    plan[QStringLiteral("shelf")] = shelf;
+    plan[QStringLiteral("pages")] = QJsonArray::fromStringList(pages);
+    plan[QStringLiteral("next")] =
+        QJsonObject{{QStringLiteral("from"), first + QStringLiteral("/slide01.htm")},
+                    {QStringLiteral("to"), first + QStringLiteral("/slide02.htm")}};
+    plan[QStringLiteral("search")] =
+        QJsonObject{{QStringLiteral("page"), QStringLiteral("search.htm")},
+                    {QStringLiteral("word"), kRareWord},
+                    {QStringLiteral("expect"), second + QStringLiteral("/slide03.htm")}};
+    const QString planFile = dir.path() + QStringLiteral("/plan.json");
+    test::writeFile(planFile, QJsonDocument(plan).toJson());
+
+    QProcess node;
+    node.setProcessChannelMode(QProcess::MergedChannels);
+    node.start(QStringLiteral("node"), {kScript, planFile});
+    ASSERT_TRUE(node.waitForStarted(10000));
+    ASSERT_TRUE(node.waitForFinished(180000)) << "the browser checks did not end";
+    const QString output = QString::fromUtf8(node.readAll());
+    EXPECT_EQ(node.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(node.exitCode(), 0) << output.toStdString();
+    // Every page listed above was checked.
+    EXPECT_EQ(output.count(QStringLiteral("loads without errors")), pages.size())
+        << output.toStdString();
+}
+
+} // namespace
+} // namespace qfm

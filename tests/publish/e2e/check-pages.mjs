@@ -1,0 +1,230 @@
+// Opens published bookshelf pages in headless Chromium and checks them.
+// Chromium is driven over its DevTools protocol through a pipe
+// (--remote-debugging-pipe), which needs no package beyond Node itself.
+//
+// Usage: node check-pages.mjs <plan.json>
+// The plan names the shelf folder and, relative to it:
+//   pages:  every page that must load without a script error;
+//   next:   {from, to}: the next link and the right arrow key of `from`
+//           lead to `to`;
+//   search: {page, word, expect}: searching `word` on the search page lists
+//           exactly one page, `expect`.
+// Prints one line per check and exits with 1 when any failed.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+const plan = JSON.parse(readFileSync(process.argv[2], 'utf8'));
+const chromium = process.env.QFM_CHROMIUM || '/usr/bin/chromium';
+const profile = mkdtempSync(join(tmpdir(), 'qfm-chromium-'));
+const failures = [];
+
+function fileUrl(relative) {
+  return pathToFileURL(join(plan.shelf, relative)).href;
+}
+
+// Two addresses name the same file when they agree after decoding.
+function samePage(a, b) {
+  const plain = (u) => decodeURIComponent(new URL(u).pathname);
+  return plain(a) === plain(b);
+}
+
+function check(ok, what, detail) {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}${detail ? ': ' + detail : ''}`);
+  if (!ok) failures.push(what);
+}
+
+class DevTools {
+  constructor(toBrowser, fromBrowser) {
+    this.toBrowser = toBrowser;
+    this.nextId = 0;
+    this.pending = new Map();
+    this.listeners = new Set();
+    let buffered = Buffer.alloc(0);
+    fromBrowser.on('data', (chunk) => {
+      buffered = Buffer.concat([buffered, chunk]);
+      let end;
+      while ((end = buffered.indexOf(0)) >= 0) {
+        const message = JSON.parse(buffered.subarray(0, end).toString('utf8'));
+        buffered = buffered.subarray(end + 1);
+        this.dispatch(message);
+      }
+    });
+  }
+
+  send(method, params = {}, sessionId = undefined) {
+    const id = ++this.nextId;
+    const message = { id, method, params };
+    if (sessionId) message.sessionId = sessionId;
+    this.toBrowser.write(JSON.stringify(message) + '\0');
+    return new Promise((resolve, reject) => this.pending.set(id, { resolve, reject, method }));
+  }
+
+  dispatch(message) {
+    if (message.id !== undefined) {
+      const waiting = this.pending.get(message.id);
+      if (!waiting) return;
+      this.pending.delete(message.id);
+      if (message.error) waiting.reject(new Error(`${waiting.method}: ${message.error.message}`));
+      else waiting.resolve(message.result);
+      return;
+    }
+    for (const listener of [...this.listeners]) listener(message);
+  }
+
+  // The browser went away: nothing pending will be answered.
+  abandon(reason) {
+    for (const waiting of this.pending.values()) waiting.reject(new Error(reason));
+    this.pending.clear();
+  }
+
+  // The first event that `accept` takes, or a failure after `ms`.
+  waitFor(accept, ms, what) {
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => {
+        this.listeners.delete(listener);
+        reject(new Error(`timed out waiting for ${what}`));
+      }, ms);
+      const listener = (message) => {
+        if (!accept(message)) return;
+        clearTimeout(timer);
+        this.listeners.delete(listener);
+        resolve(message);
+      };
+      this.listeners.add(listener);
+    });
+  }
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function main() {
+  const browser = spawn(
+    chromium,
+    ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--no-first-run',
+      `--user-data-dir=${profile}`,
+      '--remote-debugging-pipe', 'about:blank'],
+    { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
+  let browserLog = '';
+  // The browser's own log, without its complaints about a missing D-Bus.
+  browser.stderr.on('data', (chunk) => {
+    const lines = String(chunk).split('\n').filter((line) => line && !line.includes('dbus'));
+    browserLog = (browserLog + lines.map((line) => line + '\n').join('')).slice(-4000);
+  });
+  const exited = new Promise((resolve) => browser.on('exit', resolve));
+  const deadline = setTimeout(() => {
+    console.log('FAIL the checks took longer than 120 s');
+    browser.kill('SIGKILL');
+    rmSync(profile, { recursive: true, force: true });
+    process.exit(1);
+  }, 120000);
+  browser.on('error', (error) => { console.log(`FAIL cannot start ${chromium}: ${error.message}`); process.exit(1); });
+
+  const devtools = new DevTools(browser.stdio[3], browser.stdio[4]);
+  browser.on('exit', (code, signal) => devtools.abandon(`the browser ended (${signal || code})`));
+  try {
+    const { targetId } = await devtools.send('Target.createTarget', { url: 'about:blank' });
+    const { sessionId } = await devtools.send('Target.attachToTarget', { targetId, flatten: true });
+    const page = (method, params) => devtools.send(method, params, sessionId);
+    const fromPage = (method) => (m) => m.sessionId === sessionId && m.method === method;
+
+    const problems = [];
+    devtools.listeners.add((m) => {
+      if (m.sessionId !== sessionId) return;
+      if (m.method === 'Runtime.exceptionThrown') {
+        const d = m.params.exceptionDetails;
+        problems.push(`${d.exception?.description || d.text} (${d.url || ''}:${d.lineNumber})`);
+      } else if (m.method === 'Runtime.consoleAPICalled' && m.params.type === 'error') {
+        problems.push(`console.error: ${m.params.args.map((a) => a.value ?? a.description).join(' ')}`);
+      } else if (m.method === 'Log.entryAdded' && m.params.entry.level === 'error') {
+        problems.push(`${m.params.entry.text} ${m.params.entry.url || ''}`);
+      }
+    });
+    await page('Page.enable');
+    await page('Runtime.enable');
+    await page('Log.enable');
+
+    const evaluate = async (expression) => {
+      const r = await page('Runtime.evaluate', { expression, returnByValue: true, awaitPromise: true });
+      if (r.exceptionDetails) throw new Error(r.exceptionDetails.exception?.description || r.exceptionDetails.text);
+      return r.result.value;
+    };
+    // Runs `act` and waits for the page it leads to; then lets deferred
+    // scripts and timers settle.
+    const landing = async (act) => {
+      const loaded = devtools.waitFor(fromPage('Page.loadEventFired'), 15000, 'the page to load');
+      await act();
+      await loaded;
+      await sleep(200);
+      return evaluate('location.href');
+    };
+    const open = async (url) => {
+      problems.length = 0;
+      await landing(async () => {
+        const r = await page('Page.navigate', { url });
+        if (r.errorText) throw new Error(`${url}: ${r.errorText}`);
+      });
+      return [...problems];
+    };
+
+    // Each group of checks runs on its own: one that fails does not hide
+    // the others.
+    const group = async (what, body) => {
+      try {
+        await body();
+      } catch (error) {
+        check(false, what, error.message);
+      }
+    };
+
+    for (const relative of plan.pages) {
+      await group(`loads without errors: ${relative}`, async () => {
+        const found = await open(fileUrl(relative));
+        check(found.length === 0, `loads without errors: ${relative}`, found.join(' | '));
+      });
+    }
+
+    const { from, to } = plan.next;
+    await group(`next link of ${from}`, async () => {
+      await open(fileUrl(from));
+      const href = await evaluate(`(document.querySelector('a[rel~="next"]') || {}).href || ''`);
+      check(href !== '' && samePage(href, fileUrl(to)), `next link of ${from}`, href);
+      const clicked = await landing(() => evaluate(`document.querySelector('a[rel~="next"]').click()`));
+      check(samePage(clicked, fileUrl(to)), `clicking next on ${from} opens ${to}`, clicked);
+    });
+
+    await group(`right arrow on ${from}`, async () => {
+      await open(fileUrl(from));
+      const keyed = await landing(async () => {
+        for (const type of ['keyDown', 'keyUp'])
+          await page('Input.dispatchKeyEvent', { type, key: 'ArrowRight', code: 'ArrowRight', windowsVirtualKeyCode: 39 });
+      });
+      check(samePage(keyed, fileUrl(to)), `right arrow on ${from} opens ${to}`, keyed);
+    });
+
+    const { page: searchPage, word, expect } = plan.search;
+    await group(`search for "${word}"`, async () => {
+      const found = await open(`${fileUrl(searchPage)}?q=${encodeURIComponent(word)}`);
+      check(found.length === 0, `search for "${word}" runs without errors`, found.join(' | '));
+      const hits = await evaluate(
+        `Array.from(document.querySelectorAll('a[href]')).map(a => a.href).filter(h => /\\/slide\\d+\\.htm$/.test(h))`);
+      check(hits.length === 1 && samePage(hits[0], fileUrl(expect)),
+        `search for "${word}" finds only ${expect}`, hits.join(', ') || 'no hit');
+    });
+  } catch (error) {
+    check(false, 'browser session', `${error.message}\n${browserLog}`);
+  } finally {
+    devtools.send('Browser.close').catch(() => {});
+    const killer = setTimeout(() => browser.kill('SIGKILL'), 5000);
+    await exited;
+    clearTimeout(killer);
+    clearTimeout(deadline);
+    rmSync(profile, { recursive: true, force: true });
+  }
+  process.exit(failures.length === 0 ? 0 : 1);
+}
+
+main();
