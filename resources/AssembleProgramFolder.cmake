@@ -1,0 +1,54 @@
+# Assembles the program folder's language files, default shelf template and
+# template library from the sources:
+#   cmake -DSOURCE=<resources> -DDEST=<program folder> -P AssembleProgramFolder.cmake
+#
+# A library template in the sources holds only what sets it apart from the
+# default template (its description, preview page and an optional
+# "stylesheet-extra.css" appended to the default style sheet); the rest is
+# the default template's. Each gets the sample book. Style sheets: the
+# active "qframe1.css" starts as the normal variant; the print variant is the
+# normal one followed by "css-parts/print-extra.css".
+
+foreach(folder lang bookshelf_files bookshelf_files_lib)
+  file(REMOVE_RECURSE "${DEST}/${folder}")
+endforeach()
+file(COPY "${SOURCE}/lang" DESTINATION "${DEST}")
+file(COPY "${SOURCE}/bookshelf_files" DESTINATION "${DEST}")
+
+file(READ "${SOURCE}/css-parts/print-extra.css" print_extra)
+
+function(write_style_sheets folder normal)
+  file(WRITE "${folder}/qframe1.normal.css" "${normal}")
+  file(WRITE "${folder}/qframe1.css" "${normal}")
+  file(WRITE "${folder}/qframe1.print.css" "${normal}${print_extra}")
+endfunction()
+
+file(READ "${SOURCE}/bookshelf_files/qframe1.normal.css" default_normal)
+write_style_sheets("${DEST}/bookshelf_files" "${default_normal}")
+
+file(GLOB default_entries LIST_DIRECTORIES true "${DEST}/bookshelf_files/*")
+list(FILTER default_entries EXCLUDE REGEX "/blank\\.htm$")
+
+file(GLOB templates LIST_DIRECTORIES true "${SOURCE}/bookshelf_files_lib/*")
+foreach(template IN LISTS templates)
+  if(NOT IS_DIRECTORY "${template}")
+    continue()
+  endif()
+  get_filename_component(name "${template}" NAME)
+  set(target "${DEST}/bookshelf_files_lib/${name}")
+  file(MAKE_DIRECTORY "${target}")
+  file(COPY ${default_entries} DESTINATION "${target}")
+  file(GLOB own LIST_DIRECTORIES true "${template}/*")
+  list(FILTER own EXCLUDE REGEX "/stylesheet-extra\\.css$")
+  if(own)
+    file(COPY ${own} DESTINATION "${target}")
+  endif()
+  set(normal "${default_normal}")
+  if(EXISTS "${template}/stylesheet-extra.css")
+    file(READ "${template}/stylesheet-extra.css" extra)
+    string(APPEND normal "${extra}")
+  endif()
+  write_style_sheets("${target}" "${normal}")
+  file(GLOB sample LIST_DIRECTORIES true "${SOURCE}/sample-book/*")
+  file(COPY ${sample} DESTINATION "${target}")
+endforeach()
