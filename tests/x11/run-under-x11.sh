@@ -1,35 +1,27 @@
 #!/usr/bin/env bash
 # Runs a command under a private Xvfb server with the openbox window manager,
-# then stops both. Used for tests that need a real X server.
+# then stops both. Used for tests that need a real X server. Xvfb chooses a
+# free display number itself, so runs in parallel never share a server.
 set -u
-display=""
-for n in $(seq 90 190); do
-  if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then
-    display=":$n"
-    Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    # Wait for the server to accept clients; another run may have taken the number.
-    for _ in $(seq 1 50); do
-      if [ -e "/tmp/.X11-unix/X${n}" ]; then break; fi
-      if ! kill -0 "$xvfb_pid" 2>/dev/null; then break; fi
-      sleep 0.1
-    done
-    if kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X${n}" ]; then
-      break
-    fi
-    display=""
-  fi
-done
-if [ -z "$display" ]; then
-  echo "run-under-x11: no free X display" >&2
+fifo_dir="$(mktemp -d)"
+trap 'rm -rf "$fifo_dir"' EXIT
+mkfifo "$fifo_dir/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo_dir/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+number=""
+if read -r -t 30 number <"$fifo_dir/display" && [ -n "$number" ]; then
+  :
+else
+  echo "run-under-x11: the X server did not start" >&2
+  kill "$xvfb_pid" 2>/dev/null
   exit 1
 fi
-export DISPLAY="$display"
+export DISPLAY=":$number"
 export QT_QPA_PLATFORM=xcb
 openbox --sm-disable >/dev/null 2>&1 &
 wm_pid=$!
 # Give the window manager a moment to take the screen.
-for _ in $(seq 1 30); do
+for _ in $(seq 1 50); do
   if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then break; fi
   sleep 0.1
 done

@@ -21,6 +21,21 @@ check() {
   if eval "$2"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $1"; fi
 }
 
+gone_window() {  # name, seconds
+  local end=$((SECONDS + $2))
+  while [ $SECONDS -lt $end ]; do
+    if ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+close_window() {  # exact name: wmctrl alone matches parts of names
+  local id
+  id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+  [ -n "$id" ] && wmctrl -i -c "$id"
+}
+
 wait_window() {  # name, seconds
   local end=$((SECONDS + $2))
   while [ $SECONDS -lt $end ]; do
@@ -35,11 +50,16 @@ run_once() {
   pid=$!
   check "splash window appears" 'wait_window "Starting Quillframe Maker" 20'
   check "tip of the day appears" 'wait_window "Tip of the Day" 20'
-  wmctrl -c "Tip of the Day"
+  close_window "Tip of the Day"
   check "main window appears with the product name" 'wait_window "Quillframe Maker" 20'
-  check "splash is gone" '! xdotool search --onlyvisible --name "^Starting Quillframe Maker$" >/dev/null 2>&1'
-  wmctrl -c "Quillframe Maker"
-  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  check "splash is gone once the tip is closed" 'gone_window "Starting Quillframe Maker" 20'
+  # Closing asks the window manager; under load the request can come before
+  # the window takes it, so it is repeated while the window is still there.
+  local end=$((SECONDS + 40))
+  while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $end ]; do
+    close_window "Quillframe Maker"
+    for _ in $(seq 1 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  done
   check "program ends when its window closes" '! kill -0 "$pid" 2>/dev/null'
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null

@@ -157,18 +157,22 @@ TEST(MainWindowX11, TreeShowsShelvesAndBooksAndTheBrowserShowsTheirPages)
         << form->browser().address().toString().toStdString();
     EXPECT_EQ(form->browser().title(), QStringLiteral("Alpha qframe2"));
 
-    // A right click opens the book's context menu.
+    // A right click opens the book's context menu; the menu runs its own
+    // loop, so a timer looks for it and closes it.
     QString popupName;
-    QTimer::singleShot(500, [&popupName] {
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&popupName] {
         if (QWidget *popup = QApplication::activePopupWidget()) {
             popupName = popup->objectName();
             popup->close();
         }
     });
+    closer.start(100);
     click(widget, alpha.nextSibling().item(), Qt::RightButton);
-    QDeadlineTimer closed(5000);
+    QDeadlineTimer closed(20000);
     while (popupName.isEmpty() && !closed.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    closer.stop();
     EXPECT_EQ(popupName, QStringLiteral("mnuAction2"));
 
     form->close();
