@@ -2,6 +2,7 @@
 // and inserting a page at the front, which renumbers every picture in the
 // book folder, highres/ and thumbnails/ and saves the book. Prints the
 // times and the peak memory; it is no test and asserts nothing.
+#include "PeakMemory.h"
 #include "book/clsLab.h"
 #include "core/AppState.h"
 
@@ -23,22 +24,12 @@
 
 using namespace qfm;
 
+using qfm::bench::peakRssKb;
+
 namespace {
 
 constexpr int kPages = 500;
 constexpr int kRounds = 5;
-
-// Peak resident memory of the process so far, in kB (VmHWM).
-long peakRssKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    }
-    return -1;
-}
 
 // Milliseconds of each of `rounds` runs of `work`.
 std::vector<double> timeRuns(int rounds, const std::function<void()> &work)

@@ -8,6 +8,7 @@
 //
 //   qfm_bench_publish [--books N] [--pages M] --out DIR [--xsltproc]
 //                     [--program PROGRAM_FOLDER]
+#include "PeakMemory.h"
 #include "book/clsLab.h"
 #include "core/AppState.h"
 #include "platform/fs/FileSys.h"
@@ -32,22 +33,12 @@
 
 using namespace qfm;
 
+using qfm::bench::peakRssKb;
+
 namespace {
 
 /// Marks a folder this program filled, so that a later run may empty it.
 const QString kMarker = QStringLiteral(".qfm_bench_publish");
-
-// Peak resident memory of the process so far, in kB (VmHWM).
-long peakRssKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    }
-    return -1;
-}
 
 [[noreturn]] void fail(const QString &what)
 {
