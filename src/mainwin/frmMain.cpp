@@ -187,7 +187,9 @@ void frmMain::placeWindow()
     const int margin = 25 / kTwipsPerPixel + 1;
     const int width = std::max(area.width() - 2 * margin, 640);
     const int height = std::max(area.height() - 400 / kTwipsPerPixel - 10 / kTwipsPerPixel, 480);
-    setGeometry(area.x() + margin, area.y() + 10 / kTwipsPerPixel, width, height);
+    // move() places the frame, so the title bar stays on the screen.
+    resize(width, height);
+    move(area.x() + margin, area.y() + 10 / kTwipsPerPixel);
 }
 
 void frmMain::applyTreeFont()
