@@ -1,3 +1,4 @@
+#include "core/IMainWindow.h"
 #include "book/clsLab.h"
 
 #include "book/PictureFiles.h"
@@ -26,33 +27,13 @@ void yield()
     QCoreApplication::processEvents();
 }
 
-// The hourglass pointer of the main window while pictures are reworked.
-class BusyCursor {
-public:
-    explicit BusyCursor(IMainWindow *window) : m_window(window)
-    {
-        if (m_window)
-            m_window->setBusy(true);
-    }
-    ~BusyCursor()
-    {
-        if (m_window)
-            m_window->setBusy(false);
-    }
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
-
-private:
-    IMainWindow *m_window;
-};
-
 } // namespace
 
 // ---- Picture maintenance -----------------------------------------------
 
 Status clsLab::regenResizePics()
 {
-    const BusyCursor busy(m_app->MainForm);
+    const BusyPointer busy(m_app->MainForm);
     return regenerate();
 }
 
@@ -121,7 +102,7 @@ Status clsLab::stripLabelsFromPics()
     QString current;
     Status status;
     {
-        const BusyCursor busy(m_app->MainForm);
+        const BusyPointer busy(m_app->MainForm);
         status = stripLabels(current);
     }
     if (!status)

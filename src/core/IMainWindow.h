@@ -22,4 +22,25 @@ public:
     virtual void setBusy(bool busy) = 0;
 };
 
+/// Shows the hourglass pointer of the main window (when there is one) for
+/// its own lifetime, so that every way out of a long step restores it.
+class BusyPointer {
+public:
+    explicit BusyPointer(IMainWindow *window) : m_window(window)
+    {
+        if (m_window)
+            m_window->setBusy(true);
+    }
+    ~BusyPointer()
+    {
+        if (m_window)
+            m_window->setBusy(false);
+    }
+    BusyPointer(const BusyPointer &) = delete;
+    BusyPointer &operator=(const BusyPointer &) = delete;
+
+private:
+    IMainWindow *m_window;
+};
+
 } // namespace qfm

@@ -1,3 +1,4 @@
+#include "core/IMainWindow.h"
 #include "core/ZipFiles.h"
 
 #include "core/AppState.h"
@@ -37,27 +38,7 @@ bool isHiddenFromShelf(const QString &name)
     return name.startsWith(QLatin1Char('_')) || name.startsWith(QLatin1Char('.'));
 }
 
-/// Keeps the main window's hourglass up for the length of a scope.
-class BusyPointer {
-public:
-    explicit BusyPointer(IMainWindow *window) : m_window(window)
-    {
-        if (m_window)
-            m_window->setBusy(true);
-    }
-    ~BusyPointer()
-    {
-        if (m_window)
-            m_window->setBusy(false);
-    }
-    BusyPointer(const BusyPointer &) = delete;
-    BusyPointer &operator=(const BusyPointer &) = delete;
-
-private:
-    IMainWindow *m_window;
-};
-
-/// Folders made on the way to the book's place, removed again (when still
+//// Folders made on the way to the book's place, removed again (when still
 /// empty) if the book cannot be moved there.
 class MadeFolders {
 public:
