@@ -1,11 +1,11 @@
-#include "core/IMainWindow.h"
 #include "book/clsLab.h"
-
-#include "book/PictureFiles.h"
 #include "book/clsLabInternal.h"
+#include "book/PictureFiles.h"
 #include "core/AppState.h"
+#include "core/IMainWindow.h"
 #include "core/Procedures.h"
 #include "platform/fs/FileSys.h"
+
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
-#include "core/IMainWindow.h"
 #include "core/ZipFiles.h"
-
 #include "core/AppState.h"
+#include "core/IMainWindow.h"
 #include "platform/base/WebAddress.h"
 #include "platform/fs/FileSys.h"
+
 
 #include <QDir>
 #include <QFileInfo>
