@@ -6,7 +6,6 @@
 #include "core/Procedures.h"
 #include "platform/fs/FileSys.h"
 
-
 #include <QCoreApplication>
 #include <QFileInfo>
 

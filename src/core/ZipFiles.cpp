@@ -4,7 +4,6 @@
 #include "platform/base/WebAddress.h"
 #include "platform/fs/FileSys.h"
 
-
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
