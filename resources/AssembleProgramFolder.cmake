@@ -5,8 +5,9 @@
 # A library template in the sources holds only what sets it apart from the
 # default template (its description, preview page and an optional
 # "stylesheet-extra.css" appended to the default style sheet); the rest is
-# the default template's. Each gets the sample book. Style sheets: the
-# active "qframe1.css" starts as the normal variant; the print variant is the
+# the default template's. Each gets the sample book. A shelf's active files
+# start as copies of their first variant: "qframe1.css" of the normal style
+# sheet, "custom.htm" of "custom.lo-res.htm". The print style sheet is the
 # normal one followed by "css-parts/print-extra.css".
 
 foreach(folder lang bookshelf_files bookshelf_files_lib)
@@ -23,6 +24,7 @@ function(write_style_sheets folder normal)
   file(WRITE "${folder}/qframe1.print.css" "${normal}${print_extra}")
 endfunction()
 
+file(COPY_FILE "${SOURCE}/bookshelf_files/custom.lo-res.htm" "${DEST}/bookshelf_files/custom.htm")
 file(READ "${SOURCE}/bookshelf_files/qframe1.normal.css" default_normal)
 write_style_sheets("${DEST}/bookshelf_files" "${default_normal}")
 
