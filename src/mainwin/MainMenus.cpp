@@ -1,5 +1,7 @@
 #include "mainwin/MainMenus.h"
 
+#include "mainwin/ViewCommands.h"
+
 #include <QAction>
 #include <QKeySequence>
 #include <QMenu>
@@ -152,22 +154,11 @@ const std::vector<MenuItemSpec> kMenuTable = {
     command("mnuRename2", "mnuAction3", "ren"),
 };
 
-// The view items in the order in which their checks are set.
-struct ViewItem {
-    const char *key;
-    const char *pageView;
-};
-constexpr ViewItem kViewItems[] = {
-    {"mnuTextPage", "textp"},
-    {"mnuSlideView", "slidep"},
-    {"mnuPicPage", "picp"},
-};
-
 // The view items carry the check marks that their commands set.
 bool isViewItem(const QString &key)
 {
-    for (const ViewItem &view : kViewItems)
-        if (key == QLatin1String(view.key))
+    for (const PageViewKind *view : pageViewKinds())
+        if (key == QLatin1String(view->menuKey))
             return true;
     return false;
 }
@@ -395,8 +386,8 @@ void MainMenus::setVisible(const QString &key, bool visible)
 
 void MainMenus::checkPageView(const QString &pageView)
 {
-    for (const ViewItem &view : kViewItems)
-        setChecked(QString::fromLatin1(view.key), pageView == QLatin1String(view.pageView));
+    for (const PageViewKind *view : pageViewKinds())
+        setChecked(QString::fromLatin1(view->menuKey), pageView == QLatin1String(view->pageView));
 }
 
 void MainMenus::setPageEditorOpen(bool open)

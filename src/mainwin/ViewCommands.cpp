@@ -20,6 +20,12 @@ const PageViewKind &pictureView()
     return kind;
 }
 
+const std::array<const PageViewKind *, 3> &pageViewKinds()
+{
+    static const std::array<const PageViewKind *, 3> kinds{&textView(), &slideView(), &pictureView()};
+    return kinds;
+}
+
 std::optional<QString> viewPageAddress(const QString &address, const PageViewKind &view)
 {
     if (address.contains(QLatin1String("blank.htm")))

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <array>
 #include <optional>
 
 namespace qfm {
@@ -14,10 +15,12 @@ struct PageViewKind {
     const char *pageFile;
 };
 
-/// The views, in the order of their commands: slide, text and picture page.
+/// The views: slide, text and picture page.
 const PageViewKind &slideView();
 const PageViewKind &textView();
 const PageViewKind &pictureView();
+/// All three, in the order in which their check marks are set.
+const std::array<const PageViewKind *, 3> &pageViewKinds();
 
 /// Where a view command takes the browser pane from `address`: the same
 /// book's page of that view when a book page is shown; nothing for the blank

@@ -163,7 +163,7 @@ void frmMain::wireCommands()
 {
     m_menus->setHandler(QStringLiteral("mnuExit"), [this] { close(); });
     m_menus->setHandler(QStringLiteral("mnuRefreshTree"), [this] { m_tree->Redraw_Tree(); });
-    for (const PageViewKind *view : {&slideView(), &textView(), &pictureView()})
+    for (const PageViewKind *view : pageViewKinds())
         m_menus->setHandler(QLatin1String(view->menuKey), [this, view] { showView(*view); });
 }
 
