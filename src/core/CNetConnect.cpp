@@ -61,6 +61,11 @@ void CNetConnect::Refresh()
     }
 }
 
+bool CNetConnect::SystemConnected()
+{
+    return m_state->connectionState().connected;
+}
+
 bool CNetConnect::ProbeTestSites()
 {
     for (const QString &site : std::as_const(m_knownTestSites)) {

@@ -36,6 +36,9 @@ public:
     /// the system's answer stands and the mode text keeps its last value.
     void Refresh();
 
+    /// The system's own answer whether it is connected, without any probe.
+    bool SystemConnected();
+
     /// The addresses probed in order; the first that answers is enough.
     const QStringList &KnownTestSites() const { return m_knownTestSites; }
     void KnownTestSites(const QStringList &sites) { m_knownTestSites = sites; }

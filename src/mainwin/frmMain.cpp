@@ -76,9 +76,10 @@ void frmMain::load(StartupStatus &status)
 
     if (m_net && !m_app.settings.siteURL.isEmpty())
         m_net->KnownTestSites(QStringList{m_app.settings.siteURL});
-    // The system's answer is asked once; the full check reuses the window's
-    // connection object, and later steps read `IsOnline`.
-    const bool systemConnected = m_net ? (m_net->Refresh(), m_net->ConnectMode() != 0) : false;
+    // The system's answer decides only the status text; the full check,
+    // which may probe the maker's site, runs once, and later steps read
+    // `IsOnline`.
+    const bool systemConnected = m_net && m_net->SystemConnected();
     core.checkConnection(status, systemConnected, [this] { return m_net && m_net->Connected(); });
     QCoreApplication::processEvents();
     TranslateForm(this, m_app.LangTexts);

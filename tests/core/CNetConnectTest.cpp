@@ -191,6 +191,17 @@ TEST(CNetConnect, OwnsTheNetworkStateItIsGiven)
     EXPECT_TRUE(net.Connected());
 }
 
+TEST(CNetConnect, SystemAnswerAsksNoSite)
+{
+    LoopbackServer server;
+    for (const bool connected : {true, false}) {
+        FakeNetworkState state({connected, ConnectionState::Lan});
+        CNetConnect net(state, {server.address()}, ShortTimeoutMs);
+        EXPECT_EQ(net.SystemConnected(), connected);
+    }
+    EXPECT_EQ(server.connections(), 0);
+}
+
 TEST(CNetConnect, ResponseTextComesFromTheLastProbe)
 {
     LoopbackServer notFound("HTTP/1.1 404 Not Found");
