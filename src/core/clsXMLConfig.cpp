@@ -16,18 +16,24 @@ void clsXMLConfig::newDocument()
     root.appendChild(m_doc.createText(QStringLiteral("\n")));
 }
 
-XmlElement clsXMLConfig::TransformDictToXML(const clsHash &d, const QString &colName,
-                                            const QString &elName)
+XmlElement keyValueList(XmlDocument &doc, const clsHash &d, const QString &colName,
+                        const QString &elName, bool markWebValues)
 {
-    XmlElement container = m_doc.createElement(colName);
+    XmlElement container = doc.createElement(colName);
     for (int i = 0; i < d.count(); ++i) {
         XmlElement item = container.appendElement(elName);
-        if (d.valueAt(i).contains(QLatin1String("http://")))
+        if (markWebValues && d.valueAt(i).contains(QLatin1String("http://")))
             item.setAttribute(QStringLiteral("type"), QStringLiteral("web"));
         item.appendTextElement(QStringLiteral("key"), d.keyAt(i));
         item.appendTextElement(QStringLiteral("value"), d.valueAt(i));
     }
     return container;
+}
+
+XmlElement clsXMLConfig::TransformDictToXML(const clsHash &d, const QString &colName,
+                                            const QString &elName)
+{
+    return keyValueList(m_doc, d, colName, elName, true);
 }
 
 clsHash clsXMLConfig::TransformXMLToDict(const XmlElement &e, QStringList *problems)

@@ -9,6 +9,12 @@
 
 namespace qfm {
 
+/// A container element `colName` of `doc` (not yet attached) with one
+/// `elName` item per entry, each holding a `key` and a `value` child; with
+/// `markWebValues`, items whose value contains "http://" carry type="web".
+XmlElement keyValueList(XmlDocument &doc, const clsHash &d, const QString &colName,
+                        const QString &elName, bool markWebValues);
+
 /// The configuration file `qfconfig.xml`: a `configuration` root holding a
 /// `settings` list and a `bookshelves` list of items with `key` and `value`
 /// children. Turns key/value tables into that document and back.

@@ -1,5 +1,6 @@
 #include "core/xmlHash.h"
 
+#include "core/clsXMLConfig.h"
 #include "platform/fs/FileSys.h"
 #include "platform/text/SedEngine.h"
 
@@ -15,13 +16,7 @@ xmlHash::xmlHash()
 
 XmlElement xmlHash::TransformDictToXML(const clsHash &d, const QString &colName, const QString &elName)
 {
-    XmlElement container = m_doc.createElement(colName);
-    for (int i = 0; i < d.count(); ++i) {
-        XmlElement item = container.appendElement(elName);
-        item.appendTextElement(QStringLiteral("key"), d.keyAt(i));
-        item.appendTextElement(QStringLiteral("value"), d.valueAt(i));
-    }
-    return container;
+    return keyValueList(m_doc, d, colName, elName, false);
 }
 
 clsHash xmlHash::TransformXMLToDict(const XmlElement &e)
