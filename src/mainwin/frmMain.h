@@ -63,7 +63,6 @@ public:
     void importZip(const QString &file) override;
 
     ShelfTree &shelfTree() const { return *m_tree; }
-    ShelfTreeController &treeController() const { return *m_treeController; }
     MainMenus &menus() const { return *m_menus; }
     IBrowserPane &browser() const { return *m_browser; }
     /// The start page on the maker's site.

@@ -14,7 +14,6 @@ class QtMessageReporter : public MessageReporter {
 public:
     explicit QtMessageReporter(QString title) : m_title(std::move(title)) {}
 
-    void setTitle(const QString &title) { m_title = title; }
     void setParentWindow(QWidget *parent) { m_parent = parent; }
 
     void show(const QString &text, Kind kind) override;
