@@ -32,6 +32,30 @@ bool RecordingReporter::answer(const QString &text)
     return answers.takeFirst();
 }
 
+ScopedHome::ScopedHome(const QString &home)
+{
+    const QList<QPair<QByteArray, QString>> variables = {
+        {"HOME", home},
+        {"XDG_DATA_HOME", home + QStringLiteral("/.local/share")},
+        {"XDG_CONFIG_HOME", home + QStringLiteral("/.config")},
+    };
+    for (const auto &[name, value] : variables) {
+        m_wasSet.append(qEnvironmentVariableIsSet(name.constData()));
+        m_saved.append({name, qgetenv(name.constData())});
+        qputenv(name.constData(), value.toUtf8());
+    }
+}
+
+ScopedHome::~ScopedHome()
+{
+    for (qsizetype i = 0; i < m_saved.size(); ++i) {
+        if (m_wasSet.at(i))
+            qputenv(m_saved.at(i).first.constData(), m_saved.at(i).second);
+        else
+            qunsetenv(m_saved.at(i).first.constData());
+    }
+}
+
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());

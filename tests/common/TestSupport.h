@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -49,6 +50,20 @@ public:
 
 private:
     bool answer(const QString &text);
+};
+
+/// Points the user's home, data and configuration folders into `home` for
+/// its lifetime (the default bookshelves live there), then restores them.
+class ScopedHome {
+public:
+    explicit ScopedHome(const QString &home);
+    ~ScopedHome();
+    ScopedHome(const ScopedHome &) = delete;
+    ScopedHome &operator=(const ScopedHome &) = delete;
+
+private:
+    QList<QPair<QByteArray, QByteArray>> m_saved;  // name, value ("" = unset)
+    QList<bool> m_wasSet;
 };
 
 /// Writes a file, creating its folders; fails the current test on error.

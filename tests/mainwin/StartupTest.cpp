@@ -24,10 +24,6 @@ class ProgramFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // The default shelves live in the user's data and documents folders.
-        qputenv("HOME", dir.filePath(QStringLiteral("home")).toUtf8());
-        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("home/.local/share")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("home/.config")).toUtf8());
         ASSERT_TRUE(FileSys::copyFolder(QStringLiteral(QFM_BUILT_PROGRAM_DIR "/bookshelf_files"),
                                         dir.filePath(QStringLiteral("bookshelf_files")), true));
         ASSERT_TRUE(FileSys::copyFolder(QStringLiteral(QFM_BUILT_PROGRAM_DIR "/lang"),
@@ -74,6 +70,7 @@ protected:
     QString config() const { return dir.filePath(QStringLiteral("qfconfig.xml")); }
 
     QTemporaryDir dir;
+    qfm::test::ScopedHome home{dir.filePath(QStringLiteral("home"))};
     FakeBrowserPane *browser = nullptr;
     qfm::test::RecordingReporter reporter;
     bool splashSeen = false;

@@ -77,8 +77,7 @@ void click(QTreeWidget *tree, QTreeWidgetItem *item, Qt::MouseButton button)
 TEST(MainWindowX11, TreeShowsShelvesAndBooksAndTheBrowserShowsTheirPages)
 {
     QTemporaryDir dir;
-    qputenv("HOME", dir.filePath(QStringLiteral("home")).toUtf8());
-    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("home/.local/share")).toUtf8());
+    const qfm::test::ScopedHome home(dir.filePath(QStringLiteral("home")));
     for (const char *folder : {"lang", "bookshelf_files", "bookshelf_files_lib"})
         ASSERT_TRUE(FileSys::copyFolder(QStringLiteral(QFM_BUILT_PROGRAM_DIR "/") + QLatin1String(folder),
                                         dir.filePath(QLatin1String(folder)), true));
