@@ -53,6 +53,16 @@ struct AppState {
     /// print range.
     std::int16_t SlidePageCount = 0;
 
+    /// Numbered markers share these for the run: the pointer direction of
+    /// the next marker built ("u", "r", "d", "l"; empty counts as "u"), the
+    /// flag that makes a rebuild turn it, the colour last chosen and the
+    /// place (twips) carried across a rotation.
+    QString NumArrowDir;
+    bool RotateArrow = false;
+    QString ArrowColor;
+    int ArrowLeft = 0;
+    int ArrowTop = 0;
+
     /// Shorthands for the language look-ups.
     QString GetLangText(const QString &id) const { return LangTexts.GetLangText(id); }
     QString GetLangParam(const QString &id) const { return LangTexts.GetLangParam(id); }
