@@ -42,6 +42,13 @@ foreach(template IN LISTS templates)
   file(COPY ${default_entries} DESTINATION "${target}")
   file(GLOB own LIST_DIRECTORIES true "${template}/*")
   list(FILTER own EXCLUDE REGEX "/stylesheet-extra\\.css$")
+  # file(COPY) leaves a target whose timestamp matches its source's, and the
+  # default template's copy just made may have the same one: the template's
+  # own file must win, so the default's is removed first.
+  foreach(entry IN LISTS own)
+    get_filename_component(entry_name "${entry}" NAME)
+    file(REMOVE_RECURSE "${target}/${entry_name}")
+  endforeach()
   if(own)
     file(COPY ${own} DESTINATION "${target}")
   endif()
