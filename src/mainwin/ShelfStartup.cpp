@@ -6,6 +6,7 @@
 #include "publish/ShelfOptions.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -52,10 +53,20 @@ Status prepareDefaultShelf(AppState &app, const QString &folder, const QString &
 {
     if (!QDir().mkpath(folder))
         return Status::failure(QStringLiteral("The folder %1 could not be created.").arg(folder));
+    // Looked at before the templates come: a template may ship an options
+    // file, and its copy holds neither this shelf's name nor the program's
+    // picture limits.
+    const bool hadOptions =
+        FileSys::existsIgnoringCase(FileSys::join(folder, shelfOptionsFileName()));
     if (const Status copied = CopyTemplateFiles(app, folder); !copied)
         return copied;
-    if (QFileInfo::exists(FileSys::join(folder, shelfOptionsFileName())))
+    if (hadOptions)
         return Status::success();
+    const QString copiedOptions = FileSys::resolveName(folder, shelfOptionsFileName());
+    if (QFileInfo::exists(copiedOptions) && !QFile::remove(copiedOptions))
+        return Status::failure(
+            QStringLiteral("The template's options file %1 could not be replaced.")
+                .arg(copiedOptions));
     ShelfOptionFields fields;
     fields.bookshelfName = shelfName;
     fields.description = description;

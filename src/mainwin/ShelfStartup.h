@@ -27,8 +27,9 @@ void PruneShelves(clsHash &shelves);
 void RenameTutorialsFolders(const QString &folder, int formatDepth = 3);
 
 /// Makes a default bookshelf usable: creates its folder, copies the page
-/// templates into it and, when it has no options file, writes one with the
-/// program's picture limits.
+/// templates into it and, when it had no options file before the copy,
+/// writes its own (name, description, the program's picture limits) in
+/// place of any options file the template brought.
 Status prepareDefaultShelf(AppState &app, const QString &folder, const QString &shelfName,
                            const QString &description);
 

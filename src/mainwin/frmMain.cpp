@@ -126,19 +126,19 @@ void frmMain::fillTree(StartupStatus &status)
     QString shared = getSpecialFolderPath(SpecialFolder::CommonAppData);
     shared = FileSys::join(shared.isEmpty() ? m_app.ProgramFolder : shared, m_app.LibraryFolderName);
     addDefaultShelf(status, n, QStringLiteral("clbs"), m_app.MainShelfName, shared,
-                    QStringLiteral("Default Local Bookshelf"));
+                    QStringLiteral("Local Bookshelf"), QStringLiteral("Default Local Bookshelf"));
     const QString documents = getSpecialFolderPath(SpecialFolder::Personal);
     const QString personal = documents.isEmpty()
                                  ? FileSys::join(m_app.ProgramFolder, QStringLiteral("MyBooks"))
                                  : FileSys::join(documents, m_app.LibraryFolderName);
-    addDefaultShelf(status, n, QStringLiteral("mbs"), m_app.GetLangText(QStringLiteral("mybk")), personal,
+    const QString mybk = m_app.GetLangText(QStringLiteral("mybk"));
+    addDefaultShelf(status, n, QStringLiteral("mbs"), mybk, personal, mybk,
                     QStringLiteral("Default Bookshelf"));
 
     status.showStatus(m_app.GetLangText(QStringLiteral("obs")));
-    const QString mine = m_app.GetLangText(QStringLiteral("mybk"));
     for (int i = 0; i < configured.count(); ++i) {
         const QString &key = configured.keyAt(i);
-        if (key == m_app.MainShelfName || key == mine || isWebAddress(configured.valueAt(i)))
+        if (key == m_app.MainShelfName || key == mybk || isWebAddress(configured.valueAt(i)))
             continue;
         QCoreApplication::processEvents();
         ShelfNode node = m_tree->addShelfNode(QStringLiteral("k%1").arg(++n), key, configured.valueAt(i));
@@ -150,10 +150,12 @@ void frmMain::fillTree(StartupStatus &status)
 }
 
 void frmMain::addDefaultShelf(StartupStatus &status, int &n, const QString &statusId,
-                              const QString &name, const QString &folder, const QString &description)
+                              const QString &name, const QString &folder,
+                              const QString &optionsName, const QString &description)
 {
     status.showStatus(m_app.GetLangText(statusId));
-    if (const Status prepared = prepareDefaultShelf(m_app, folder, name, description); !prepared)
+    if (const Status prepared = prepareDefaultShelf(m_app, folder, optionsName, description);
+        !prepared)
         m_app.reporter->show(prepared.message(), MessageReporter::Kind::Warning);
     ShelfNode node = m_tree->addShelfNode(QStringLiteral("k%1").arg(++n), name, folder);
     m_app.Bookshelves.set(name, folder);

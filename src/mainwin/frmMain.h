@@ -77,8 +77,11 @@ private:
     void showView(const PageViewKind &view);
     void placeWindow();
     void fillTree(StartupStatus &status);
+    /// `name` is the shelf's node text and list key; `optionsName` the
+    /// name its new options file gets.
     void addDefaultShelf(StartupStatus &status, int &n, const QString &statusId, const QString &name,
-                         const QString &folder, const QString &description);
+                         const QString &folder, const QString &optionsName,
+                         const QString &description);
     void applyTreeFont();
 
     AppState &m_app;

@@ -171,3 +171,55 @@ TEST_F(ProgramFolder, ActivationKeepsACancelGivenDuringALongOperation)
     }
     form->close();
 }
+
+TEST_F(ProgramFolder, DefaultShelvesGetTheirOwnOptionsAndKeepOnesTheyHave)
+{
+    const QString shared = dir.filePath(QStringLiteral("home/.local/share/qframes"));
+    const QString personal = dir.filePath(QStringLiteral("home/Documents/qframes"));
+    // The shipped support folder brings an options file of its own; the
+    // shelves must not take it for theirs.
+    ASSERT_TRUE(QFile::exists(dir.filePath(QStringLiteral("bookshelf_files/options.xml"))));
+    AppState app;
+    QPointer<frmMain> form = start(app);
+    ASSERT_TRUE(form);
+    const auto option = [](const QString &folder, const char *key) {
+        XmlDocument doc;
+        if (!doc.load(folder + QStringLiteral("/options.xml")))
+            return QStringLiteral("#unreadable");
+        const XmlElement element =
+            doc.selectElement(QStringLiteral("/options/") + QLatin1String(key));
+        return element.isNull() ? QStringLiteral("#missing") : element.text();
+    };
+    const struct {
+        QString folder;
+        QString name;
+        QString description;
+    } shelves[] = {
+        {shared, QStringLiteral("Local Bookshelf"), QStringLiteral("Default Local Bookshelf")},
+        {personal, app.GetLangText(QStringLiteral("mybk")), QStringLiteral("Default Bookshelf")},
+    };
+    for (const auto &shelf : shelves) {
+        SCOPED_TRACE(shelf.folder.toStdString());
+        EXPECT_EQ(option(shelf.folder, "bookshelfName"), shelf.name);
+        EXPECT_EQ(option(shelf.folder, "description"), shelf.description);
+        EXPECT_EQ(option(shelf.folder, "saveHighRes"), QStringLiteral("False"));
+        EXPECT_EQ(option(shelf.folder, "maxImageWidth"), QString::number(app.settings.maxWidth));
+        EXPECT_EQ(option(shelf.folder, "maxImageHeight"), QString::number(app.settings.maxHeight));
+        EXPECT_EQ(option(shelf.folder, "thumbnailHeight"),
+                  QString::number(app.settings.thumbnailHeight));
+        EXPECT_EQ(option(shelf.folder, "maxHRWidth"), QString::number(app.settings.maxHRWidth));
+        EXPECT_EQ(option(shelf.folder, "imgCompression"), QStringLiteral("2"));
+    }
+    form->close();
+    QCoreApplication::processEvents();
+
+    // A shelf's own options file, changed by its author, stays as it is.
+    const QByteArray mine = "<?xml version=\"1.0\"?>\n<options><bookshelfName>Garden</bookshelfName>"
+                            "</options>\n";
+    qfm::test::writeFile(shared + QStringLiteral("/options.xml"), mine);
+    AppState second;
+    QPointer<frmMain> again = start(second);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(qfm::test::readFile(shared + QStringLiteral("/options.xml")), mine);
+    again->close();
+}
