@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/Procedures.h"
+#include "platform/base/WebAddress.h"
 #include "platform/fs/FileSys.h"
 #include "platform/text/CharsetConverter.h"
 #include "platform/xml/XmlDocument.h"
@@ -180,8 +181,14 @@ void PageRun::readFolderOptions()
     XmlDocument options;
     if (!options.load(FileSys::resolveName(m_args.templateFolder, shelfOptionsFileName())))
         return;
-    m_homeURL = firstText(options, QStringLiteral("homeURL"));
-    m_bookshelfURL = firstText(options, QStringLiteral("bookshelfURL"));
+    // Both become link targets in the pages: a "javascript:" or "file:"
+    // address typed into the options must not.
+    const auto webAddress = [&options](const QString &key) {
+        const QString value = firstText(options, key).trimmed();
+        return isWebAddress(value) ? value : QString();
+    };
+    m_homeURL = webAddress(QStringLiteral("homeURL"));
+    m_bookshelfURL = webAddress(QStringLiteral("bookshelfURL"));
     m_thumbnailHeight = firstText(options, QStringLiteral("thumbnailHeight"));
 }
 

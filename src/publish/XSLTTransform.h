@@ -57,7 +57,8 @@ struct XSLTTransformArgs {
 /// `thumbnails`, and `thumbnailHeight`; `pdf` ("true") when book PDFs are
 /// made, `highres` ("highres") when the template folder's option
 /// `saveHighRes` is True, `adsense` when that option reads as true,
-/// `homeURL` and `bookshelfURL` when not empty; a template whose name holds
+/// `homeURL` and `bookshelfURL` when they hold a web address (http or https:
+/// anything else would become a link target as it stands); a template whose name holds
 /// "slideshow" also gets `useWipe` ("true" or "false": test it as
 /// `$useWipe = 'true'`), `picDuration`, `introDuration` and `fadeDuration`.
 ///

@@ -1,6 +1,7 @@
 #include "publish/XSLTTransform.h"
 
 #include "PublishTestSupport.h"
+#include "platform/fs/FileSys.h"
 
 #include <QFileInfo>
 
@@ -320,10 +321,11 @@ TEST_F(XSLTTransformTest, ParameterSetDependsOnOptionsAndTemplateName)
     };
     const Case cases[] = {
         {QStringLiteral("qfx_plain.txt.xsl"), "True", "True", true, true,
-         QStringLiteral("pdf=true;highres=highres;adsense=True;homeURL=h;bookshelfURL=b;"
-                        "thumbnailHeight=150;")},
+         QStringLiteral("pdf=true;highres=highres;adsense=True;homeURL=https://h.example/;"
+                        "bookshelfURL=http://b.example/;thumbnailHeight=150;")},
         {QStringLiteral("qfx_slideshow.txt.xsl"), "True", "2", true, true,
-         QStringLiteral("pdf=true;highres=highres;adsense=2;homeURL=h;bookshelfURL=b;"
+         QStringLiteral("pdf=true;highres=highres;adsense=2;homeURL=https://h.example/;"
+                        "bookshelfURL=http://b.example/;"
                         "thumbnailHeight=150;useWipe=true;picDuration=5;introDuration=3;"
                         "fadeDuration=1;")},
         {QStringLiteral("qfx_plain.txt.xsl"), "true", "", false, false,
@@ -347,7 +349,8 @@ TEST_F(XSLTTransformTest, ParameterSetDependsOnOptionsAndTemplateName)
         write(QStringLiteral("shelf/options.xml"),
               "<options><saveHighRes>" + c.saveHighRes + "</saveHighRes><adsense>" + c.adsense +
                   "</adsense>" +
-                  (c.urls ? QByteArray("<homeURL>h</homeURL><bookshelfURL>b</bookshelfURL>")
+                  (c.urls ? QByteArray("<homeURL>https://h.example/</homeURL>"
+                                       "<bookshelfURL>http://b.example/</bookshelfURL>")
                           : QByteArray()) +
                   "<thumbnailHeight>150</thumbnailHeight></options>");
         app.MakePDFs = c.makePDFs;
@@ -355,6 +358,39 @@ TEST_F(XSLTTransformTest, ParameterSetDependsOnOptionsAndTemplateName)
         QString pageName = c.templateName.mid(4);
         pageName.chop(4);
         EXPECT_EQ(page(pageName), always + c.expected) << label;
+    }
+}
+
+TEST_F(XSLTTransformTest, OnlyWebAddressesBecomeHomeAndShelfLinksInTheShippedPages)
+{
+    ASSERT_TRUE(
+        FileSys::copyFolder(QStringLiteral(QFM_BUILT_PROGRAM_DIR "/bookshelf_files"), shelf, true));
+    const std::pair<const char *, bool> cases[] = {
+        {"javascript:alert(1)", false}, {" JavaScript:alert(1)", false},
+        {"file:///etc/passwd", false},  {"//elsewhere.example/", false},
+        {"data:text/html,x", false},    {"https://home.example/a?b=1", true},
+        {"HTTP://HOME.EXAMPLE/", true},
+    };
+    for (const auto &[value, linked] : cases) {
+        SCOPED_TRACE(value);
+        removePages();
+        write(QStringLiteral("shelf/options.xml"), QByteArray("<options><homeURL>") + value +
+                                                       "</homeURL><bookshelfURL>" + value +
+                                                       "</bookshelfURL></options>");
+        XSLTTransformArgs args = bookArgs();
+        args.webMode = QStringLiteral("vweb"); // the shelf link goes to bookshelfURL
+        runClean(args);
+        const QStringList made = pages();
+        ASSERT_TRUE(made.contains(QStringLiteral("slide01.htm"))) << made.join(' ').toStdString();
+        const QString slide = page(QStringLiteral("slide01.htm"));
+        const QString target = QStringLiteral("href=\"%1\"").arg(QString::fromUtf8(value));
+        if (linked)
+            EXPECT_GE(slide.count(target), 2) << slide.toStdString(); // home and shelf
+        else
+            EXPECT_EQ(slide.count(target), 0) << slide.toStdString();
+        for (const QString &name : made)
+            EXPECT_FALSE(page(name).contains(QStringLiteral("javascript:"), Qt::CaseInsensitive))
+                << name.toStdString();
     }
 }
 
