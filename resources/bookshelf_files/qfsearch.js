@@ -51,6 +51,7 @@
       books[lists[i].getAttribute('data-url')] = {
         title: lists[i].getAttribute('data-title'),
         where: lists[i].getAttribute('data-where'),
+        folder: lists[i].getAttribute('data-pages') || '',
         pages: titles
       };
     }
@@ -161,14 +162,15 @@
     for (var i = 0; i < hits.length; i++) {
       var hit = hits[i];
       var url = urls[hit.book];
-      var info = catalogue[url] || { title: lastName(url), where: '', pages: [] };
+      var info = catalogue[url] || { title: lastName(url), where: '', folder: '', pages: [] };
       var pageTitle = info.pages[hit.page - 1] || '';
 
       var item = document.createElement('li');
       item.className = 'qf-result';
       var link = document.createElement('a');
       link.className = 'qf-result-link';
-      link.href = bookHref(url) + '/slide' + pad(hit.page) + '.htm';
+      // A final book is read in its final copy.
+      link.href = bookHref(url) + '/' + info.folder + 'slide' + pad(hit.page) + '.htm';
       link.textContent = pageTitle || (pageWord + ' ' + hit.page);
       var heading = document.createElement('h2');
       heading.appendChild(link);

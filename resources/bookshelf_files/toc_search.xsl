@@ -7,7 +7,8 @@
   when the pages are opened straight from the disk.
 
   The page also carries a hidden catalogue of the books and the titles of
-  their pages (from qframetoc.xml), which the results show.
+  their pages (from qframetoc.xml), which the results show; a final book's
+  entry names the folder of its final pages, where its hits lead.
 -->
 <xsl:stylesheet version="1.0"
     xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
@@ -57,6 +58,9 @@
             <xsl:for-each select="/bookshelf/category/subcategory/format/qframe">
               <ol data-url="{concat(../../../@name, '/', ../../@name, '/', ../@name, '/', title)}"
                   data-title="{alias}" data-where="{../../../@alias} › {../../@alias}">
+                <xsl:if test="@version = 'Final'">
+                  <xsl:attribute name="data-pages">final/</xsl:attribute>
+                </xsl:if>
                 <xsl:for-each select="pageTitles/title">
                   <li><xsl:value-of select="."/></li>
                 </xsl:for-each>

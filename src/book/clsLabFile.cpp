@@ -5,6 +5,7 @@
 #include "core/Procedures.h"
 #include "platform/fs/FileSys.h"
 #include "platform/text/CharsetConverter.h"
+#include "platform/xml/HtmlEntities.h"
 #include "platform/xml/XmlDocument.h"
 
 #include <QDate>
@@ -128,6 +129,8 @@ Status clsLab::writeBookFiles()
     for (int page = 1; page <= count; ++page) {
         QString cleaned = m_pages.text.at(page - 1);
         CleanPageText(cleaned);
+        // The book text is searched as plain text: "&amp;" must be found as "&".
+        cleaned = HtmlEntitiesToText(cleaned);
         // Navigation leaves an empty page after the last capture; it is no
         // page of the book.
         if (page == count && cleaned.isEmpty() && textAt(m_pages.pic, page) == kEmpty)

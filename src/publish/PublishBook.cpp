@@ -99,6 +99,15 @@ Status WriteLab2(AppState &app, clsLab &book)
 
     const bool final = book.Version == kFinal;
     const QString pages = final ? folder + kFinal + QLatin1Char('/') : folder;
+    // The final copy's pages lie one folder deeper than the book's and link
+    // the support files beside them, so those get the deeper paths there.
+    if (final) {
+        QString finalFolder = folder + kFinal;
+        if (Status made = EnsureFolder(finalFolder); !made)
+            return fail(made);
+        if (Status copied = CopySupportFiles(shelf, pages, true); !copied)
+            return fail(copied);
+    }
     const XSLTTransformArgs args{.xmlFileName = QStringLiteral("qframe.xml"),
                                  .templateFolder = shelf,
                                  .templatePrefix = QStringLiteral("qfx_"),

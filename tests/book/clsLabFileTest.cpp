@@ -210,6 +210,40 @@ TEST(clsLabFile, OnlyAnEmptyLastPageIsLeftOut)
     }
 }
 
+TEST(clsLabFile, BookTextHoldsTheCharactersThatReferencesStandFor)
+{
+    // clang-format off
+    const std::pair<const char *, const char *> cases[] = {
+        {"<p>Fish &amp; chips</p>",                    " Fish & chips "},
+        {"caf&eacute; &#233;t&#xE9; &#XE9;",           "caf\u00e9 \u00e9t\u00e9 \u00e9"},
+        {"&lt;b&gt; is no tag, &quot;quoted&quot;",    "<b> is no tag, \"quoted\""},
+        {"&amp;lt; stays one step",                    "&lt; stays one step"},
+        {"a&nbsp;b&#160;c",                            "a b c"},
+        {"line&#10;break&#13;and&#x2028;tab&#9;end",   "line break and tab end"},
+        {"&bogus; &amp &#0; &#xD800; &#1114112; & x",  "&bogus; &amp &#0; &#xD800; &#1114112; & x"},
+        {"&#x1F600; &euro;",                           "\U0001F600 \u20ac"},
+    };
+    // clang-format on
+    BookFixture fixture;
+    clsLab book = fixture.makeBook();
+    for (const auto &[text, plain] : cases) {
+        addPage(book);
+        book.setCurrentText(QString::fromUtf8(text));
+    }
+    ASSERT_TRUE(book.LabToXMLFile().ok()) << fixture.reporter.texts().join('\n').toStdString();
+
+    const QStringList lines =
+        QString::fromUtf8(readFile(book.labPath() + QStringLiteral("qframe.txt")))
+            .split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), int(std::size(cases)) + 1);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(lines[qsizetype(i)], QString::fromUtf8(cases[i].second)) << cases[i].first;
+    // The page itself keeps its mark-up as written.
+    clsLab read = readBack(fixture, book);
+    read.SlideIndex = 1;
+    EXPECT_EQ(read.CurrentText(), QString::fromUtf8(cases[0].first));
+}
+
 TEST(clsLabFile, EndOfCDataAndForbiddenCharactersSurviveARoundTrip)
 {
     BookFixture fixture;

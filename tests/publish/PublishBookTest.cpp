@@ -143,6 +143,27 @@ TEST_F(PublishBookTest, SupportFilesGetDeeperPathsOnlyInAFolderNamedFinal)
     }
 }
 
+TEST_F(PublishBookTest, FinalCopyGetsSupportFilesThatReachTheShelfFromItsFolder)
+{
+    // As regeneration makes a final copy: the draft, then the copy of its
+    // files, then the final pages.
+    clsLab book = makeBook(QStringLiteral("Glazes"));
+    ASSERT_TRUE(WriteLab2(app, book));
+    ASSERT_TRUE(CopyFinal(app, book));
+    book.Version = QStringLiteral("final");
+    ASSERT_TRUE(WriteLab2(app, book));
+    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+    EXPECT_EQ(bookFile(book, QStringLiteral("final/links.htm")), kDeeperLinks);
+    EXPECT_EQ(bookFile(book, QStringLiteral("final/logo.gif")), kGif);
+    // The draft pages beside the book's own copies stay as they were.
+    EXPECT_EQ(bookFile(book, QStringLiteral("links.htm")), kLinks);
+
+    // A final book published without an earlier copy gets them too.
+    clsLab direct = makeBook(QStringLiteral("Kilns"), QStringLiteral("final"));
+    ASSERT_TRUE(WriteLab2(app, direct));
+    EXPECT_EQ(bookFile(direct, QStringLiteral("final/links.htm")), kDeeperLinks);
+}
+
 TEST_F(PublishBookTest, FeedbackSlideFollowsTheShelfOption)
 {
     const std::pair<const char *, bool> cases[] = {{"True", true},   {"1", true},  {"true", true},

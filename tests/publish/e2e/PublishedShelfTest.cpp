@@ -34,6 +34,8 @@ const QString kScript = QStringLiteral(QFM_SOURCE_DIR "/tests/publish/e2e/check-
 
 // Occurs on page 3 of the second book and nowhere else.
 const QString kRareWord = QStringLiteral("Vermiculite");
+// Stored as a character reference, on page 3 of the first book.
+const QString kAccentedWord = QStringLiteral("caf\u00e9");
 
 struct PageText {
     const char *title;
@@ -45,6 +47,7 @@ struct BookPlan {
     const char *category;
     const char *name;
     QList<PageText> pages;
+    bool final = false; // published again as its final copy
 };
 
 const BookPlan kBooks[] = {
@@ -53,19 +56,28 @@ const BookPlan kBooks[] = {
      "a1 Spades & \"Forks\"",
      {{"Choosing a spade", "<p>A <b>good</b> spade has a straight handle &amp; a sharp edge.</p>"},
       {"Caring for it", "<p>Clean the blade after use.<br>Oil the handle in autumn.</p>"},
-      {"Storing tools", "<p>Hang every tool on the wall of the shed.</p>"}}},
+      {"Storing tools",
+       "<p>Hang every tool on the wall of the shed, by the caf&eacute; chairs.</p>"}}},
     {"A1 Garden",
      "B2 Soil",
      "Compost",
      {{"Starting a heap", "<p>Pick a shady corner and lay some twigs first.</p>"},
       {"Greens and browns", "<p>Mix kitchen scraps with dry leaves.</p>"},
-      {"Keeping it moist", "<p>Add <i>vermiculite</i> when the heap dries out.</p>"}}},
+      {"Keeping it moist", "<p>Add <i>vermiculite</i> when the heap dries out.</p>"}},
+     true},
 };
 
 QString bookUrl(const BookPlan &plan)
 {
     return QLatin1String(plan.type) + QLatin1Char('/') + QLatin1String(plan.category) +
            QStringLiteral("/Books/") + QLatin1String(plan.name);
+}
+
+/// The folder a reader opens the book's pages in: the final copy's of a
+/// final book.
+QString readingUrl(const BookPlan &plan)
+{
+    return bookUrl(plan) + (plan.final ? QStringLiteral("/final") : QString());
 }
 
 /// A picture that shows which page it belongs to.
@@ -148,6 +160,12 @@ class PublishedShelfTest : public ::testing::Test {
                 book.setCurrentPicLabel(QStringLiteral("Picture of ") + QLatin1String(page.title));
             }
             ASSERT_TRUE(WriteLab2(app, book)) << reporter.texts().join('\n').toStdString();
+            if (plan.final) {
+                // As regeneration makes a final copy.
+                ASSERT_TRUE(CopyFinal(app, book));
+                book.Version = QStringLiteral("final");
+                ASSERT_TRUE(WriteLab2(app, book)) << reporter.texts().join('\n').toStdString();
+            }
         }
 
         clsLabLib library(app);
@@ -160,8 +178,9 @@ class PublishedShelfTest : public ::testing::Test {
         EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
     }
 
-    /// Every page the program made: the shelf's pages from its "toc_" and
-    /// "opt_" templates, and every page of the books.
+    /// Every page of the published shelf: the shelf's pages from its "toc_"
+    /// and "opt_" templates, the pages its template brought along, and every
+    /// page of the books and of their final copies.
     QStringList publishedPages() const
     {
         QStringList pages;
@@ -171,10 +190,21 @@ class PublishedShelfTest : public ::testing::Test {
             if (!page.contains(QLatin1Char('.')))
                 pages.append(page + QStringLiteral(".htm"));
         }
+        // Copied as they stand; a "CP_" page is copied on into each book.
+        for (const QString &name : FileSys::fileNames(shelf, {QStringLiteral("*.htm")})) {
+            if (!pages.contains(name) &&
+                !name.startsWith(QLatin1String("CP_"), Qt::CaseInsensitive))
+                pages.append(name);
+        }
         for (const BookPlan &plan : kBooks) {
-            for (const QString &name :
-                 FileSys::fileNames(shelf + bookUrl(plan), {QStringLiteral("*.htm")}))
-                pages.append(bookUrl(plan) + QLatin1Char('/') + name);
+            QStringList folders{bookUrl(plan)};
+            if (plan.final)
+                folders.append(readingUrl(plan));
+            for (const QString &folder : folders) {
+                for (const QString &name :
+                     FileSys::fileNames(shelf + folder, {QStringLiteral("*.htm")}))
+                    pages.append(folder + QLatin1Char('/') + name);
+            }
         }
         return pages;
     }
@@ -197,8 +227,10 @@ TEST_F(PublishedShelfTest, PagesLoadNavigateAndSearchInChromium)
     for (const QString &required :
          {first + QStringLiteral("/slide01.htm"), first + QStringLiteral("/slide02.htm"),
           first + QStringLiteral("/qframe.htm"), first + QStringLiteral("/qframe2.htm"),
-          second + QStringLiteral("/slide03.htm"), QStringLiteral("index.htm"),
-          QStringLiteral("search.htm")})
+          second + QStringLiteral("/slide03.htm"),
+          readingUrl(kBooks[1]) + QStringLiteral("/help.htm"), QStringLiteral("index.htm"),
+          QStringLiteral("search.htm"), QStringLiteral("custom.htm"),
+          QStringLiteral("custom.lo-res.htm"), QStringLiteral("custom.hi-res.htm")})
         EXPECT_TRUE(pages.contains(required)) << required.toStdString() << " was not made";
 
     QJsonObject plan;
@@ -207,10 +239,17 @@ TEST_F(PublishedShelfTest, PagesLoadNavigateAndSearchInChromium)
     plan[QStringLiteral("next")] =
         QJsonObject{{QStringLiteral("from"), first + QStringLiteral("/slide01.htm")},
                     {QStringLiteral("to"), first + QStringLiteral("/slide02.htm")}};
-    plan[QStringLiteral("search")] =
-        QJsonObject{{QStringLiteral("page"), QStringLiteral("search.htm")},
-                    {QStringLiteral("word"), kRareWord},
-                    {QStringLiteral("expect"), second + QStringLiteral("/slide03.htm")}};
+    // Hits of a final book open its final copy; words stored as character
+    // references are found, and no hit shows mark-up.
+    const auto search = [](const QString &word, const QString &expect) {
+        return QJsonObject{{QStringLiteral("page"), QStringLiteral("search.htm")},
+                           {QStringLiteral("word"), word},
+                           {QStringLiteral("expect"), expect}};
+    };
+    plan[QStringLiteral("searches")] =
+        QJsonArray{search(kRareWord, readingUrl(kBooks[1]) + QStringLiteral("/slide03.htm")),
+                   search(kAccentedWord, first + QStringLiteral("/slide03.htm")),
+                   search(QStringLiteral("sharp"), first + QStringLiteral("/slide01.htm"))};
     const QString planFile = dir.path() + QStringLiteral("/plan.json");
     test::writeFile(planFile, QJsonDocument(plan).toJson());
 
@@ -223,8 +262,11 @@ TEST_F(PublishedShelfTest, PagesLoadNavigateAndSearchInChromium)
     EXPECT_EQ(node.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(node.exitCode(), 0) << output.toStdString();
     // Every page listed above was checked.
-    EXPECT_EQ(output.count(QStringLiteral("loads without errors")), pages.size())
-        << output.toStdString();
+    for (const QString &check :
+         {QStringLiteral("loads without errors"), QStringLiteral("shows no mark-up as text"),
+          QStringLiteral("links reach existing files")})
+        EXPECT_EQ(output.count(check), pages.size()) << check.toStdString() << "\n"
+                                                     << output.toStdString();
 }
 
 } // namespace

@@ -4,17 +4,18 @@
 //
 // Usage: node check-pages.mjs <plan.json>
 // The plan names the shelf folder and, relative to it:
-//   pages:  every page that must load without a script error;
-//   next:   {from, to}: the next link and the right arrow key of `from`
-//           lead to `to`;
-//   search: {page, word, expect}: searching `word` on the search page lists
-//           exactly one page, `expect`.
+//   pages:    every page that must load without a script error, show no
+//             mark-up as text and link only to files that exist;
+//   next:     {from, to}: the next link and the right arrow key of `from`
+//             lead to `to`;
+//   searches: [{page, word, expect}]: searching `word` on the search page
+//             lists exactly one page, `expect`, and shows no mark-up.
 // Prints one line per check and exits with 1 when any failed.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { pathToFileURL } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 
 const plan = JSON.parse(readFileSync(process.argv[2], 'utf8'));
 const chromium = process.env.QFM_CHROMIUM || '/usr/bin/chromium';
@@ -29,6 +30,21 @@ function fileUrl(relative) {
 function samePage(a, b) {
   const plain = (u) => decodeURIComponent(new URL(u).pathname);
   return plain(a) === plain(b);
+}
+
+// Text a reader should never see: a closing tag, a tag with attributes
+// (with or without its "<"), a comment or doctype, or an escaped character
+// reference. A lone "<word>" may be a book's or shelf's real name.
+const visibleMarkup = new RegExp([
+  '</[a-z][a-z0-9]*\\s*>',
+  '<?\\b[a-z][a-z0-9]*(\\s+[a-z-]+="[^"]*")+\\s*/?>',
+  '<!(--|doctype)',
+  '&(amp|lt|gt|quot|nbsp|#[0-9]+|#x[0-9a-f]+|[a-z]+acute|[a-z]+grave);',
+].join('|'), 'i');
+
+function markupIn(text) {
+  const found = visibleMarkup.exec(text);
+  return found ? `"${text.slice(Math.max(0, found.index - 30), found.index + found[0].length + 30)}"` : '';
 }
 
 function check(ok, what, detail) {
@@ -180,10 +196,22 @@ async function main() {
       }
     };
 
+    const shownText = () => evaluate('document.body ? document.body.innerText : ""');
     for (const relative of plan.pages) {
       await group(`loads without errors: ${relative}`, async () => {
         const found = await open(fileUrl(relative));
         check(found.length === 0, `loads without errors: ${relative}`, found.join(' | '));
+        const markup = markupIn(await shownText());
+        check(markup === '', `shows no mark-up as text: ${relative}`, markup);
+        const targets = await evaluate(
+          `Array.from(document.querySelectorAll('a[href]')).map(a => a.href).filter(h => h.startsWith('file:'))`);
+        const missing = targets.filter((href) => {
+          const url = new URL(href);
+          url.search = '';
+          url.hash = '';
+          return !existsSync(fileURLToPath(url));
+        });
+        check(missing.length === 0, `links reach existing files: ${relative}`, [...new Set(missing)].join(', '));
       });
     }
 
@@ -205,15 +233,19 @@ async function main() {
       check(samePage(keyed, fileUrl(to)), `right arrow on ${from} opens ${to}`, keyed);
     });
 
-    const { page: searchPage, word, expect } = plan.search;
-    await group(`search for "${word}"`, async () => {
-      const found = await open(`${fileUrl(searchPage)}?q=${encodeURIComponent(word)}`);
-      check(found.length === 0, `search for "${word}" runs without errors`, found.join(' | '));
-      const hits = await evaluate(
-        `Array.from(document.querySelectorAll('a[href]')).map(a => a.href).filter(h => /\\/slide\\d+\\.htm$/.test(h))`);
-      check(hits.length === 1 && samePage(hits[0], fileUrl(expect)),
-        `search for "${word}" finds only ${expect}`, hits.join(', ') || 'no hit');
-    });
+    for (const { page: searchPage, word, expect } of plan.searches) {
+      await group(`search for "${word}"`, async () => {
+        const found = await open(`${fileUrl(searchPage)}?q=${encodeURIComponent(word)}`);
+        check(found.length === 0, `search for "${word}" runs without errors`, found.join(' | '));
+        const hits = await evaluate(
+          `Array.from(document.querySelectorAll('a[href]')).map(a => a.href).filter(h => /\\/slide\\d+\\.htm$/.test(h))`);
+        check(hits.length === 1 && samePage(hits[0], fileUrl(expect)),
+          `search for "${word}" finds only ${expect}`, hits.join(', ') || 'no hit');
+        const results = await evaluate(`(document.getElementById('qf-results') || {}).innerText || ''`);
+        const markup = markupIn(results);
+        check(markup === '', `results for "${word}" show no mark-up`, markup);
+      });
+    }
   } catch (error) {
     check(false, 'browser session', `${error.message}\n${browserLog}`);
   } finally {
