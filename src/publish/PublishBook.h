@@ -17,7 +17,8 @@ class clsLab;
 /// feedback form when the shelf has `feedback.htm` and its option
 /// `feedback` is true, and runs the page generator with the shelf's "qfx_"
 /// templates and the credit line. A book whose `Version` is exactly "final"
-/// is generated from and into its `final/` folder with the web mode "final".
+/// is generated from and into its `final/` folder with the web mode "final",
+/// and that folder gets the support files too, with the deeper paths.
 /// The shelf's table of contents is not rebuilt.
 ///
 /// Every failure has been shown when this returns: the steps' own as
