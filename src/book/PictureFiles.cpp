@@ -86,4 +86,10 @@ QImage scaledToHeight(const QImage &image, int height)
     return image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+bool isMediaDescriptor(const QString &pic)
+{
+    return pic.contains(QLatin1Char('{')) &&
+           pic.contains(QLatin1String("vid:"), Qt::CaseInsensitive);
+}
+
 } // namespace qfm::PictureFiles

@@ -21,6 +21,9 @@ QByteArray formatOfName(const QString &path);
 /// case. A ".jpeg" file is not a "jpg" file here.
 bool hasExtension(const QString &path, const QString &extension);
 
+/// True when a page's picture item names a video rather than a file.
+bool isMediaDescriptor(const QString &pic);
+
 /// Reads a picture file whole.
 Status load(const QString &path, QImage &image);
 

@@ -1,6 +1,7 @@
 #include "book/clsLab.h"
 
 #include "book/clsLabInternal.h"
+#include "book/PictureFiles.h"
 #include "core/AppState.h"
 #include "core/Procedures.h"
 #include "platform/fs/FileSys.h"
@@ -20,13 +21,6 @@ namespace qfm {
 using namespace labinternal;
 
 namespace {
-
-// A page picture item that names a video rather than a file.
-bool isMediaDescriptor(const QString &pic)
-{
-    return pic.contains(QLatin1Char('{')) &&
-           pic.contains(QLatin1String("vid:"), Qt::CaseInsensitive);
-}
 
 // A book-file number as a 16-bit integer (halves rounded to even).
 bool toInt16(const QString &text, std::int16_t &value)
@@ -191,7 +185,7 @@ void clsLab::writePage(XmlDocument &doc, XmlElement pages, int page, const QStri
 
     const QString pic = textAt(m_pages.pic, page);
     XmlElement picture = element.appendTextElement(QStringLiteral("picture"), pic);
-    if (isMediaDescriptor(pic)) {
+    if (PictureFiles::isMediaDescriptor(pic)) {
         const SedEngine &sed = m_app->sed;
         const QString provider = sed.apply(sed.apply(pic, QStringLiteral("s|^.*provider:'||")),
                                            QStringLiteral("s|',vid:.*$||"));

@@ -1,0 +1,915 @@
+#include "platform/pdf/PdfDocument.h"
+
+#include "platform/fs/FileSys.h"
+#include "platform/pdf/HtmlText.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <set>
+#include <variant>
+
+namespace qfm::pdf {
+
+namespace {
+
+constexpr const char *kFontFamily = "DejaVu Sans";
+constexpr double kBodyFontSize = 12;
+constexpr double kLabelFontSize = 9;
+constexpr double kListIndent = 18;
+constexpr double kHeadingSizes[] = {24, 20, 16, 14, 12, 11};
+
+struct Rgb {
+    double r = 0, g = 0, b = 0;
+};
+
+Rgb parseColor(const QString &hex)
+{
+    bool ok = false;
+    const uint value = hex.trimmed().toUInt(&ok, 16);
+    if (!ok || hex.trimmed().size() != 6)
+        return {};
+    return {((value >> 16) & 0xff) / 255.0, ((value >> 8) & 0xff) / 255.0, (value & 0xff) / 255.0};
+}
+
+struct LayoutUnref {
+    void operator()(PangoLayout *layout) const { g_object_unref(layout); }
+};
+using Layout = std::shared_ptr<PangoLayout>;
+
+struct CairoSurfaceFree {
+    void operator()(cairo_surface_t *surface) const { cairo_surface_destroy(surface); }
+};
+using SurfacePtr = std::unique_ptr<cairo_surface_t, CairoSurfaceFree>;
+
+struct CairoFree {
+    void operator()(cairo_t *cr) const { cairo_destroy(cr); }
+};
+using CairoPtr = std::unique_ptr<cairo_t, CairoFree>;
+
+struct AttrListFree {
+    void operator()(PangoAttrList *list) const { pango_attr_list_unref(list); }
+};
+
+struct FontDescriptionFree {
+    void operator()(PangoFontDescription *desc) const { pango_font_description_free(desc); }
+};
+
+// A run of lines of one layout, drawn with the top of its first line at `y`.
+struct TextOp {
+    Layout layout;
+    double x = 0, y = 0;
+    int firstLine = 0;
+    int lineCount = -1; // every line
+    Rgb color;
+    const PdfLabel *label = nullptr; // colour read from the label when drawn
+};
+
+struct ImageOp {
+    QString file;
+    bool jpeg = false;
+    int pixelWidth = 0, pixelHeight = 0;
+    double x = 0, y = 0, width = 0, height = 0;
+};
+
+struct RectOp {
+    double x = 0, y = 0, width = 0, height = 0;
+    Rgb line, fill;
+    double lineWidth = 1;
+    bool filled = false;
+};
+
+struct LinkOp {
+    double x = 0, y = 0, width = 0, height = 0;
+    QString uri;
+};
+
+using Op = std::variant<TextOp, ImageOp, RectOp>;
+
+// One page of the file.
+struct Sheet {
+    std::vector<Op> ops;
+    std::vector<LinkOp> links;
+};
+
+} // namespace
+
+// One page as its maker sees it: one sheet, and more when its content
+// went on to following sheets.
+struct PageData {
+    double left = 0, top = 0;
+    std::vector<std::unique_ptr<Sheet>> sheets;
+    std::vector<std::unique_ptr<PdfLabel>> captions;
+    /// The lowest point of what the last sheet holds (page coordinates).
+    double filledTo = 0;
+
+    Sheet &lastSheet() { return *sheets.back(); }
+    Sheet &newSheet()
+    {
+        sheets.push_back(std::make_unique<Sheet>());
+        filledTo = 0;
+        return *sheets.back();
+    }
+};
+
+struct TextAreaData {
+    PageData *page = nullptr;
+    QString html;
+    double x = 0, y = 0, width = 0, height = 0;
+    double lineHeight = 0;
+    double spacing = 0;
+    bool laidOut = false;
+    double bottom = 0;
+};
+
+struct PictureData {
+    PageData *page = nullptr;
+    QString file;
+    bool jpeg = false;
+    int pixelWidth = 0, pixelHeight = 0;
+    double x = 0, y = 0, width = 0, height = 0; // page coordinates once placed
+    bool placed = false;
+    Sheet *sheet = nullptr; // where it was placed
+    size_t opIndex = 0;
+};
+
+struct PdfDocument::Impl {
+    PangoContext *context = nullptr;
+    std::vector<std::unique_ptr<PageData>> pages;
+    std::vector<std::unique_ptr<TextAreaData>> areaData;
+    std::vector<std::unique_ptr<PdfTextArea>> areas;
+    std::vector<std::unique_ptr<PictureData>> pictureData;
+    std::vector<std::unique_ptr<PdfPicture>> pictures;
+    TextAreaData *pendingArea = nullptr;
+    PictureData *pendingPicture = nullptr;
+
+    Impl()
+    {
+        // The process's font map keeps fontconfig's work between documents.
+        context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+        cairo_font_options_t *options = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        pango_cairo_context_set_font_options(context, options);
+        cairo_font_options_destroy(options);
+        pango_cairo_context_set_resolution(context, 72); // a point is a unit
+    }
+    ~Impl() { g_object_unref(context); }
+
+    Layout newLayout(double width, double fontSize, bool bold = false) const
+    {
+        Layout layout(pango_layout_new(context), LayoutUnref());
+        std::unique_ptr<PangoFontDescription, FontDescriptionFree> font(
+            pango_font_description_new());
+        pango_font_description_set_family(font.get(), kFontFamily);
+        pango_font_description_set_absolute_size(font.get(), fontSize * PANGO_SCALE);
+        if (bold)
+            pango_font_description_set_weight(font.get(), PANGO_WEIGHT_BOLD);
+        pango_layout_set_font_description(layout.get(), font.get());
+        pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_width(layout.get(), int(std::max(1.0, width) * PANGO_SCALE));
+        return layout;
+    }
+
+    Layout plainLayout(const QString &text, double width, double fontSize, PdfPage::Align align) const
+    {
+        Layout layout = newLayout(width, fontSize);
+        const QByteArray bytes = text.toUtf8();
+        pango_layout_set_text(layout.get(), bytes.constData(), int(bytes.size()));
+        pango_layout_set_alignment(layout.get(), align == PdfPage::Align::Centre  ? PANGO_ALIGN_CENTER
+                                                 : align == PdfPage::Align::Right ? PANGO_ALIGN_RIGHT
+                                                                                  : PANGO_ALIGN_LEFT);
+        return layout;
+    }
+
+    Layout blockLayout(const TextBlock &block, double width, double lineHeight) const
+    {
+        const bool heading = block.kind == TextBlock::Kind::Heading;
+        const double size = heading ? kHeadingSizes[std::clamp(block.headingLevel, 1, 6) - 1]
+                                    : kBodyFontSize;
+        Layout layout = newLayout(width, size, heading);
+        pango_layout_set_text(layout.get(), block.text.constData(), int(block.text.size()));
+        std::unique_ptr<PangoAttrList, AttrListFree> attrs(pango_attr_list_new());
+        const auto add = [&attrs](PangoAttribute *attr, int start, int end) {
+            attr->start_index = guint(start);
+            attr->end_index = guint(end);
+            pango_attr_list_insert(attrs.get(), attr);
+        };
+        if (!heading && lineHeight > 0)
+            add(pango_attr_line_height_new_absolute(int(lineHeight * PANGO_SCALE)), 0,
+                int(block.text.size()));
+        for (const TextRun &run : block.runs) {
+            if (run.bold)
+                add(pango_attr_weight_new(PANGO_WEIGHT_BOLD), run.start, run.end);
+            if (run.italic)
+                add(pango_attr_style_new(PANGO_STYLE_ITALIC), run.start, run.end);
+            if (run.underline || !run.href.isEmpty())
+                add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), run.start, run.end);
+            if (!run.href.isEmpty())
+                add(pango_attr_foreground_new(0, 0, 0xeeee), run.start, run.end);
+        }
+        pango_layout_set_attributes(layout.get(), attrs.get());
+        return layout;
+    }
+};
+
+// ---- labels and outline ------------------------------------------------
+
+PdfLabel &PdfLabelLayer::AddPageNumberingLabel(const QString &text, int x, int y, int width,
+                                               int height)
+{
+    PdfLabel &label = AddLabel(text, x, y, width, height);
+    label.m_numbering = true;
+    return label;
+}
+
+PdfLabel &PdfLabelLayer::AddLabel(const QString &text, int x, int y, int width, int height)
+{
+    auto label = std::make_unique<PdfLabel>();
+    label->m_text = text;
+    label->m_x = x;
+    label->m_y = y;
+    label->m_width = width;
+    label->m_height = height;
+    m_labels.push_back(std::move(label));
+    return *m_labels.back();
+}
+
+PdfOutlineEntry &PdfOutlineEntry::AddXYOutline(const QString &title, int page, double x, double y)
+{
+    auto entry = std::make_unique<PdfOutlineEntry>();
+    entry->m_title = title;
+    entry->m_page = std::max(1, page);
+    entry->m_x = x;
+    entry->m_y = y;
+    m_children.push_back(std::move(entry));
+    return *m_children.back();
+}
+
+// ---- text areas and pictures -------------------------------------------
+
+void PdfTextArea::setParagraphSpacing(double points)
+{
+    if (!m_data->laidOut)
+        m_data->spacing = points;
+}
+
+double PdfTextArea::bottom()
+{
+    m_doc->settle();
+    return m_data->bottom;
+}
+
+void PdfPicture::SetBounds(double width, double height)
+{
+    // A picture is placed on its page once its size is settled (see `x`);
+    // one placed already keeps its place.
+    if (m_data->width <= 0 || m_data->height <= 0)
+        return;
+    const double factor = std::min({1.0, width / m_data->width, height / m_data->height});
+    m_data->width *= factor;
+    m_data->height *= factor;
+    if (m_data->placed) {
+        ImageOp &op = std::get<ImageOp>(m_data->sheet->ops[m_data->opIndex]);
+        op.width = m_data->width;
+        op.height = m_data->height;
+    }
+}
+
+double PdfPicture::x()
+{
+    m_doc->settle();
+    return m_data->x;
+}
+
+double PdfPicture::y()
+{
+    m_doc->settle();
+    return m_data->y;
+}
+
+double PdfPicture::Width()
+{
+    m_doc->settle();
+    return m_data->width;
+}
+
+double PdfPicture::Height()
+{
+    m_doc->settle();
+    return m_data->height;
+}
+
+int PdfPicture::pixelWidth() const
+{
+    return m_data->pixelWidth;
+}
+
+// ---- pages ---------------------------------------------------------------
+
+void PdfPage::setLeftMargin(double points)
+{
+    m_doc->settle();
+    m_data->left = points;
+}
+
+void PdfPage::setTopMargin(double points)
+{
+    m_doc->settle();
+    m_data->top = points;
+}
+
+void PdfPage::addText(const QString &text, double x, double y, double width, double, Align align,
+                      int, double size)
+{
+    m_doc->settle();
+    TextOp op;
+    op.layout = m_doc->m_impl->plainLayout(text, width, size, align);
+    op.x = m_data->left + x;
+    op.y = m_data->top + y;
+    PangoRectangle logical;
+    pango_layout_get_extents(op.layout.get(), nullptr, &logical);
+    m_data->filledTo = std::max(m_data->filledTo, op.y + double(logical.height) / PANGO_SCALE);
+    m_data->lastSheet().ops.emplace_back(std::move(op));
+}
+
+PdfLabel &PdfPage::addLabel(const QString &text, double x, double y, double width, double height)
+{
+    m_doc->settle();
+    auto label = std::make_unique<PdfLabel>();
+    label->m_text = text;
+    label->m_x = m_data->left + x;
+    label->m_y = m_data->top + y;
+    label->m_width = width;
+    label->m_height = height;
+    TextOp op;
+    op.layout = m_doc->m_impl->plainLayout(
+        text, std::min(width, PdfDocument::PageWidth - label->m_x), kLabelFontSize, Align::Left);
+    op.x = label->m_x;
+    op.y = label->m_y;
+    op.label = label.get();
+    m_data->lastSheet().ops.emplace_back(std::move(op));
+    m_data->captions.push_back(std::move(label));
+    return *m_data->captions.back();
+}
+
+PdfTextArea &PdfPage::addTextArea(const QString &html, double x, double y, double width,
+                                  double height, double lineHeight)
+{
+    m_doc->settle();
+    PdfDocument::Impl &impl = *m_doc->m_impl;
+    auto data = std::make_unique<TextAreaData>();
+    data->page = m_data;
+    data->html = html;
+    data->x = x;
+    data->y = y;
+    data->width = width;
+    data->height = height;
+    data->lineHeight = lineHeight;
+    auto area = std::make_unique<PdfTextArea>();
+    area->m_doc = m_doc;
+    area->m_data = data.get();
+    impl.pendingArea = data.get();
+    impl.areaData.push_back(std::move(data));
+    impl.areas.push_back(std::move(area));
+    return *impl.areas.back();
+}
+
+Status PdfPage::addPicture(const QString &file, double x, double y, double scale,
+                           PdfPicture *&picture)
+{
+    m_doc->settle();
+    picture = nullptr;
+    QImageReader reader(file);
+    reader.setAutoTransform(false);
+    const QByteArray format = reader.format();
+    const QSize size = reader.size();
+    if (!reader.canRead() || !size.isValid() || size.isEmpty())
+        return Status::failure(QStringLiteral("The picture %1 cannot be read: %2")
+                                   .arg(file, reader.errorString()));
+    PdfDocument::Impl &impl = *m_doc->m_impl;
+    auto data = std::make_unique<PictureData>();
+    data->page = m_data;
+    data->file = file;
+    data->jpeg = format == "jpeg" || format == "jpg";
+    data->pixelWidth = size.width();
+    data->pixelHeight = size.height();
+    data->x = x;
+    data->y = y;
+    data->width = size.width() * scale / 100.0;
+    data->height = size.height() * scale / 100.0;
+    auto handle = std::make_unique<PdfPicture>();
+    handle->m_doc = m_doc;
+    handle->m_data = data.get();
+    impl.pendingPicture = data.get();
+    impl.pictureData.push_back(std::move(data));
+    impl.pictures.push_back(std::move(handle));
+    picture = impl.pictures.back().get();
+    return Status::success();
+}
+
+void PdfPage::addRectangle(double x, double y, double width, double height,
+                           const QString &lineColor, const QString &fillColor, double lineWidth,
+                           bool filled)
+{
+    m_doc->settle();
+    RectOp op;
+    op.x = m_data->left + x;
+    op.y = m_data->top + y;
+    op.width = width;
+    op.height = height;
+    op.line = parseColor(lineColor);
+    op.fill = parseColor(fillColor);
+    op.lineWidth = lineWidth;
+    op.filled = filled;
+    m_data->filledTo = std::max(m_data->filledTo, op.y + height);
+    m_data->lastSheet().ops.emplace_back(op);
+}
+
+// ---- the document --------------------------------------------------------
+
+PdfDocument::PdfDocument() : m_impl(std::make_unique<Impl>()) {}
+
+PdfDocument::~PdfDocument() = default;
+
+PdfPage &PdfDocument::addPage()
+{
+    settle();
+    auto data = std::make_unique<PageData>();
+    data->newSheet();
+    auto page = std::make_unique<PdfPage>();
+    page->m_doc = this;
+    page->m_data = data.get();
+    m_impl->pages.push_back(std::move(data));
+    m_pages.push_back(std::move(page));
+    return *m_pages.back();
+}
+
+int PdfDocument::physicalPageCount()
+{
+    settle();
+    int count = 0;
+    for (const auto &page : m_impl->pages)
+        count += int(page->sheets.size());
+    return count;
+}
+
+PdfOutlineEntry &PdfDocument::addOutline(const QString &title)
+{
+    auto entry = std::make_unique<PdfOutlineEntry>();
+    entry->m_title = title;
+    m_outlineRoot.m_children.push_back(std::move(entry));
+    return *m_outlineRoot.m_children.back();
+}
+
+PdfOutlineEntry &PdfDocument::AddXYOutline(const QString &title, int page, double x, double y)
+{
+    return m_outlineRoot.AddXYOutline(title, page, x, y);
+}
+
+void PdfDocument::settle()
+{
+    Impl &impl = *m_impl;
+    if (TextAreaData *area = std::exchange(impl.pendingArea, nullptr)) {
+        PageData &page = *area->page;
+        const double left = page.left + area->x;
+        double sheetTop = page.top;
+        double y = page.top + area->y;
+        double limit = std::min(BodyBottom, y + area->height);
+        bool firstBlock = true;
+        bool previousListItem = false;
+        for (const TextBlock &block : parseHtmlText(area->html)) {
+            const bool listItem = block.kind == TextBlock::Kind::ListItem;
+            const double indent = kListIndent * block.listDepth;
+            Layout layout = impl.blockLayout(block, area->width - indent, area->lineHeight);
+            if (!firstBlock && y > sheetTop && !(listItem && previousListItem))
+                y += area->spacing;
+            firstBlock = false;
+            previousListItem = listItem;
+
+            TextOp *group = nullptr;
+            double groupTop = 0; // layout coordinate of the group's first line
+            PangoLayoutIter *iter = pango_layout_get_iter(layout.get());
+            int index = 0;
+            do {
+                PangoRectangle logical;
+                pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+                const double lineTop = double(logical.y) / PANGO_SCALE;
+                const double lineHeight = double(logical.height) / PANGO_SCALE;
+                if (y + lineHeight > limit && y > sheetTop + 0.01) {
+                    page.newSheet();
+                    sheetTop = page.top;
+                    y = sheetTop;
+                    limit = std::min(BodyBottom, sheetTop + area->height);
+                    group = nullptr;
+                }
+                if (!group) {
+                    TextOp op;
+                    op.layout = layout;
+                    op.x = left + indent;
+                    op.y = y;
+                    op.firstLine = index;
+                    op.lineCount = 0;
+                    page.lastSheet().ops.emplace_back(std::move(op));
+                    group = &std::get<TextOp>(page.lastSheet().ops.back());
+                    groupTop = lineTop;
+                }
+                ++group->lineCount;
+
+                // Links of this line become link areas of the sheet.
+                PangoLayoutLine *line = pango_layout_iter_get_line_readonly(iter);
+                for (const TextRun &run : block.runs) {
+                    const int start = std::max(run.start, line->start_index);
+                    const int end = std::min(run.end, line->start_index + line->length);
+                    if (run.href.isEmpty() || start >= end)
+                        continue;
+                    int *ranges = nullptr;
+                    int count = 0;
+                    pango_layout_line_get_x_ranges(line, start, end, &ranges, &count);
+                    for (int r = 0; r < count; ++r) {
+                        LinkOp link;
+                        link.x = left + indent + double(ranges[2 * r]) / PANGO_SCALE;
+                        link.width = double(ranges[2 * r + 1] - ranges[2 * r]) / PANGO_SCALE;
+                        link.y = group->y + (lineTop - groupTop);
+                        link.height = lineHeight;
+                        link.uri = run.href;
+                        page.lastSheet().links.push_back(link);
+                    }
+                    g_free(ranges);
+                }
+                y = group->y + (lineTop - groupTop) + lineHeight;
+                ++index;
+            } while (pango_layout_iter_next_line(iter));
+            pango_layout_iter_free(iter);
+        }
+        area->html.clear();
+        area->laidOut = true;
+        area->bottom = y - page.top;
+        page.filledTo = std::max(page.filledTo, y);
+    }
+
+    if (PictureData *picture = std::exchange(impl.pendingPicture, nullptr)) {
+        PageData &page = *picture->page;
+        double top = page.top + picture->y;
+        const double room = BodyBottom - page.top;
+        if (top + picture->height > BodyBottom && top > page.top + 0.01) {
+            page.newSheet();
+            top = page.top;
+        }
+        if (picture->height > room && room > 0) {
+            const double factor = room / picture->height;
+            picture->width *= factor;
+            picture->height = room;
+        }
+        picture->y = top - page.top;
+        picture->placed = true;
+        ImageOp op;
+        op.file = picture->file;
+        op.jpeg = picture->jpeg;
+        op.pixelWidth = picture->pixelWidth;
+        op.pixelHeight = picture->pixelHeight;
+        op.x = page.left + picture->x;
+        op.y = top;
+        op.width = picture->width;
+        op.height = picture->height;
+        page.filledTo = std::max(page.filledTo, top + picture->height);
+        picture->sheet = &page.lastSheet();
+        picture->opIndex = picture->sheet->ops.size();
+        picture->sheet->ops.emplace_back(std::move(op));
+    }
+}
+
+namespace {
+
+cairo_status_t appendBytes(void *closure, const unsigned char *data, unsigned int length)
+{
+    static_cast<QByteArray *>(closure)->append(reinterpret_cast<const char *>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// A link area of a page (PDF space: points from the bottom left).
+QPDFObjectHandle linkAnnotation(const LinkOp &link)
+{
+    QPDFObjectHandle action = QPDFObjectHandle::newDictionary();
+    action.replaceKey("/S", QPDFObjectHandle::newName("/URI"));
+    action.replaceKey("/URI", QPDFObjectHandle::newString(link.uri.toUtf8().toStdString()));
+    QPDFObjectHandle annotation = QPDFObjectHandle::newDictionary();
+    annotation.replaceKey("/Type", QPDFObjectHandle::newName("/Annot"));
+    annotation.replaceKey("/Subtype", QPDFObjectHandle::newName("/Link"));
+    annotation.replaceKey("/Rect", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
+                                       QPDFObjectHandle::newReal(link.x, 2),
+                                       QPDFObjectHandle::newReal(PdfDocument::PageHeight - link.y - link.height, 2),
+                                       QPDFObjectHandle::newReal(link.x + link.width, 2),
+                                       QPDFObjectHandle::newReal(PdfDocument::PageHeight - link.y, 2)}));
+    annotation.replaceKey("/Border", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
+                                         QPDFObjectHandle::newInteger(0),
+                                         QPDFObjectHandle::newInteger(0),
+                                         QPDFObjectHandle::newInteger(0)}));
+    annotation.replaceKey("/A", action);
+    return annotation;
+}
+
+void freeBytes(void *data)
+{
+    delete static_cast<QByteArray *>(data);
+}
+
+Status drawImage(cairo_t *cr, const ImageOp &op)
+{
+    SurfacePtr surface;
+    if (op.jpeg) {
+        // The file's JPEG data goes into the PDF as it is; the surface only
+        // gives its size.
+        auto *bytes = new QByteArray;
+        QFile file(op.file);
+        if (!file.open(QIODevice::ReadOnly) || (*bytes = file.readAll()).isEmpty()) {
+            delete bytes;
+            return Status::failure(
+                QStringLiteral("The picture %1 cannot be read: %2").arg(op.file, file.errorString()));
+        }
+        surface.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, op.pixelWidth, op.pixelHeight));
+        cairo_surface_set_mime_data(surface.get(), CAIRO_MIME_TYPE_JPEG,
+                                    reinterpret_cast<const unsigned char *>(bytes->constData()),
+                                    (unsigned long)bytes->size(), freeBytes, bytes);
+    } else {
+        QImage image(op.file);
+        if (image.isNull())
+            return Status::failure(QStringLiteral("The picture %1 cannot be read.").arg(op.file));
+        const bool alpha = image.hasAlphaChannel();
+        image = image.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied
+                                            : QImage::Format_RGB32);
+        surface.reset(cairo_image_surface_create(alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
+                                                 image.width(), image.height()));
+        if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+            return Status::failure(QStringLiteral("The picture %1 is too large.").arg(op.file));
+        cairo_surface_flush(surface.get());
+        unsigned char *target = cairo_image_surface_get_data(surface.get());
+        const int stride = cairo_image_surface_get_stride(surface.get());
+        for (int row = 0; row < image.height(); ++row)
+            std::memcpy(target + row * stride, image.constScanLine(row), size_t(image.width()) * 4);
+        cairo_surface_mark_dirty(surface.get());
+    }
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        return Status::failure(QStringLiteral("The picture %1 is too large.").arg(op.file));
+    const int width = cairo_image_surface_get_width(surface.get());
+    const int height = cairo_image_surface_get_height(surface.get());
+    cairo_save(cr);
+    cairo_translate(cr, op.x, op.y);
+    cairo_scale(cr, op.width / width, op.height / height);
+    cairo_set_source_surface(cr, surface.get(), 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    return Status::success();
+}
+
+void drawText(cairo_t *cr, const TextOp &op)
+{
+    const Rgb color = op.label ? parseColor(op.label->textColor) : op.color;
+    cairo_set_source_rgb(cr, color.r, color.g, color.b);
+    if (op.lineCount < 0) {
+        cairo_move_to(cr, op.x, op.y);
+        pango_cairo_show_layout(cr, op.layout.get());
+        return;
+    }
+    PangoLayoutIter *iter = pango_layout_get_iter(op.layout.get());
+    int index = 0;
+    double firstTop = 0;
+    do {
+        if (index >= op.firstLine + op.lineCount)
+            break;
+        if (index >= op.firstLine) {
+            PangoRectangle logical;
+            pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+            if (index == op.firstLine)
+                firstTop = double(logical.y) / PANGO_SCALE;
+            const double baseline = double(pango_layout_iter_get_baseline(iter)) / PANGO_SCALE;
+            cairo_move_to(cr, op.x + double(logical.x) / PANGO_SCALE,
+                          op.y + baseline - firstTop);
+            pango_cairo_show_layout_line(cr, pango_layout_iter_get_line_readonly(iter));
+        }
+        ++index;
+    } while (pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
+}
+
+void drawRect(cairo_t *cr, const RectOp &op)
+{
+    cairo_rectangle(cr, op.x, op.y, op.width, op.height);
+    if (op.filled) {
+        cairo_set_source_rgb(cr, op.fill.r, op.fill.g, op.fill.b);
+        cairo_fill_preserve(cr);
+    }
+    cairo_set_source_rgb(cr, op.line.r, op.line.g, op.line.b);
+    cairo_set_line_width(cr, op.lineWidth);
+    cairo_stroke(cr);
+}
+
+QString numberedText(const PdfLabel &label, const QString &text, int sheet, int sheets)
+{
+    const int front = std::max(0, label.PageTotalOffset);
+    QString result = text;
+    result.replace(QLatin1String("%%CP%%"), QString::number(sheet - front + label.PageOffset));
+    result.replace(QLatin1String("%%TP%%"), QString::number(sheets - front + label.PageOffset));
+    return result;
+}
+
+struct OutlineColor {
+    QString title;
+    QString color;
+};
+
+} // namespace
+
+Status PdfDocument::render(QByteArray &pdf)
+{
+    settle();
+    pdf.clear();
+    QByteArray bytes;
+    SurfacePtr surface(cairo_pdf_surface_create_for_stream(appendBytes, &bytes, PageWidth, PageHeight));
+    const auto cairoFailure = [](cairo_status_t status) {
+        return Status::failure(QStringLiteral("The PDF file cannot be made: %1")
+                                   .arg(QString::fromUtf8(cairo_status_to_string(status))));
+    };
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        return cairoFailure(cairo_surface_status(surface.get()));
+
+    const std::pair<cairo_pdf_metadata_t, const QString *> info[] = {
+        {CAIRO_PDF_METADATA_TITLE, &title},       {CAIRO_PDF_METADATA_AUTHOR, &author},
+        {CAIRO_PDF_METADATA_SUBJECT, &subject},   {CAIRO_PDF_METADATA_KEYWORDS, &keywords},
+        {CAIRO_PDF_METADATA_CREATOR, &creator}};
+    for (const auto &[key, value] : info)
+        if (!value->isEmpty())
+            cairo_pdf_surface_set_metadata(surface.get(), key, value->toUtf8().constData());
+
+    // Where each page begins in the file.
+    std::vector<int> firstSheet;
+    int sheets = 0;
+    for (const auto &page : m_impl->pages) {
+        firstSheet.push_back(sheets + 1);
+        sheets += int(page->sheets.size());
+    }
+
+    CairoPtr cr(cairo_create(surface.get()));
+    int number = 0;
+    // Links are written as annotations afterwards, with the outline's colours.
+    std::vector<const std::vector<LinkOp> *> sheetLinks;
+    for (const auto &page : m_impl->pages) {
+        for (const auto &sheet : page->sheets) {
+            ++number;
+            for (const Op &op : sheet->ops) {
+                if (const auto *text = std::get_if<TextOp>(&op))
+                    drawText(cr.get(), *text);
+                else if (const auto *rect = std::get_if<RectOp>(&op))
+                    drawRect(cr.get(), *rect);
+                else if (Status drawn = drawImage(cr.get(), std::get<ImageOp>(op)); !drawn)
+                    return drawn;
+            }
+            for (const auto &label : m_labels.m_labels) {
+                if (label->m_numbering && number <= label->PageTotalOffset)
+                    continue;
+                const QString text = label->m_numbering
+                                         ? numberedText(*label, label->m_text, number, sheets)
+                                         : label->m_text;
+                TextOp op;
+                op.layout = m_impl->plainLayout(text, std::min(label->m_width, PageWidth - label->m_x),
+                                                kLabelFontSize, PdfPage::Align::Left);
+                op.x = label->m_x;
+                op.y = label->m_y;
+                op.label = label.get();
+                drawText(cr.get(), op);
+            }
+            sheetLinks.push_back(&sheet->links);
+            cairo_show_page(cr.get());
+            if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
+                return cairoFailure(cairo_status(cr.get()));
+        }
+    }
+
+    // The outline, parents before their children; colours are written
+    // afterwards, in the same order.
+    std::vector<OutlineColor> colors;
+    const auto addOutline = [&](auto &self, const PdfOutlineEntry &parent, int parentId) -> void {
+        for (const auto &entry : parent.m_children) {
+            QByteArray target;
+            if (entry->m_page > 0 && sheets > 0) {
+                const int page = std::min(entry->m_page, int(firstSheet.size()));
+                target = QStringLiteral("page=%1 pos=[%2 %3]")
+                             .arg(firstSheet[page - 1])
+                             .arg(entry->m_x)
+                             .arg(entry->m_y)
+                             .toUtf8();
+            }
+            int flags = 0;
+            if (entry->IsExpanded)
+                flags |= CAIRO_PDF_OUTLINE_FLAG_OPEN;
+            if (entry->style & 1)
+                flags |= CAIRO_PDF_OUTLINE_FLAG_ITALIC;
+            if (entry->style & 2)
+                flags |= CAIRO_PDF_OUTLINE_FLAG_BOLD;
+            const int id = cairo_pdf_surface_add_outline(
+                surface.get(), parentId, entry->m_title.toUtf8().constData(), target.constData(),
+                cairo_pdf_outline_flags_t(flags));
+            colors.push_back({entry->m_title, entry->color});
+            self(self, *entry, id);
+        }
+    };
+    addOutline(addOutline, m_outlineRoot, CAIRO_PDF_OUTLINE_ROOT);
+
+    cr.reset();
+    cairo_surface_finish(surface.get());
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        return cairoFailure(cairo_surface_status(surface.get()));
+    surface.reset();
+
+    const bool colored = std::any_of(colors.begin(), colors.end(),
+                                     [](const OutlineColor &c) { return !c.color.isEmpty(); });
+    const bool linked = std::any_of(sheetLinks.begin(), sheetLinks.end(),
+                                    [](const std::vector<LinkOp> *links) { return !links->empty(); });
+    if (!colored && !linked && viewMode != 2) {
+        pdf = std::move(bytes);
+        return Status::success();
+    }
+
+    try {
+        QPDF qpdf;
+        qpdf.processMemoryFile("document", bytes.constData(), size_t(bytes.size()));
+        QPDFObjectHandle root = qpdf.getRoot();
+        if (viewMode == 2)
+            root.replaceKey("/PageMode", QPDFObjectHandle::newName("/UseOutlines"));
+        size_t next = 0;
+        std::set<QPDFObjGen> seen;
+        const auto paint = [&](auto &self, QPDFObjectHandle item) -> Status {
+            for (; item.isDictionary(); item = item.getKey("/Next")) {
+                if (!seen.insert(item.getObjGen()).second)
+                    return Status::failure(QStringLiteral("The PDF file's outline loops."));
+                if (next >= colors.size() ||
+                    QString::fromStdString(item.getKey("/Title").getUTF8Value()) !=
+                        colors[next].title)
+                    return Status::failure(QStringLiteral("The PDF file's outline is not as made."));
+                const QString &color = colors[next++].color;
+                if (!color.isEmpty()) {
+                    const Rgb rgb = parseColor(color);
+                    item.replaceKey("/C", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
+                                              QPDFObjectHandle::newReal(rgb.r, 4),
+                                              QPDFObjectHandle::newReal(rgb.g, 4),
+                                              QPDFObjectHandle::newReal(rgb.b, 4)}));
+                }
+                if (Status status = self(self, item.getKey("/First")); !status)
+                    return status;
+            }
+            return Status::success();
+        };
+        QPDFObjectHandle outlines = root.getKey("/Outlines");
+        if (outlines.isDictionary())
+            if (Status status = paint(paint, outlines.getKey("/First")); !status)
+                return status;
+        if (next != colors.size())
+            return Status::failure(QStringLiteral("The PDF file's outline is not as made."));
+        const std::vector<QPDFObjectHandle> &pages = qpdf.getAllPages();
+        for (size_t i = 0; i < pages.size() && i < sheetLinks.size(); ++i) {
+            if (sheetLinks[i]->empty())
+                continue;
+            QPDFObjectHandle page = pages[i];
+            QPDFObjectHandle annotations = page.getKey("/Annots");
+            if (!annotations.isArray()) {
+                annotations = QPDFObjectHandle::newArray();
+                page.replaceKey("/Annots", annotations);
+            }
+            for (const LinkOp &link : *sheetLinks[i])
+                annotations.appendItem(qpdf.makeIndirectObject(linkAnnotation(link)));
+        }
+        QPDFWriter writer(qpdf);
+        writer.setOutputMemory();
+        writer.write();
+        std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+        pdf = QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()),
+                         qsizetype(buffer->getSize()));
+    } catch (const std::exception &e) {
+        return Status::failure(QStringLiteral("The PDF file's outline cannot be written: %1")
+                                   .arg(QString::fromUtf8(e.what())));
+    }
+    return Status::success();
+}
+
+Status PdfDocument::save(const QString &path)
+{
+    QByteArray bytes;
+    if (Status status = render(bytes); !status)
+        return status;
+    return FileSys::writeFileAtomic(path, bytes);
+}
+
+} // namespace qfm::pdf

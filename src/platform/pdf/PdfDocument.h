@@ -1,0 +1,222 @@
+#pragma once
+
+#include "platform/base/Status.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace qfm::pdf {
+
+class PdfDocument;
+struct PageData;
+struct TextAreaData;
+struct PictureData;
+
+/// A text drawn by the document on its pages: a running label of the
+/// repeated-content area, or a caption label of one page. Its settings may
+/// change until the document is saved.
+class PdfLabel {
+public:
+    /// Six hexadecimal digits, red, green and blue ("808080"); black when
+    /// empty or not a colour.
+    QString textColor;
+    /// Number labels: how many leading pages are front matter (a title
+    /// page). They carry no number label and are counted neither in the
+    /// page numbers nor in the total; the page after them is page 1.
+    int PageTotalOffset = 0;
+    /// Number labels: added to every page number and to the total shown.
+    int PageOffset = 0;
+
+private:
+    friend class PdfDocument;
+    friend class PdfLabelLayer;
+    friend class PdfPage;
+    QString m_text;
+    double m_x = 0, m_y = 0, m_width = 0, m_height = 0;
+    bool m_numbering = false;
+};
+
+/// The repeated-content area: labels drawn on every page of the document
+/// at fixed positions (page coordinates, margins not applied).
+class PdfLabelLayer {
+public:
+    /// A label whose text has "%%CP%%" replaced by the page's number and
+    /// "%%TP%%" by the number of pages (see `PdfLabel`'s offsets). Pages
+    /// within the front matter get no number label.
+    PdfLabel &AddPageNumberingLabel(const QString &text, int x, int y, int width, int height);
+    /// A label drawn as it is on every page.
+    PdfLabel &AddLabel(const QString &text, int x, int y, int width, int height);
+
+private:
+    friend class PdfDocument;
+    std::vector<std::unique_ptr<PdfLabel>> m_labels;
+};
+
+/// An entry of the document's outline (bookmarks). Entries made with a page
+/// number lead to where that page begins.
+class PdfOutlineEntry {
+public:
+    /// Six hexadecimal digits; empty for the viewer's default colour.
+    QString color;
+    /// Bit 1 italic, bit 2 bold (3: bold italic).
+    int style = 0;
+    /// Whether the entry's children show when the document opens.
+    bool IsExpanded = true;
+
+    /// A child entry leading to page `page` (1 is the first page made with
+    /// `addPage`) at `x`, `y` on that page.
+    PdfOutlineEntry &AddXYOutline(const QString &title, int page, double x, double y);
+
+private:
+    friend class PdfDocument;
+    QString m_title;
+    int m_page = 0; // 0: the entry leads nowhere
+    double m_x = 0, m_y = 0;
+    std::vector<std::unique_ptr<PdfOutlineEntry>> m_children;
+};
+
+/// A block of HTML text laid out in a box of a page (see `PdfPage::addTextArea`).
+class PdfTextArea {
+public:
+    /// The space between two paragraphs, in points. Takes effect while the
+    /// area is the last thing added to the document.
+    void setParagraphSpacing(double points);
+    /// The lower edge of the laid-out text, in the coordinates of the page
+    /// on which the text ends (its top margin is 0); the area's own top when
+    /// it holds no text.
+    double bottom();
+
+private:
+    friend class PdfDocument;
+    friend class PdfPage;
+    PdfDocument *m_doc = nullptr;
+    TextAreaData *m_data = nullptr;
+};
+
+/// A picture placed on a page (see `PdfPage::addPicture`). Its place and
+/// size are in the coordinates of the page it ends up on.
+class PdfPicture {
+public:
+    /// Shrinks the picture, keeping its proportions, until it fits into a
+    /// box of `width` by `height`; a picture that fits already stays as it is.
+    void SetBounds(double width, double height);
+    double x();
+    double y();
+    double Width();
+    double Height();
+    /// The picture file's width in pixels.
+    int pixelWidth() const;
+
+private:
+    friend class PdfDocument;
+    friend class PdfPage;
+    PdfDocument *m_doc = nullptr;
+    PictureData *m_data = nullptr;
+};
+
+/// A page of the document as its maker sees it. Coordinates are points
+/// from the page's margins, y downwards. Text areas and pictures that do
+/// not fit below the things already on the page go on to a following page
+/// of their own (same margins, no outline entry, numbered like any page),
+/// so that nothing is cut off; later things then go onto that page too.
+class PdfPage {
+public:
+    enum class Align { Left = 1, Centre = 2, Right = 3 };
+
+    /// The left and the top margin, in points.
+    void setLeftMargin(double points);
+    void setTopMargin(double points);
+
+    /// A text in a box: wrapped to its width, aligned, not cut at its
+    /// height. `font` 7 is the sans-serif family (every code is, today).
+    void addText(const QString &text, double x, double y, double width, double height, Align align,
+                 int font, double size);
+    /// A one-line caption of this page (drawn as is, wrapped at the page's
+    /// edge).
+    PdfLabel &addLabel(const QString &text, double x, double y, double width, double height);
+    /// The page's HTML text (paragraphs, headings, lists, bold, italic,
+    /// underline, links, line breaks) in a box, at `lineHeight` points per
+    /// line of body text. Lines beyond the box or the page's body go on to
+    /// following pages.
+    PdfTextArea &addTextArea(const QString &html, double x, double y, double width, double height,
+                             double lineHeight);
+    /// A picture file (PNG or JPEG) at `scale` percent, a pixel to a point.
+    /// Fails when the file cannot be read as a picture.
+    Status addPicture(const QString &file, double x, double y, double scale, PdfPicture *&picture);
+    /// A rectangle outline in `lineColor`, `lineWidth` points wide; filled
+    /// with `fillColor` when `filled`.
+    void addRectangle(double x, double y, double width, double height, const QString &lineColor,
+                      const QString &fillColor, double lineWidth, bool filled);
+
+private:
+    friend class PdfDocument;
+    PdfDocument *m_doc = nullptr;
+    PageData *m_data = nullptr;
+};
+
+/// A PDF document made page by page and written in one go: the pages are
+/// recorded, and laid out on US Letter paper (612 by 792 points) when the
+/// document is saved, so that running labels know the number of pages.
+/// The outline's colours are written after cairo has made the file.
+class PdfDocument {
+public:
+    PdfDocument();
+    ~PdfDocument();
+    PdfDocument(const PdfDocument &) = delete;
+    PdfDocument &operator=(const PdfDocument &) = delete;
+
+    static constexpr double PageWidth = 612;
+    static constexpr double PageHeight = 792;
+    /// Where the body of a page ends: running labels live below.
+    static constexpr double BodyBottom = 690;
+
+    // Document information.
+    QString creator;
+    QString author;
+    QString title;
+    QString keywords;
+    QString subject;
+    /// How a viewer opens the document: 2 shows the outline beside the
+    /// pages; other values leave it to the viewer.
+    int viewMode = 0;
+
+    /// The repeated-content area.
+    PdfLabelLayer &labels() { return m_labels; }
+    /// A new page after the last one.
+    PdfPage &addPage();
+    /// Pages made with `addPage`.
+    int pageCount() const { return int(m_pages.size()); }
+    /// Pages in the file, following pages included.
+    int physicalPageCount();
+
+    /// A top-level outline entry that leads nowhere.
+    PdfOutlineEntry &addOutline(const QString &title);
+    /// A top-level outline entry leading to a page.
+    PdfOutlineEntry &AddXYOutline(const QString &title, int page, double x, double y);
+
+    /// The whole file.
+    Status render(QByteArray &pdf);
+    /// Writes the file atomically: a failed save leaves an earlier file as
+    /// it was.
+    Status save(const QString &path);
+
+private:
+    friend class PdfPage;
+    friend class PdfTextArea;
+    friend class PdfPicture;
+    struct Impl;
+
+    /// Lays out what was added last and may still change (a text area, a
+    /// picture).
+    void settle();
+
+    std::unique_ptr<Impl> m_impl;
+    PdfLabelLayer m_labels;
+    std::vector<std::unique_ptr<PdfPage>> m_pages;
+    PdfOutlineEntry m_outlineRoot;
+};
+
+} // namespace qfm::pdf

@@ -1,0 +1,137 @@
+// The PDF writer's own promises, read back with the command-line tools:
+// the outline tree with its styles, folding and colours, page numbering
+// labels, links, and how a viewer opens the file.
+#include "platform/pdf/PdfDocument.h"
+
+#include "PdfInspect.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+namespace qfm::pdf {
+namespace {
+
+class PdfDocumentTest : public ::testing::Test {
+  protected:
+    QString save(PdfDocument &doc)
+    {
+        const QString file = m_dir.filePath(QStringLiteral("out.pdf"));
+        const Status status = doc.save(file);
+        EXPECT_TRUE(status) << status.message().toStdString();
+        return file;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(PdfDocumentTest, OutlineTreeKeepsTargetsStylesFoldingAndColours)
+{
+    PdfDocument doc;
+    doc.viewMode = 2;
+    for (int i = 0; i < 4; ++i)
+        doc.addPage().addText(QStringLiteral("page %1").arg(i + 1), 0, 0, 500, 20,
+                              PdfPage::Align::Left, 7, 12);
+    PdfOutlineEntry &top = doc.addOutline(QStringLiteral("Shelf"));
+    top.style = 3;
+    top.color = QStringLiteral("000000");
+    top.AddXYOutline(QStringLiteral("Title Page"), 1, 0, 0).style = 3;
+    PdfOutlineEntry &section = top.AddXYOutline(QStringLiteral("Section"), 2, 0, 0);
+    PdfOutlineEntry &book = section.AddXYOutline(QStringLiteral("Book \u00e9"), 3, 0, 0);
+    book.AddXYOutline(QStringLiteral("Page"), 4, 0, 0).color = QStringLiteral("483D8B");
+    book.IsExpanded = false;
+    section.style = 3;
+
+    const test::PdfFacts facts = test::inspectPdf(save(doc));
+    EXPECT_TRUE(facts.checkPassed) << facts.checkOutput.toStdString();
+    EXPECT_EQ(facts.pageMode, QStringLiteral("/UseOutlines"));
+    ASSERT_EQ(facts.outlines.size(), 1);
+    const test::PdfOutlineFacts &shelf = facts.outlines[0];
+    EXPECT_EQ(shelf.title, QStringLiteral("Shelf"));
+    EXPECT_EQ(shelf.page, 0);
+    EXPECT_EQ(shelf.style, 3);
+    EXPECT_EQ(shelf.color, QStringLiteral("000000"));
+    ASSERT_EQ(shelf.kids.size(), 2);
+    EXPECT_EQ(shelf.kids[0].title, QStringLiteral("Title Page"));
+    EXPECT_EQ(shelf.kids[0].page, 1);
+    EXPECT_EQ(shelf.kids[0].color, QString());
+    const test::PdfOutlineFacts &sectionFacts = shelf.kids[1];
+    EXPECT_EQ(sectionFacts.page, 2);
+    EXPECT_EQ(sectionFacts.style, 3);
+    EXPECT_TRUE(sectionFacts.open);
+    ASSERT_EQ(sectionFacts.kids.size(), 1);
+    const test::PdfOutlineFacts &bookFacts = sectionFacts.kids[0];
+    EXPECT_EQ(bookFacts.title, QStringLiteral("Book \u00e9"));
+    EXPECT_EQ(bookFacts.page, 3);
+    EXPECT_FALSE(bookFacts.open);
+    ASSERT_EQ(bookFacts.kids.size(), 1);
+    EXPECT_EQ(bookFacts.kids[0].page, 4);
+    EXPECT_EQ(bookFacts.kids[0].color, QStringLiteral("483D8B"));
+}
+
+TEST_F(PdfDocumentTest, NumberLabelsCountFromTheEndOfTheFrontMatter)
+{
+    struct Case {
+        int totalOffset, pageOffset;
+        QStringList labels; // per page; empty: no number label
+    };
+    const Case cases[] = {
+        {0, 0, {"Page 1 of 3", "Page 2 of 3", "Page 3 of 3"}},
+        {1, 0, {"", "Page 1 of 2", "Page 2 of 2"}},
+        {1, 10, {"", "Page 11 of 12", "Page 12 of 12"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.totalOffset * 100 + c.pageOffset);
+        PdfDocument doc;
+        PdfLabel &label = doc.labels().AddPageNumberingLabel(QStringLiteral("Page %%CP%% of %%TP%%"),
+                                                             480, 700, 220, 40);
+        label.PageTotalOffset = c.totalOffset;
+        label.PageOffset = c.pageOffset;
+        label.textColor = QStringLiteral("808080");
+        doc.labels().AddLabel(QStringLiteral("Running"), 40, 700, 600, 12);
+        for (int i = 0; i < 3; ++i)
+            doc.addPage();
+        const test::PdfFacts facts = test::inspectPdf(save(doc));
+        ASSERT_EQ(facts.pages, 3);
+        for (int i = 0; i < 3; ++i) {
+            const QString text = facts.pageTexts.value(i);
+            EXPECT_TRUE(text.contains(QLatin1String("Running"))) << i;
+            if (c.labels[i].isEmpty())
+                EXPECT_FALSE(text.contains(QLatin1String("Page"))) << text.toStdString();
+            else
+                EXPECT_TRUE(text.contains(c.labels[i])) << text.toStdString();
+        }
+    }
+}
+
+TEST_F(PdfDocumentTest, LinksOfTheTextBecomeLinkAreas)
+{
+    PdfDocument doc;
+    PdfPage &page = doc.addPage();
+    PdfTextArea &area = page.addTextArea(
+        QStringLiteral("<p>Read <a href=\"https://example.org/a'b\">the guide</a> first.</p>"), 10,
+        0, 560, 1000, 18);
+    EXPECT_GT(area.bottom(), 10);
+    const QString file = save(doc);
+    bool ok = false;
+    const QString json = test::runTool(
+        QStringLiteral("qpdf"), {QStringLiteral("--json=2"), QStringLiteral("--json-key=qpdf"), file}, &ok);
+    ASSERT_TRUE(ok);
+    const QJsonObject objects =
+        QJsonDocument::fromJson(json.toUtf8()).object().value("qpdf").toArray().at(1).toObject();
+    QStringList uris;
+    for (const QJsonValue &object : objects) {
+        const QJsonObject value = object.toObject().value("value").toObject();
+        if (value.value("/Subtype").toString() == QLatin1String("/Link"))
+            uris << value.value("/A").toObject().value("/URI").toString();
+    }
+    EXPECT_EQ(uris, QStringList{QStringLiteral("u:https://example.org/a'b")});
+    EXPECT_TRUE(test::inspectPdf(file).pageTexts.value(0).contains(QLatin1String("Read the guide first.")));
+}
+
+} // namespace
+} // namespace qfm::pdf
