@@ -8,7 +8,9 @@
  *               text in lower case; a book's entries follow its page order;
  *   noiseWords  a regular expression matching a common word between blanks.
  * The words of the query are taken from the address (search.htm?q=...), so
- * the search form works the same from disk and from a web server.
+ * the search form works the same from disk and from a web server. In the
+ * web copy of a shelf every blank of a folder name became "_"; its script
+ * then also sets short_urls to true.
  */
 (function () {
   'use strict';
@@ -27,6 +29,13 @@
 
   function escapeRegExp(word) {
     return word.replace(/[.*+?^${}()|[\]\\\/-]/g, '\\$&');
+  }
+
+  var renamed = typeof short_urls !== 'undefined' && short_urls === true;
+
+  // The address of book i relative to the shelf (or to its web copy).
+  function bookUrl(i) {
+    return renamed ? urls[i].replace(/ /g, '_') : urls[i];
   }
 
   function pad(n) {
@@ -161,7 +170,7 @@
     results.textContent = '';
     for (var i = 0; i < hits.length; i++) {
       var hit = hits[i];
-      var url = urls[hit.book];
+      var url = bookUrl(hit.book);
       var info = catalogue[url] || { title: lastName(url), where: '', folder: '', pages: [] };
       var pageTitle = info.pages[hit.page - 1] || '';
 

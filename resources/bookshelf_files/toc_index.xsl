@@ -8,6 +8,9 @@
   qframe.xml, read with document(); when that file cannot be read the page
   falls back to thumbnails/pic01.png, and qframe.js puts the book picture
   of _resources in place of a thumbnail that does not load.
+
+  A final book's pages lie in its "final" folder, except in the web copy
+  of a shelf (web = 'vweb'), where every book's pages lie in its folder.
 -->
 <xsl:stylesheet version="1.0"
     xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
@@ -106,7 +109,7 @@
     <xsl:variable name="pagesFolder">
       <xsl:value-of select="$href"/>
       <xsl:text>/</xsl:text>
-      <xsl:if test="@version = 'Final'">final/</xsl:if>
+      <xsl:if test="@version = 'Final' and $web != 'vweb'">final/</xsl:if>
     </xsl:variable>
     <xsl:variable name="bookXml" select="document(concat($href, '/qframe.xml'), /)"/>
     <xsl:variable name="cover" select="$bookXml/*/pages/page[picture/@id = 'pagepic' or (normalize-space(picture) != '' and normalize-space(picture) != '[Empty]' and not(contains(picture, '{')))][1]"/>

@@ -64,7 +64,7 @@
                       <xsl:call-template name="qf-encode-path">
                         <xsl:with-param name="path" select="concat(../../../@name, '/', ../../@name, '/', ../@name, '/', title)"/>
                       </xsl:call-template>
-                      <xsl:if test="@version = 'Final'">/final</xsl:if>
+                      <xsl:if test="@version = 'Final' and $web != 'vweb'">/final</xsl:if>
                     </xsl:variable>
                     <article class="qf-paper-book">
                       <h4>

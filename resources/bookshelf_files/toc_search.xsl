@@ -8,7 +8,8 @@
 
   The page also carries a hidden catalogue of the books and the titles of
   their pages (from qframetoc.xml), which the results show; a final book's
-  entry names the folder of its final pages, where its hits lead.
+  entry names the folder of its final pages, where its hits lead (in the
+  web copy of a shelf, web = 'vweb', every book's pages lie in its folder).
 -->
 <xsl:stylesheet version="1.0"
     xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
@@ -58,7 +59,7 @@
             <xsl:for-each select="/bookshelf/category/subcategory/format/qframe">
               <ol data-url="{concat(../../../@name, '/', ../../@name, '/', ../@name, '/', title)}"
                   data-title="{alias}" data-where="{../../../@alias} › {../../@alias}">
-                <xsl:if test="@version = 'Final'">
+                <xsl:if test="@version = 'Final' and $web != 'vweb'">
                   <xsl:attribute name="data-pages">final/</xsl:attribute>
                 </xsl:if>
                 <xsl:for-each select="pageTitles/title">

@@ -7,6 +7,7 @@
 #include "mainwin/IBrowserPane.h"
 #include "mainwin/MainMenus.h"
 #include "mainwin/MainPane.h"
+#include "mainwin/OutputCommands.h"
 #include "mainwin/ShelfStartup.h"
 #include "mainwin/ShelfTree.h"
 #include "mainwin/ShelfTreeController.h"
@@ -37,6 +38,7 @@ frmMain::frmMain(AppState &app, std::unique_ptr<CNetConnect> net, const BrowserF
     m_tree = std::make_unique<ShelfTree>(m_app, m_treeWidget);
     m_treeController = std::make_unique<ShelfTreeController>(m_app, *m_tree, *this);
     m_menus = new MainMenus(m_app.LangTexts, this, this);
+    m_output = std::make_unique<OutputCommands>(m_app, *m_tree, *m_browser, this);
     m_app.MainForm = this;
 }
 
@@ -44,6 +46,7 @@ frmMain::~frmMain()
 {
     // The controller watches the tree; it goes before the widgets do.
     m_treeController.reset();
+    m_output.reset();
     if (m_app.MainForm == this)
         m_app.MainForm = nullptr;
 }
@@ -166,6 +169,7 @@ void frmMain::wireCommands()
 {
     m_menus->setHandler(QStringLiteral("mnuExit"), [this] { close(); });
     m_menus->setHandler(QStringLiteral("mnuRefreshTree"), [this] { m_tree->Redraw_Tree(); });
+    m_output->wire(*m_menus);
     for (const PageViewKind *view : pageViewKinds())
         m_menus->setHandler(QLatin1String(view->menuKey), [this, view] { showView(*view); });
 }

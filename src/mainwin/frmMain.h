@@ -19,6 +19,7 @@ class clsBrowserEvents;
 class IBrowserPane;
 class MainMenus;
 class MainPane;
+class OutputCommands;
 class ShelfTree;
 class ShelfTreeController;
 struct PageViewKind;
@@ -65,6 +66,8 @@ public:
     ShelfTree &shelfTree() const { return *m_tree; }
     MainMenus &menus() const { return *m_menus; }
     IBrowserPane &browser() const { return *m_browser; }
+    /// The regeneration, thumbnail and web-export commands.
+    OutputCommands &outputCommands() const { return *m_output; }
     /// The start page on the maker's site.
     const QString &StartPageURL() const { return m_startPageUrl; }
 
@@ -93,6 +96,7 @@ private:
     QTreeWidget *m_treeWidget = nullptr;
     std::unique_ptr<ShelfTree> m_tree;
     std::unique_ptr<ShelfTreeController> m_treeController;
+    std::unique_ptr<OutputCommands> m_output;
     QString m_startPageUrl;
     bool m_loaded = false;
     bool m_unloaded = false;

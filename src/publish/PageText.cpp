@@ -67,6 +67,16 @@ QList<XmlElement> elementsByTagName(const XmlElement &from, const QString &name)
     return found;
 }
 
+XmlNode firstContentChild(const XmlElement &element)
+{
+    for (XmlNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (child.kind() == XmlNode::Kind::Text && child.text().trimmed().isEmpty())
+            continue;
+        return child;
+    }
+    return {};
+}
+
 bool setRootCopy(XmlDocument &page, const XmlElement &element)
 {
     if (element.isNull())

@@ -11,6 +11,11 @@ namespace qfm::PageText {
 /// `from`, in document order, `from` itself first when it is so named.
 QList<XmlElement> elementsByTagName(const XmlElement &from, const QString &name);
 
+/// The first child that carries content: white space between elements is
+/// passed over, so an indented book's line break never stands in for a
+/// page's text element.
+XmlNode firstContentChild(const XmlElement &element);
+
 /// Makes a deep copy of `element`, from any document, the root of `page`.
 /// False when there is nothing to copy.
 bool setRootCopy(XmlDocument &page, const XmlElement &element);

@@ -66,7 +66,7 @@ QString CreditLine(const AppState &app)
            app.AppName.toHtmlEscaped() + QStringLiteral("</a></div>");
 }
 
-Status WriteLab2(AppState &app, clsLab &book)
+Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates)
 {
     const auto fail = [&app](const Status &status) {
         app.reporter->show(QStringLiteral("WriteLab Error: ") + status.message(),
@@ -116,7 +116,8 @@ Status WriteLab2(AppState &app, clsLab &book)
                                  .webMode = final ? kFinal : QString(),
                                  .creditLine = CreditLine(app),
                                  .pagePerFileElement = true,
-                                 .feedback = feedback};
+                                 .feedback = feedback,
+                                 .templates = templates};
     if (const Status generated = XSLTTransform(app, args); !generated)
         shown.append(generated.message());
 

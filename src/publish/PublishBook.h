@@ -8,6 +8,7 @@ namespace qfm {
 
 struct AppState;
 class clsLab;
+class TemplateCache;
 
 /// Publishes a book on its shelf, in this order: gives the shelf its page
 /// templates when it lacks them, writes the book's `qframe.xml` and
@@ -26,7 +27,9 @@ class clsLab;
 /// done, those before stay done); the book file's and the page
 /// generator's with their own messages, after which the next step still
 /// runs. The status tells the caller whether everything went well.
-Status WriteLab2(AppState &app, clsLab &book);
+/// `templates`, when given, holds the compiled templates of a run over many
+/// books.
+Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates = nullptr);
 
 /// Copies the files of the book folder (not its subfolders) into its
 /// `final` folder, replacing earlier copies; creates that folder (one

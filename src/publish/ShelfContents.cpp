@@ -32,19 +32,6 @@ XmlElement appendLevel(XmlElement parent, const QString &element, const QString 
     return level;
 }
 
-/// The first child that carries content. A parser that keeps white space
-/// between elements would otherwise hand an indented book's line break in
-/// place of the page's text element.
-XmlNode firstContentChild(const XmlElement &element)
-{
-    for (XmlNode child = element.firstChild(); !child.isNull(); child = child.nextSibling()) {
-        if (child.kind() == XmlNode::Kind::Text && child.text().trimmed().isEmpty())
-            continue;
-        return child;
-    }
-    return {};
-}
-
 QString firstElementText(const XmlDocument &book, const QString &name)
 {
     const QList<XmlElement> found = PageText::elementsByTagName(book.root(), name);
@@ -78,7 +65,7 @@ void appendBook(XmlDocument &toc, XmlElement format, const QString &folder, cons
             titles.appendChild(toc.importNode(title, true));
     }
 
-    const QString firstText = pages.isEmpty() ? QString() : firstContentChild(pages.first()).text();
+    const QString firstText = pages.isEmpty() ? QString() : PageText::firstContentChild(pages.first()).text();
     qframe.appendElement(QStringLiteral("firstPageText")).appendChild(toc.createCData(firstText));
 
     qframe.appendTextElement(QStringLiteral("keywords"),

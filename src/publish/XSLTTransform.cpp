@@ -249,14 +249,22 @@ PageRun::Next PageRun::runTemplate(const QString &fileName)
         return Next::Continue;
     }
 
-    XsltTransform sheet;
-    if (const Status loaded = sheet.load(FileSys::join(m_args.templateFolder, fileName)); !loaded) {
+    XsltTransform ownSheet;
+    const XsltTransform *compiled = &ownSheet;
+    Status loaded;
+    const QString templatePath = FileSys::join(m_args.templateFolder, fileName);
+    if (m_args.templates)
+        compiled = m_args.templates->sheet(templatePath, loaded);
+    else
+        loaded = ownSheet.load(templatePath);
+    if (!loaded || !compiled) {
         // The reason helps whoever writes templates; the id's text says
         // which one.
         report(m_app.LangTexts.formatLangText(QStringLiteral("3128"), fileName) +
                QLatin1Char('\n') + loaded.message());
         return Next::Continue;
     }
+    const XsltTransform &sheet = *compiled;
 
     XsltTransform::Parameters list;
     if (const Status status = parameters(fileName, list); !status)
@@ -357,7 +365,9 @@ PageRun::Next PageRun::writePage(const QString &fileName, const QString &pageNam
                                  const QString &text)
 {
     const Status written =
-        CharsetConverter::writeUtf8File(FileSys::join(m_args.outputFolder, pageName), text);
+        CharsetConverter::writeUtf8Page(FileSys::join(m_args.outputFolder, pageName), text);
+    if (written && m_args.writtenPages)
+        m_args.writtenPages->append(pageName);
     return written ? Next::Continue : endRun(written.message(), fileName);
 }
 
@@ -387,6 +397,34 @@ PageRun::Next PageRun::endRun(const QString &description, const QString &fileNam
 }
 
 } // namespace
+
+QString TemplatePageName(const QString &templateFileName)
+{
+    return pageNameOf(templateFileName);
+}
+
+TemplateCache::TemplateCache() = default;
+TemplateCache::~TemplateCache() = default;
+
+const XsltTransform *TemplateCache::sheet(const QString &path, Status &failure)
+{
+    if (const auto found = m_sheets.constFind(path); found != m_sheets.constEnd()) {
+        failure = Status::success();
+        return found->get();
+    }
+    if (const auto failed = m_failures.constFind(path); failed != m_failures.constEnd()) {
+        failure = *failed;
+        return nullptr;
+    }
+    auto compiled = std::make_shared<XsltTransform>();
+    failure = compiled->load(path);
+    if (!failure) {
+        m_failures.insert(path, failure);
+        return nullptr;
+    }
+    m_sheets.insert(path, compiled);
+    return compiled.get();
+}
 
 Status XSLTTransform(AppState &app, const XSLTTransformArgs &args)
 {

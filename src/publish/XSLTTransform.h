@@ -2,11 +2,37 @@
 
 #include "platform/base/Status.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
+
+#include <memory>
 
 namespace qfm {
 
 struct AppState;
+class XsltTransform;
+
+/// Compiled page templates kept for one run over many books (a shelf
+/// regeneration, a web export), so that each template is compiled once.
+/// Templates are looked up by path and never read again while the cache
+/// lives: a template changed during the run is seen by the next run.
+class TemplateCache {
+public:
+    TemplateCache();
+    ~TemplateCache();
+    TemplateCache(const TemplateCache &) = delete;
+    TemplateCache &operator=(const TemplateCache &) = delete;
+
+    /// The compiled template of `path`, compiled on first use. A template
+    /// that does not compile gives null and its reason in `failure`, and
+    /// is not tried again.
+    const XsltTransform *sheet(const QString &path, Status &failure);
+
+private:
+    QHash<QString, std::shared_ptr<XsltTransform>> m_sheets;
+    QHash<QString, Status> m_failures;
+};
 
 /// What the page generator runs over and where its pages go.
 struct XSLTTransformArgs {
@@ -32,6 +58,11 @@ struct XSLTTransformArgs {
     /// The text of the shelf's feedback form; when given, the slide template
     /// sees an extra page holding it.
     QString feedback;
+    /// Compiled templates shared by the runs of one operation; none
+    /// compiles every template for this run alone.
+    TemplateCache *templates = nullptr;
+    /// When given, receives the name of every page the run wrote.
+    QStringList *writtenPages = nullptr;
 };
 
 /// The page generator: runs every template of the template folder whose
@@ -71,6 +102,10 @@ struct XSLTTransformArgs {
 /// `qframe_urls.js`, `qframetoc.xml` or the source document (not run), and
 /// a page that cannot be written (the run ends; pages written stay).
 Status XSLTTransform(AppState &app, const XSLTTransformArgs &args);
+
+/// The name of the page a template makes: its name without the prefix and
+/// ".xsl", with ".htm" added when no "." is left.
+QString TemplatePageName(const QString &templateFileName);
 
 /// Tidies a generated page: CDATA markers and `nobr` tags are removed (their
 /// contents stay), and the `html` element declares the VML prefix `v`.

@@ -4,9 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace qfm::FileSys {
 
@@ -301,6 +305,38 @@ Status writeFileAtomic(const QString &path, const QByteArray &bytes)
     if (Status status = writeAll(file, bytes); !status)
         return status;
     return commitAtomic(file);
+}
+
+Status writeRegenerableFile(const QString &path, const QByteArray &bytes)
+{
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return cannotWrite(path, QStringLiteral("the folder \"%1\" does not exist.").arg(folder));
+    if (info.isDir())
+        return cannotWrite(path, QStringLiteral("a folder has this name."));
+    // A hidden temporary name beside the target, so that the rename stays on
+    // one file system and a listing of the folder never shows it as a page.
+    QTemporaryFile file(join(folder, QStringLiteral(".") + info.fileName() + QStringLiteral(".XXXXXX")));
+    if (!file.open())
+        return cannotWrite(path, file.errorString());
+    const qint64 written = file.write(bytes);
+    if (written != bytes.size() || !file.flush())
+        return cannotWrite(path, written < 0 ? file.errorString()
+                                             : QStringLiteral("the disk may be full."));
+    // The page is as readable as a file the program creates anew; an
+    // existing file keeps its permissions.
+    const QFileDevice::Permissions permissions =
+        info.exists() ? info.permissions()
+                      : (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                         QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    file.setPermissions(permissions);
+    file.close();
+    if (std::rename(QFile::encodeName(file.fileName()).constData(),
+                    QFile::encodeName(path).constData()) != 0)
+        return cannotWrite(path, QString::fromLocal8Bit(std::strerror(errno)));
+    file.setAutoRemove(false);
+    return Status::success();
 }
 
 Status readFile(const QString &path, QByteArray &bytes)

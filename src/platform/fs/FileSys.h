@@ -37,6 +37,12 @@ Status copyFile(const QString &source, const QString &destination, bool overwrit
 /// write leaves the old file as it was.
 Status writeFileAtomic(const QString &path, const QByteArray &bytes);
 
+/// As `writeFileAtomic`, without syncing the data to the disk before the
+/// rename: for files the program can generate again (pages), where a sync
+/// per file costs more than the whole page. After a crash the file may be
+/// empty or old, never a mix of both.
+Status writeRegenerableFile(const QString &path, const QByteArray &bytes);
+
 /// Reads a whole file.
 Status readFile(const QString &path, QByteArray &bytes);
 

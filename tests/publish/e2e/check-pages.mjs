@@ -8,13 +8,19 @@
 //             mark-up as text and link only to files that exist;
 //   next:     {from, to}: the next link and the right arrow key of `from`
 //             lead to `to`;
+//   follow:   [{from, to}]: `from` has a link to `to`, and clicking it
+//             opens `to` (optional);
 //   searches: [{page, word, expect}]: searching `word` on the search page
 //             lists exactly one page, `expect`, and shows no mark-up.
+// With `serve` set the folder is served by an HTTP server on the loopback
+// address, as from a web server, instead of being opened from the disk; a
+// missing file is then an error of the page that asked for it.
 // Prints one line per check and exits with 1 when any failed.
 import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { extname, join, normalize, sep } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 const plan = JSON.parse(readFileSync(process.argv[2], 'utf8'));
@@ -22,8 +28,54 @@ const chromium = process.env.QFM_CHROMIUM || '/usr/bin/chromium';
 const profile = mkdtempSync(join(tmpdir(), 'qfm-chromium-'));
 const failures = [];
 
+let base = null;
+
 function fileUrl(relative) {
+  if (base) return new URL(relative.split('/').map(encodeURIComponent).join('/'), base).href;
   return pathToFileURL(join(plan.shelf, relative)).href;
+}
+
+// The file an address of the shelf names; null for any other address.
+function localFile(href) {
+  const url = new URL(href);
+  url.search = '';
+  url.hash = '';
+  if (url.protocol === 'file:') return fileURLToPath(url);
+  if (base && url.href.startsWith(base)) return join(plan.shelf, decodeURIComponent(url.pathname));
+  return null;
+}
+
+const types = {
+  '.htm': 'text/html', '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
+  '.png': 'image/png', '.jpg': 'image/jpeg', '.svg': 'image/svg+xml', '.xml': 'text/xml',
+  '.pdf': 'application/pdf', '.txt': 'text/plain',
+};
+
+// Serves the shelf folder read-only on 127.0.0.1; never anything outside it.
+function serve(root) {
+  const server = createServer((request, response) => {
+    let path;
+    try {
+      path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+    } catch {
+      response.writeHead(400).end();
+      return;
+    }
+    const file = normalize(join(root, path));
+    if (file === root || file.startsWith(root.endsWith(sep) ? root : root + sep)) {
+      try {
+        const target = statSync(file).isDirectory() ? join(file, 'index.htm') : file;
+        const body = readFileSync(target);
+        response.writeHead(200, { 'Content-Type': types[extname(target).toLowerCase()] || 'application/octet-stream' });
+        response.end(body);
+        return;
+      } catch {
+        // answered below
+      }
+    }
+    response.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
 // Two addresses name the same file when they agree after decoding.
@@ -117,6 +169,8 @@ class DevTools {
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 async function main() {
+  const server = plan.serve ? await serve(normalize(plan.shelf)) : null;
+  if (server) base = `http://127.0.0.1:${server.address().port}/`;
   const browser = spawn(
     chromium,
     ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
@@ -204,14 +258,24 @@ async function main() {
         const markup = markupIn(await shownText());
         check(markup === '', `shows no mark-up as text: ${relative}`, markup);
         const targets = await evaluate(
-          `Array.from(document.querySelectorAll('a[href]')).map(a => a.href).filter(h => h.startsWith('file:'))`);
+          `Array.from(document.querySelectorAll('a[href]')).map(a => a.href)`);
         const missing = targets.filter((href) => {
-          const url = new URL(href);
-          url.search = '';
-          url.hash = '';
-          return !existsSync(fileURLToPath(url));
+          const file = localFile(href);
+          return file !== null && !existsSync(file);
         });
         check(missing.length === 0, `links reach existing files: ${relative}`, [...new Set(missing)].join(', '));
+      });
+    }
+
+    for (const link of plan.follow || []) {
+      await group(`link from ${link.from} to ${link.to}`, async () => {
+        await open(fileUrl(link.from));
+        const hrefs = await evaluate(`Array.from(document.querySelectorAll('a[href]')).map(a => a.href)`);
+        const index = hrefs.findIndex((h) => samePage(h, fileUrl(link.to)));
+        check(index >= 0, `${link.from} links to ${link.to}`, index >= 0 ? '' : hrefs.join(', '));
+        if (index < 0) return;
+        const landed = await landing(() => evaluate(`document.querySelectorAll('a[href]')[${index}].click()`));
+        check(samePage(landed, fileUrl(link.to)), `clicking the link on ${link.from} opens ${link.to}`, landed);
       });
     }
 
@@ -255,6 +319,7 @@ async function main() {
     clearTimeout(killer);
     clearTimeout(deadline);
     rmSync(profile, { recursive: true, force: true });
+    if (server) server.close();
   }
   process.exit(failures.length === 0 ? 0 : 1);
 }

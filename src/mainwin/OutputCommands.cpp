@@ -1,0 +1,292 @@
+#include "mainwin/OutputCommands.h"
+
+#include "book/BookTreeNode.h"
+#include "book/IShelfOptions.h"
+#include "book/clsLab.h"
+#include "core/AppState.h"
+#include "core/IMainWindow.h"
+#include "mainwin/IBrowserPane.h"
+#include "mainwin/MainMenus.h"
+#include "mainwin/ShelfTree.h"
+#include "platform/fs/FileSys.h"
+#include "publish/PublishBook.h"
+#include "publish/RegenerateShelf.h"
+#include "publish/ShelfOptions.h"
+#include "publish/ShelfOptionsReader.h"
+#include "publish/clsLabLib.h"
+#include "publish/windows/frmSendBookshelf.h"
+#include "publish/windows/frmSendToProgress.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace qfm {
+
+namespace {
+
+using Kind = MessageReporter::Kind;
+
+/// Sets a program-wide switch for one command and clears it when the
+/// command ends, whatever the way out.
+class SwitchOn {
+public:
+    explicit SwitchOn(bool &flag, bool on = true) : m_flag(flag) { m_flag = on; }
+    ~SwitchOn() { m_flag = false; }
+    SwitchOn(const SwitchOn &) = delete;
+    SwitchOn &operator=(const SwitchOn &) = delete;
+
+private:
+    bool &m_flag;
+};
+
+ExportNode exportNodeOf(const ShelfNode &node)
+{
+    ExportNode made{node.tag(), node.text(), {}};
+    for (ShelfNode child = node.firstChild(); child; child = child.nextSibling())
+        made.children.append(exportNodeOf(child));
+    return made;
+}
+
+} // namespace
+
+OutputCommands::OutputCommands(AppState &app, ShelfTree &tree, IBrowserPane &browser,
+                               QWidget *window)
+    : m_app(app), m_tree(tree), m_browser(browser), m_window(window)
+{
+}
+
+OutputCommands::~OutputCommands() = default;
+
+void OutputCommands::wire(MainMenus &menus)
+{
+    const std::pair<const char *, void (OutputCommands::*)()> commands[] = {
+        {"mnuMakeTOC", &OutputCommands::mnuMakeTOC},
+        {"mnuConvert", &OutputCommands::mnuConvert},
+        {"mnuRegenAllThumbnails", &OutputCommands::mnuRegenAllThumbnails},
+        {"mnuRegenBookPDFs", &OutputCommands::mnuRegenBookPDFs},
+        {"mnuRegenerateTemplates", &OutputCommands::mnuRegenerateTemplates},
+        {"mnuRegenerateWeb", &OutputCommands::mnuRegenerateWeb},
+        {"mnuRegenerate", &OutputCommands::mnuRegenerate},
+        {"mnuRegenerateThumbnails", &OutputCommands::mnuRegenerateThumbnails},
+        {"mnuRemoveLabelFromOneQframe", &OutputCommands::mnuRemoveLabelFromOneQframe},
+    };
+    for (const auto &[key, command] : commands)
+        menus.setHandler(QLatin1String(key), [this, command = command] { (this->*command)(); });
+}
+
+ExportNode OutputCommands::exportTree(const ShelfNode &shelf)
+{
+    return exportNodeOf(shelf);
+}
+
+BookTreeNode OutputCommands::bookTreeNode(const ShelfNode &node)
+{
+    BookTreeNode book{node.tag(), node.text(), QString()};
+    ShelfNode ancestor = node;
+    for (int level = 0; level < 4 && ancestor; ++level)
+        ancestor = ancestor.parent();
+    book.shelfTag = ancestor.tag();
+    return book;
+}
+
+ShelfNode OutputCommands::owningShelf(ShelfNode node)
+{
+    while (node && node.parent() && !node.parent().tag().isEmpty())
+        node = node.parent();
+    return node;
+}
+
+IProgressWindow &OutputCommands::progress()
+{
+    if (m_progressOverride)
+        return *m_progressOverride;
+    if (!m_progress)
+        m_progress = std::make_unique<frmSendToProgress>(m_app, m_openFolder);
+    return *m_progress;
+}
+
+void OutputCommands::openFolder(const QString &folder)
+{
+    if (m_openFolder)
+        m_openFolder(folder);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+bool OutputCommands::regenerateShelf(const QString &folder, const QString &name, int bookDepth)
+{
+    RegenerateShelfArgs args;
+    args.bookDepth = bookDepth;
+    args.folder = folder;
+    args.name = name;
+    args.progress = &progress();
+    args.makeBookPdf = m_pdfMaker;
+    return RegenerateShelf(m_app, args).ran;
+}
+
+void OutputCommands::rebuildContents(const QString &folder, const QString &name)
+{
+    clsLabLib library(m_app);
+    library.setTopDir(folder);
+    library.LibName = name;
+    library.noiseWords = m_app.settings.noiseWords;
+    // The generator has shown its own failures; the contents' own are
+    // shown here.
+    if (const TocResult result = library.MakeXMLTOC(); !result.files)
+        m_app.reporter->show(QStringLiteral("XMLToc: ") + result.files.message(), Kind::Error);
+}
+
+void OutputCommands::mnuMakeTOC()
+{
+    const ShelfNode shelf = owningShelf(m_tree.selectedNode());
+    if (!shelf)
+        return;
+    const BusyPointer busy(m_app.MainForm);
+    rebuildContents(shelf.tag(), shelf.text());
+    QCoreApplication::processEvents();
+}
+
+void OutputCommands::mnuConvert()
+{
+    const ShelfNode node = m_tree.selectedNode();
+    if (!node)
+        return;
+    {
+        const SwitchOn pdfs(m_app.MakePDFs, false);
+        regenerateShelf(node.tag(), node.text());
+    }
+    const BusyPointer busy(m_app.MainForm);
+    rebuildContents(node.tag(), node.text());
+}
+
+void OutputCommands::mnuRegenAllThumbnails()
+{
+    const ShelfNode node = m_tree.selectedNode();
+    if (!node)
+        return;
+    {
+        const SwitchOn pdfs(m_app.MakePDFs, false);
+        const SwitchOn pictures(m_app.RegenPictures);
+        regenerateShelf(node.tag(), node.text());
+    }
+    const BusyPointer busy(m_app.MainForm);
+    rebuildContents(node.tag(), node.text());
+}
+
+void OutputCommands::mnuRegenBookPDFs()
+{
+    const ShelfNode node = m_tree.selectedNode();
+    if (!node)
+        return;
+    const SwitchOn pdfs(m_app.MakePDFs);
+    SetShelfOption(node.tag(), QStringLiteral("bookPDFs"), QStringLiteral("true"));
+    regenerateShelf(node.tag(), node.text());
+    const ShelfNode shelf = owningShelf(node);
+    const BusyPointer busy(m_app.MainForm);
+    rebuildContents(shelf.tag(), shelf.text());
+    QCoreApplication::processEvents();
+}
+
+void OutputCommands::mnuRegenerateTemplates()
+{
+    const QString library =
+        FileSys::join(m_app.ProgramFolder, m_app.ShelfFilesFolderName + QStringLiteral("_lib"));
+    bool ran = false;
+    {
+        const SwitchOn pdfs(m_app.MakePDFs, false);
+        const SwitchOn pictures(m_app.RegenPictures);
+        // Each template of the library is a small shelf of its own.
+        ran = regenerateShelf(library, QStringLiteral("Sample Bookshelves"), 5);
+    }
+    if (!ran)
+        return;
+    const BusyPointer busy(m_app.MainForm);
+    for (const QString &name : FileSys::subfolderNames(library))
+        rebuildContents(FileSys::join(library, name), name);
+    QCoreApplication::processEvents();
+}
+
+void OutputCommands::mnuRegenerateWeb()
+{
+    const ShelfNode node = m_tree.selectedNode();
+    if (!node)
+        return;
+    if (!node.hasChildren()) {
+        m_app.reporter->show(m_app.GetLangText(QStringLiteral("empty")));
+        return;
+    }
+    if (!m_exportWindow)
+        m_exportWindow = std::make_unique<frmSendBookshelf>(m_app, m_window);
+    frmSendBookshelf &window = *m_exportWindow;
+    window.shelfNode = exportTree(node);
+    window.exportOption = true;
+    window.runOnActivate = true;
+    {
+        // The export sets the PDF switch from the shelf's option for its
+        // pages; it is off again afterwards.
+        const SwitchOn pdfs(m_app.MakePDFs, false);
+        if (m_runExportWindow)
+            m_runExportWindow(window);
+        else
+            window.exec();
+    }
+    const QString folder = WebExportFolder(node.tag());
+    if (QFileInfo(folder).isDir())
+        openFolder(folder);
+}
+
+void OutputCommands::mnuRegenerate()
+{
+    const BusyPointer busy(m_app.MainForm);
+    const ShelfOptionsReader options;
+    clsLab book(m_app, &options);
+    book.CurrentFormat = QStringLiteral("Book");
+    // SetLabels shows its own failure; without the book's place nothing
+    // can be published.
+    if (!book.SetLabels(bookTreeNode(m_tree.selectedNode())))
+        return;
+    std::int16_t thumbnail = 0;
+    if (const Status read = IShelfOptions::toInteger(
+            options.GetShelfOption(book.TopDir, QStringLiteral("thumbnailHeight")), thumbnail);
+        !read) {
+        m_app.reporter->show(QStringLiteral("mnuRegen: ") + read.message(), Kind::Error);
+        return;
+    }
+    m_app.VidDisplay.setThumbnailHeight(thumbnail);
+    // A book file that does not read is never replaced by an empty book.
+    if (!book.ReadLab())
+        return;
+    (void)WriteLab2(m_app, book);
+    QCoreApplication::processEvents();
+    m_browser.reload();
+}
+
+void OutputCommands::mnuRegenerateThumbnails()
+{
+    const BusyPointer busy(m_app.MainForm);
+    const ShelfOptionsReader options;
+    clsLab book(m_app, &options);
+    book.CurrentFormat = QStringLiteral("Book");
+    if (!book.SetLabels(bookTreeNode(m_tree.selectedNode())))
+        return;
+    // The command has no message of its own.
+    (void)book.regenResizePics();
+}
+
+void OutputCommands::mnuRemoveLabelFromOneQframe()
+{
+    const BusyPointer busy(m_app.MainForm);
+    const ShelfOptionsReader options;
+    clsLab book(m_app, &options);
+    book.CurrentFormat = QStringLiteral("Book");
+    if (!book.SetLabels(bookTreeNode(m_tree.selectedNode())))
+        return;
+    // stripLabelsFromPics shows its own failure.
+    (void)book.stripLabelsFromPics();
+    QCoreApplication::processEvents();
+    m_browser.reload();
+}
+
+} // namespace qfm

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "mainwin/ShelfNode.h"
+#include "platform/base/Status.h"
+#include "publish/WebExport.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace qfm {
+
+struct AppState;
+struct BookTreeNode;
+class clsLab;
+class frmSendBookshelf;
+class frmSendToProgress;
+class IBrowserPane;
+class IProgressWindow;
+class MainMenus;
+class ShelfTree;
+
+/// The main window's commands that rebuild what publishing makes from
+/// existing books: a shelf's table of contents, every book of a shelf
+/// (with new pictures, with book PDFs), one book's pages, pictures and
+/// labels, the template library's sample shelves, and the web copy of a
+/// shelf. Each works on the node selected in the bookshelf tree. The
+/// switches `RegenPictures` and `MakePDFs` are set for one command and
+/// are back to off when it ends, whatever the way out.
+class OutputCommands {
+public:
+    using BookPdfMaker = std::function<Status(clsLab &book)>;
+    using FolderOpener = std::function<void(const QString &folder)>;
+    /// Shows the web-export window modally and returns when it has closed.
+    using ExportWindowRunner = std::function<void(frmSendBookshelf &window)>;
+
+    /// `window` is the main window (the owner of the export window).
+    OutputCommands(AppState &app, ShelfTree &tree, IBrowserPane &browser, QWidget *window);
+    ~OutputCommands();
+
+    /// Registers the commands with the menus.
+    void wire(MainMenus &menus);
+
+    /// Writes a book's PDF during a regeneration with PDFs.
+    void setBookPdfMaker(BookPdfMaker maker) { m_pdfMaker = std::move(maker); }
+    /// Opens a folder in the file browser (the desktop's when empty).
+    void setFolderOpener(FolderOpener opener) { m_openFolder = std::move(opener); }
+    /// Replaces the modal display of the export window (tests).
+    void setExportWindowRunner(ExportWindowRunner runner) { m_runExportWindow = std::move(runner); }
+    /// Replaces the regeneration's progress window (tests); null gives the
+    /// program's own window back.
+    void setProgressWindow(IProgressWindow *progress) { m_progressOverride = progress; }
+
+    void mnuMakeTOC();
+    void mnuConvert();
+    void mnuRegenAllThumbnails();
+    void mnuRegenBookPDFs();
+    void mnuRegenerateTemplates();
+    void mnuRegenerateWeb();
+    void mnuRegenerate();
+    void mnuRegenerateThumbnails();
+    void mnuRemoveLabelFromOneQframe();
+
+    /// The tree below a shelf node as the web export walks it.
+    static ExportNode exportTree(const ShelfNode &shelf);
+    /// What the book model needs of a book node: its tag, text and the tag
+    /// of its shelf node four levels up.
+    static BookTreeNode bookTreeNode(const ShelfNode &node);
+    /// The shelf node a node belongs to (a shelf node is its own).
+    static ShelfNode owningShelf(ShelfNode node);
+
+private:
+    bool regenerateShelf(const QString &folder, const QString &name, int bookDepth = 4);
+    void rebuildContents(const QString &folder, const QString &name);
+    IProgressWindow &progress();
+    void openFolder(const QString &folder);
+
+    AppState &m_app;
+    ShelfTree &m_tree;
+    IBrowserPane &m_browser;
+    QWidget *m_window;
+    BookPdfMaker m_pdfMaker;
+    FolderOpener m_openFolder;
+    ExportWindowRunner m_runExportWindow;
+    IProgressWindow *m_progressOverride = nullptr;
+    std::unique_ptr<frmSendToProgress> m_progress;
+    std::unique_ptr<frmSendBookshelf> m_exportWindow;
+};
+
+} // namespace qfm

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/base/Status.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace qfm {
+
+struct AppState;
+class clsLab;
+class IProgressWindow;
+class TemplateCache;
+
+/// What one shelf regeneration works on.
+struct RegenerateShelfArgs {
+    /// The shelf folder.
+    QString folder;
+    /// The shelf's display name, for the question before the run.
+    QString name;
+    /// The progress window; none shows nothing.
+    IProgressWindow *progress = nullptr;
+    /// Writes a book's PDF when book PDFs are made (`AppState::MakePDFs`);
+    /// it shows its own failures. Without one no PDF is written.
+    std::function<Status(clsLab &book)> makeBookPdf;
+    /// How far below `folder` the book folders lie: 4 on a shelf, 5 in the
+    /// template library, whose subfolders are small shelves.
+    int bookDepth = 4;
+};
+
+/// What a regeneration did.
+struct RegenerateShelfResult {
+    /// The walk ran (it may have been cancelled); false when the user
+    /// declined, the folder was refused or another long operation runs.
+    bool ran = false;
+    bool cancelled = false;
+    /// Books regenerated completely, and books that failed (their
+    /// failures have been shown).
+    int booksDone = 0;
+    int booksFailed = 0;
+    explicit operator bool() const { return ran; }
+};
+
+/// The book folders of a shelf, in the order of the walk (names sorted
+/// ignoring case, depth first): folders exactly four levels below the
+/// shelf (type, category, format folder, book; `bookDepth` levels) that hold a book file
+/// `qframe.xml`. Folders whose names begin with "_" are passed over with
+/// everything below them. A book's `final` folder is part of its book.
+QStringList ShelfBookFolders(const QString &shelf, int bookDepth = 4);
+
+/// Republishes every book of a local shelf from its book file, so that
+/// changed templates, options and picture limits reach every page. Asks
+/// first (message 3130); refuses an empty folder (3131) and a web address
+/// (3132). Runs as the program's one long operation: the cancel flag is
+/// cleared at the start and read after each book, so a cancelled run ends
+/// between two books and leaves no book half-written.
+///
+/// Per book: its folder fields from the folder, its pictures and
+/// thumbnails made again when `RegenPictures` is set, its book file read,
+/// the book published (`WriteLab2`); a book with a `final` folder gets its
+/// final copy (`CopyFinal`) published too; its PDF through `makeBookPdf`
+/// when `MakePDFs` is set (the shelf option `bookPDFs` true sets it); its
+/// PNG pictures copied into `highres/` when the shelf keeps full-size
+/// pictures. A book that fails is counted and the walk goes on with the
+/// next; a book whose file cannot be read is not written at all. The page
+/// templates are compiled once for the whole run.
+///
+/// At the end the progress window says how the run went and waits for
+/// OK; a cancelled run closes it.
+RegenerateShelfResult RegenerateShelf(AppState &app, const RegenerateShelfArgs &args);
+
+/// Copies a book's PNG pictures that `highres/` lacks into it, creating
+/// the folder, when the shelf option `saveHighRes` is true. Fails on an
+/// option that is no truth value and on a copy that fails.
+Status CopyHighresPictures(const QString &shelfFolder, const QString &bookFolder);
+
+} // namespace qfm

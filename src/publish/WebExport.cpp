@@ -1,0 +1,615 @@
+#include "publish/WebExport.h"
+
+#include "book/PictureFiles.h"
+#include "book/clsLab.h"
+#include "core/AppState.h"
+#include "core/Settings.h"
+#include "platform/base/WebAddress.h"
+#include "platform/fs/FileSys.h"
+#include "platform/text/CharsetConverter.h"
+#include "platform/xml/XmlDocument.h"
+#include "publish/IProgressWindow.h"
+#include "publish/PageText.h"
+#include "publish/ShelfContents.h"
+#include "publish/ShelfOptions.h"
+#include "publish/SupportFiles.h"
+#include "publish/XSLTTransform.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace qfm {
+
+namespace {
+
+using Kind = MessageReporter::Kind;
+
+const QString kBookFile = QStringLiteral("qframe.xml");
+
+QString aliasOf(QString name)
+{
+    return clsLab::StripOrderPrefix(name);
+}
+
+QString escapedAttribute(const QString &value)
+{
+    return value.toHtmlEscaped().replace(QLatin1Char('\''), QStringLiteral("&#39;"));
+}
+
+QString siteAddress(const AppState &app)
+{
+    return app.settings.siteURL.isEmpty() ? defaultSiteURL() : app.settings.siteURL;
+}
+
+QString bookCreditLine(const AppState &app)
+{
+    if (!app.settings.QFMNoticeFlag)
+        return QStringLiteral("<div class='cp'></div>");
+    const QString site = escapedAttribute(siteAddress(app));
+    return QStringLiteral("<div class='cp'>Created with <a class='cpa' href='") + site +
+           QStringLiteral("' target='_top'>") + app.AppName.toHtmlEscaped() +
+           QStringLiteral("</a> &#160; <a class='cpa' href='") + site +
+           QStringLiteral("/notice.htm' target='_top'>Additional Trademark and Copyright "
+                          "Information</a></div>");
+}
+
+QString contentsCreditLine(const AppState &app)
+{
+    if (!app.settings.QFMNoticeFlag)
+        return QStringLiteral("<div class='cp'></div>");
+    return QStringLiteral("<div class='cp' style='margin-left'>Created with<br/><a class='cpa' "
+                          "href='") +
+           escapedAttribute(siteAddress(app)) + QStringLiteral("' target='_top'>") +
+           app.AppName.toHtmlEscaped() + QStringLiteral("</a></div>");
+}
+
+/// A slide page of a book: "slide" and a page number of two digits or
+/// more. Contents, slide-show and left-over pages do not count.
+bool isSlidePage(const QString &name)
+{
+    static const QRegularExpression slide(QStringLiteral("^slide\\d{2,}\\.htm$"));
+    return slide.match(name).hasMatch();
+}
+
+/// The book's file is due in the export when the export has none or an
+/// older one.
+bool isDue(const QString &source, const QString &copy)
+{
+    const QFileInfo target(copy);
+    return !target.exists() || QFileInfo(source).lastModified() > target.lastModified();
+}
+
+/// The date of a book's first slide as the contents show it; empty for a
+/// book never published.
+QString firstSlideDate(const QString &pageFolder)
+{
+    const QFileInfo slide(FileSys::resolveName(pageFolder, QStringLiteral("Slide01.htm")));
+    return slide.isFile() ? ShelfDateText(slide.lastModified().date()) : QString();
+}
+
+class WebExportRun {
+public:
+    WebExportRun(AppState &app, const WebExportArgs &args, bool shortUrls)
+        : m_app(app), m_args(args), m_short(shortUrls), m_progress(args.progress)
+    {
+    }
+
+    WebExportResult run();
+
+private:
+    enum class Walk { Done, Cancelled, Failed };
+
+    Status prepare();
+    Status countBooks();
+    Walk walk();
+    Walk exportBook(const ExportNode &book, XmlElement format);
+    Status bookContents(const QString &pageFolder, XmlElement qframe);
+    Status copyBookFiles(const QString &pageFolder, const QString &target,
+                         const QStringList &generated);
+    Status copySupportFiles(const QString &target);
+    Status writeShortScript();
+    Status finishContents();
+    Status ensureFolder(const QString &path);
+    QString bookFolderOf(const ExportNode &book) const;
+
+    void status(const QString &text)
+    {
+        if (m_progress)
+            m_progress->setStatus(text);
+    }
+    QString failurePrefix() const
+    {
+        return m_short ? QStringLiteral("convertToWeb: ") : QStringLiteral("convertToWebLong: ");
+    }
+
+    AppState &m_app;
+    const WebExportArgs &m_args;
+    const bool m_short;
+    IProgressWindow *m_progress;
+    WebExportResult m_result;
+    QString m_shelf;  // the shelf folder, without a final "/"
+    QString m_export; // the export folder
+    XmlDocument m_toc;
+    TemplateCache m_templates;
+    int m_count = 0;
+    int m_bookNumber = 0;
+    QString m_creditLine;
+    QStringList m_shortEntries;
+};
+
+WebExportResult WebExportRun::run()
+{
+    m_shelf = m_args.shelf.tag;
+    while (m_shelf.size() > 1 && m_shelf.endsWith(QLatin1Char('/')))
+        m_shelf.chop(1);
+    m_export = WebExportFolder(m_shelf);
+    m_result.exportFolder = m_export;
+
+    const auto operation = m_app.cancel.begin();
+    if (!operation) {
+        m_result.failure = Status::failure(m_app.GetLangText(QStringLiteral("opbusy")));
+        m_app.reporter->show(m_result.failure.message(), Kind::Warning);
+        return m_result;
+    }
+    const auto fail = [this](const Status &status) {
+        m_result.failure = status;
+        m_app.reporter->show(failurePrefix() + status.message(), Kind::Error);
+        return m_result;
+    };
+
+    if (Status prepared = prepare(); !prepared)
+        return fail(prepared);
+    {
+        const BusyPointer busy(m_app.MainForm);
+        QCoreApplication::processEvents();
+        if (Status counted = countBooks(); !counted)
+            return fail(counted);
+        if (m_progress)
+            m_progress->setMaximum(m_count);
+        status(QStringLiteral("Beginning Processing..."));
+        m_app.cancel.clear();
+        m_creditLine = bookCreditLine(m_app);
+
+        switch (walk()) {
+        case Walk::Failed:
+            return fail(m_result.failure);
+        case Walk::Cancelled:
+            m_result.cancelled = true;
+            if (m_progress)
+                m_progress->finish();
+            return m_result;
+        case Walk::Done:
+            break;
+        }
+        QCoreApplication::processEvents();
+        if (Status finished = finishContents(); !finished)
+            return fail(finished);
+    }
+    m_result.completed = true;
+    status(m_result.booksFailed == 0
+               ? QStringLiteral("All Files Processed.")
+               : m_app.LangTexts.formatLangText(QStringLiteral("wxfail"),
+                                                QString::number(m_result.booksFailed)));
+    if (m_progress)
+        m_progress->finish();
+    return m_result;
+}
+
+Status WebExportRun::prepare()
+{
+    status(QStringLiteral("Preparing files, please wait..."));
+    if (m_shelf.trimmed().isEmpty() || isWebAddress(m_shelf))
+        return Status::failure(QStringLiteral("Only a bookshelf on this computer can be exported."));
+    if (!QFileInfo(m_shelf).isDir())
+        return Status::failure(
+            QStringLiteral("The bookshelf folder %1 does not exist.").arg(m_shelf));
+
+    m_toc.createRoot(QStringLiteral("bookshelf"));
+
+    if (!m_short) {
+        const ShelfOptionValue option = GetShelfOption(m_shelf, QStringLiteral("bookPDFs"));
+        const std::optional<bool> pdfs = option.toBool();
+        if (!pdfs)
+            return Status::failure(QStringLiteral("The bookshelf option bookPDFs holds \"%1\", which "
+                                                  "is neither a truth value nor a number.")
+                                       .arg(option.toText()));
+        m_app.MakePDFs = *pdfs;
+    }
+
+    if (!QFileInfo(m_export).isDir() && !QDir().mkdir(m_export))
+        return Status::failure(QStringLiteral("The folder %1 could not be created.").arg(m_export));
+
+    // The export writes its own contents and contents pages at the end; a
+    // cancelled export keeps those of the one before, never the shelf's,
+    // whose links lead to folders the export does not have.
+    QStringList ownFiles{QStringLiteral("qframetoc.xml")};
+    for (const QString &name : FileSys::fileNames(m_shelf, {QStringLiteral("toc_*.xsl")}))
+        ownFiles.append(TemplatePageName(name));
+    for (const QString &name : FileSys::fileNames(m_shelf)) {
+        if (ownFiles.contains(name, Qt::CaseInsensitive))
+            continue;
+        if (Status copied = FileSys::copyFile(FileSys::join(m_shelf, name),
+                                              FileSys::join(m_export, name), true);
+            !copied)
+            return copied;
+        QCoreApplication::processEvents();
+    }
+    if (!m_short) {
+        for (const QString &name : FileSys::subfolderNames(m_shelf)) {
+            if (name.startsWith(QLatin1Char('_'))) {
+                if (Status copied = FileSys::copyFolder(FileSys::join(m_shelf, name),
+                                                        FileSys::join(m_export, name), true);
+                    !copied)
+                    return copied;
+            }
+            QCoreApplication::processEvents();
+        }
+    }
+    // A shelf without the print/normal variants keeps its own style sheet.
+    (void)FileSys::copyFile(FileSys::resolveName(m_shelf, QStringLiteral("qframe1.normal.css")),
+                            FileSys::join(m_export, QStringLiteral("qframe1.css")), true);
+
+    if (Status written = FileSys::writeUtf16LeWithBom(
+            FileSys::join(m_export, QStringLiteral("search.htm")), WebSearchFramePage());
+        !written)
+        return written;
+
+    if (m_short)
+        return Status::success();
+    // The export's folders have "_" for blanks; the search script says so.
+    const QString script = FileSys::resolveName(m_export, QStringLiteral("qframe_urls.js"));
+    if (!QFileInfo(script).isFile())
+        return Status::failure(
+            QStringLiteral("The bookshelf has no search script qframe_urls.js; make its table of "
+                           "contents first."));
+    QString text;
+    if (Status read = CharsetConverter::readTextFile(script, text); !read)
+        return read;
+    return CharsetConverter::writeUtf8File(script, text + QStringLiteral("var short_urls = true;"));
+}
+
+Status WebExportRun::countBooks()
+{
+    m_count = 0;
+    for (const ExportNode &type : m_args.shelf.children) {
+        if (type.children.isEmpty())
+            return Status::failure(
+                QStringLiteral("The folder %1 holds no category folder.").arg(type.tag));
+        for (const ExportNode &category : type.children) {
+            if (category.children.isEmpty())
+                return Status::failure(
+                    QStringLiteral("The folder %1 holds no format folder.").arg(category.tag));
+            for (const ExportNode &format : category.children)
+                m_count += int(format.children.size());
+        }
+    }
+    return Status::success();
+}
+
+Status WebExportRun::ensureFolder(const QString &path)
+{
+    if (QFileInfo(path).isDir() || QDir().mkpath(path))
+        return Status::success();
+    return Status::failure(QStringLiteral("The folder %1 could not be created.").arg(path));
+}
+
+WebExportRun::Walk WebExportRun::walk()
+{
+    XmlElement root = m_toc.root();
+    // Levels above the books: in the short variant they get no folders and
+    // their elements only a name.
+    const auto level = [this](XmlElement parent, const QString &element,
+                              const ExportNode &node) -> std::optional<XmlElement> {
+        XmlElement made = parent.appendElement(element);
+        if (m_short) {
+            made.setAttribute(QStringLiteral("name"), node.text);
+            return made;
+        }
+        const QString mirrored = MirroredName(m_shelf, node.tag);
+        if (mirrored.isEmpty()) {
+            m_result.failure = Status::failure(
+                QStringLiteral("The folder %1 does not lie in the bookshelf.").arg(node.tag));
+            return std::nullopt;
+        }
+        if (Status folder = ensureFolder(FileSys::join(m_export, mirrored)); !folder) {
+            m_result.failure = folder;
+            return std::nullopt;
+        }
+        made.setAttribute(QStringLiteral("alias"), aliasOf(node.text));
+        made.setAttribute(QStringLiteral("name"), FileSys::lastComponent(mirrored));
+        return made;
+    };
+
+    for (const ExportNode &type : m_args.shelf.children) {
+        const auto category = level(root, QStringLiteral("category"), type);
+        if (!category)
+            return Walk::Failed;
+        for (const ExportNode &sub : type.children) {
+            const auto subcategory = level(*category, QStringLiteral("subcategory"), sub);
+            if (!subcategory)
+                return Walk::Failed;
+            for (const ExportNode &formatNode : sub.children) {
+                const auto format = level(*subcategory, QStringLiteral("format"), formatNode);
+                if (!format)
+                    return Walk::Failed;
+                for (const ExportNode &book : formatNode.children) {
+                    if (const Walk walked = exportBook(book, *format); walked != Walk::Done)
+                        return walked;
+                }
+            }
+        }
+    }
+    return Walk::Done;
+}
+
+QString WebExportRun::bookFolderOf(const ExportNode &book) const
+{
+    if (m_short)
+        return FileSys::join(m_export, QLatin1Char('s') + QString::number(m_bookNumber)
+                                                             .rightJustified(2, QLatin1Char('0')));
+    return FileSys::join(m_export, MirroredName(m_shelf, book.tag));
+}
+
+WebExportRun::Walk WebExportRun::exportBook(const ExportNode &book, XmlElement format)
+{
+    ++m_bookNumber;
+    if (m_app.cancel.CancelFlag())
+        return Walk::Cancelled;
+    QCoreApplication::processEvents();
+
+    const QString folder = book.tag;
+    if (!m_short && MirroredName(m_shelf, folder).isEmpty()) {
+        m_result.failure = Status::failure(
+            QStringLiteral("The folder %1 does not lie in the bookshelf.").arg(folder));
+        return Walk::Failed;
+    }
+    const QString target = bookFolderOf(book);
+    if (Status made = ensureFolder(target); !made) {
+        m_result.failure = made;
+        return Walk::Failed;
+    }
+    for (const QString &name : {QStringLiteral("highres"), QStringLiteral("thumbnails")}) {
+        const QString source = FileSys::resolveName(folder, name);
+        if (!QFileInfo(source).isDir())
+            continue;
+        if (Status copied = FileSys::copyFolder(source, FileSys::join(target, name), true);
+            !copied) {
+            m_result.failure = copied;
+            return Walk::Failed;
+        }
+    }
+    if (m_short)
+        m_shortEntries.append(QStringLiteral("\"xxx\","));
+
+    XmlElement qframe = format.appendElement(QStringLiteral("qframe"));
+    qframe.appendTextElement(QStringLiteral("title"), FileSys::lastComponent(target));
+    qframe.appendTextElement(QStringLiteral("alias"), aliasOf(FileSys::lastComponent(folder)));
+    const QString finalFolder = FileSys::resolveName(folder, QStringLiteral("final"));
+    const bool final = QFileInfo(finalFolder).isDir();
+    qframe.setAttribute(QStringLiteral("version"),
+                        final ? QStringLiteral("Final") : QStringLiteral("Draft"));
+    const QString pageFolder = final ? finalFolder : folder;
+
+    if (!QFileInfo(FileSys::resolveName(folder, QStringLiteral("qframe.htm"))).isFile())
+        return Walk::Done;
+
+    QString name = FileSys::lastComponent(folder);
+    status(QStringLiteral("Processing book: %1 of %2: %3")
+               .arg(m_bookNumber)
+               .arg(m_count)
+               .arg(clsLab::StripOrderPrefix(name)));
+    if (m_progress)
+        m_progress->setValue(std::min(m_bookNumber, std::max(m_progress->maximum(), 0)));
+
+    bool ok = true;
+    QCoreApplication::processEvents();
+    if (Status contents = bookContents(pageFolder, qframe); !contents) {
+        m_app.reporter->show(failurePrefix() + contents.message(), Kind::Error);
+        ok = false;
+    } else {
+        QStringList generated;
+        const XSLTTransformArgs pages{.xmlFileName = kBookFile,
+                                      .templateFolder = m_export,
+                                      .templatePrefix = QStringLiteral("qfx_"),
+                                      .xmlFolder = pageFolder,
+                                      .outputFolder = target,
+                                      .webMode = m_short ? QStringLiteral("web")
+                                                         : QStringLiteral("vweb"),
+                                      .creditLine = m_creditLine,
+                                      .pagePerFileElement = true,
+                                      .feedback = QString(),
+                                      .templates = &m_templates,
+                                      .writtenPages = &generated};
+        // The generator has shown its own failures.
+        ok = XSLTTransform(m_app, pages).ok();
+        Status copied = copySupportFiles(target);
+        if (copied)
+            copied = copyBookFiles(pageFolder, target, generated);
+        if (!copied) {
+            m_result.failure = copied;
+            return Walk::Failed;
+        }
+    }
+    if (ok)
+        ++m_result.booksExported;
+    else
+        ++m_result.booksFailed;
+
+    if (m_app.cancel.CancelFlag())
+        return Walk::Cancelled;
+    QCoreApplication::processEvents();
+    return Walk::Done;
+}
+
+Status WebExportRun::bookContents(const QString &pageFolder, XmlElement qframe)
+{
+    int slides = 0;
+    for (const QString &name : FileSys::fileNames(pageFolder))
+        slides += isSlidePage(name) ? 1 : 0;
+
+    XmlDocument book;
+    if (Status loaded = book.load(FileSys::resolveName(pageFolder, kBookFile)); !loaded)
+        return loaded;
+    const QList<XmlElement> pages = PageText::elementsByTagName(book.root(), QStringLiteral("page"));
+    if (pages.isEmpty())
+        return Status::failure(
+            QStringLiteral("The book file in %1 holds no page.").arg(pageFolder));
+    const XmlNode firstText = PageText::firstContentChild(pages.first());
+    if (firstText.isNull())
+        return Status::failure(
+            QStringLiteral("The first page of the book in %1 is empty.").arg(pageFolder));
+    XmlElement titles;
+    if (!m_short) {
+        // Checked before anything is added, so a failed book keeps the
+        // entry of a book without pages.
+        for (const XmlElement &page : pages) {
+            if (page.firstChildElement(QStringLiteral("title")).isNull())
+                return Status::failure(
+                    QStringLiteral("A page of the book in %1 has no title.").arg(pageFolder));
+        }
+    }
+
+    qframe.appendTextElement(QStringLiteral("slidecount"), QString::number(slides));
+    if (m_short) {
+        qframe.appendTextElement(QStringLiteral("slidecount"), QString::number(slides));
+    } else {
+        titles = qframe.appendElement(QStringLiteral("pageTitles"));
+        for (const XmlElement &page : pages)
+            titles.appendChild(
+                m_toc.importNode(page.firstChildElement(QStringLiteral("title")), true));
+    }
+    qframe.appendElement(QStringLiteral("firstPageText"))
+        .appendChild(m_toc.createCData(firstText.text()));
+    qframe.appendTextElement(QStringLiteral("ldate"), firstSlideDate(pageFolder));
+    return Status::success();
+}
+
+Status WebExportRun::copySupportFiles(const QString &target)
+{
+    if (Status copied = CopySupportFiles(m_shelf, target, false); !copied)
+        return copied;
+    if (!m_short)
+        return Status::success();
+    // The short folders lie directly in the export folder.
+    for (const QString &name : FileSys::fileNames(m_shelf, {QStringLiteral("CP_*")})) {
+        const QString copy = FileSys::join(target, name.mid(3));
+        QByteArray bytes;
+        if (Status read = FileSys::readFile(copy, bytes); !read)
+            return read;
+        const QByteArray changed =
+            ReplaceInTextBytes(bytes, QStringLiteral("../../../../"), QStringLiteral("../"));
+        if (changed != bytes) {
+            if (Status written = FileSys::writeFileAtomic(copy, changed); !written)
+                return written;
+        }
+    }
+    return Status::success();
+}
+
+Status WebExportRun::copyBookFiles(const QString &pageFolder, const QString &target,
+                                   const QStringList &generated)
+{
+    for (const QString &name : FileSys::fileNames(pageFolder)) {
+        const bool page = name.contains(QLatin1String(".htm"));
+        const bool picture = PictureFiles::hasExtension(name, QStringLiteral("png")) ||
+                             PictureFiles::hasExtension(name, QStringLiteral("jpg"));
+        // Pages the generator has just made for the web stay as they are.
+        if ((!page && !picture) || generated.contains(name, Qt::CaseInsensitive))
+            continue;
+        const QString source = FileSys::join(pageFolder, name);
+        const QString copy = FileSys::join(target, name);
+        if (!isDue(source, copy) && !(page && m_args.exportOption))
+            continue;
+        if (Status copied = FileSys::copyFile(source, copy, true); !copied)
+            return copied;
+    }
+    return Status::success();
+}
+
+Status WebExportRun::writeShortScript()
+{
+    const QString script = QStringLiteral(" var short_urls = new Array(") +
+                           m_shortEntries.join(QString()) + QStringLiteral("\"\");");
+    return FileSys::writeUtf16LeWithBom(FileSys::join(m_export, QStringLiteral("qframe_urls.js")),
+                                        script);
+}
+
+Status WebExportRun::finishContents()
+{
+    status(QStringLiteral("All Files Processed."));
+    if (m_short) {
+        if (Status written = writeShortScript(); !written)
+            return written;
+    }
+    if (Status saved = m_toc.save(FileSys::join(m_export, QStringLiteral("qframetoc.xml")),
+                                  XmlDocument::Declaration::VersionOnly);
+        !saved)
+        return saved;
+    const XSLTTransformArgs contents{.xmlFileName = QStringLiteral("qframetoc.xml"),
+                                     .templateFolder = m_shelf + QLatin1Char('/'),
+                                     .templatePrefix = m_short ? QStringLiteral("webtoc_")
+                                                               : QStringLiteral("toc_"),
+                                     .xmlFolder = m_export + QLatin1Char('/'),
+                                     .outputFolder = m_export + QLatin1Char('/'),
+                                     // The contents link a final book's pages
+                                     // in its own folder, where the export
+                                     // put them.
+                                     .webMode = QStringLiteral("vweb"),
+                                     .creditLine = contentsCreditLine(m_app),
+                                     .pagePerFileElement = false,
+                                     .feedback = QString(),
+                                     .templates = &m_templates};
+    // The generator shows its own failures; the contents are written.
+    (void)XSLTTransform(m_app, contents);
+    return Status::success();
+}
+
+} // namespace
+
+QString WebExportFolder(const QString &shelfFolder)
+{
+    QString folder = shelfFolder;
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder + QStringLiteral("_web");
+}
+
+QString MirroredName(const QString &shelfFolder, const QString &folder)
+{
+    if (shelfFolder.isEmpty() || folder.isEmpty())
+        return {};
+    const QString relative = QDir(shelfFolder).relativeFilePath(folder);
+    if (relative.isEmpty() || relative == QLatin1String(".") || QDir::isAbsolutePath(relative) ||
+        FileSys::components(relative).contains(QStringLiteral("..")))
+        return {};
+    return QString(relative).replace(QLatin1Char(' '), QLatin1Char('_'));
+}
+
+WebExportResult convertToWebLong(AppState &app, const WebExportArgs &args)
+{
+    return WebExportRun(app, args, false).run();
+}
+
+WebExportResult convertToWeb(AppState &app, const WebExportArgs &args)
+{
+    return WebExportRun(app, args, true).run();
+}
+
+QString WebSearchFramePage()
+{
+    return QStringList{QStringLiteral("<HTML>"),
+                       QStringLiteral("<HEAD>"),
+                       QStringLiteral("<TITLE>Site Search Engine Application</TITLE>"),
+                       QStringLiteral("</HEAD>"),
+                       QStringLiteral("<FRAMESET ROWS='195,*' FRAMEBORDER='0' BORDER='0'>"),
+                       QStringLiteral("<FRAME SRC='web_nav.htm' NORESIZE SCROLLING='NO'>"),
+                       QStringLiteral("<FRAME SRC='main.htm' NAME='main'>"),
+                       QStringLiteral("</FRAMESET>"),
+                       QStringLiteral("</HTML>")}
+        .join(QStringLiteral("\r\n"));
+}
+
+} // namespace qfm

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/base/Status.h"
+
+#include <QList>
+#include <QString>
+
+namespace qfm {
+
+struct AppState;
+class IProgressWindow;
+
+/// A node of the bookshelf tree as the web export walks it: the shelf node
+/// (its tag the shelf folder), its type, category, format and book nodes.
+struct ExportNode {
+    QString tag;  ///< the node's folder
+    QString text; ///< the text the tree shows
+    QList<ExportNode> children;
+};
+
+/// What one web export works on.
+struct WebExportArgs {
+    ExportNode shelf;
+    /// Copy the book folder's own pages into the export even when the
+    /// export's copy is newer.
+    bool exportOption = true;
+    /// The export window's status line, bar and buttons; none shows nothing.
+    IProgressWindow *progress = nullptr;
+};
+
+/// What a web export did.
+struct WebExportResult {
+    /// The folder the export wrote into (the shelf folder + "_web").
+    QString exportFolder;
+    /// The whole run went through to the table of contents.
+    bool completed = false;
+    bool cancelled = false;
+    int booksExported = 0;
+    /// Books whose book file could not be used; their failures have been
+    /// shown and the export went on.
+    int booksFailed = 0;
+    /// A failure that ended the export (shown as "convertToWebLong: ...").
+    Status failure;
+};
+
+/// The export folder of a shelf: its folder followed by "_web".
+QString WebExportFolder(const QString &shelfFolder);
+
+/// A node's folder relative to the shelf with every blank made "_": the
+/// path of its copy below the export folder. Empty when the folder does
+/// not lie below the shelf.
+QString MirroredName(const QString &shelfFolder, const QString &folder);
+
+/// Exports a local shelf into a folder that works from any web server: the
+/// shelf's own files and "_" folders, `search.htm`, the shelf's search
+/// script marked for the renamed folders, one folder per type, category,
+/// format and book (their names with blanks made "_"), each book's pages
+/// made in web mode "vweb" with its pictures, thumbnails, full-size copies,
+/// support files and its own pages the generator does not make, and the
+/// export's table of contents with its pages. Runs as the program's one
+/// long operation; the cancel flag is read between books, and a cancelled
+/// export stops after the book it was on without writing the table of
+/// contents. Every book of the tree is visited; a book that fails is
+/// counted, its failure shown, and the next one taken.
+WebExportResult convertToWebLong(AppState &app, const WebExportArgs &args);
+
+/// The variant with short book folders ("s01", "s02"... directly in the
+/// export folder), its own search script of short addresses, web mode
+/// "web" and the "webtoc_" contents templates. No command uses it.
+WebExportResult convertToWeb(AppState &app, const WebExportArgs &args);
+
+/// The nine-line frame page `search.htm` of a web export.
+QString WebSearchFramePage();
+
+} // namespace qfm

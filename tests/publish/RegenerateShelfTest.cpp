@@ -1,0 +1,312 @@
+// Shelf regeneration over the built program's templates and the sample
+// book: the walk, cancel between books, failures that do not stop the run.
+#include "book/clsLab.h"
+#include "core/AppState.h"
+#include "platform/fs/FileSys.h"
+#include "publish/IProgressWindow.h"
+#include "publish/RegenerateShelf.h"
+#include "publish/ShelfOptions.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace qfm {
+namespace {
+
+const QString kProgram = QStringLiteral(QFM_BUILT_PROGRAM_DIR);
+const QString kSample =
+    QStringLiteral(QFM_SOURCE_DIR "/resources/sample-book/Sample Topic/Sample Subtopic/Books/Sample Quillframe");
+
+/// Records what the regeneration shows; `onValue` runs after each step of
+/// the bar (a test presses Cancel there).
+class FakeProgress : public IProgressWindow {
+public:
+    void showProgress(const QString &text) override
+    {
+        caption = text;
+        shown = true;
+        finished = false;
+        closed = false;
+    }
+    void setStatus(const QString &text) override { statuses.append(text); }
+    void setMaximum(int maximum) override { m_maximum = maximum; }
+    int maximum() const override { return m_maximum; }
+    void setValue(int value) override
+    {
+        m_value = value;
+        if (onValue)
+            onValue(value);
+    }
+    int value() const override { return m_value; }
+    void setResultFolder(const QString &folder) override { resultFolder = folder; }
+    void finish() override { finished = true; }
+    void closeProgress() override { closed = true; }
+
+    QString caption;
+    QStringList statuses;
+    QString resultFolder;
+    bool shown = false;
+    bool finished = false;
+    bool closed = false;
+    std::function<void(int)> onValue;
+
+private:
+    int m_maximum = 100;
+    int m_value = 0;
+};
+
+class RegenerateShelfTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QFileInfo(kProgram + QStringLiteral("/bookshelf_files/qfx_slide.xsl")).isFile());
+        app.reporter = &reporter;
+        app.AppName = QStringLiteral("Quillframe Maker");
+        app.ProgramFolder = kProgram;
+        app.ShelfFilesFolderName = QStringLiteral("bookshelf_files");
+        app.LangTexts.load(kProgram + QStringLiteral("/lang/EN/program.xml"));
+        shelf = dir.path() + QStringLiteral("/shelf/");
+        ASSERT_TRUE(QDir().mkpath(shelf));
+        ShelfOptionFields fields;
+        fields.bookshelfName = QStringLiteral("Sample shelf");
+        fields.maxImageWidth = 500;
+        fields.thumbnailHeight = 120;
+        fields.maxHRWidth = 1600;
+        ASSERT_TRUE(WriteShelfOptions(app, shelf, fields));
+    }
+
+    /// A copy of the sample book at `relative` below the shelf.
+    QString addBook(const QString &relative)
+    {
+        const QString folder = shelf + relative;
+        EXPECT_TRUE(FileSys::copyFolder(kSample, folder, true));
+        return folder + QLatin1Char('/');
+    }
+
+    RegenerateShelfResult regenerate(FakeProgress *progress = nullptr)
+    {
+        RegenerateShelfArgs args;
+        args.folder = shelf;
+        args.name = QStringLiteral("Sample shelf");
+        args.progress = progress;
+        args.makeBookPdf = [this](clsLab &book) {
+            pdfBooks.append(book.labPath());
+            test::writeFile(book.labPath() + QStringLiteral("qframe.pdf"), "%PDF-1.4\n");
+            return Status::success();
+        };
+        return RegenerateShelf(app, args);
+    }
+
+    static bool published(const QString &book)
+    {
+        return QFileInfo(book + QStringLiteral("slide01.htm")).isFile() &&
+               QFileInfo(book + QStringLiteral("slide04.htm")).isFile() &&
+               QFileInfo(book + QStringLiteral("index.htm")).isFile();
+    }
+
+    QTemporaryDir dir;
+    test::RecordingReporter reporter;
+    AppState app;
+    QString shelf;
+    QStringList pdfBooks;
+};
+
+TEST_F(RegenerateShelfTest, CancelEndsAfterTheCurrentBookAndALaterRunDoesEveryBook)
+{
+    const QStringList books = {addBook(QStringLiteral("A1 Start/B1 First/Books/Book One")),
+                               addBook(QStringLiteral("A1 Start/B2 Second/Books/Book Two")),
+                               addBook(QStringLiteral("A2 More/B1 Third/Books/Book Three"))};
+    app.RegenPictures = true;
+
+    FakeProgress progress;
+    progress.onValue = [this](int value) {
+        if (value == 1)
+            app.cancel.cancel();
+    };
+    RegenerateShelfResult result = regenerate(&progress);
+    EXPECT_TRUE(result.ran);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(result.booksDone, 1);
+    EXPECT_TRUE(published(books[0]));
+    // The first book is whole: its thumbnails were made within the limits.
+    const QImage thumbnail(books[0] + QStringLiteral("thumbnails/pic01.png"));
+    EXPECT_EQ(thumbnail.width(), 120);
+    EXPECT_FALSE(published(books[1]));
+    EXPECT_FALSE(published(books[2]));
+    EXPECT_TRUE(progress.closed);
+    EXPECT_FALSE(progress.finished);
+    EXPECT_FALSE(app.cancel.isRunning());
+
+    // A new run clears the earlier cancel and goes to the end.
+    FakeProgress again;
+    result = regenerate(&again);
+    EXPECT_TRUE(result.ran);
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_EQ(result.booksDone, 3);
+    EXPECT_EQ(result.booksFailed, 0);
+    for (const QString &book : books) {
+        EXPECT_TRUE(published(book)) << book.toStdString();
+        EXPECT_EQ(QImage(book + QStringLiteral("thumbnails/pic04.png")).width(), 120);
+    }
+    EXPECT_EQ(again.maximum(), 3);
+    EXPECT_EQ(again.value(), 3);
+    EXPECT_TRUE(again.finished);
+    EXPECT_FALSE(again.closed);
+    EXPECT_EQ(again.caption, app.GetLangText(QStringLiteral("3133")));
+    EXPECT_EQ(again.statuses.last(), app.GetLangText(QStringLiteral("3136")));
+    EXPECT_TRUE(again.statuses.contains(app.GetLangText(QStringLiteral("3135")) +
+                                        QStringLiteral(" Book Two")));
+    EXPECT_TRUE(pdfBooks.isEmpty()) << "no book PDFs were asked for";
+    // The two questions and nothing else.
+    const QString question = app.LangTexts.formatLangText(QStringLiteral("3130"), QStringLiteral("Sample shelf"));
+    EXPECT_EQ(reporter.texts(), (QStringList{question, question}));
+}
+
+TEST_F(RegenerateShelfTest, ShelfOptionBookPdfsMakesEveryBookItsPdf)
+{
+    const QString one = addBook(QStringLiteral("A1 Start/B1 First/Books/Book One"));
+    const QString two = addBook(QStringLiteral("A1 Start/B1 First/Books/Book Two"));
+    ASSERT_TRUE(SetShelfOption(shelf, QStringLiteral("bookPDFs"), QStringLiteral("true")));
+
+    FakeProgress progress;
+    const RegenerateShelfResult result = regenerate(&progress);
+    EXPECT_EQ(result.booksDone, 2);
+    EXPECT_TRUE(app.MakePDFs);
+    EXPECT_EQ(progress.caption, app.GetLangText(QStringLiteral("3133")) + QStringLiteral(" + PDF"));
+    EXPECT_EQ(pdfBooks, (QStringList{one, two}));
+    // The pages link the PDF.
+    EXPECT_TRUE(test::readFile(one + QStringLiteral("index.htm")).contains("qframe.pdf"));
+}
+
+TEST_F(RegenerateShelfTest, WalkTakesOnlyBookFoldersFourLevelsDown)
+{
+    const QString book = addBook(QStringLiteral("A1 Start/B1 First/Books/Book One"));
+    const QString final = addBook(QStringLiteral("A1 Start/B1 First/Books/Book Final"));
+    ASSERT_TRUE(QDir().mkpath(final + QStringLiteral("final")));
+    const QString support = addBook(QStringLiteral("_resources/B1 First/Books/Hidden"));
+    const QString shallow = addBook(QStringLiteral("Loose"));
+    const QString deep = addBook(QStringLiteral("A1 Start/B1 First/Books/Book One/extra/Deeper"));
+    ASSERT_TRUE(QDir().mkpath(shelf + QStringLiteral("A1 Start/B1 First/Books/Empty")));
+
+    EXPECT_EQ(ShelfBookFolders(shelf),
+              (QStringList{shelf + QStringLiteral("A1 Start/B1 First/Books/Book Final"),
+                           shelf + QStringLiteral("A1 Start/B1 First/Books/Book One")}));
+
+    const RegenerateShelfResult result = regenerate();
+    EXPECT_EQ(result.booksDone, 2);
+    EXPECT_EQ(result.booksFailed, 0);
+    EXPECT_TRUE(published(book));
+    // The final copy is published from its own book file, in its folder.
+    EXPECT_TRUE(published(final + QStringLiteral("final/")));
+    EXPECT_TRUE(QFileInfo(final + QStringLiteral("final/qframe.xml")).isFile());
+    for (const QString &untouched : {support, shallow, deep}) {
+        EXPECT_FALSE(QFileInfo(untouched + QStringLiteral("slide01.htm")).exists())
+            << untouched.toStdString();
+    }
+    // Nothing was written beside the shelf.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("shelf")});
+}
+
+TEST_F(RegenerateShelfTest, AFailedBookIsCountedAndTheOthersAreDone)
+{
+    const QString broken = addBook(QStringLiteral("A1 Start/B1 First/Books/Book Broken"));
+    const QString good = addBook(QStringLiteral("A1 Start/B1 First/Books/Book Good"));
+    const QString video = addBook(QStringLiteral("A1 Start/B1 First/Videos/Clip"));
+    const QByteArray damaged = "<quillframe><pages><page>";
+    test::writeFile(broken + QStringLiteral("qframe.xml"), damaged);
+
+    FakeProgress progress;
+    const RegenerateShelfResult result = regenerate(&progress);
+    EXPECT_TRUE(result.ran);
+    EXPECT_EQ(result.booksDone, 1);
+    EXPECT_EQ(result.booksFailed, 2);
+    EXPECT_TRUE(published(good));
+    // The damaged book file is left for the author, not replaced by an
+    // empty book.
+    EXPECT_EQ(test::readFile(broken + QStringLiteral("qframe.xml")), damaged);
+    EXPECT_FALSE(QFileInfo(broken + QStringLiteral("slide01.htm")).exists());
+    EXPECT_FALSE(QFileInfo(video + QStringLiteral("slide01.htm")).exists());
+    EXPECT_TRUE(reporter.contains(app.GetLangText(QStringLiteral("3123"))));
+    EXPECT_TRUE(reporter.contains(QStringLiteral("Error in Convert: ")));
+    EXPECT_TRUE(progress.finished);
+    EXPECT_EQ(progress.statuses.last(),
+              app.LangTexts.formatLangText(QStringLiteral("rgfail"), QStringLiteral("2")));
+}
+
+TEST_F(RegenerateShelfTest, RefusalsOpenNoWindowAndWriteNothing)
+{
+    const QString book = addBook(QStringLiteral("A1 Start/B1 First/Books/Book One"));
+    struct Case {
+        const char *what;
+        QString folder;
+        bool answer;
+        QString message;
+    };
+    const Case cases[] = {
+        {"declined", shelf, false, QString()},
+        {"empty folder", QString(), true, app.GetLangText(QStringLiteral("3131"))},
+        {"web shelf", QStringLiteral("http://example.com/shelf"), true,
+         app.GetLangText(QStringLiteral("3132"))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        reporter.messages.clear();
+        reporter.answers = {c.answer};
+        FakeProgress progress;
+        RegenerateShelfArgs args;
+        args.folder = c.folder;
+        args.name = QStringLiteral("Sample shelf");
+        args.progress = &progress;
+        EXPECT_FALSE(RegenerateShelf(app, args).ran);
+        EXPECT_FALSE(progress.shown);
+        EXPECT_EQ(reporter.texts().first(),
+                  app.LangTexts.formatLangText(QStringLiteral("3130"), args.name));
+        if (c.message.isEmpty())
+            EXPECT_EQ(reporter.messages.size(), 1);
+        else
+            EXPECT_EQ(reporter.texts().last(), c.message);
+    }
+    EXPECT_FALSE(QFileInfo(book + QStringLiteral("slide01.htm")).exists());
+
+    // A second long operation does not start while one runs.
+    reporter.messages.clear();
+    const auto running = app.cancel.begin();
+    FakeProgress progress;
+    EXPECT_FALSE(regenerate(&progress).ran);
+    EXPECT_FALSE(progress.shown);
+    EXPECT_TRUE(reporter.contains(app.GetLangText(QStringLiteral("opbusy"))));
+}
+
+TEST_F(RegenerateShelfTest, HighresCopiesOnlyMissingPngPictures)
+{
+    const QString book = addBook(QStringLiteral("A1 Start/B1 First/Books/Book One"));
+    test::writeFile(book + QStringLiteral("pic05.jpg"), "jpeg");
+    test::writeFile(book + QStringLiteral("highres/pic02.png"), "kept");
+
+    // Without the option nothing happens.
+    ASSERT_TRUE(CopyHighresPictures(shelf, book));
+    EXPECT_EQ(FileSys::fileNames(book + QStringLiteral("highres")), QStringList{"pic02.png"});
+
+    ASSERT_TRUE(SetShelfOption(shelf, QStringLiteral("saveHighRes"), QStringLiteral("True")));
+    ASSERT_TRUE(CopyHighresPictures(shelf, book));
+    EXPECT_EQ(FileSys::fileNames(book + QStringLiteral("highres")),
+              (QStringList{"pic01.png", "pic02.png", "pic03.png", "pic04.png"}));
+    EXPECT_EQ(test::readFile(book + QStringLiteral("highres/pic02.png")), "kept");
+    EXPECT_EQ(test::readFile(book + QStringLiteral("highres/pic01.png")),
+              test::readFile(book + QStringLiteral("pic01.png")));
+
+    ASSERT_TRUE(SetShelfOption(shelf, QStringLiteral("saveHighRes"), QStringLiteral("maybe")));
+    EXPECT_FALSE(CopyHighresPictures(shelf, book));
+}
+
+} // namespace
+} // namespace qfm

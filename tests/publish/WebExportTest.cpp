@@ -1,0 +1,266 @@
+// The web export of a regenerated sample shelf: the mirrored folders, the
+// export's table of contents, which files reach the export, failures that
+// do not stop it, and cancel.
+#include "core/AppState.h"
+#include "platform/fs/FileSys.h"
+#include "platform/xml/XmlDocument.h"
+#include "publish/IProgressWindow.h"
+#include "publish/RegenerateShelf.h"
+#include "publish/ShelfOptions.h"
+#include "publish/WebExport.h"
+#include "publish/clsLabLib.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace qfm {
+namespace {
+
+const QString kProgram = QStringLiteral(QFM_BUILT_PROGRAM_DIR);
+const QString kSample = QStringLiteral(
+    QFM_SOURCE_DIR "/resources/sample-book/Sample Topic/Sample Subtopic/Books/Sample Quillframe");
+
+class ExportProgress : public IProgressWindow {
+public:
+    void showProgress(const QString &) override {}
+    void setStatus(const QString &text) override { statuses.append(text); }
+    void setMaximum(int maximum) override { m_maximum = maximum; }
+    int maximum() const override { return m_maximum; }
+    void setValue(int value) override
+    {
+        m_value = value;
+        if (onValue)
+            onValue(value);
+    }
+    int value() const override { return m_value; }
+    void setResultFolder(const QString &) override {}
+    void finish() override { finished = true; }
+    void closeProgress() override {}
+
+    QStringList statuses;
+    bool finished = false;
+    std::function<void(int)> onValue;
+
+private:
+    int m_maximum = 0;
+    int m_value = 0;
+};
+
+/// The tree below a shelf folder as the bookshelf tree shows it: four
+/// levels, "_" folders left out, names as texts.
+ExportNode treeOf(const QString &folder, const QString &text, int depth = 0)
+{
+    ExportNode node{folder, text, {}};
+    if (depth == 4)
+        return node;
+    for (const QString &name : FileSys::subfolderNames(folder)) {
+        if (!name.startsWith(QLatin1Char('_')))
+            node.children.append(treeOf(FileSys::join(folder, name), name, depth + 1));
+    }
+    return node;
+}
+
+class WebExportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app.reporter = &reporter;
+        app.AppName = QStringLiteral("Quillframe Maker");
+        app.ProgramFolder = kProgram;
+        app.ShelfFilesFolderName = QStringLiteral("bookshelf_files");
+        app.LangTexts.load(kProgram + QStringLiteral("/lang/EN/program.xml"));
+        app.settings.QFMNoticeFlag = true;
+        shelf = dir.path() + QStringLiteral("/My Shelf");
+        ASSERT_TRUE(QDir().mkpath(shelf));
+        ShelfOptionFields fields;
+        fields.bookshelfName = QStringLiteral("My Shelf");
+        fields.thumbnailHeight = 120;
+        ASSERT_TRUE(WriteShelfOptions(app, shelf, fields));
+    }
+
+    QString addBook(const QString &relative)
+    {
+        const QString folder = FileSys::join(shelf, relative);
+        EXPECT_TRUE(FileSys::copyFolder(kSample, folder, true));
+        return folder + QLatin1Char('/');
+    }
+
+    /// Publishes every book and makes the shelf's contents, as the
+    /// regenerate command does.
+    void regenerate()
+    {
+        RegenerateShelfArgs args;
+        args.folder = shelf;
+        args.name = QStringLiteral("My Shelf");
+        ASSERT_TRUE(RegenerateShelf(app, args).ran);
+        clsLabLib library(app);
+        library.setTopDir(shelf);
+        library.LibName = QStringLiteral("My Shelf");
+        ASSERT_TRUE(library.MakeXMLTOC().ok());
+        reporter.messages.clear();
+    }
+
+    WebExportResult exportShelf(ExportProgress *progress = nullptr)
+    {
+        WebExportArgs args;
+        args.shelf = treeOf(shelf, QStringLiteral("My Shelf"));
+        args.exportOption = true;
+        args.progress = progress;
+        return convertToWebLong(app, args);
+    }
+
+    QString exported(const QString &relative) const
+    {
+        return FileSys::join(shelf + QStringLiteral("_web"), relative);
+    }
+
+    QTemporaryDir dir;
+    test::RecordingReporter reporter;
+    AppState app;
+    QString shelf;
+};
+
+TEST_F(WebExportTest, ExportMirrorsTheShelfWithWebNamesAndItsOwnContents)
+{
+    const QString draft = addBook(QStringLiteral("a1 Tools/b2 Office/Books/c1 Intro"));
+    const QString final = addBook(QStringLiteral("a1 Tools/b2 Office/Books/c2 Final book"));
+    ASSERT_TRUE(QDir().mkpath(final + QStringLiteral("final")));
+    // A format folder without books comes first and stops nothing.
+    ASSERT_TRUE(QDir().mkpath(shelf + QStringLiteral("/a1 Tools/b3 Empty/Articles")));
+    const QString later = addBook(QStringLiteral("a1 Tools/b3 Empty/Books/d1 Later"));
+    test::writeFile(shelf + QStringLiteral("/_resources/extra/note.txt"), "support");
+    // A support file that is not text reaches the book byte for byte.
+    const QByteArray binary("\x89PNG\r\n\x1a\n\xff\xfe\x00\x01../../../../x", 24);
+    test::writeFile(shelf + QStringLiteral("/CP_mark.png"), binary);
+    regenerate();
+    // Pages of the book folder: a local copy of a generated page, the
+    // book's own page and a stale page.
+    test::writeFile(draft + QStringLiteral("slide01.htm"), "<p>local copy</p>");
+    test::writeFile(draft + QStringLiteral("own.htm"), "<p>own page</p>");
+    test::writeFile(draft + QStringLiteral("oldslide.htm"), "<p>stale</p>");
+    test::writeFile(final + QStringLiteral("slide01.htm"), "<p>draft page</p>");
+
+    ExportProgress progress;
+    const WebExportResult result = exportShelf(&progress);
+    ASSERT_TRUE(result.completed) << reporter.texts().join('\n').toStdString();
+    EXPECT_EQ(result.booksExported, 3);
+    EXPECT_EQ(result.booksFailed, 0);
+    EXPECT_TRUE(progress.finished);
+    EXPECT_EQ(progress.maximum(), 3);
+    EXPECT_EQ(progress.statuses.last(), QStringLiteral("All Files Processed."));
+    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+
+    // The shelf's files and support folders, the blanks of the mirrored
+    // folders made "_".
+    EXPECT_EQ(test::readFile(exported(QStringLiteral("_resources/extra/note.txt"))), "support");
+    const QString book = exported(QStringLiteral("a1_Tools/b2_Office/Books/c1_Intro/"));
+    for (const QString &name : {QStringLiteral("index.htm"), QStringLiteral("slide04.htm"),
+                                QStringLiteral("pic01.png"), QStringLiteral("thumbnails/pic01.png"),
+                                QStringLiteral("own.htm"), QStringLiteral("help.htm")})
+        EXPECT_TRUE(QFileInfo(book + name).isFile()) << name.toStdString();
+    EXPECT_TRUE(QFileInfo(exported(QStringLiteral("a1_Tools/b3_Empty/Books/d1_Later/slide01.htm")))
+                    .isFile());
+    EXPECT_EQ(test::readFile(book + QStringLiteral("mark.png")), binary);
+    // The generated web pages stay; the book's own pages are added.
+    EXPECT_FALSE(test::readFile(book + QStringLiteral("slide01.htm")).contains("local copy"));
+    EXPECT_TRUE(test::readFile(book + QStringLiteral("slide01.htm")).contains("notice.htm"));
+    EXPECT_FALSE(
+        test::readFile(exported(QStringLiteral("a1_Tools/b2_Office/Books/c2_Final_book/slide01.htm")))
+            .contains("draft page"));
+
+    // The search script says that the folders were renamed; the shelf's own
+    // is left as it was.
+    const QByteArray script = test::readFile(exported(QStringLiteral("qframe_urls.js")));
+    EXPECT_FALSE(script.startsWith("\xff\xfe"));
+    EXPECT_TRUE(script.startsWith("var urls = new Array("));
+    EXPECT_TRUE(script.endsWith(")\\s/;var short_urls = true;"))
+        << script.right(80).toStdString();
+    EXPECT_TRUE(test::readFile(shelf + QStringLiteral("/qframe_urls.js")).startsWith("\xff\xfe"));
+
+    XmlDocument toc;
+    ASSERT_TRUE(toc.load(exported(QStringLiteral("qframetoc.xml"))));
+    EXPECT_FALSE(toc.root().hasAttribute(QStringLiteral("name")));
+    const XmlElement category = toc.selectElement(QStringLiteral("/bookshelf/category"));
+    EXPECT_EQ(category.attribute(QStringLiteral("name")), QStringLiteral("a1_Tools"));
+    EXPECT_EQ(category.attribute(QStringLiteral("alias")), QStringLiteral("Tools"));
+    const QList<XmlElement> books = toc.selectElements(QStringLiteral("//qframe"));
+    ASSERT_EQ(books.size(), 3);
+    EXPECT_EQ(books[0].firstChildElement(QStringLiteral("title")).text(), QStringLiteral("c1_Intro"));
+    EXPECT_EQ(books[0].firstChildElement(QStringLiteral("alias")).text(), QStringLiteral("Intro"));
+    EXPECT_EQ(books[0].attribute(QStringLiteral("version")), QStringLiteral("Draft"));
+    // Four slide pages, whatever other pages with "slide" in their names
+    // lie beside them.
+    EXPECT_EQ(books[0].firstChildElement(QStringLiteral("slidecount")).text(), QStringLiteral("4"));
+    EXPECT_EQ(books[0].selectElements(QStringLiteral("pageTitles/title")).size(), 4);
+    EXPECT_EQ(books[1].attribute(QStringLiteral("version")), QStringLiteral("Final"));
+    EXPECT_FALSE(books[1].firstChildElement(QStringLiteral("ldate")).text().isEmpty());
+    // The contents pages are made from the export's contents.
+    EXPECT_TRUE(test::readFile(exported(QStringLiteral("index.htm"))).contains("c1_Intro"));
+}
+
+TEST_F(WebExportTest, FailedAndUnpublishedBooksDoNotStopTheExport)
+{
+    const QString broken = addBook(QStringLiteral("a1 Tools/b1 One/Books/c1 Broken"));
+    addBook(QStringLiteral("a1 Tools/b1 One/Books/c2 Good"));
+    const QString unpublished = addBook(QStringLiteral("a1 Tools/b1 One/Books/c3 Never"));
+    regenerate();
+    test::writeFile(broken + QStringLiteral("qframe.xml"), "<quillframe><pages>");
+    QFile::remove(unpublished + QStringLiteral("qframe.htm"));
+
+    const WebExportResult result = exportShelf();
+    EXPECT_TRUE(result.completed);
+    EXPECT_EQ(result.booksExported, 1);
+    EXPECT_EQ(result.booksFailed, 1);
+    EXPECT_TRUE(reporter.contains(QStringLiteral("convertToWebLong: ")));
+    EXPECT_TRUE(QFileInfo(exported(QStringLiteral("a1_Tools/b1_One/Books/c2_Good/slide01.htm"))).isFile());
+    // The book never published gets its folder with its thumbnails and an
+    // entry without pages.
+    EXPECT_TRUE(QFileInfo(exported(QStringLiteral("a1_Tools/b1_One/Books/c3_Never/thumbnails/pic01.png")))
+                    .isFile());
+    XmlDocument toc;
+    ASSERT_TRUE(toc.load(exported(QStringLiteral("qframetoc.xml"))));
+    const QList<XmlElement> books = toc.selectElements(QStringLiteral("//qframe"));
+    ASSERT_EQ(books.size(), 3);
+    EXPECT_EQ(books[2].childElements().size(), 2);
+}
+
+TEST_F(WebExportTest, CancelStopsAfterTheBookWithoutNewContents)
+{
+    addBook(QStringLiteral("a1 Tools/b1 One/Books/c1 First"));
+    addBook(QStringLiteral("a1 Tools/b1 One/Books/c2 Second"));
+    regenerate();
+    test::writeFile(exported(QStringLiteral("qframetoc.xml")), "<bookshelf>earlier</bookshelf>");
+
+    ExportProgress progress;
+    progress.onValue = [this](int value) {
+        if (value == 1)
+            app.cancel.cancel();
+    };
+    const WebExportResult result = exportShelf(&progress);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_FALSE(result.completed);
+    EXPECT_TRUE(progress.finished);
+    EXPECT_TRUE(QFileInfo(exported(QStringLiteral("a1_Tools/b1_One/Books/c1_First/slide04.htm"))).isFile());
+    EXPECT_FALSE(QFileInfo(exported(QStringLiteral("a1_Tools/b1_One/Books/c2_Second/slide01.htm"))).exists());
+    EXPECT_EQ(test::readFile(exported(QStringLiteral("qframetoc.xml"))), "<bookshelf>earlier</bookshelf>");
+}
+
+TEST_F(WebExportTest, AShelfWithoutSearchScriptIsNotExported)
+{
+    addBook(QStringLiteral("a1 Tools/b1 One/Books/c1 First"));
+    const WebExportResult result = exportShelf();
+    EXPECT_FALSE(result.completed);
+    EXPECT_FALSE(result.failure.ok());
+    EXPECT_TRUE(reporter.contains(QStringLiteral("convertToWebLong: ")));
+    EXPECT_FALSE(QFileInfo(exported(QStringLiteral("a1_Tools"))).exists());
+}
+
+} // namespace
+} // namespace qfm

@@ -1,0 +1,166 @@
+// A shelf of sample books regenerated and exported for the web, the export
+// served by an HTTP server on the loopback address and opened in headless
+// Chromium by check-pages.mjs: every page loads without errors, the links
+// between the books and the contents work, and the search finds a word of
+// the last book. Set QFM_E2E_KEEP to a folder to keep the shelf and its
+// export there.
+#include "core/AppState.h"
+#include "platform/fs/FileSys.h"
+#include "publish/RegenerateShelf.h"
+#include "publish/ShelfOptions.h"
+#include "publish/WebExport.h"
+#include "publish/clsLabLib.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace qfm {
+namespace {
+
+const QString kProgram = QStringLiteral(QFM_BUILT_PROGRAM_DIR);
+const QString kScript = QStringLiteral(QFM_SOURCE_DIR "/tests/publish/e2e/check-pages.mjs");
+const QString kSample = QStringLiteral(
+    QFM_SOURCE_DIR "/resources/sample-book/Sample Topic/Sample Subtopic/Books/Sample Quillframe");
+
+// Put into the first page of the last book only.
+const QString kRareWord = QStringLiteral("Vermiculite");
+
+ExportNode treeOf(const QString &folder, const QString &text, int depth = 0)
+{
+    ExportNode node{folder, text, {}};
+    if (depth == 4)
+        return node;
+    for (const QString &name : FileSys::subfolderNames(folder)) {
+        if (!name.startsWith(QLatin1Char('_')))
+            node.children.append(treeOf(FileSys::join(folder, name), name, depth + 1));
+    }
+    return node;
+}
+
+TEST(WebExportE2e, ExportedShelfWorksFromAWebServer)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty())
+        GTEST_SKIP() << "node is not installed";
+    const QString chromium = qEnvironmentVariable("QFM_CHROMIUM", QStringLiteral("/usr/bin/chromium"));
+    if (!QFileInfo(chromium).isExecutable())
+        GTEST_SKIP() << chromium.toStdString() << " is not installed";
+
+    QTemporaryDir dir;
+    test::RecordingReporter reporter;
+    AppState app;
+    app.reporter = &reporter;
+    app.AppName = QStringLiteral("Quillframe Maker");
+    app.ProgramFolder = kProgram;
+    app.ShelfFilesFolderName = QStringLiteral("bookshelf_files");
+    app.LangTexts.load(kProgram + QStringLiteral("/lang/EN/program.xml"));
+    app.settings.QFMNoticeFlag = true;
+
+    const QString keep = qEnvironmentVariable("QFM_E2E_KEEP");
+    const QString root = keep.isEmpty() ? dir.path() : keep;
+    const QString shelf = root + QStringLiteral("/Web Shelf");
+    QDir(shelf).removeRecursively();
+    QDir(shelf + QStringLiteral("_web")).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(shelf));
+    ShelfOptionFields fields;
+    fields.bookshelfName = QStringLiteral("Web Shelf");
+    fields.thumbnailHeight = 160;
+    ASSERT_TRUE(WriteShelfOptions(app, shelf, fields));
+
+    const QStringList books = {QStringLiteral("A1 Garden/B1 Tools/Books/a1 Spades"),
+                               QStringLiteral("A1 Garden/B2 Soil/Books/Compost heap"),
+                               QStringLiteral("A2 House/B1 Rooms/Books/Kitchen")};
+    for (const QString &book : books)
+        ASSERT_TRUE(FileSys::copyFolder(kSample, FileSys::join(shelf, book), true));
+    // The last book is final, and its first page has a word of its own.
+    const QString last = FileSys::join(shelf, books.last());
+    ASSERT_TRUE(QDir().mkpath(last + QStringLiteral("/final")));
+    QByteArray xml = test::readFile(last + QStringLiteral("/qframe.xml"));
+    ASSERT_TRUE(xml.contains("Every book begins on a bookshelf."));
+    xml.replace("Every book begins on a bookshelf.", "Every book begins on a Vermiculite bookshelf.");
+    test::writeFile(last + QStringLiteral("/qframe.xml"), xml);
+
+    RegenerateShelfArgs regeneration;
+    regeneration.folder = shelf;
+    regeneration.name = QStringLiteral("Web Shelf");
+    const RegenerateShelfResult regenerated = RegenerateShelf(app, regeneration);
+    ASSERT_EQ(regenerated.booksDone, 3) << reporter.texts().join('\n').toStdString();
+    clsLabLib library(app);
+    library.setTopDir(shelf);
+    library.LibName = QStringLiteral("Web Shelf");
+    ASSERT_TRUE(library.MakeXMLTOC().ok());
+    reporter.messages.clear();
+
+    WebExportArgs args;
+    args.shelf = treeOf(shelf, QStringLiteral("Web Shelf"));
+    args.exportOption = true;
+    const WebExportResult exported = convertToWebLong(app, args);
+    ASSERT_TRUE(exported.completed) << reporter.texts().join('\n').toStdString();
+    EXPECT_EQ(exported.booksExported, 3);
+    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+
+    // Every page the export made or copied for readers: the contents pages
+    // and every page of the books.
+    const QString web = exported.exportFolder;
+    QStringList pages;
+    for (const QString &name : {QStringLiteral("index.htm"), QStringLiteral("search.htm"),
+                                QStringLiteral("qframetocp.htm")})
+        pages.append(name);
+    QDirIterator it(web, {QStringLiteral("*.htm")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString relative = QDir(web).relativeFilePath(it.next());
+        if (FileSys::components(relative).size() == 5)
+            pages.append(relative);
+    }
+    const QString first = QStringLiteral("A1_Garden/B1_Tools/Books/a1_Spades");
+    const QString lastWeb = QStringLiteral("A2_House/B1_Rooms/Books/Kitchen");
+    ASSERT_TRUE(pages.contains(lastWeb + QStringLiteral("/slide01.htm")));
+    ASSERT_FALSE(QFileInfo(web + QLatin1Char('/') + lastWeb + QStringLiteral("/final")).exists());
+
+    QJsonObject plan;
+    plan[QStringLiteral("shelf")] = web;
+    plan[QStringLiteral("serve")] = true;
+    plan[QStringLiteral("pages")] = QJsonArray::fromStringList(pages);
+    plan[QStringLiteral("follow")] = QJsonArray{
+        QJsonObject{{QStringLiteral("from"), first + QStringLiteral("/slide01.htm")},
+                    {QStringLiteral("to"), QStringLiteral("index.htm")}},
+        QJsonObject{{QStringLiteral("from"), QStringLiteral("index.htm")},
+                    {QStringLiteral("to"), lastWeb + QStringLiteral("/index.htm")}},
+        QJsonObject{{QStringLiteral("from"), lastWeb + QStringLiteral("/slide01.htm")},
+                    {QStringLiteral("to"), QStringLiteral("search.htm")}}};
+    plan[QStringLiteral("next")] =
+        QJsonObject{{QStringLiteral("from"), first + QStringLiteral("/slide01.htm")},
+                    {QStringLiteral("to"), first + QStringLiteral("/slide02.htm")}};
+    plan[QStringLiteral("searches")] = QJsonArray{
+        QJsonObject{{QStringLiteral("page"), QStringLiteral("search.htm")},
+                    {QStringLiteral("word"), kRareWord},
+                    {QStringLiteral("expect"), lastWeb + QStringLiteral("/slide01.htm")}}};
+    const QString planFile = dir.path() + QStringLiteral("/web-plan.json");
+    test::writeFile(planFile, QJsonDocument(plan).toJson());
+
+    QProcess node;
+    node.setProcessChannelMode(QProcess::MergedChannels);
+    node.start(QStringLiteral("node"), {kScript, planFile});
+    ASSERT_TRUE(node.waitForStarted(10000));
+    ASSERT_TRUE(node.waitForFinished(180000)) << "the browser checks did not end";
+    const QString output = QString::fromUtf8(node.readAll());
+    EXPECT_EQ(node.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(node.exitCode(), 0) << output.toStdString();
+    EXPECT_EQ(output.count(QStringLiteral("loads without errors")), pages.size())
+        << output.toStdString();
+    if (!keep.isEmpty())
+        test::writeFile(root + QStringLiteral("/web-checks.txt"), output.toUtf8());
+}
+
+} // namespace
+} // namespace qfm
