@@ -1,0 +1,207 @@
+// The main window's regeneration and web-export commands on a shelf of the
+// sample books, with the real progress and export windows (offscreen).
+#include "mainwin/OutputCommands.h"
+
+#include "TestSupport.h"
+#include "book/clsLab.h"
+#include "core/AppState.h"
+#include "mainwin/FakeBrowserPane.h"
+#include "mainwin/ShelfTree.h"
+#include "platform/fs/FileSys.h"
+#include "publish/ShelfOptions.h"
+#include "publish/windows/frmSendBookshelf.h"
+#include "publish/windows/frmSendToProgress.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+namespace qfm {
+namespace {
+
+const QString kProgram = QStringLiteral(QFM_BUILT_PROGRAM_DIR);
+const QString kSample = QStringLiteral(
+    QFM_SOURCE_DIR "/resources/sample-book/Sample Topic/Sample Subtopic/Books/Sample Quillframe");
+
+class OutputCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app.reporter = &reporter;
+        app.AppName = QStringLiteral("Quillframe Maker");
+        app.ProgramFolder = kProgram;
+        app.ShelfFilesFolderName = QStringLiteral("bookshelf_files");
+        app.LangTexts.load(kProgram + QStringLiteral("/lang/EN/program.xml"));
+        shelf = dir.path() + QStringLiteral("/Sample Shelf");
+        ASSERT_TRUE(QDir().mkpath(shelf));
+        ShelfOptionFields fields;
+        fields.bookshelfName = QStringLiteral("Sample Shelf");
+        fields.thumbnailHeight = 120;
+        ASSERT_TRUE(WriteShelfOptions(app, shelf, fields));
+        for (const QString &book : {QStringLiteral("A1 Start/B1 First/Books/Book One"),
+                                    QStringLiteral("A1 Start/B2 Second/Books/Book Two"),
+                                    QStringLiteral("A2 More/B1 Third/Books/Book Three")}) {
+            const QString folder = FileSys::join(shelf, book);
+            ASSERT_TRUE(FileSys::copyFolder(kSample, folder, true));
+            // The thumbnails are made by the regeneration.
+            ASSERT_TRUE(QDir(folder + QStringLiteral("/thumbnails")).removeRecursively());
+            books.append(folder + QLatin1Char('/'));
+        }
+        shelfNode = tree.addShelfNode(QStringLiteral("k1"), QStringLiteral("Sample Shelf"), shelf);
+        tree.fillShelfNode(shelfNode);
+
+        commands.setProgressWindow(&progress);
+        commands.setFolderOpener([this](const QString &folder) { opened.append(folder); });
+        commands.setBookPdfMaker([](clsLab &book) {
+            test::writeFile(book.labPath() + QStringLiteral("qframe.pdf"), "%PDF-1.4\n");
+            return Status::success();
+        });
+    }
+
+    template <typename T> T *control(QWidget &window, const char *name)
+    {
+        T *found = window.findChild<T *>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    static bool hasEverything(const QString &book)
+    {
+        return QFileInfo(book + QStringLiteral("slide04.htm")).isFile() &&
+               QFileInfo(book + QStringLiteral("qframe.pdf")).isFile() &&
+               QImage(book + QStringLiteral("thumbnails/pic01.png")).width() == 120;
+    }
+
+    QTemporaryDir dir;
+    test::RecordingReporter reporter;
+    AppState app;
+    QString shelf;
+    QStringList books;
+    QTreeWidget widget;
+    ShelfTree tree{app, &widget};
+    ShelfNode shelfNode;
+    FakeBrowserPane browser;
+    frmSendToProgress progress{app};
+    OutputCommands commands{app, tree, browser, nullptr};
+    QStringList opened;
+};
+
+TEST_F(OutputCommandsTest, RegenerationCancelledAfterTheFirstBookThenRunToTheEnd)
+{
+    tree.selectNode(shelfNode);
+    auto *bar = control<QProgressBar>(progress, "ProgressBar1");
+    auto *cancel = control<QPushButton>(progress, "btnCancel");
+    auto *ok = control<QPushButton>(progress, "btnOK");
+    // Cancel is pressed while the first book is being finished; the click
+    // reaches the window when the regeneration lets events run.
+    const auto pressCancel = QObject::connect(bar, &QProgressBar::valueChanged, cancel, [cancel](int value) {
+        if (value == 1)
+            QMetaObject::invokeMethod(cancel, &QPushButton::click, Qt::QueuedConnection);
+    });
+
+    commands.mnuRegenBookPDFs();
+    QObject::disconnect(pressCancel);
+    // The first book is done: its pages and its PDF (this command makes no
+    // thumbnails).
+    EXPECT_TRUE(QFileInfo(books[0] + QStringLiteral("slide04.htm")).isFile());
+    EXPECT_TRUE(QFileInfo(books[0] + QStringLiteral("qframe.pdf")).isFile());
+    for (const QString &book : {books[1], books[2]}) {
+        EXPECT_FALSE(QFileInfo(book + QStringLiteral("slide01.htm")).exists());
+        EXPECT_FALSE(QFileInfo(book + QStringLiteral("qframe.pdf")).exists());
+        EXPECT_FALSE(QFileInfo(book + QStringLiteral("thumbnails")).exists());
+    }
+    EXPECT_FALSE(progress.isVisible());
+    EXPECT_FALSE(app.MakePDFs);
+    EXPECT_FALSE(app.RegenPictures);
+
+    // The shelf keeps its PDF option: the thumbnail command makes the PDFs
+    // too, and goes to the end.
+    commands.mnuRegenAllThumbnails();
+    for (const QString &book : books)
+        EXPECT_TRUE(hasEverything(book)) << book.toStdString();
+    EXPECT_TRUE(progress.isVisible());
+    EXPECT_TRUE(progress.windowTitle().endsWith(QStringLiteral(" + PDF")));
+    EXPECT_EQ(bar->value(), 3);
+    EXPECT_EQ(control<QLabel>(progress, "Label1")->text(), app.GetLangText(QStringLiteral("3136")));
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_FALSE(cancel->isEnabled());
+    EXPECT_FALSE(app.MakePDFs);
+    EXPECT_FALSE(app.RegenPictures);
+    // The shelf's contents were made again.
+    EXPECT_TRUE(QFileInfo(shelf + QStringLiteral("/qframetoc.xml")).isFile());
+
+    ok->click();
+    EXPECT_FALSE(progress.isVisible());
+    EXPECT_TRUE(opened.isEmpty());
+    const QString question =
+        app.LangTexts.formatLangText(QStringLiteral("3130"), QStringLiteral("Sample Shelf"));
+    EXPECT_EQ(reporter.texts(), (QStringList{question, question}));
+}
+
+TEST_F(OutputCommandsTest, WebExportRunsOnceInItsWindowAndOpensTheExport)
+{
+    tree.selectNode(shelfNode);
+    commands.mnuConvert();
+    ASSERT_TRUE(QFileInfo(shelf + QStringLiteral("/qframe_urls.js")).isFile());
+    reporter.messages.clear();
+
+    int runs = 0;
+    commands.setExportWindowRunner([&runs](frmSendBookshelf &window) {
+        window.show();
+        auto *ok = window.findChild<QPushButton *>(QStringLiteral("btnOK"));
+        const QDeadlineTimer deadline(60000);
+        while (!ok->isEnabled() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        // Shown again (activated again): no second export.
+        window.hide();
+        window.show();
+        QCoreApplication::processEvents();
+        runs += window.result().completed ? 1 : 0;
+        ok->click();
+    });
+    commands.mnuRegenerateWeb();
+    EXPECT_EQ(runs, 1);
+    const QString web = shelf + QStringLiteral("_web");
+    EXPECT_EQ(opened, QStringList{web});
+    EXPECT_TRUE(QFileInfo(web + QStringLiteral("/A2_More/B1_Third/Books/Book_Three/slide04.htm")).isFile());
+    EXPECT_TRUE(QFileInfo(web + QStringLiteral("/qframetoc.xml")).isFile());
+    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+
+    // A shelf without books opens no window.
+    ShelfNode empty = tree.addShelfNode(QStringLiteral("k2"), QStringLiteral("Empty"), dir.path());
+    tree.selectNode(empty);
+    opened.clear();
+    commands.mnuRegenerateWeb();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(reporter.texts(), QStringList{app.GetLangText(QStringLiteral("empty"))});
+}
+
+TEST_F(OutputCommandsTest, BookCommandsRegenerateTheSelectedBook)
+{
+    // The book node: shelf, type, category, format, book.
+    ShelfNode node = shelfNode.firstChild().firstChild().firstChild().firstChild();
+    ASSERT_EQ(node.tag(), FileSys::join(shelf, QStringLiteral("A1 Start/B1 First/Books/Book One")));
+    tree.selectNode(node);
+
+    commands.mnuRegenerate();
+    EXPECT_TRUE(QFileInfo(books[0] + QStringLiteral("slide04.htm")).isFile());
+    EXPECT_FALSE(QFileInfo(books[1] + QStringLiteral("slide01.htm")).exists());
+    EXPECT_EQ(browser.reloads, 1);
+
+    commands.mnuRegenerateThumbnails();
+    EXPECT_EQ(QImage(books[0] + QStringLiteral("thumbnails/pic02.png")).width(), 120);
+    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+}
+
+} // namespace
+} // namespace qfm
