@@ -9,6 +9,7 @@
 #include "mainwin/MainMenus.h"
 #include "mainwin/ShelfTree.h"
 #include "platform/fs/FileSys.h"
+#include "publish/BookPdf.h"
 #include "publish/PublishBook.h"
 #include "publish/RegenerateShelf.h"
 #include "publish/ShelfOptions.h"
@@ -53,7 +54,8 @@ ExportNode exportNodeOf(const ShelfNode &node)
 
 OutputCommands::OutputCommands(AppState &app, ShelfTree &tree, IBrowserPane &browser,
                                QWidget *window)
-    : m_app(app), m_tree(tree), m_browser(browser), m_window(window)
+    : m_app(app), m_tree(tree), m_browser(browser), m_window(window),
+      m_pdfMaker([&app](clsLab &book) { return MakeBookPDF(app, book); })
 {
 }
 

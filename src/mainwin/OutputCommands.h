@@ -44,7 +44,8 @@ public:
     /// Registers the commands with the menus.
     void wire(MainMenus &menus);
 
-    /// Writes a book's PDF during a regeneration with PDFs.
+    /// Writes a book's PDF during a regeneration with PDFs (`MakeBookPDF`
+    /// unless replaced).
     void setBookPdfMaker(BookPdfMaker maker) { m_pdfMaker = std::move(maker); }
     /// Opens a folder in the file browser (the desktop's when empty).
     void setFolderOpener(FolderOpener opener) { m_openFolder = std::move(opener); }

@@ -3,7 +3,6 @@
 #include "mainwin/OutputCommands.h"
 
 #include "TestSupport.h"
-#include "book/clsLab.h"
 #include "core/AppState.h"
 #include "mainwin/FakeBrowserPane.h"
 #include "mainwin/ShelfTree.h"
@@ -61,10 +60,6 @@ protected:
 
         commands.setProgressWindow(&progress);
         commands.setFolderOpener([this](const QString &folder) { opened.append(folder); });
-        commands.setBookPdfMaker([](clsLab &book) {
-            test::writeFile(book.labPath() + QStringLiteral("qframe.pdf"), "%PDF-1.4\n");
-            return Status::success();
-        });
     }
 
     template <typename T> T *control(QWidget &window, const char *name)
@@ -77,7 +72,7 @@ protected:
     static bool hasEverything(const QString &book)
     {
         return QFileInfo(book + QStringLiteral("slide04.htm")).isFile() &&
-               QFileInfo(book + QStringLiteral("qframe.pdf")).isFile() &&
+               test::readFile(book + QStringLiteral("qframe.pdf")).startsWith("%PDF-") &&
                QImage(book + QStringLiteral("thumbnails/pic01.png")).width() == 120;
     }
 
@@ -113,7 +108,7 @@ TEST_F(OutputCommandsTest, RegenerationCancelledAfterTheFirstBookThenRunToTheEnd
     // The first book is done: its pages and its PDF (this command makes no
     // thumbnails).
     EXPECT_TRUE(QFileInfo(books[0] + QStringLiteral("slide04.htm")).isFile());
-    EXPECT_TRUE(QFileInfo(books[0] + QStringLiteral("qframe.pdf")).isFile());
+    EXPECT_TRUE(test::readFile(books[0] + QStringLiteral("qframe.pdf")).startsWith("%PDF-"));
     for (const QString &book : {books[1], books[2]}) {
         EXPECT_FALSE(QFileInfo(book + QStringLiteral("slide01.htm")).exists());
         EXPECT_FALSE(QFileInfo(book + QStringLiteral("qframe.pdf")).exists());
