@@ -1,18 +1,26 @@
 // Times publishing: generates a shelf of N books of M pages (small
 // pictures) in a folder, publishes every book with the shelf's default
-// templates and builds the shelf's table of contents, then prints the
+// templates and builds the shelf's table of contents, regenerates the whole
+// shelf from its book files (RegenerateShelf: no pictures, no PDFs), then
+// prints the
 // seconds per 1,000 pages and the peak memory. With --xsltproc it also
 // times xsltproc running the same templates over the same files, one
 // process per template and source. The published shelf stays in the
 // folder. It is no test and asserts nothing.
 //
+// With --thumbnails it then gives every page a full-size picture
+// (1600 x 1000) and regenerates the shelf with its pictures and
+// thumbnails, and with --xsltproc times ImageMagick's convert -thumbnail
+// over the same pictures, one process each.
+//
 //   qfm_bench_publish [--books N] [--pages M] --out DIR [--xsltproc]
-//                     [--program PROGRAM_FOLDER]
+//                     [--thumbnails] [--program PROGRAM_FOLDER]
 #include "PeakMemory.h"
 #include "book/clsLab.h"
 #include "core/AppState.h"
 #include "platform/fs/FileSys.h"
 #include "publish/PublishBook.h"
+#include "publish/RegenerateShelf.h"
 #include "publish/ShelfOptions.h"
 #include "publish/ShelfOptionsReader.h"
 #include "publish/clsLabLib.h"
@@ -65,6 +73,7 @@ struct Options {
     QString out;
     QString program;
     bool xsltproc = false;
+    bool thumbnails = false;
 };
 
 Options parse(const QStringList &args)
@@ -90,9 +99,11 @@ Options parse(const QStringList &args)
             options.program = value();
         else if (arg == QLatin1String("--xsltproc"))
             options.xsltproc = true;
+        else if (arg == QLatin1String("--thumbnails"))
+            options.thumbnails = true;
         else
             fail(QStringLiteral("unknown argument %1\nusage: qfm_bench_publish [--books N] "
-                                "[--pages M] --out DIR [--xsltproc] [--program FOLDER]")
+                                "[--pages M] --out DIR [--xsltproc] [--thumbnails] [--program FOLDER]")
                      .arg(arg));
         if (!ok)
             fail(arg + QStringLiteral(" needs a number"));
@@ -238,6 +249,46 @@ int runXsltproc(const QString &xsltproc, const AppState &app, const QString &she
     return runs;
 }
 
+/// Full-size copies for every page of every book; returns their paths.
+QStringList writeFullSizePictures(const QString &shelf, const Options &options, AppState &app)
+{
+    QImage picture(1600, 1000, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    QStringList paths;
+    for (int n = 0; n < options.books; ++n) {
+        clsLab book(app);
+        placeBook(book, shelf, n);
+        const QString highres = book.labPath() + QStringLiteral("highres/");
+        if (!QDir().mkpath(highres))
+            fail(QStringLiteral("cannot create ") + highres);
+        for (int page = 1; page <= options.pages; ++page) {
+            const QString path =
+                highres + QStringLiteral("pic%1.png").arg(page, 2, 10, QLatin1Char('0'));
+            writeBytes(path, png);
+            paths.append(path);
+        }
+    }
+    return paths;
+}
+
+/// Real ImageMagick, not a stand-in: it names itself.
+QString imageMagickConvert()
+{
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    if (convert.isEmpty())
+        return {};
+    QProcess process;
+    process.start(convert, {QStringLiteral("-version")});
+    process.waitForFinished(10000);
+    return process.readAllStandardOutput().contains("ImageMagick") ? convert : QString();
+}
+
 void report(const char *what, qint64 ms, long pages)
 {
     const double seconds = double(ms) / 1000.0;
@@ -306,11 +357,64 @@ int main(int argc, char **argv)
     if (!toc.files)
         fail(toc.files.message());
 
+    // Regeneration reads every book back and publishes it again with the
+    // templates compiled once for the run.
+    timer.restart();
+    RegenerateShelfArgs regeneration;
+    regeneration.folder = shelf;
+    regeneration.name = fields.bookshelfName;
+    const RegenerateShelfResult regenerated = RegenerateShelf(app, regeneration);
+    const qint64 regenerateMs = timer.elapsed();
+    if (!regenerated.ran || regenerated.booksDone != options.books)
+        fail(QStringLiteral("the regeneration did %1 of %2 books")
+                 .arg(regenerated.booksDone)
+                 .arg(options.books));
+
     report("publish books (WriteLab2)", publishMs, pages);
     report("table of contents (MakeXMLTOC)", tocMs, pages);
     report("total", publishMs + tocMs, pages);
+    report("regenerate shelf (RegenerateShelf)", regenerateMs, pages);
     std::printf("messages shown: %d\n", reporter.count);
     std::printf("peak memory (VmHWM): %ld kB\n", peakRssKb());
+
+    qint64 thumbnailsMs = -1;
+    QStringList fullSize;
+    if (options.thumbnails) {
+        fullSize = writeFullSizePictures(shelf, options, app);
+        app.RegenPictures = true;
+        timer.restart();
+        const RegenerateShelfResult remade = RegenerateShelf(app, regeneration);
+        thumbnailsMs = timer.elapsed();
+        app.RegenPictures = false;
+        if (remade.booksDone != options.books)
+            fail(QStringLiteral("the picture regeneration did %1 of %2 books")
+                     .arg(remade.booksDone)
+                     .arg(options.books));
+        report("regenerate with pictures", thumbnailsMs, pages);
+        std::printf("peak memory (VmHWM): %ld kB\n", peakRssKb());
+    }
+
+    if (options.xsltproc && options.thumbnails) {
+        const QString convert = imageMagickConvert();
+        if (convert.isEmpty()) {
+            std::printf("convert: ImageMagick is not installed (Debian package imagemagick)\n");
+        } else {
+            QTemporaryDir out;
+            timer.restart();
+            int n = 0;
+            for (const QString &path : std::as_const(fullSize)) {
+                QProcess process;
+                process.start(convert, {path, QStringLiteral("-thumbnail"), QStringLiteral("160x"),
+                                        FileSys::join(out.path(), QStringLiteral("%1.png").arg(++n))});
+                if (!process.waitForFinished(-1) || process.exitCode() != 0)
+                    std::fprintf(stderr, "convert failed on %s\n", qPrintable(path));
+            }
+            const qint64 convertMs = timer.elapsed();
+            report("convert -thumbnail, one process each", convertMs, pages);
+            std::printf("picture regeneration / convert: %.2f\n",
+                        convertMs > 0 ? double(thumbnailsMs) / double(convertMs) : 0.0);
+        }
+    }
 
     if (options.xsltproc) {
         const QString xsltproc = QStandardPaths::findExecutable(QStringLiteral("xsltproc"));
@@ -334,6 +438,8 @@ int main(int argc, char **argv)
         const qint64 shelfMs = timer.elapsed();
         std::printf("xsltproc, %d runs (one process each, results not split into pages):\n", runs);
         report("  book templates", booksMs, pages);
+        std::printf("regeneration / xsltproc book templates: %.2f\n",
+                    booksMs > 0 ? double(regenerateMs) / double(booksMs) : 0.0);
         report("  shelf templates", shelfMs, pages);
         report("  total", booksMs + shelfMs, pages);
     }

@@ -17,6 +17,8 @@ packages=(
   xvfb xauth openbox x11-utils xdotool wmctrl
   chromium poppler-utils qpdf
   fonts-dejavu-core
+  # what the publishing benchmark compares itself with
+  xsltproc imagemagick
 )
 
 missing=()

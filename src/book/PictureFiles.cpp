@@ -1,9 +1,11 @@
 #include "book/PictureFiles.h"
 
+#include "platform/fs/FileSys.h"
+
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -44,27 +46,46 @@ Status load(const QString &path, QImage &image)
     return Status::success();
 }
 
-Status save(const QImage &image, const QString &path, double qualityFactor)
+namespace {
+
+Status encode(const QImage &image, const QString &path, double qualityFactor, QByteArray &bytes)
 {
     const QByteArray format = formatOfName(path);
     if (format.isEmpty())
         return Status::failure(
             QStringLiteral("The picture %1 has no picture extension (.png or .jpg).").arg(path));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Status::failure(QStringLiteral("The picture %1 could not be written: %2.")
-                                   .arg(path, file.errorString()));
-    QImageWriter writer(&file, format);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
     if (format == "jpeg")
         writer.setQuality(qtJpegQuality(qualityFactor));
-    if (!writer.write(image.convertToFormat(QImage::Format_RGB888))) {
-        file.cancelWriting();
+    if (!writer.write(image.convertToFormat(QImage::Format_RGB888)))
         return Status::failure(QStringLiteral("The picture %1 could not be written: %2.")
                                    .arg(path, writer.errorString()));
-    }
-    if (!file.commit())
-        return Status::failure(QStringLiteral("The picture %1 could not be written: %2.")
-                                   .arg(path, file.errorString()));
+    return Status::success();
+}
+
+} // namespace
+
+Status save(const QImage &image, const QString &path, double qualityFactor)
+{
+    QByteArray bytes;
+    if (Status encoded = encode(image, path, qualityFactor, bytes); !encoded)
+        return encoded;
+    if (Status written = FileSys::writeFileAtomic(path, bytes); !written)
+        return Status::failure(QStringLiteral("The picture %1 could not be written: %2")
+                                   .arg(path, written.message()));
+    return Status::success();
+}
+
+Status saveRegenerable(const QImage &image, const QString &path, double qualityFactor)
+{
+    QByteArray bytes;
+    if (Status encoded = encode(image, path, qualityFactor, bytes); !encoded)
+        return encoded;
+    if (Status written = FileSys::writeRegenerableFile(path, bytes); !written)
+        return Status::failure(QStringLiteral("The picture %1 could not be written: %2")
+                                   .arg(path, written.message()));
     return Status::success();
 }
 

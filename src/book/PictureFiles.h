@@ -33,6 +33,10 @@ Status load(const QString &path, QImage &image);
 /// pictures ignore it.
 Status save(const QImage &image, const QString &path, double qualityFactor);
 
+/// As `save`, for a picture the program can make again (a thumbnail): not
+/// synced to the disk before the rename.
+Status saveRegenerable(const QImage &image, const QString &path, double qualityFactor);
+
 /// The picture resampled to `width` pixels, its height following the
 /// proportions (at least 1 pixel).
 QImage scaledToWidth(const QImage &image, int width);

@@ -7,7 +7,11 @@
 #include "platform/fs/FileSys.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <cmath>
 
@@ -24,6 +28,19 @@ constexpr double kBestQuality = 2;
 void yield()
 {
     QCoreApplication::processEvents();
+}
+
+/// The results of work spread over the cores; the window keeps answering
+/// while it runs.
+template <typename T> QList<T> onAllCores(QFuture<T> future)
+{
+    QFutureWatcher<T> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
+    if (!future.isFinished())
+        loop.exec();
+    return future.results();
 }
 
 } // namespace
@@ -64,33 +81,73 @@ Status clsLab::regenerate()
     if (Status status = EnsureFolder(thumbnails); !status)
         return status;
 
-    const QStringList names = FileSys::fileNames(source);
-    for (const QString &name : names) {
-        const bool jpeg = PictureFiles::hasExtension(name, QStringLiteral("jpg"));
-        if (!jpeg && !PictureFiles::hasExtension(name, QStringLiteral("png")))
-            continue;
+    // Every picture is independent of the others, so they are made on all
+    // cores while the window keeps answering. They go in groups, in name
+    // order: a picture that cannot be read stops the work with the
+    // pictures before it done and none after it written.
+    struct Picture {
+        QString name;
+        bool jpeg;
+    };
+    struct Made {
+        Status status;
         QImage picture;
-        if (Status status = PictureFiles::load(source + name, picture); !status)
-            return status;
-        if (jpeg) {
+        bool write = false; // the picture itself is written back
+        QImage thumbnail;
+    };
+    QList<Picture> pictures;
+    for (const QString &name : FileSys::fileNames(source)) {
+        const bool jpeg = PictureFiles::hasExtension(name, QStringLiteral("jpg"));
+        if (jpeg || PictureFiles::hasExtension(name, QStringLiteral("png")))
+            pictures.append({name, jpeg});
+    }
+    const int pageWidth = maxWidth;
+    const auto prepare = [&](const Picture &item) {
+        Made made;
+        made.status = PictureFiles::load(source + item.name, made.picture);
+        if (!made.status)
+            return made;
+        if (item.jpeg) {
             // The JPEG page picture itself is left as it is.
-            if (capFullSize && picture.width() > fullWidth) {
-                picture = PictureFiles::scaledToWidth(picture, fullWidth);
-                if (Status status = PictureFiles::save(picture, source + name, kBestQuality);
-                    !status)
+            made.write = capFullSize && made.picture.width() > fullWidth;
+            if (made.write)
+                made.picture = PictureFiles::scaledToWidth(made.picture, fullWidth);
+        } else {
+            made.write = true;
+            if (made.picture.width() > pageWidth)
+                made.picture = PictureFiles::scaledToWidth(made.picture, pageWidth);
+        }
+        made.thumbnail = PictureFiles::scaledToWidth(made.picture, thumbnailWidth);
+        return made;
+    };
+
+    const qsizetype group = std::max(2, QThread::idealThreadCount()) * 2;
+    for (qsizetype first = 0; first < pictures.size(); first += group) {
+        const QList<Picture> part = pictures.mid(first, group);
+        const QList<Made> made = onAllCores(QtConcurrent::mapped(part, prepare));
+        qsizetype readable = 0;
+        while (readable < made.size() && made.at(readable).status)
+            ++readable;
+        QList<qsizetype> toWrite;
+        for (qsizetype i = 0; i < readable; ++i)
+            toWrite.append(i);
+        const auto write = [&](qsizetype i) -> Status {
+            const Picture &item = part.at(i);
+            const Made &result = made.at(i);
+            if (result.write) {
+                const QString target = (item.jpeg ? source : book) + item.name;
+                if (Status status = PictureFiles::save(result.picture, target, kBestQuality); !status)
                     return status;
             }
-        } else {
-            if (picture.width() > maxWidth)
-                picture = PictureFiles::scaledToWidth(picture, maxWidth);
-            if (Status status = PictureFiles::save(picture, book + name, kBestQuality); !status)
+            return PictureFiles::saveRegenerable(
+                result.thumbnail, thumbnails + QLatin1Char('/') + item.name, kBestQuality);
+        };
+        for (const Status &status : onAllCores(QtConcurrent::mapped(toWrite, write))) {
+            if (!status)
                 return status;
         }
-        yield();
-        if (Status status = PictureFiles::save(PictureFiles::scaledToWidth(picture, thumbnailWidth),
-                                               thumbnails + QLatin1Char('/') + name, kBestQuality);
-            !status)
-            return status;
+        if (readable < made.size())
+            return made.at(readable).status;
         yield();
     }
     return Status::success();
