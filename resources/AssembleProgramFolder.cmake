@@ -15,6 +15,10 @@ foreach(folder lang bookshelf_files bookshelf_files_lib)
 endforeach()
 file(COPY "${SOURCE}/lang" DESTINATION "${DEST}")
 file(COPY "${SOURCE}/bookshelf_files" DESTINATION "${DEST}")
+# The program's own lists: video providers and the players of video files.
+foreach(name videoproviders.xml embeddedvideo.xml)
+  file(COPY_FILE "${SOURCE}/program/${name}" "${DEST}/${name}")
+endforeach()
 
 file(READ "${SOURCE}/css-parts/print-extra.css" print_extra)
 

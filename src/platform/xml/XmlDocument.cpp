@@ -296,6 +296,20 @@ QString XmlNode::text() const
     return m_node ? takeXml(xmlNodeGetContent(m_node)) : QString();
 }
 
+QString XmlNode::markup() const
+{
+    if (!m_node)
+        return {};
+    xmlBufferPtr buffer = xmlBufferCreate();
+    if (!buffer)
+        return {};
+    xmlNodeDump(buffer, m_node->doc, m_node, 0, 0);
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(xmlBufferContent(buffer)),
+                                           xmlBufferLength(buffer));
+    xmlBufferFree(buffer);
+    return text;
+}
+
 XmlNode XmlNode::parent() const
 {
     if (!m_node || !m_node->parent || isDocumentNode(m_node->parent))

@@ -34,6 +34,8 @@ public:
     QString name() const;
     /// The node's whole text content (for an element, all descendant text).
     QString text() const;
+    /// The node's XML markup as the document would serialise it (UTF-8).
+    QString markup() const;
 
     /// The parent element; null for a top-level node and an unlinked one.
     XmlNode parent() const;
