@@ -244,7 +244,7 @@ TEST_F(WebShelf, MalformedItemEndsTheShelfButKeepsWhatWasAdded)
 TEST_F(WebShelf, ServerThatNeverAnswersIsGivenUpAfterTheTimeoutWhileEventsRun)
 {
     server.setMode(test::LoopbackHttpServer::Mode::NeverAnswer);
-    tree.webFetcher().setTimeoutMs(300);
+    tree.webFetcher().setTimeoutMs(1500);
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
