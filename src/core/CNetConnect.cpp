@@ -49,15 +49,15 @@ void CNetConnect::Refresh()
         m_modeDesc = QStringLiteral("Modem");
         if (m_mode & ConnectionState::ModemBusy) {
             m_modeDesc = QStringLiteral("Modem (Busy)");
-            m_connected = ProbeTestSites();
+            m_connected = ProbeTestSites(state.connected);
         }
     } else if (m_mode & ConnectionState::Lan) {
         // Being on a LAN says nothing about the internet behind it.
         m_modeDesc = QStringLiteral("LAN");
-        m_connected = ProbeTestSites();
+        m_connected = ProbeTestSites(state.connected);
     } else if (m_mode & ConnectionState::Proxy) {
         m_modeDesc = QStringLiteral("Proxy Server");
-        m_connected = ProbeTestSites();
+        m_connected = ProbeTestSites(state.connected);
     }
 }
 
@@ -66,8 +66,11 @@ bool CNetConnect::SystemConnected()
     return m_state->connectionState().connected;
 }
 
-bool CNetConnect::ProbeTestSites()
+bool CNetConnect::ProbeTestSites(bool systemConnected)
 {
+    // Without a site to ask there is nothing better than the system's word.
+    if (m_knownTestSites.isEmpty())
+        return systemConnected;
     for (const QString &site : std::as_const(m_knownTestSites)) {
         if (m_probe.reach(site))
             return true;

@@ -12,8 +12,8 @@ namespace qfm {
 
 /// The connection check: asks the system how it is connected and, where that
 /// answer cannot be trusted, whether one of the known test sites answers.
-/// With an empty list of test sites every probe fails, so the program counts
-/// as offline wherever a probe decides.
+/// With an empty list of test sites nothing is probed and the system's answer
+/// stands.
 class CNetConnect {
 public:
     /// Uses `state` without owning it; it must outlive this object.
@@ -57,7 +57,8 @@ public:
     QString GetInetResponseText(int code) const;
 
 private:
-    bool ProbeTestSites();
+    /// Whether a test site answers; `systemConnected` when there is none.
+    bool ProbeTestSites(bool systemConnected);
 
     std::unique_ptr<NetworkState> m_ownedState;
     NetworkState *m_state;

@@ -3,7 +3,6 @@
 #include "core/ProgramFolder.h"
 #include "platform/fs/FileSys.h"
 
-#include <QFile>
 
 namespace qfm {
 
@@ -35,8 +34,14 @@ void CoreStartup::readConfiguration()
         // Keep the user's file (and its bookshelves list) before the next
         // save replaces it with the defaults.
         const QString bad = path + QStringLiteral(".bad");
-        QFile::remove(bad);
-        QFile::copy(path, bad);
+        if (const Status kept = FileSys::copyFile(path, bad, true); !kept) {
+            // The file stays the only copy: nothing may save over it.
+            m_notKept = kept.message();
+            m_app.XmlConfig.holdFile(
+                QStringLiteral("The settings file %1 could not be read at start and no copy of it "
+                               "could be kept, so it is left as it is.")
+                    .arg(path));
+        }
         m_unreadable = true;
         applyDefaultSettings(target);
         break;
@@ -59,8 +64,12 @@ void CoreStartup::loadLanguageTexts()
 void CoreStartup::reportConfigurationProblems()
 {
     const QString file = m_app.XmlConfig.path();
-    if (m_unreadable)
+    if (m_unreadable && m_notKept.isEmpty())
         m_app.reporter->show(m_app.LangTexts.formatLangText(QStringLiteral("cfgbad"), file),
+                             MessageReporter::Kind::Warning);
+    else if (m_unreadable)
+        m_app.reporter->show(m_app.LangTexts.formatLangText(QStringLiteral("cfgkeep"), file) +
+                                 QLatin1Char('\n') + m_notKept,
                              MessageReporter::Kind::Warning);
     if (!m_problems.isEmpty())
         m_app.reporter->show(m_app.LangTexts.formatLangText(QStringLiteral("cfgval"), file) +
@@ -68,6 +77,7 @@ void CoreStartup::reportConfigurationProblems()
                              MessageReporter::Kind::Warning);
     m_problems.clear();
     m_unreadable = false;
+    m_notKept.clear();
 }
 
 void CoreStartup::setFolderNames()

@@ -33,7 +33,8 @@ public:
 
     /// Reads the configuration file into the settings and the bookshelves
     /// list, or sets the defaults. An unreadable file is kept beside it as
-    /// "<name>.bad" before anything can overwrite it.
+    /// "<name>.bad" before anything can overwrite it; when that copy fails,
+    /// the file is not written again in this run.
     void readConfiguration();
     /// Reads the language and copyright texts of the chosen language.
     void loadLanguageTexts();
@@ -57,6 +58,7 @@ private:
     AppState &m_app;
     QStringList m_problems;
     bool m_unreadable = false;
+    QString m_notKept;  // why an unreadable file could not be copied aside
 };
 
 } // namespace qfm

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 
@@ -74,7 +75,10 @@ QString CleanPageText(QString &text)
 {
     QString plain = text;
     plain.remove(QStringLiteral("[Empty]"));
-    plain.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    // Pages typed here end their lines in LF alone, and so does every page
+    // read back from the book XML: each kind of line break parts two words.
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    plain.replace(lineBreak, QStringLiteral(" "));
     text = StripTags(plain);
     return text;
 }
@@ -120,7 +124,9 @@ bool IsUnicodeFile(const QString &file)
 void WaitMilliseconds(int ms)
 {
     QEventLoop loop;
-    QTimer::singleShot(std::max(ms, 0), &loop, &QEventLoop::quit);
+    // Precise: a coarse timer, which Qt picks for longer waits, may end
+    // them early.
+    QTimer::singleShot(std::max(ms, 0), Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
 }
 

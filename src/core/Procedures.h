@@ -36,8 +36,8 @@ Status EnsureFolder(QString &path);
 void SetXmlNodeText(XmlDocument &doc, const QString &parentPath, const QString &name,
                     const QString &text);
 
-/// Page text made plain for the book's text file: "[Empty]" removed, CR LF
-/// made a blank, markup removed. Stores the result in `text` and returns it.
+/// Page text made plain for the book's text file: "[Empty]" removed, each
+/// line break (CR LF, LF or CR) made a blank, markup removed. Stores the result in `text` and returns it.
 QString CleanPageText(QString &text);
 
 /// The text without markup (each tag becomes one blank) and without CR and

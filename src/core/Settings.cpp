@@ -129,7 +129,9 @@ std::vector<SettingSpec> buildTable()
     t.push_back(row("showTips", Type::Truth, &Settings::showTips, yes, no));
     t.push_back(row("displayTitles", Type::Truth, &Settings::displayTitles, no, no));
     t.push_back(row("snapWait", Type::Int32, &Settings::snapWait, zero, zero));
-    t.push_back(row("siteURL", Type::Text, &Settings::siteURL, defaultSiteURL(), defaultSiteURL()));
+    // No probe site by default: the system's network state then tells
+    // whether the program is online.
+    t.push_back(row("siteURL", Type::Text, &Settings::siteURL));
     t.push_back(row("thumbnailHeight", Type::Int16, &Settings::thumbnailHeight, zero, zero, false));
     t.push_back(row("maxHRWidth", Type::Int16, &Settings::maxHRWidth, zero, zero, false));
     return t;

@@ -37,7 +37,8 @@ struct Settings {
     bool displayTitles = false;
     std::int32_t snapWait = 0;
     /// Root address of the maker's web site: the connection probe and the
-    /// start page. Empty means the program works offline.
+    /// start page. Empty (the default): no probe and no start page; the
+    /// system's network state tells whether the program is online.
     QString siteURL;
 };
 
@@ -66,7 +67,8 @@ struct SettingSpec {
 /// The settings in the order in which they are written.
 const std::vector<SettingSpec> &settingsTable();
 
-/// The default address of the maker's web site.
+/// The maker's web site that the credit line of generated pages links to
+/// when no site is set.
 QString defaultSiteURL();
 
 /// Converts a value read from the file to its setting's type. False when it

@@ -1,5 +1,7 @@
 #include "core/clsXMLConfig.h"
 
+#include "platform/base/WebAddress.h"
+
 #include <QFileInfo>
 
 namespace qfm {
@@ -22,7 +24,7 @@ XmlElement keyValueList(XmlDocument &doc, const clsHash &d, const QString &colNa
     XmlElement container = doc.createElement(colName);
     for (int i = 0; i < d.count(); ++i) {
         XmlElement item = container.appendElement(elName);
-        if (markWebValues && d.valueAt(i).contains(QLatin1String("http://")))
+        if (markWebValues && isWebAddress(d.valueAt(i)))
             item.setAttribute(QStringLiteral("type"), QStringLiteral("web"));
         item.appendTextElement(QStringLiteral("key"), d.keyAt(i));
         item.appendTextElement(QStringLiteral("value"), d.valueAt(i));
@@ -66,6 +68,8 @@ void clsXMLConfig::SetConfig(const clsHash &settings, const clsHash &bookshelves
 
 Status clsXMLConfig::WriteConfig() const
 {
+    if (!m_held.isEmpty())
+        return Status::failure(m_held);
     return m_doc.save(m_path, XmlDocument::Declaration::VersionOnly);
 }
 

@@ -11,7 +11,8 @@ namespace qfm {
 
 /// A container element `colName` of `doc` (not yet attached) with one
 /// `elName` item per entry, each holding a `key` and a `value` child; with
-/// `markWebValues`, items whose value contains "http://" carry type="web".
+/// `markWebValues`, items whose value is a web address (http or https)
+/// carry type="web".
 XmlElement keyValueList(XmlDocument &doc, const clsHash &d, const QString &colName,
                         const QString &elName, bool markWebValues);
 
@@ -33,8 +34,8 @@ public:
     void setPath(const QString &path) { m_path = path; }
 
     /// A container element `colName` (not yet attached) with one `elName`
-    /// item per entry; items whose value contains "http://" carry
-    /// type="web".
+    /// item per entry; items whose value is a web address (http or https)
+    /// carry type="web".
     XmlElement TransformDictToXML(const clsHash &d, const QString &colName, const QString &elName);
     /// The entries of a list element. An item without `key` or `value`, or a
     /// key seen before, is skipped and described in `problems`.
@@ -42,8 +43,13 @@ public:
 
     /// Starts a new document holding the two tables.
     void SetConfig(const clsHash &settings, const clsHash &bookshelves);
-    /// Saves the document to the configuration file, atomically.
+    /// Saves the document to the configuration file, atomically; fails
+    /// while the file is held.
     Status WriteConfig() const;
+    /// Keeps the configuration file as it is for the rest of the run: every
+    /// later `WriteConfig` fails with `reason` (an unreadable file that
+    /// could not be copied aside is the only copy of the user's list).
+    void holdFile(const QString &reason) { m_held = reason; }
     /// Reads the file. Both tables are replaced only when the result is
     /// `Read`; otherwise both stay as they were. Skipped items are described
     /// in `problems`.
@@ -56,6 +62,7 @@ private:
 
     QString m_path;
     XmlDocument m_doc;
+    QString m_held;  // why the file may not be written; empty when it may
 };
 
 } // namespace qfm

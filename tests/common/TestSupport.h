@@ -10,6 +10,8 @@
 
 #include <ostream>
 
+#include <sys/resource.h>
+
 // GoogleTest prints texts in failure messages through these.
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString &text, std::ostream *os)
@@ -64,6 +66,25 @@ public:
 private:
     QList<QPair<QByteArray, QByteArray>> m_saved;  // name, value ("" = unset)
     QList<bool> m_wasSet;
+};
+
+/// Makes writes past `bytes` fail for this process while it lives, as a full
+/// disk would (root ignores permissions, but not this limit). SIGXFSZ is
+/// ignored meanwhile, so a write past the limit fails instead of ending the
+/// process; the old limit and handler come back on destruction.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+    bool active() const { return m_active; }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+    bool m_active = false;
 };
 
 /// Writes a file, creating its folders; fails the current test on error.

@@ -153,12 +153,19 @@ TEST(CNetConnect, WithoutFlagsTheModeTextKeepsItsLastValue)
     EXPECT_EQ(net.ConnectMode(), 0);
 }
 
-TEST(CNetConnect, NoTestSitesMeansOffline)
+TEST(CNetConnect, WithoutTestSitesTheSystemStateStands)
 {
-    FakeNetworkState state({true, ConnectionState::Lan});
-    CNetConnect net(state, {}, ShortTimeoutMs);
-    EXPECT_FALSE(net.Connected());
-    EXPECT_EQ(net.GetInetResponseText(12029), QStringLiteral("Error Code 12029 not defined."));
+    using S = ConnectionState;
+    for (const int flags : {int(S::Lan), int(S::Proxy), S::Modem | S::ModemBusy, int(S::Modem), 0}) {
+        for (const bool connected : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "flags " << flags << ", connected " << connected);
+            FakeNetworkState state({connected, flags});
+            CNetConnect net(state, {}, ShortTimeoutMs);
+            EXPECT_EQ(net.Connected(), connected);
+            EXPECT_EQ(net.GetInetResponseText(12029),
+                      QStringLiteral("Error Code 12029 not defined."));
+        }
+    }
 }
 
 TEST(CNetConnect, SitesAreTriedInOrderUntilOneAnswers)

@@ -32,7 +32,7 @@ protected:
         app.reporter = &reporter;
         qfm::test::writeFile(dir.filePath(QStringLiteral("lang/EN/program.xml")),
                              "<res><item id=\"appn\">Quillframe Maker</item><item id=\"mnbk\">My Shelf</item>"
-                             "<item id=\"cfgbad\">Bad {01}</item><item id=\"cfgval\">Invalid in {01}:</item>"
+                             "<item id=\"cfgbad\">Bad {01}</item><item id=\"cfgkeep\">Not kept {01}</item><item id=\"cfgval\">Invalid in {01}:</item>"
                              "<item id=\"uphf\">checking</item><item id=\"3009\">connected</item>"
                              "<item id=\"FONT\">DejaVu Sans</item><item id=\"FSZE\">x</item></res>");
         qfm::test::writeFile(dir.filePath(QStringLiteral("lang/EN/copyrights.xml")),
@@ -63,6 +63,27 @@ TEST_F(Startup, UnreadableConfigurationIsKeptAsBadAndReported)
 
     ASSERT_TRUE(SaveSettings(app));
     EXPECT_EQ(qfm::test::readFile(config() + QStringLiteral(".bad")), broken);
+}
+
+TEST_F(Startup, UnreadableConfigurationThatCannotBeCopiedIsNeverSavedOver)
+{
+    const QByteArray broken = "<configuration><settings><setting><key>lang</key>";
+    qfm::test::writeFile(config(), broken);
+    // A folder holding a file where the copy belongs: it cannot be replaced.
+    qfm::test::writeFile(config() + QStringLiteral(".bad/inside"), "x");
+    CoreStartup core(app);
+    core.readConfiguration();
+    core.loadLanguageTexts();
+    core.reportConfigurationProblems();
+    EXPECT_TRUE(app.settings.showTips);
+    ASSERT_EQ(reporter.messages.size(), 1);
+    EXPECT_TRUE(reporter.messages[0].text.startsWith(QStringLiteral("Not kept ") + config()))
+        << reporter.messages[0].text.toStdString();
+
+    const Status saved = SaveSettings(app);
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(saved.message().contains(config())) << saved.message().toStdString();
+    EXPECT_EQ(qfm::test::readFile(config()), broken);
 }
 
 TEST_F(Startup, InvalidValuesAreReportedOnceAfterTheLanguageLoads)

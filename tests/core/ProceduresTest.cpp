@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTimer>
 
 using namespace qfm;
@@ -32,6 +33,11 @@ TEST(Procedures, StripTagsAndCleanPageText)
         {"[Empty]", ""},
         {"<p>One</p>\r\n<p>Two [Empty]</p>", " One   Two  "},
         {"caf\u00e9 &amp; more", "caf\u00e9 &amp; more"},
+        // Every kind of line break parts the words around it.
+        {"alpha\nbeta", "alpha beta"},
+        {"alpha\rbeta", "alpha beta"},
+        {"alpha\r\nbeta", "alpha beta"},
+        {"a\n\nb\r\rc", "a  b  c"},
     };
     for (const auto &[in, out] : clean) {
         QString text = QString::fromUtf8(in);
@@ -114,9 +120,14 @@ TEST(Procedures, ShellOpenFileAsksOnlyWhenNothingOpens)
 
 TEST(Procedures, WaitMillisecondsKeepsEventsFlowing)
 {
+    // A timer due halfway through fires during the wait, and the wait is
+    // not over before the time asked for.
+    QElapsedTimer clock;
+    clock.start();
     bool fired = false;
-    QTimer::singleShot(0, [&] { fired = true; });
-    WaitMilliseconds(20);
+    QTimer::singleShot(25, [&] { fired = true; });
+    WaitMilliseconds(50);
     EXPECT_TRUE(fired);
+    EXPECT_GE(clock.elapsed(), 50);
     WaitMilliseconds(0);
 }

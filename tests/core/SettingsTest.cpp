@@ -105,6 +105,9 @@ TEST_F(SettingsFile, FileLayoutMarksWebValuesAndDropsHandEditedKeys)
     AppState app;
     app.XmlConfig.setPath(path());
     app.settings.logoURL = QStringLiteral("http://example.org/logo");
+    app.Bookshelves.Add(QStringLiteral("web:Plain"), QStringLiteral("http://example.org/plain/"));
+    app.Bookshelves.Add(QStringLiteral("web:Secure"), QStringLiteral("https://example.org/secure/"));
+    app.Bookshelves.Add(QStringLiteral("Notes"), QStringLiteral("/home/a/notes on http://"));
     ASSERT_TRUE(SaveSettings(app));
 
     XmlDocument doc;
@@ -117,6 +120,15 @@ TEST_F(SettingsFile, FileLayoutMarksWebValuesAndDropsHandEditedKeys)
     EXPECT_EQ(doc.selectElement(QStringLiteral("//setting[key='logoURL']")).attribute(QStringLiteral("type")),
               QStringLiteral("web"));
     EXPECT_FALSE(doc.selectElement(QStringLiteral("//setting[key='lang']")).hasAttribute(QStringLiteral("type")));
+    // Web shelves are told by their address, whichever of the two schemes
+    // it has; a local folder is no web shelf.
+    const std::pair<const char *, const char *> shelves[] = {
+        {"web:Plain", "web"}, {"web:Secure", "web"}, {"Notes", ""}};
+    for (const auto &[key, type] : shelves)
+        EXPECT_EQ(doc.selectElement(QStringLiteral("//bookshelf[key='%1']").arg(QLatin1String(key)))
+                      .attribute(QStringLiteral("type")),
+                  QLatin1String(type))
+            << key;
     EXPECT_TRUE(doc.selectElement(QStringLiteral("//setting[key='thumbnailHeight']")).isNull());
     EXPECT_EQ(doc.selectElement(QStringLiteral("//setting[1]/key")).text(), QStringLiteral("MainLeft"));
     EXPECT_TRUE(qfm::test::readFile(path()).startsWith("<?xml version=\"1.0\"?>"));
@@ -229,12 +241,19 @@ TEST_F(SettingsFile, BadEntriesAreReportedAndReplacedByDefaults)
 
 TEST_F(SettingsFile, FailedSaveIsReportedAndKeepsTheOldFile)
 {
-    qfm::test::writeFile(path(), "old");
+    const QByteArray old = configWith(item("lang", "DE"));
+    qfm::test::writeFile(path(), old);
     AppState app;
-    // A folder in place of the file: the rename cannot replace it.
-    app.XmlConfig.setPath(dir.filePath(QStringLiteral("missing/qfconfig.xml")));
-    const Status saved = SaveSettings(app);
+    app.XmlConfig.setPath(path());
+    Status saved;
+    {
+        // The old file fits under the limit; the new one, with every
+        // setting, does not.
+        qfm::test::FileSizeLimit limit(old.size() + 16);
+        ASSERT_TRUE(limit.active());
+        saved = SaveSettings(app);
+    }
     EXPECT_FALSE(saved);
-    EXPECT_FALSE(saved.message().isEmpty());
-    EXPECT_EQ(qfm::test::readFile(path()), QByteArray("old"));
+    EXPECT_TRUE(saved.message().contains(path())) << saved.message().toStdString();
+    EXPECT_EQ(qfm::test::readFile(path()), old);
 }

@@ -134,6 +134,8 @@ TEST_F(XsltTransformTest, WritingFilesIsRefused)
         EXPECT_FALSE(QFile::exists(target));
         EXPECT_FALSE(QFile::exists(nested));
         EXPECT_FALSE(QDir(path(QStringLiteral("new"))).exists());
+        // A relative name would land in the working folder.
+        EXPECT_FALSE(QFile::exists(QDir::current().filePath(QStringLiteral("written.txt"))));
     }
 
     // The XSLT 1.1 element does the same through its own code path.
