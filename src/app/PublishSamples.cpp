@@ -61,11 +61,12 @@ int main(int argc, char **argv)
     const qfm::ShelfOptionsReader shelfOptions;
     int failed = 0;
     for (const QString &name : qfm::FileSys::subfolderNames(library)) {
-        QString folder = qfm::FileSys::join(qfm::FileSys::join(library, name), QLatin1String(kSampleBook));
+        const QString shelf = qfm::FileSys::join(library, name);
+        QString folder = qfm::FileSys::join(shelf, QLatin1String(kSampleBook));
         if (!QFileInfo(qfm::FileSys::join(folder, QStringLiteral("qframe.xml"))).isFile())
             continue;
         qfm::clsLab book(app, &shelfOptions);
-        if (!book.SetLabelsByTag(folder) || !book.ReadLab() || !qfm::WriteLab2(app, book)) {
+        if (!book.SetLabelsByTag(folder, shelf) || !book.ReadLab() || !qfm::WriteLab2(app, book)) {
             std::fprintf(stderr, "qfm_publish_samples: the sample book of \"%s\" was not published\n",
                          qPrintable(name));
             ++failed;

@@ -177,11 +177,15 @@ public:
 
     /// Fills the folder fields from a book folder path: the last four
     /// components are type, category, format folder and name, the rest is
-    /// the shelf. A path whose last component is "final" names the book's
-    /// final copy: `Version` becomes "final" and that component is cut off
-    /// `p`. `Version` is never cleared. A path of fewer than four
-    /// components shows "SetLabelsByTag Error: " and changes nothing.
-    Status SetLabelsByTag(QString &p);
+    /// the shelf. `topP` is the shelf folder: a path five levels below it
+    /// whose last component is "final" names the book's final copy
+    /// (`Version` becomes "final" and that component is cut off `p`), while
+    /// a book four levels below it may be called "final". A `topP` that
+    /// does not hold `p` leaves the path alone to decide: a last component
+    /// "final" is then the final copy. `Version` is never cleared. A path
+    /// that names no book shows "SetLabelsByTag Error: " and changes
+    /// nothing.
+    Status SetLabelsByTag(QString &p, const QString &topP);
     /// As `SetLabelsByTag` for the selected tree node, with the shelf
     /// folder taken from its shelf node; then loads the shelf's picture
     /// limits into the capture settings, with the program settings as

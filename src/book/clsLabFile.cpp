@@ -133,12 +133,15 @@ Status clsLab::writeBookFiles()
         writePage(doc, pages, page, copyright);
     }
 
-    if (Status status =
-            CharsetConverter::writeUtf8File(folder + QStringLiteral("qframe.txt"), bookText);
-        !status)
-        return status;
+    // The book text and the book XML are written as one step: a failure
+    // leaves both as they were.
+    const auto writeBook = [&](const QString &xmlPath) {
+        return FileSys::writeFilesTogether(
+            {{folder + QStringLiteral("qframe.txt"), CharsetConverter::toUtf8(bookText)},
+             {xmlPath, doc.toBytes()}});
+    };
     if (!final)
-        return doc.save(folder + QStringLiteral("qframe.xml"));
+        return writeBook(folder + QStringLiteral("qframe.xml"));
 
     QString finalFolder = folder + QStringLiteral("final");
     if (Status status = EnsureFolder(finalFolder); !status)
@@ -166,7 +169,7 @@ Status clsLab::writeBookFiles()
                 return status;
         }
     }
-    return doc.save(folder + QStringLiteral("final/qframe.xml"));
+    return writeBook(folder + QStringLiteral("final/qframe.xml"));
 }
 
 void clsLab::writePage(XmlDocument &doc, XmlElement pages, int page, const QString &copyright)

@@ -12,14 +12,27 @@ using namespace labinternal;
 namespace {
 
 // The components of a book folder path without a last component "final",
-// which `final` reports. A book folder lies four levels below its shelf.
-Status splitBookFolder(const QString &path, QStringList &parts, bool &final)
+// which `final` reports. A book folder lies four levels below its shelf and
+// its final copy five levels below, in the book's folder "final"; so a book
+// may itself be called "final". When `shelf` does not hold the path (a
+// caller that knows no shelf), a last component "final" is taken as the
+// final copy.
+Status splitBookFolder(const QString &path, const QString &shelf, bool shelfRequired,
+                       QStringList &parts, bool &final)
 {
     parts = FileSys::components(path);
-    final = !parts.isEmpty() && parts.last() == QLatin1String("final");
+    const QStringList shelfParts = FileSys::components(shelf);
+    const bool onShelf = !shelfParts.isEmpty() && parts.size() > shelfParts.size() &&
+                         parts.mid(0, shelfParts.size()) == shelfParts &&
+                         path.startsWith(QLatin1Char('/')) == shelf.startsWith(QLatin1Char('/'));
+    if (!onShelf && shelfRequired)
+        return Status::failure(
+            QStringLiteral("\"%1\" is no book four folder levels below its bookshelf.").arg(path));
+    const qsizetype depth = onShelf ? parts.size() - shelfParts.size() : 5;
+    final = depth == 5 && !parts.isEmpty() && parts.last() == QLatin1String("final");
     if (final)
         parts.removeLast();
-    if (parts.size() < 4)
+    if (onShelf ? depth != 4 && !final : parts.size() < 4)
         return Status::failure(
             QStringLiteral(
                 "\"%1\" is no book folder: it needs type, category, format and book name.")
@@ -52,11 +65,11 @@ void clsLab::setFolderFields(const QStringList &parts)
     LabName = parts.at(n - 1);
 }
 
-Status clsLab::SetLabelsByTag(QString &p)
+Status clsLab::SetLabelsByTag(QString &p, const QString &topP)
 {
     QStringList parts;
     bool final = false;
-    if (Status status = splitBookFolder(p, parts, final); !status) {
+    if (Status status = splitBookFolder(p, topP, false, parts, final); !status) {
         reporter().show(QStringLiteral("SetLabelsByTag Error: ") + status.message(), Kind::Error);
         return status;
     }
@@ -87,10 +100,7 @@ Status clsLab::setLabels(const BookTreeNode &node)
 {
     QStringList parts;
     bool final = false;
-    if (Status status = splitBookFolder(node.tag, parts, final); !status)
-        return status;
-    if (node.shelfTag.isEmpty() ||
-        parts.mid(0, parts.size() - 4) != FileSys::components(node.shelfTag))
+    if (Status status = splitBookFolder(node.tag, node.shelfTag, true, parts, final); !status)
         return Status::failure(
             QStringLiteral("\"%1\" is no book four folder levels below its bookshelf.")
                 .arg(node.text.isEmpty() ? node.tag : node.text));

@@ -154,8 +154,16 @@ bool Regeneration::regenerateBook(const QString &folder)
     if (m_progress)
         m_progress->setStatus(m_app.GetLangText(QStringLiteral("3135")) + QLatin1Char(' ') +
                               FileSys::lastComponent(folder));
+    // The shelf that holds the book: the run's folder, or for a template
+    // library (books a level deeper) the template's folder below it. Below
+    // its shelf a book may itself be called "final".
+    QString shelf = m_args.folder;
+    const QStringList below =
+        FileSys::components(folder).mid(FileSys::components(m_args.folder).size());
+    for (qsizetype level = 0; level < m_args.bookDepth - 4 && level < below.size(); ++level)
+        shelf = FileSys::join(shelf, below.at(level));
     QString path = folder;
-    if (!book.SetLabelsByTag(path))
+    if (!book.SetLabelsByTag(path, shelf))
         return false;
     // Only "Books" and "Labs" format folders name the book's folder again;
     // anything else would be published somewhere else.

@@ -169,6 +169,26 @@ TEST(clsLabFile, ReadLabRestoresWhatWasWritten)
         EXPECT_EQ(all.mid(17 + (page - 1) * 11, 11), pages[page - 1]) << "page " << page;
 }
 
+TEST(clsLabFile, BookTextKeepsWordsApartThroughSaveReadAndSave)
+{
+    // Lines typed with CR LF, LF alone and CR alone; the book XML brings
+    // each back as LF.
+    BookFixture fixture;
+    clsLab book = fixture.makeBook();
+    addPage(book);
+    book.setCurrentText(QStringLiteral("<p>alpha\r\nbeta</p>"));
+    addPage(book);
+    book.setCurrentText(QStringLiteral("gamma\ndelta\repsilon"));
+    ASSERT_TRUE(book.LabToXMLFile().ok());
+    const QString text = book.labPath() + QStringLiteral("qframe.txt");
+    const QByteArray first = readFile(text);
+    EXPECT_EQ(first, QByteArray(" alpha beta \r\ngamma delta epsilon\r\n"));
+
+    clsLab again = readBack(fixture, book);
+    ASSERT_TRUE(again.LabToXMLFile().ok());
+    EXPECT_EQ(readFile(text), first);
+}
+
 TEST(clsLabFile, OnlyAnEmptyLastPageIsLeftOut)
 {
     struct Case {

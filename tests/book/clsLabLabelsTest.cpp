@@ -20,33 +20,46 @@ TEST(clsLabLabels, SetLabelsByTagSplitsTheBookFolder)
 {
     struct Case {
         const char *path;
+        const char *shelf;  // the shelf the caller names
         // Version, TopDir, type, category, format, name; empty when refused
         QStringList fields;
         const char *pathAfter;
         // clang-format off
     } cases[] = {
-        {"/s/Main/Software/Editors/Books/Intro",
+        {"/s/Main/Software/Editors/Books/Intro", "/s/Main",
          {"", "/s/Main/", "Software", "Editors", "Book", "Intro"}, "/s/Main/Software/Editors/Books/Intro"},
-        {"/s/Main/Software/Editors/Books/Intro/final",
+        {"/s/Main/Software/Editors/Books/Intro/final", "/s/Main/",
          {"final", "/s/Main/", "Software", "Editors", "Book", "Intro"}, "/s/Main/Software/Editors/Books/Intro"},
-        {"/s/Main/Software/Editors/Books/Intro/final/",
+        {"/s/Main/Software/Editors/Books/Intro/final/", "/s/Main",
          {"final", "/s/Main/", "Software", "Editors", "Book", "Intro"}, "/s/Main/Software/Editors/Books/Intro"},
-        {"/s/Main/Software/Editors/books/Intro",
+        // A book may be called "final"; its own final copy lies below it.
+        {"/s/Main/Software/Editors/Books/final", "/s/Main",
+         {"", "/s/Main/", "Software", "Editors", "Book", "final"}, "/s/Main/Software/Editors/Books/final"},
+        {"/s/Main/Software/Editors/Books/final/final", "/s/Main",
+         {"final", "/s/Main/", "Software", "Editors", "Book", "final"}, "/s/Main/Software/Editors/Books/final"},
+        {"/s/Main/Software/Editors/books/Intro", "/s/Main",
          {"", "/s/Main/", "Software", "Editors", "Lab", "Intro"}, "/s/Main/Software/Editors/books/Intro"},
         // Only the last component makes a book final.
-        {"/s/Main/Software/Editors/Labs/finalreport",
+        {"/s/Main/Software/Editors/Labs/finalreport", "/s/Main",
          {"", "/s/Main/", "Software", "Editors", "Lab", "finalreport"}, "/s/Main/Software/Editors/Labs/finalreport"},
-        {"/final/Software/Editors/Books/Intro",
+        {"/final/Software/Editors/Books/Intro", "/final",
          {"", "/final/", "Software", "Editors", "Book", "Intro"}, "/final/Software/Editors/Books/Intro"},
-        {"/s/Main/Software/Editors/Books/Final",
+        {"/s/Main/Software/Editors/Books/Final", "/s/Main",
          {"", "/s/Main/", "Software", "Editors", "Book", "Final"}, "/s/Main/Software/Editors/Books/Final"},
-        {"/Software/Editors/Books/Intro", {"", "/", "Software", "Editors", "Book", "Intro"}, "/Software/Editors/Books/Intro"},
-        {"Software/Editors/Books/Intro", {"", "", "Software", "Editors", "Book", "Intro"}, "Software/Editors/Books/Intro"},
-        {"/s//Main/Software/Editors/Books/A1 Intro/",
+        {"/s//Main/Software/Editors/Books/A1 Intro/", "/s/Main",
          {"", "/s/Main/", "Software", "Editors", "Book", "A1 Intro"}, "/s//Main/Software/Editors/Books/A1 Intro/"},
-        {"/Editors/Books/Intro", {}, "/Editors/Books/Intro"},
-        {"/Editors/Books/Intro/final", {}, "/Editors/Books/Intro/final"},
-        {"", {}, ""},
+        // A caller without a shelf leaves the path to decide.
+        {"/s/Main/Software/Editors/Books/Intro/final", "dummy",
+         {"final", "/s/Main/", "Software", "Editors", "Book", "Intro"}, "/s/Main/Software/Editors/Books/Intro"},
+        {"/Software/Editors/Books/Intro", "", {"", "/", "Software", "Editors", "Book", "Intro"}, "/Software/Editors/Books/Intro"},
+        {"Software/Editors/Books/Intro", "", {"", "", "Software", "Editors", "Book", "Intro"}, "Software/Editors/Books/Intro"},
+        {"/Editors/Books/Intro", "", {}, "/Editors/Books/Intro"},
+        {"/Editors/Books/Intro/final", "", {}, "/Editors/Books/Intro/final"},
+        {"", "", {}, ""},
+        // Below a named shelf only books and their final copies are books.
+        {"/s/Main/Software/Editors/Books", "/s/Main", {}, "/s/Main/Software/Editors/Books"},
+        {"/s/Main/Software/Editors/Books/Intro/Extra", "/s/Main", {}, "/s/Main/Software/Editors/Books/Intro/Extra"},
+        {"/s/Main/Software/Editors/Books/Intro/final/final", "/s/Main", {}, "/s/Main/Software/Editors/Books/Intro/final/final"},
     };
     // clang-format on
     for (const Case &c : cases) {
@@ -54,7 +67,7 @@ TEST(clsLabLabels, SetLabelsByTagSplitsTheBookFolder)
         clsLab book(fixture.app);
         book.bookshelfPath = QStringLiteral("old");
         QString path = QString::fromUtf8(c.path);
-        const Status status = book.SetLabelsByTag(path);
+        const Status status = book.SetLabelsByTag(path, QString::fromUtf8(c.shelf));
         EXPECT_EQ(path, QString::fromUtf8(c.pathAfter)) << c.path;
         if (c.fields.isEmpty()) {
             EXPECT_FALSE(status.ok()) << c.path;
@@ -77,9 +90,9 @@ TEST(clsLabLabels, SetLabelsByTagNeverClearsVersion)
     BookFixture fixture;
     clsLab book(fixture.app);
     QString finalPath = QStringLiteral("/s/T/C/Books/Intro/final");
-    ASSERT_TRUE(book.SetLabelsByTag(finalPath).ok());
+    ASSERT_TRUE(book.SetLabelsByTag(finalPath, QStringLiteral("/s")).ok());
     QString draftPath = QStringLiteral("/s/T/C/Books/Other");
-    ASSERT_TRUE(book.SetLabelsByTag(draftPath).ok());
+    ASSERT_TRUE(book.SetLabelsByTag(draftPath, QStringLiteral("/s")).ok());
     EXPECT_EQ(book.Version, QStringLiteral("final"));
     EXPECT_EQ(book.LabName, QStringLiteral("Other"));
 }
@@ -135,17 +148,30 @@ TEST(clsLabLabels, SetLabelsLoadsTheShelfLimits)
     }
 }
 
-TEST(clsLabLabels, SetLabelsOnAFinalBook)
+TEST(clsLabLabels, SetLabelsOnFinalCopiesAndBooksCalledFinal)
 {
-    BookFixture fixture;
-    clsLab book(fixture.app);
-    ASSERT_TRUE(book.SetLabels({QStringLiteral("/s/Main/Software/Editors/Books/Intro/final"),
-                                QStringLiteral("Intro"), QStringLiteral("/s/Main/")})
-                    .ok());
-    EXPECT_EQ(folderFields(book),
-              (QStringList{QStringLiteral("final"), QStringLiteral("/s/Main/"),
-                           QStringLiteral("Software"), QStringLiteral("Editors"),
-                           QStringLiteral("Book"), QStringLiteral("Intro")}));
+    const struct {
+        const char *tag;
+        const char *version;
+        const char *name;
+    } cases[] = {
+        {"/s/Main/Software/Editors/Books/Intro/final", "final", "Intro"},
+        {"/s/Main/Software/Editors/Books/final", "", "final"},
+        {"/s/Main/Software/Editors/Books/final/final", "final", "final"},
+    };
+    for (const auto &c : cases) {
+        BookFixture fixture;
+        clsLab book(fixture.app);
+        ASSERT_TRUE(book.SetLabels({QString::fromUtf8(c.tag), QStringLiteral("node"),
+                                    QStringLiteral("/s/Main/")})
+                        .ok())
+            << c.tag << fixture.reporter.texts().join('\n').toStdString();
+        EXPECT_EQ(folderFields(book),
+                  (QStringList{QLatin1String(c.version), QStringLiteral("/s/Main/"),
+                               QStringLiteral("Software"), QStringLiteral("Editors"),
+                               QStringLiteral("Book"), QLatin1String(c.name)}))
+            << c.tag;
+    }
 }
 
 TEST(clsLabLabels, SetLabelsRefusesWhatIsNoBookAndChangesNothing)
@@ -162,6 +188,8 @@ TEST(clsLabLabels, SetLabelsRefusesWhatIsNoBookAndChangesNothing)
          {QStringLiteral("/s/Main/Software/Editors/Books"), QStringLiteral("Books"), QString()}, {}},
         {"book folder one level too deep",
          {QStringLiteral("/s/Main/Software/Editors/Books/Intro/Extra"), QStringLiteral("Extra"), QStringLiteral("/s/Main")}, {}},
+        {"final copy of a final copy",
+         {QStringLiteral("/s/Main/Software/Editors/Books/Intro/final/final"), QStringLiteral("final"), QStringLiteral("/s/Main")}, {}},
         {"book of another shelf",
          {QStringLiteral("/s/Main/Software/Editors/Books/Intro"), QStringLiteral("Intro"), QStringLiteral("/s/Other")}, {}},
         {"option that is no number",

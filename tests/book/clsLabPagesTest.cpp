@@ -248,6 +248,40 @@ TEST(clsLabPages, DeletionStoppedByATakenNamePutsEverythingBack)
     EXPECT_TRUE(FileSys::fileNames(folder, {QStringLiteral(".*")}).isEmpty());
 }
 
+TEST(clsLabPages, FailedSaveLeavesBothBookFilesAndThePictures)
+{
+    for (const bool insert : {true, false}) {
+        SCOPED_TRACE(insert ? "insertion" : "deletion");
+        BookFixture fixture;
+        clsLab book = fivePageBook(fixture);
+        for (int page = 1; page <= book.MaxCount(); ++page) {
+            book.SlideIndex = std::int16_t(page);
+            book.setCurrentText(QStringLiteral("text of page %1").arg(page));
+        }
+        ASSERT_TRUE(book.LabToXMLFile().ok());
+        const QString folder = book.labPath();
+        const QByteArray oldText = qfm::test::readFile(folder + QStringLiteral("qframe.txt"));
+        const QByteArray oldXml = qfm::test::readFile(folder + QStringLiteral("qframe.xml"));
+        book.SlideIndex = 2;
+        const QStringList before = describe(book);
+
+        Status changed;
+        {
+            // Room for the book text, not for the book XML.
+            qfm::test::FileSizeLimit limit(512);
+            ASSERT_TRUE(limit.active());
+            changed = insert ? book.InsertSlide() : book.DeleteSlide();
+        }
+        EXPECT_FALSE(changed.ok());
+        EXPECT_EQ(qfm::test::readFile(folder + QStringLiteral("qframe.txt")), oldText);
+        EXPECT_EQ(qfm::test::readFile(folder + QStringLiteral("qframe.xml")), oldXml);
+        EXPECT_EQ(describe(book), before);
+        expectPictures(book, kBook, "after the failed change", QStringLiteral("[Empty]"));
+        EXPECT_TRUE(QFile::exists(folder + QStringLiteral("slide01.htm")));
+        EXPECT_TRUE(fixture.reporter.contains(QStringLiteral("LabtoXMLFile Error: ")));
+    }
+}
+
 TEST(clsLabPages, DeletionReportsAPictureItCannotFind)
 {
     BookFixture fixture;

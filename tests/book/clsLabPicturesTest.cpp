@@ -77,6 +77,83 @@ TEST(PictureFiles, PicturesAreWrittenInTheFormatTheirNameSays)
     EXPECT_FALSE(PictureFiles::save(image, dir.filePath(QStringLiteral("missing/f.png")), 2).ok());
 }
 
+TEST(PictureFiles, FailedWriteKeepsTheOldPictureAndIsReported)
+{
+    QTemporaryDir dir;
+    QImage noisy(300, 300, QImage::Format_RGB32);
+    QRandomGenerator random(11);
+    for (int y = 0; y < noisy.height(); ++y)
+        for (int x = 0; x < noisy.width(); ++x)
+            noisy.setPixel(x, y, random.generate() | 0xff000000u);
+    QStringList written;
+    for (const char *name : {"pic01.jpg", "pic01.png"}) {
+        SCOPED_TRACE(name);
+        // The size the new picture takes, from a write that succeeds.
+        QTemporaryDir trialDir;
+        const QString trial = trialDir.filePath(QLatin1String(name));
+        ASSERT_TRUE(PictureFiles::save(noisy, trial, 2).ok());
+        const qint64 size = QFileInfo(trial).size();
+
+        const QString path = dir.filePath(QLatin1String(name));
+        written << QLatin1String(name);
+        writePicture(path, 40, 20);
+        const QByteArray old = readFile(path);
+        // Limits that stop the write early, and one byte short, where only
+        // the last bytes of the picture are lost.
+        for (const qint64 bytes : {qint64(16 * 1024), size - 1}) {
+            SCOPED_TRACE(bytes);
+            Status saved;
+            {
+                qfm::test::FileSizeLimit limit{rlim_t(bytes)};
+                ASSERT_TRUE(limit.active());
+                saved = PictureFiles::save(noisy, path, 2);
+            }
+            EXPECT_FALSE(saved.ok());
+            EXPECT_TRUE(saved.message().contains(path)) << saved.message().toStdString();
+            EXPECT_EQ(readFile(path), old);
+        }
+        // No cut-off temporary file is left beside it.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), written);
+    }
+}
+
+TEST(clsLabPictures, RegenerationThatCannotWriteKeepsTheFullSizeCopy)
+{
+    // The full-size JPEG is capped in place: the only full-size copy is
+    // what a failed write would destroy.
+    const auto makeBook = [](BookFixture &fixture, FakeShelfOptions &options) {
+        options.values = {{QStringLiteral("maxHRWidth"), QStringLiteral("640")}};
+        clsLab book = fixture.makeBook(QStringLiteral("Intro"), &options);
+        writeNoisyJpeg(book.labPath() + QStringLiteral("highres/pic01.jpg"), 900);
+        return book;
+    };
+    // The size of the capped copy, from a regeneration that succeeds.
+    BookFixture trialFixture;
+    FakeShelfOptions trialOptions;
+    clsLab trial = makeBook(trialFixture, trialOptions);
+    ASSERT_TRUE(trial.regenResizePics().ok());
+    const qint64 capped = QFileInfo(trial.labPath() + QStringLiteral("highres/pic01.jpg")).size();
+
+    for (const qint64 bytes : {qint64(64 * 1024), capped - 1}) {
+        SCOPED_TRACE(bytes);
+        BookFixture fixture;
+        FakeShelfOptions options;
+        clsLab book = makeBook(fixture, options);
+        const QString full = book.labPath() + QStringLiteral("highres/pic01.jpg");
+        const QByteArray old = readFile(full);
+        Status regenerated;
+        {
+            qfm::test::FileSizeLimit limit{rlim_t(bytes)};
+            ASSERT_TRUE(limit.active());
+            regenerated = book.regenResizePics();
+        }
+        EXPECT_FALSE(regenerated.ok());
+        EXPECT_TRUE(regenerated.message().contains(full)) << regenerated.message().toStdString();
+        EXPECT_EQ(readFile(full), old);
+        EXPECT_EQ(pictureSize(full), QSize(900, 900));
+    }
+}
+
 TEST(clsLabPictures, RegenerationKeepsToTheShelfLimits)
 {
     struct File {

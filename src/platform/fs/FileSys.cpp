@@ -11,6 +11,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace qfm::FileSys {
 
@@ -336,6 +339,49 @@ Status writeRegenerableFile(const QString &path, const QByteArray &bytes)
                     QFile::encodeName(path).constData()) != 0)
         return cannotWrite(path, QString::fromLocal8Bit(std::strerror(errno)));
     file.setAutoRemove(false);
+    return Status::success();
+}
+
+Status writeFilesTogether(const QList<QPair<QString, QByteArray>> &files)
+{
+    // Every file complete in its temporary file before any is renamed: a
+    // full disk or a size limit stops the step while nothing has changed.
+    // Uncommitted temporary files are removed when their objects go.
+    std::vector<std::unique_ptr<QSaveFile>> pending;
+    for (const auto &[path, bytes] : files) {
+        auto file = std::make_unique<QSaveFile>(path);
+        if (Status status = openAtomic(*file); !status)
+            return status;
+        if (Status status = writeAll(*file, bytes); !status)
+            return status;
+        pending.push_back(std::move(file));
+    }
+    // What a rename replaces, to put it back should a later one fail.
+    QList<std::optional<QByteArray>> old;
+    for (const auto &file : files) {
+        QByteArray bytes;
+        old.append(QFileInfo(file.first).isFile() && readFile(file.first, bytes)
+                       ? std::optional<QByteArray>(bytes)
+                       : std::nullopt);
+    }
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        Status status = commitAtomic(*pending[i]);
+        if (status)
+            continue;
+        QStringList notRestored;
+        for (std::size_t j = 0; j < i; ++j) {
+            const QString &path = files.at(qsizetype(j)).first;
+            const std::optional<QByteArray> &bytes = old.at(qsizetype(j));
+            const bool restored = bytes ? bool(writeFileAtomic(path, *bytes)) : QFile::remove(path);
+            if (!restored)
+                notRestored << path;
+        }
+        if (!notRestored.isEmpty())
+            status = Status::failure(status.message() +
+                                     QStringLiteral(" These files could not be put back: %1")
+                                         .arg(notRestored.join(QStringLiteral(", "))));
+        return status;
+    }
     return Status::success();
 }
 

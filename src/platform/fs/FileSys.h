@@ -3,6 +3,8 @@
 #include "platform/base/Status.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -42,6 +44,12 @@ Status writeFileAtomic(const QString &path, const QByteArray &bytes);
 /// per file costs more than the whole page. After a crash the file may be
 /// empty or old, never a mix of both.
 Status writeRegenerableFile(const QString &path, const QByteArray &bytes);
+
+/// Writes several whole files as one step: each is written completely to a
+/// temporary file first, and only then are they renamed into place. A
+/// failed write changes none of them; a rename that fails puts back the
+/// files already replaced.
+Status writeFilesTogether(const QList<QPair<QString, QByteArray>> &files);
 
 /// Reads a whole file.
 Status readFile(const QString &path, QByteArray &bytes);
