@@ -1,13 +1,12 @@
 #include "mainwin/AppMain.h"
 
 #include "core/CNetConnect.h"
+#include "core/Procedures.h"
 #include "core/windows/frmSplash.h"
 #include "core/windows/frmTip.h"
 #include "mainwin/frmMain.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QPointer>
 
 #include <exception>
 
@@ -21,7 +20,9 @@ frmMain *Main(AppState &app, std::unique_ptr<NetworkState> network,
     app.OptArea = false;
     app.AppTitle = QStringLiteral("Quillframe Maker");
 
-    QPointer<frmSplash1> splash = new frmSplash1;
+    // Owned here, not deleted on close: the load step writes its status
+    // into it even after a key press has closed it.
+    const auto splash = std::make_unique<frmSplash1>();
     splash->show();
     splash->raise();
     QCoreApplication::processEvents();
@@ -36,22 +37,18 @@ frmMain *Main(AppState &app, std::unique_ptr<NetworkState> network,
         app.reporter->show(QStringLiteral("MainForm: ") + QString::fromLocal8Bit(e.what()),
                            MessageReporter::Kind::Error);
         delete mainForm;
-        if (splash)
-            splash->close();
+        splash->close();
         return nullptr;
     }
 
-    // Keep the splash up for about a second after the load step.
-    QElapsedTimer shown;
-    shown.start();
-    while (shown.elapsed() < 1000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // Keep the splash up for about a second after the load step, asleep on
+    // a timer while the windows stay alive.
+    WaitMilliseconds(1000);
 
     mainForm->showWindow();
     ShowTipsAtStart(app, mainForm);
     QCoreApplication::processEvents();
-    if (splash)
-        splash->close();
+    splash->close();
     mainForm->refreshWindow();
     return mainForm;
 }

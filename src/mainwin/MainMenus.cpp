@@ -262,10 +262,13 @@ void MainMenus::buildMainMenus(QMenuBar *menuBar)
         case K::Command:
         case K::Separator: {
             QObject *owner = menu(QString::fromLatin1(row.parent));
-            action = new QAction(caption, owner ? owner : this);
-            action->setObjectName(key);
             // A separator that a language gives a real caption shows that text.
-            action->setSeparator(row.kind == K::Separator && caption == QLatin1String("-"));
+            const bool line = row.kind == K::Separator && caption == QLatin1String("-");
+            // A separator with a text is drawn as a labelled section, so the
+            // "-" stays out of the action.
+            action = new QAction(line ? QString() : caption, owner ? owner : this);
+            action->setObjectName(key);
+            action->setSeparator(line);
             if (*row.shortcut)
                 action->setShortcuts(shortcutsOf(row));
             if (row.kind == K::Command) {

@@ -285,6 +285,13 @@ QString ShelfTree::folderNodeKey(const PositionCounters &counters, const QString
 void ShelfTree::AddShelfFolderNodes(const QString &shelfKey, ShelfNode node, const QString &folder,
                                     int level, PositionCounters &counters)
 {
+    QStringList onPath;
+    addFolderNodes(shelfKey, node, folder, level, counters, onPath);
+}
+
+void ShelfTree::addFolderNodes(const QString &shelfKey, ShelfNode node, const QString &folder,
+                               int level, PositionCounters &counters, QStringList &onPath)
+{
     if (!node)
         return;
     node.setTag(folder);
@@ -305,9 +312,16 @@ void ShelfTree::AddShelfFolderNodes(const QString &shelfKey, ShelfNode node, con
     const QString folderName = FileSys::lastComponent(folder).toLower();
     const bool labsParent = folderName == QLatin1String("labs");
     const bool booksParent = folderName == QLatin1String("books");
+    // A link back up the path would repeat the walk below it without end,
+    // and several such links make the tree grow exponentially.
+    onPath.append(info.canonicalFilePath());
     int k = 0;
     for (const QString &name : FileSys::subfolderNames(folder)) {
         if (name.startsWith(QLatin1Char('_')))
+            continue;
+        const QString subfolder = FileSys::join(folder, name);
+        const QFileInfo link(subfolder);
+        if (link.isSymLink() && onPath.contains(link.canonicalFilePath()))
             continue;
         for (int j = level + 1; j <= MaxDepth; ++j)
             counters[j] = 0;
@@ -328,8 +342,9 @@ void ShelfTree::AddShelfFolderNodes(const QString &shelfKey, ShelfNode node, con
             if (image == QLatin1String("cfolder"))
                 child.setExpandedImage(QStringLiteral("ofolder"));
         }
-        AddShelfFolderNodes(shelfKey, child, FileSys::join(folder, name), level + 1, counters);
+        addFolderNodes(shelfKey, child, subfolder, level + 1, counters, onPath);
     }
+    onPath.removeLast();
 }
 
 void ShelfTree::SetShelfNodeIcons()

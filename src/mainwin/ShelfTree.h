@@ -89,7 +89,9 @@ public:
     /// the caller sets `counters` 1 to 14 to 0 before walking a shelf.
     /// Subfolders are taken sorted by name ignoring case; names starting with
     /// "_" or "." are skipped; a folder holding "qframe.htm" or "lab.htm" is
-    /// a leaf. A node whose key is already in the tree stays as it is.
+    /// a leaf. A node whose key is already in the tree stays as it is. A
+    /// symbolic link to a folder already on the path from the shelf down is
+    /// not followed.
     void AddShelfFolderNodes(const QString &shelfKey, ShelfNode node, const QString &folder,
                              int level, PositionCounters &counters);
 
@@ -140,6 +142,10 @@ public:
     ShelfNode editNode() const;
 
 private:
+    /// The walk of `AddShelfFolderNodes`; `onPath` holds the canonical paths
+    /// of `folder`'s ancestors down from the shelf.
+    void addFolderNodes(const QString &shelfKey, ShelfNode node, const QString &folder, int level,
+                        PositionCounters &counters, QStringList &onPath);
     void markIndexStale();
     void rebuildIndex() const;
 

@@ -21,9 +21,18 @@
 #include <QComboBox>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace qfm {
+
+namespace {
+
+// How often a close that waits for a long operation without an hourglass
+// pointer looks again whether the operation has ended.
+constexpr int kCloseRetryMs = 100;
+
+} // namespace
 
 frmMain::frmMain(AppState &app, std::unique_ptr<CNetConnect> net, const BrowserFactory &browser)
     : QMainWindow(nullptr), m_app(app), m_net(std::move(net))
@@ -240,10 +249,14 @@ void frmMain::setCaption(const QString &caption)
 
 void frmMain::setBusy(bool busy)
 {
-    if (busy)
+    if (busy) {
+        ++m_busyDepth;
         QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QApplication::restoreOverrideCursor();
+        return;
+    }
+    QApplication::restoreOverrideCursor();
+    if (m_busyDepth > 0 && --m_busyDepth == 0 && m_closePending)
+        QTimer::singleShot(0, this, &QWidget::close);
 }
 
 void frmMain::showPage(const QString &address)
@@ -309,6 +322,17 @@ void frmMain::importZip(const QString &file)
 
 void frmMain::closeEvent(QCloseEvent *event)
 {
+    // A long operation yields to the message loop and still uses this
+    // window; closing now would delete the window under it. It is asked to
+    // stop, and the close follows once it has.
+    if (m_busyDepth > 0 || m_app.cancel.isRunning()) {
+        m_app.cancel.cancel();
+        m_closePending = true;
+        if (m_busyDepth == 0)
+            QTimer::singleShot(kCloseRetryMs, this, &QWidget::close);
+        event->ignore();
+        return;
+    }
     if (!m_unloaded) {
         m_unloaded = true;
         QCoreApplication::processEvents();
@@ -327,12 +351,16 @@ void frmMain::closeEvent(QCloseEvent *event)
 
 void frmMain::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        m_app.cancel.mainWindowActivated();
-        m_pane->SizeControls(m_pane->splitterPosition());
-        applyTreeFont();
-    }
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        activated();
     QMainWindow::changeEvent(event);
+}
+
+void frmMain::activated()
+{
+    m_app.cancel.mainWindowActivated();
+    m_pane->SizeControls(m_pane->splitterPosition());
+    applyTreeFont();
 }
 
 } // namespace qfm

@@ -63,6 +63,11 @@ public:
     void deleteSelected() override;
     void importZip(const QString &file) override;
 
+    /// The Activate step: clears the cancel flag (a Cancel given during a
+    /// running long operation stays), lays the window out again and sets the
+    /// tree's font. Runs whenever the window becomes the active window.
+    void activated();
+
     ShelfTree &shelfTree() const { return *m_tree; }
     MainMenus &menus() const { return *m_menus; }
     IBrowserPane &browser() const { return *m_browser; }
@@ -100,6 +105,11 @@ private:
     QString m_startPageUrl;
     bool m_loaded = false;
     bool m_unloaded = false;
+    /// Long steps under way that hold this window (the hourglass pointer).
+    int m_busyDepth = 0;
+    /// A close asked for while a long operation ran; it follows when the
+    /// operation has ended.
+    bool m_closePending = false;
 };
 
 } // namespace qfm

@@ -192,8 +192,11 @@ TEST_F(Menus, EveryItemIsBuiltWithItsCaptionParentShortcutAndState)
         EXPECT_EQ(action->objectName().toStdString(), row.key);
         // Items can be found by their key from the window, as commands do.
         EXPECT_EQ(window.findChild<QAction *>(key), action);
-        if (QLatin1String(row.captionId) == QLatin1String("-"))
+        if (QLatin1String(row.captionId) == QLatin1String("-")) {
             EXPECT_TRUE(action->isSeparator());
+            // A menu draws a separator's text as a section label.
+            EXPECT_TRUE(action->text().isEmpty()) << action->text().toStdString();
+        }
         else
             EXPECT_EQ(action->text().toStdString(), "T(" + std::string(row.captionId) + ")");
         EXPECT_EQ(action->shortcut().toString(QKeySequence::PortableText).toStdString(),
@@ -245,6 +248,7 @@ TEST_F(Menus, EveryCaptionIdHasAnEnglishText)
         EXPECT_EQ(menus->item(keyOf(row.key))->text(), english.GetLangText(id)) << row.key;
     }
     EXPECT_TRUE(menus->item(QStringLiteral("lineh1"))->isSeparator());
+    EXPECT_TRUE(menus->item(QStringLiteral("lineh1"))->text().isEmpty());
 }
 
 TEST_F(Menus, MissingCaptionIdShowsTheIdOnEveryItemThatSharesIt)

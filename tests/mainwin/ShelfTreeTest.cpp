@@ -124,6 +124,29 @@ TEST_F(ShelfTreeFixture, WalkGivesKeysTextsTagsAndKindsOfEveryFolder)
     EXPECT_TRUE(reporter.messages.isEmpty());
 }
 
+TEST_F(ShelfTreeFixture, LinksBackUpThePathAreNotFollowed)
+{
+    folder(QStringLiteral("Shelf/Topic/Sub"));
+    folder(QStringLiteral("Shelf/Zeta/Inner"));
+    // Back to the folder itself, to the shelf, to a grandparent from below,
+    // and one sideways to a folder off the path, which is walked.
+    ASSERT_TRUE(QFile::link(QStringLiteral("."), path(QStringLiteral("Shelf/Topic/self"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral(".."), path(QStringLiteral("Shelf/Topic/up"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../.."), path(QStringLiteral("Shelf/Topic/Sub/top"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../Zeta"), path(QStringLiteral("Shelf/Topic/other"))));
+    const QString shelfFolder = path(QStringLiteral("Shelf"));
+    walkShelf(shelfFolder);
+
+    QStringList tags;
+    for (const ShelfNode &node : tree.nodes())
+        if (node.key() != QLatin1String("k0"))
+            tags << node.tag().mid(shelfFolder.size());
+    tags.sort();
+    EXPECT_EQ(tags, (QStringList{"", "/Topic", "/Topic/Sub", "/Topic/other", "/Topic/other/Inner",
+                                 "/Zeta", "/Zeta/Inner"}));
+    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+}
+
 TEST_F(ShelfTreeFixture, DisplayTitlesDropsOrderingPrefixesFromShownNamesOnly)
 {
     const QString shelfFolder = standardShelf();

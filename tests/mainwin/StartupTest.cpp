@@ -13,7 +13,11 @@
 #include <QDialog>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QAbstractEventDispatcher>
+#include <QKeyEvent>
 #include <QTimer>
+
+#include <functional>
 
 using namespace qfm;
 
@@ -32,12 +36,12 @@ protected:
 
     // Runs the start procedure, closing the tip window when it comes up, and
     // records which windows were seen.
-    frmMain *start(AppState &app)
+    frmMain *start(AppState &app, ConnectionState connection = {false, 0})
     {
         app.ProgramFolder = dir.path();
         app.reporter = &reporter;
         auto network = std::make_unique<FakeNetworkState>();
-        network->setState({false, 0});
+        network->setState(connection);
         QTimer closer;
         QObject::connect(&closer, &QTimer::timeout, [this] {
             // Windows are looked at in a fixed order, so that a main window
@@ -61,6 +65,9 @@ protected:
         frmMain *form = Main(app, std::move(network), [this](QWidget *) {
             auto pane = std::make_unique<FakeBrowserPane>();
             browser = pane.get();
+            // The main window is being made; its load step comes next.
+            if (beforeLoad)
+                beforeLoad();
             return pane;
         });
         closer.stop();
@@ -72,6 +79,7 @@ protected:
     QTemporaryDir dir;
     qfm::test::ScopedHome home{dir.filePath(QStringLiteral("home"))};
     FakeBrowserPane *browser = nullptr;
+    std::function<void()> beforeLoad;
     qfm::test::RecordingReporter reporter;
     bool splashSeen = false;
     int events = 0;
@@ -164,11 +172,13 @@ TEST_F(ProgramFolder, ActivationKeepsACancelGivenDuringALongOperation)
     {
         auto op = app.cancel.begin();
         app.cancel.cancel();
-        QEvent activation(QEvent::ActivationChange);
-        form->activateWindow();
-        QCoreApplication::sendEvent(form, &activation);
+        form->activated();
         EXPECT_TRUE(app.cancel.CancelFlag());
     }
+    // With no operation running, activation clears a Cancel left over, so
+    // the next long operation starts uncancelled.
+    form->activated();
+    EXPECT_FALSE(app.cancel.CancelFlag());
     form->close();
 }
 
@@ -222,4 +232,98 @@ TEST_F(ProgramFolder, DefaultShelvesGetTheirOwnOptionsAndKeepOnesTheyHave)
     ASSERT_TRUE(again);
     EXPECT_EQ(qfm::test::readFile(shared + QStringLiteral("/options.xml")), mine);
     again->close();
+}
+
+TEST_F(ProgramFolder, KeyPressOnTheSplashDuringTheLoadStepLetsTheProgramStart)
+{
+    beforeLoad = [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("frmSplash1"))
+                QCoreApplication::postEvent(
+                    w, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")));
+    };
+    AppState app;
+    QPointer<frmMain> form = start(app);
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(app.MainShelfName, app.GetLangText(QStringLiteral("mnbk")));
+    EXPECT_EQ(form->shelfTree().findNode(QStringLiteral("k2")).text(), app.GetLangText(QStringLiteral("mybk")));
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_NE(w->objectName(), QStringLiteral("frmSplash1"));  // gone once start-up is over
+    form->close();
+}
+
+TEST_F(ProgramFolder, SplashSecondSleepsOnATimer)
+{
+    // A wait that polls instead of sleeping wakes the event loop without
+    // pause; asleep, it wakes for the few timers and events there are.
+    int wakeUps = 0;
+    const QMetaObject::Connection counting = QObject::connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&] { ++wakeUps; });
+    AppState app;
+    QPointer<frmMain> form = start(app);
+    QObject::disconnect(counting);
+    ASSERT_TRUE(form);
+    EXPECT_LT(wakeUps, 1000);
+    form->close();
+}
+
+TEST_F(ProgramFolder, WithoutAProbeSiteTheSystemsNetworkStateDecides)
+{
+    for (const bool connected : {true, false}) {
+        SCOPED_TRACE(connected ? "online" : "offline");
+        AppState app;
+        QPointer<frmMain> form = start(app, {connected, ConnectionState::Lan});
+        ASSERT_TRUE(form);
+        EXPECT_TRUE(app.settings.siteURL.isEmpty());
+        EXPECT_EQ(app.IsOnline, connected);
+        // No site, so no start page: the blank page either way.
+        ASSERT_FALSE(browser->navigations.isEmpty());
+        EXPECT_TRUE(browser->navigations.last().toLocalFile().endsWith(QStringLiteral("bookshelf_files/blank.htm")));
+        form->close();
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST_F(ProgramFolder, ClosingDuringALongOperationWaitsForItAndCancelsIt)
+{
+    AppState app;
+    QPointer<frmMain> form = start(app);
+    ASSERT_TRUE(form);
+    {
+        auto op = app.cancel.begin();
+        const BusyPointer busy(app.MainForm);
+        // The close arrives while the operation yields.
+        QMetaObject::invokeMethod(form.data(), [&form] { form->close(); }, Qt::QueuedConnection);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(form);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_TRUE(app.cancel.CancelFlag());
+        EXPECT_FALSE(QFile::exists(config()));
+    }
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.isNull());
+    EXPECT_TRUE(QFile::exists(config()));  // the shutdown ran once the operation was over
+}
+
+TEST_F(ProgramFolder, UnreadableConfigurationThatCannotBeCopiedIsLeftAsItIs)
+{
+    const QByteArray broken = "<configuration><settings><setting><key>showTips</key><value>False";
+    qfm::test::writeFile(config(), broken);
+    qfm::test::writeFile(config() + QStringLiteral(".bad/inside"), "x");
+    AppState app;
+    QPointer<frmMain> form = start(app);
+    ASSERT_TRUE(form);
+    ASSERT_EQ(reporter.messages.size(), 1);
+    EXPECT_FALSE(reporter.messages[0].text.contains(QStringLiteral("was kept")))
+        << reporter.messages[0].text.toStdString();
+    form->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(qfm::test::readFile(config()), broken);
+    // The close says that the settings were not saved.
+    ASSERT_EQ(reporter.messages.size(), 2);
+    EXPECT_TRUE(reporter.messages[1].text.startsWith(QStringLiteral("Main Form Unload: ")));
 }

@@ -9,7 +9,8 @@ frmSplash::frmSplash(const QString &objectName, const QString &versionText)
     : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     setObjectName(objectName);
-    setAttribute(Qt::WA_DeleteOnClose);
+    // Not deleted on close: a key press closes the window while the load
+    // step still writes its status into it. Its owner deletes it.
     setWindowTitle(QStringLiteral("Starting Quillframe Maker"));
     setStyleSheet(QStringLiteral(
         "QWidget#%1 { background-color: #1f3a5f; }"

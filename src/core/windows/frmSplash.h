@@ -8,7 +8,8 @@
 namespace qfm {
 
 /// A splash window: legal notice, version line and start-up status. Any key
-/// closes it.
+/// closes (hides) it; it stays usable as the start-up status until its owner
+/// deletes it.
 class frmSplash : public QWidget, public StartupStatus {
     Q_OBJECT
 public:
