@@ -3,6 +3,7 @@
 #include "core/windows/QtMessageReporter.h"
 #include "mainwin/AppMain.h"
 #include "mainwin/frmMain.h"
+#include "platform/display/DisplayModes.h"
 
 #include <QApplication>
 
@@ -23,6 +24,17 @@ int main(int argc, char **argv)
     qfm::QtMessageReporter reporter(QStringLiteral("Quillframe Maker"));
     app.reporter = &reporter;
     app.ProgramFolder = qfm::resolveProgramFolder();
+
+    // The display modes for capturing. A display switched for a capture
+    // goes back when the program quits or is ended by a signal.
+    const std::unique_ptr<qfm::IDisplayModes> displayModes = qfm::createDisplayModes();
+    app.VidDisplay.Class_Initialize(displayModes.get());
+    const auto restoreDisplay = [&app] {
+        if (!app.VidDisplay.InInitialState)
+            app.VidDisplay.ChangeToDefault(qfm::AppState::silentReporter);
+    };
+    const qfm::SignalRestoreGuard signalGuard(restoreDisplay);
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, restoreDisplay);
 
     qfm::frmMain *mainForm = qfm::Main(app, qfm::createNetworkState());
     if (!mainForm)

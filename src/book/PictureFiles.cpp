@@ -48,18 +48,25 @@ Status load(const QString &path, QImage &image)
 
 namespace {
 
-Status encode(const QImage &image, const QString &path, double qualityFactor, QByteArray &bytes)
+Status encode(const QImage &image, const QString &path, double qualityFactor, int bitsPerPixel,
+              QByteArray &bytes)
 {
     const QByteArray format = formatOfName(path);
     if (format.isEmpty())
         return Status::failure(
             QStringLiteral("The picture %1 has no picture extension (.png or .jpg).").arg(path));
+    if (image.isNull())
+        return Status::failure(
+            QStringLiteral("The picture %1 could not be written: there is no picture.").arg(path));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
     if (format == "jpeg")
         writer.setQuality(qtJpegQuality(qualityFactor));
-    if (!writer.write(image.convertToFormat(QImage::Format_RGB888)))
+    const QImage pixels = (bitsPerPixel == 8 && format == "png")
+                              ? toPalette8(image)
+                              : image.convertToFormat(QImage::Format_RGB888);
+    if (!writer.write(pixels))
         return Status::failure(QStringLiteral("The picture %1 could not be written: %2.")
                                    .arg(path, writer.errorString()));
     return Status::success();
@@ -67,10 +74,18 @@ Status encode(const QImage &image, const QString &path, double qualityFactor, QB
 
 } // namespace
 
-Status save(const QImage &image, const QString &path, double qualityFactor)
+QImage toPalette8(const QImage &image)
+{
+    if (image.format() == QImage::Format_Indexed8)
+        return image;
+    return image.convertToFormat(QImage::Format_Indexed8,
+                                 Qt::ThresholdDither | Qt::AvoidDither | Qt::ThresholdAlphaDither);
+}
+
+Status save(const QImage &image, const QString &path, double qualityFactor, int bitsPerPixel)
 {
     QByteArray bytes;
-    if (Status encoded = encode(image, path, qualityFactor, bytes); !encoded)
+    if (Status encoded = encode(image, path, qualityFactor, bitsPerPixel, bytes); !encoded)
         return encoded;
     if (Status written = FileSys::writeFileAtomic(path, bytes); !written)
         return Status::failure(QStringLiteral("The picture %1 could not be written: %2")
@@ -78,10 +93,11 @@ Status save(const QImage &image, const QString &path, double qualityFactor)
     return Status::success();
 }
 
-Status saveRegenerable(const QImage &image, const QString &path, double qualityFactor)
+Status saveRegenerable(const QImage &image, const QString &path, double qualityFactor,
+                       int bitsPerPixel)
 {
     QByteArray bytes;
-    if (Status encoded = encode(image, path, qualityFactor, bytes); !encoded)
+    if (Status encoded = encode(image, path, qualityFactor, bitsPerPixel, bytes); !encoded)
         return encoded;
     if (Status written = FileSys::writeRegenerableFile(path, bytes); !written)
         return Status::failure(QStringLiteral("The picture %1 could not be written: %2")

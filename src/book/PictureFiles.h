@@ -27,15 +27,23 @@ bool isMediaDescriptor(const QString &pic);
 /// Reads a picture file whole.
 Status load(const QString &path, QImage &image);
 
-/// Writes a picture at 24 bits per pixel in the format its file name's
-/// extension names (never JPEG data under ".png" or the other way round),
-/// atomically. `qualityFactor` is the JPEG quality factor (2..255); PNG
-/// pictures ignore it.
-Status save(const QImage &image, const QString &path, double qualityFactor);
+/// Writes a picture in the format its file name's extension names (never
+/// JPEG data under ".png" or the other way round), atomically.
+/// `qualityFactor` is the JPEG quality factor (2..255); PNG pictures ignore
+/// it. `bitsPerPixel` 8 writes a PNG with an 8-bit palette (a picture that
+/// is not yet one is reduced without dithering); JPEG files are always 24
+/// bits. The picture's text comments go into the file.
+Status save(const QImage &image, const QString &path, double qualityFactor,
+            int bitsPerPixel = 24);
 
 /// As `save`, for a picture the program can make again (a thumbnail): not
 /// synced to the disk before the rename.
-Status saveRegenerable(const QImage &image, const QString &path, double qualityFactor);
+Status saveRegenerable(const QImage &image, const QString &path, double qualityFactor,
+                       int bitsPerPixel = 24);
+
+/// The picture reduced to an 8-bit palette without dithering (itself when
+/// it already is one).
+QImage toPalette8(const QImage &image);
 
 /// The picture resampled to `width` pixels, its height following the
 /// proportions (at least 1 pixel).

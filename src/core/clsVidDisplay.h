@@ -1,15 +1,22 @@
 #pragma once
 
 #include "core/MessageReporter.h"
+#include "platform/display/DisplayModes.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 namespace qfm {
 
+class LanguageTexts;
+
 /// Capture and picture settings shared by the whole program: the capture
-/// resolution choice, picture size limits, thumbnail width and JPEG quality.
+/// resolution choice, picture size limits, thumbnail width and JPEG quality,
+/// the display modes of the screen and the switch to a capture mode and
+/// back. The screen capture and the picture files that use these settings
+/// are the capture service's (capture module).
 class clsVidDisplay {
 public:
     QString lowRes;        // "no change", "640" or "800"
@@ -39,9 +46,53 @@ public:
     /// A picture's date; always empty.
     QString GetImageDate(const QString &fileName) const;
 
+    // Display modes for capturing. Mode texts are width "x" height "x"
+    // depth, then "x" refresh rate for the ones `ChangeToLow` writes; the
+    // depth is the screen's own (X11 cannot change it).
+
+    /// Screen size of the capture mode `ChangeToLow` switched to.
+    std::int16_t pixelHeight = 0;
+    std::int16_t pixelWidth = 0;
+    /// Set when `ChangeToLow` switched the display.
+    bool OKToShoot = false;
+    /// True while the display is in the mode it had at start-up.
+    bool InInitialState = true;
+    /// Set and read by nothing.
+    bool ChangeOK = false;
+    /// The mode to go back to.
+    QString DefaultRes;
+
+    /// Creation step: takes the display backend and lists its modes. Without
+    /// one (or before this) nothing can be read or switched.
+    void Class_Initialize(IDisplayModes *display);
+    /// The modes listed at creation.
+    const std::vector<DisplayMode> &displayModes() const { return m_modes; }
+    /// The mode `ChangeToLow` last aimed at.
+    const QString &targetMode() const { return m_targetMode; }
+
+    /// Asks the author to confirm the capture mode (message "3124"); reads
+    /// the display mode to go back to once per run. True when the editor may
+    /// open; "no change" answers true without a question.
+    bool Check(int FLAGS, MessageReporter &reporter, const LanguageTexts &texts);
+    /// Switches the display to 640 x 480 (or 800 x 600 for `lowRes` "800").
+    /// `InInitialState` and `OKToShoot` change only when the switch was made.
+    /// With `FLAGS` not 0 only the current mode is recorded.
+    void ChangeToLow(int FLAGS, MessageReporter &reporter, const LanguageTexts &texts);
+    /// Switches the display back to `DefaultRes`; always ends with
+    /// `InInitialState` true.
+    void ChangeToDefault(MessageReporter &reporter);
+
 private:
+    bool SetDisplayMode(int width, int height, int bits, int frequency,
+                        MessageReporter &reporter);
+    bool readMode(DisplayMode &mode) const;
+
     std::int16_t m_thumbnailHeight = 0;
     float m_compression = 0;
+    IDisplayModes *m_display = nullptr;
+    std::vector<DisplayMode> m_modes;
+    QString m_targetMode;
+    bool m_displayRead = false;
 };
 
 } // namespace qfm

@@ -1,4 +1,5 @@
 #include "core/clsVidDisplay.h"
+#include "core/LanguageTexts.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -62,4 +63,153 @@ TEST(clsVidDisplay, ImageSizeFromFileInformation)
     ASSERT_EQ(reporter.messages.size(), 1);
     EXPECT_TRUE(reporter.messages[0].text.startsWith(QStringLiteral("Lead error: ")));
     EXPECT_TRUE(reporter.messages[0].text.endsWith(broken));
+}
+
+namespace {
+
+// A display with the usual desktop mode and the capture modes at the given
+// refresh rates.
+FakeDisplayModes desktopDisplay(std::vector<DisplayMode> captureModes)
+{
+    FakeDisplayModes display;
+    display.inForce = {1280, 1024, 24, 85};
+    display.list = {{1280, 1024, 24, 85}};
+    for (const DisplayMode &m : captureModes)
+        display.list.push_back(m);
+    return display;
+}
+
+} // namespace
+
+TEST(clsVidDisplay, CheckAsksOnceForTheCaptureModeAndReadsTheDisplayOnce)
+{
+    struct Case {
+        const char *name;
+        QString lowRes;
+        bool answer;
+        bool result;
+        QString question;
+    } cases[] = {
+        {"640", QStringLiteral("640"), true, true, QStringLiteral("Switch to 640 x 480?")},
+        {"empty is 640", QString(), true, true, QStringLiteral("Switch to 640 x 480?")},
+        {"other is 640", QStringLiteral("1024"), true, true, QStringLiteral("Switch to 640 x 480?")},
+        {"800", QStringLiteral("800"), true, true, QStringLiteral("Switch to 800 x 600?")},
+        {"cancel", QStringLiteral("800"), false, false, QStringLiteral("Switch to 800 x 600?")},
+    };
+    LanguageTexts texts;
+    texts.table().set(QStringLiteral("3124"), QStringLiteral("Switch to {01}?"));
+    for (const Case &c : cases) {
+        FakeDisplayModes display = desktopDisplay({});
+        clsVidDisplay vid;
+        vid.Class_Initialize(&display);
+        vid.lowRes = c.lowRes;
+        qfm::test::RecordingReporter reporter;
+        reporter.defaultAnswer = c.answer;
+        EXPECT_EQ(vid.Check(0, reporter, texts), c.result) << c.name;
+        EXPECT_EQ(reporter.texts(), QStringList{c.question}) << c.name;
+        EXPECT_EQ(vid.DefaultRes, c.answer ? QStringLiteral("1280x1024x24") : QString()) << c.name;
+        // Read once per run: a changed display is not read again.
+        display.inForce = {1024, 768, 24, 60};
+        if (c.answer) {
+            EXPECT_TRUE(vid.Check(0, reporter, texts));
+            EXPECT_EQ(vid.DefaultRes, QStringLiteral("1280x1024x24")) << c.name;
+        }
+    }
+
+    clsVidDisplay noChange;
+    qfm::test::RecordingReporter reporter;
+    noChange.lowRes = QStringLiteral("no change");
+    EXPECT_TRUE(noChange.Check(0, reporter, texts));
+    noChange.ChangeToLow(0, reporter, texts);
+    EXPECT_TRUE(reporter.messages.isEmpty());
+    EXPECT_TRUE(noChange.InInitialState);
+
+    FakeDisplayModes unreadable;
+    unreadable.readable = false;
+    clsVidDisplay vid;
+    vid.Class_Initialize(&unreadable);
+    texts.table().set(QStringLiteral("3125"), QStringLiteral("no display"));
+    EXPECT_FALSE(vid.Check(0, reporter, texts));
+    EXPECT_TRUE(reporter.contains(QStringLiteral("no display")));
+}
+
+TEST(clsVidDisplay, ChangeToLowPicksTheRefreshRateAndChangeToDefaultGoesBack)
+{
+    struct Case {
+        const char *name;
+        QString lowRes;
+        std::vector<DisplayMode> offered;
+        DisplayMode expected;
+    } cases[] = {
+        {"same rate first", QStringLiteral("640"),
+         {{640, 480, 24, 60}, {640, 480, 24, 85}, {640, 480, 24, 75}}, {640, 480, 24, 85}},
+        {"then 75", QStringLiteral("640"), {{640, 480, 24, 60}, {640, 480, 24, 75}},
+         {640, 480, 24, 75}},
+        {"then 70", QStringLiteral("800"), {{800, 600, 24, 60}, {800, 600, 24, 70}},
+         {800, 600, 24, 70}},
+        {"only 60", QStringLiteral("640"), {{640, 480, 24, 60}}, {640, 480, 24, 60}},
+    };
+    LanguageTexts texts;
+    for (const Case &c : cases) {
+        FakeDisplayModes display = desktopDisplay(c.offered);
+        clsVidDisplay vid;
+        vid.Class_Initialize(&display);
+        vid.lowRes = c.lowRes;
+        qfm::test::RecordingReporter reporter;
+        vid.ChangeToLow(0, reporter, texts);
+        EXPECT_TRUE(reporter.messages.isEmpty()) << c.name;
+        EXPECT_EQ(display.inForce, c.expected) << c.name;
+        EXPECT_EQ(vid.DefaultRes, QStringLiteral("1280x1024x24x85")) << c.name;
+        EXPECT_FALSE(vid.InInitialState) << c.name;
+        EXPECT_TRUE(vid.OKToShoot) << c.name;
+        EXPECT_EQ(vid.pixelWidth, c.expected.width) << c.name;
+        vid.ChangeToDefault(reporter);
+        EXPECT_EQ(display.inForce, (DisplayMode{1280, 1024, 24, 85})) << c.name;
+        EXPECT_TRUE(vid.InInitialState) << c.name;
+    }
+}
+
+TEST(clsVidDisplay, AFailedSwitchLeavesTheStateAsItWas)
+{
+    LanguageTexts texts;
+    {
+        // No mode of the capture size: reported, nothing switched.
+        FakeDisplayModes display = desktopDisplay({{800, 600, 24, 60}});
+        clsVidDisplay vid;
+        vid.Class_Initialize(&display);
+        vid.lowRes = QStringLiteral("640");
+        qfm::test::RecordingReporter reporter;
+        vid.ChangeToLow(0, reporter, texts);
+        EXPECT_EQ(reporter.texts(),
+                  QStringList{QStringLiteral("Could not change resolution to 640x480, 24bits!")});
+        EXPECT_TRUE(display.switches.empty());
+        EXPECT_TRUE(vid.InInitialState);
+        EXPECT_FALSE(vid.OKToShoot);
+    }
+    {
+        // The server refuses the mode.
+        FakeDisplayModes display = desktopDisplay({{640, 480, 24, 85}});
+        display.switchSucceeds = false;
+        clsVidDisplay vid;
+        vid.Class_Initialize(&display);
+        qfm::test::RecordingReporter reporter;
+        vid.ChangeToLow(0, reporter, texts);
+        EXPECT_EQ(reporter.texts(), QStringList{QStringLiteral("Error changing resolution!")});
+        EXPECT_TRUE(vid.InInitialState);
+        EXPECT_FALSE(vid.OKToShoot);
+    }
+    {
+        // Already in the capture mode: no switch.
+        FakeDisplayModes display = desktopDisplay({});
+        display.inForce = {640, 480, 24, 60};
+        display.list = {{640, 480, 24, 60}};
+        clsVidDisplay vid;
+        vid.Class_Initialize(&display);
+        qfm::test::RecordingReporter reporter;
+        vid.ChangeToLow(0, reporter, texts);
+        EXPECT_TRUE(display.switches.empty());
+        EXPECT_TRUE(vid.InInitialState);
+        vid.ChangeToDefault(reporter);
+        EXPECT_TRUE(display.switches.empty());
+    }
 }

@@ -1,0 +1,237 @@
+#include "capture/CaptureService.h"
+
+#include "capture/AreaCaptureOverlay.h"
+
+#include "book/clsLab.h"
+#include "capture/IClipboard.h"
+#include "capture/PagePictures.h"
+#include "core/AppState.h"
+#include "core/Procedures.h"
+#include "platform/fs/FileSys.h"
+#include "platform/screen/Desktop.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cmath>
+
+namespace qfm {
+
+namespace {
+
+constexpr int kBestQuality = 2;
+const QLatin1String k640("640");
+
+// The folder `folder` + `sub`, created when missing (one level only).
+Status ensureSubfolder(const QString &folder, const QString &sub, QString &path)
+{
+    path = FileSys::join(folder, sub);
+    return EnsureFolder(path);
+}
+
+// The quality factor as a whole number, halves to the even neighbour.
+double roundedQuality(float factor)
+{
+    return std::nearbyint(double(factor));
+}
+
+// Ends the capture flag however the capture ends.
+class CapturingFlag {
+public:
+    explicit CapturingFlag(bool &flag) : m_flag(flag) { m_flag = true; }
+    ~CapturingFlag() { m_flag = false; }
+    CapturingFlag(const CapturingFlag &) = delete;
+    CapturingFlag &operator=(const CapturingFlag &) = delete;
+
+private:
+    bool &m_flag;
+};
+
+} // namespace
+
+CaptureService::CaptureService(CaptureContext context) : m_context(std::move(context)) {}
+
+CaptureService::~CaptureService() = default;
+
+Status CaptureService::SnapAndSave(const QString &p, const QString &f, const QString &,
+                                   int snaptype)
+{
+    if (m_capturing)
+        return Status::failure(QStringLiteral("A capture is already being taken."));
+    CapturingFlag capturing(m_capturing);
+    QCoreApplication::processEvents();
+    if (const int wait = m_context.app.settings.snapWait; wait > 0)
+        WaitMilliseconds(wait);
+    // The docks come back however this scope is left.
+    DockHideGuard docks(m_context.desktop, m_context.app.VidDisplay.TaskBarAutoHide);
+    m_context.desktop.settle();
+    bool fromClipboard = false;
+    if (Status status = takePicture(snaptype, fromClipboard); !status)
+        return status;
+    Status saved = processLEADImage(p, f);
+    // The clipboard's bitmap is used up once it is the page picture; a
+    // picture of the screen leaves the user's clipboard alone.
+    if (fromClipboard && saved)
+        m_context.clipboard.clear();
+    return saved;
+}
+
+Status CaptureService::takePicture(int snaptype, bool &fromClipboard)
+{
+    PictureSurface &lead1 = m_context.pictures.LEAD1;
+    QImage picture = m_context.clipboard.image();
+    fromClipboard = !picture.isNull();
+    if (!fromClipboard) {
+        const clsVidDisplay &vid = m_context.app.VidDisplay;
+        if (snaptype != 0)
+            picture = m_context.desktop.grabActiveWindow();
+        else if (vid.InInitialState)
+            picture = m_context.desktop.grabScreen({});
+        else
+            picture = m_context.desktop.grabScreen(QSize(vid.pixelWidth, vid.pixelHeight));
+    }
+    if (picture.isNull())
+        return Status::failure(QStringLiteral("The screen could not be captured."));
+    lead1.setImage(std::move(picture));
+    return Status::success();
+}
+
+Status CaptureService::processLEADImage(const QString &folderPath, const QString &fileName)
+{
+    PagePictures &pictures = m_context.pictures;
+    PictureSurface &lead1 = pictures.LEAD1;
+    clsVidDisplay &vid = m_context.app.VidDisplay;
+    if (!lead1.hasPicture())
+        return Status::failure(QStringLiteral("There is no picture to save."));
+    if (vid.saveHighRes) {
+        QString highres;
+        if (Status status = ensureSubfolder(folderPath, QStringLiteral("highres"), highres);
+            !status)
+            return status;
+        if (Status status = lead1.save(FileSys::join(highres, fileName), 8, 1); !status)
+            return status;
+    }
+    // The 640 rule: wider pictures are narrowed unless the display was
+    // switched to the 640 x 480 capture mode.
+    if ((vid.lowRes != k640 || vid.InInitialState) && lead1.width() > 640)
+        lead1.resize(640, 0);
+    pictures.LEAD3.copyFrom(lead1);
+    StampCaption(8, lead1);
+    lead1.reduceColours8();
+    if (Status status = lead1.save(FileSys::join(folderPath, fileName), 8, 1); !status)
+        return status;
+    QString thumbnails;
+    if (Status status = ensureSubfolder(folderPath, QStringLiteral("thumbnails"), thumbnails);
+        !status)
+        return status;
+    pictures.LEAD3.resize(vid.thumbnailHeight(), 0);
+    return pictures.LEAD3.save(FileSys::join(thumbnails, fileName), 24, kBestQuality);
+}
+
+void CaptureService::StampCaption(int size, PictureSurface &picture) const
+{
+    const QString text = m_context.app.settings.logo;
+    if (text.trimmed().isEmpty() || !picture.hasPicture())
+        return;
+    const QFont font = PictureSurface::captionFont(size);
+    const int W = picture.width();
+    const int tw = picture.textWidth(text, font);
+    const QRect textBox(W - (tw + 200) + 110, 1, tw + 200, 2 * size);
+    const QRect box(W - (tw + 200) + 100, 1, tw + 20, size + 7);
+    picture.drawBox(box, QColor(6, 136, 168), QColor(190, 190, 190));
+    picture.drawText(textBox, text, font, Qt::white);
+}
+
+Status CaptureService::pagePicture(QString &folder, QString &name) const
+{
+    clsLab *lab = m_context.currentLab ? m_context.currentLab() : nullptr;
+    if (!lab)
+        return Status::failure(QStringLiteral("No book is open."));
+    folder = lab->labPath();
+    name = lab->CurrentPic();
+    if (name.isEmpty())
+        return Status::failure(QStringLiteral("The page has no picture name."));
+    return Status::success();
+}
+
+Status CaptureService::saveHighRes()
+{
+    const clsVidDisplay &vid = m_context.app.VidDisplay;
+    QString folder, name;
+    Status status = pagePicture(folder, name);
+    if (status && vid.saveHighRes && (vid.InInitialState || vid.lowRes != k640)) {
+        QString highres;
+        status = ensureSubfolder(folder, QStringLiteral("highres"), highres);
+        if (status)
+            status = m_context.pictures.LEAD2.save(FileSys::join(highres, name), 24, kBestQuality);
+    }
+    if (!status) {
+        status = Status::failure(QStringLiteral("Save highres: ") + status.message());
+        m_context.app.reporter->show(status.message(), MessageReporter::Kind::Error);
+    }
+    return status;
+}
+
+Status CaptureService::savePNGHighRes()
+{
+    return saveHighRes();
+}
+
+Status CaptureService::saveJPGHighRes()
+{
+    return saveHighRes();
+}
+
+Status CaptureService::savePNGOnly()
+{
+    clsVidDisplay &vid = m_context.app.VidDisplay;
+    PictureSurface &lead2 = m_context.pictures.LEAD2;
+    QString folder, name;
+    Status status = pagePicture(folder, name);
+    if (status) {
+        if (lead2.width() > vid.maxWidth)
+            lead2.resize(vid.maxWidth, 0);
+        status = lead2.save(FileSys::join(folder, name), 24, roundedQuality(vid.compression()));
+    }
+    if (!status) {
+        status = Status::failure(QStringLiteral("saveJPG: ") + status.message());
+        m_context.app.reporter->show(status.message(), MessageReporter::Kind::Error);
+    }
+    return status;
+}
+
+Status CaptureService::saveJPGOnly()
+{
+    clsVidDisplay &vid = m_context.app.VidDisplay;
+    QString folder, name;
+    Status status = pagePicture(folder, name);
+    if (status)
+        status = m_context.pictures.LEAD1.save(FileSys::join(folder, name), 24,
+                                               roundedQuality(vid.compression()));
+    if (!status) {
+        status = Status::failure(QStringLiteral("saveJPG: ") + status.message());
+        m_context.app.reporter->show(status.message(), MessageReporter::Kind::Error);
+    }
+    return status;
+}
+
+bool CaptureService::startAreaCapture(std::function<void(const QImage &)> done)
+{
+    if (m_capturing || !done)
+        return false;
+    m_context.desktop.settle();
+    QImage screen = m_context.desktop.grabScreen({});
+    if (screen.isNull())
+        return false;
+    m_capturing = true;
+    auto *overlay = new AreaCaptureOverlay(std::move(screen),
+                                           [this, done = std::move(done)](const QImage &area) {
+                                               m_capturing = false;
+                                               done(area);
+                                           });
+    overlay->show();
+    overlay->activateWindow();
+    return true;
+}
+
+} // namespace qfm

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace qfm {
+
+/// The screen as the capture sees it: pictures of the screen and of the
+/// active top window, and the desktop's dock windows (taskbars, panels).
+/// The program uses the X11 backend; tests use `FakeDesktop`.
+class IDesktop {
+public:
+    virtual ~IDesktop() = default;
+
+    /// Waits until the display has carried out the program's earlier
+    /// requests (hidden windows are gone from the screen), at most 200 ms.
+    virtual void settle() = 0;
+    /// The screen from its top-left corner, `size` pixels large (the whole
+    /// screen when `size` is empty or larger than the screen). Null on
+    /// failure.
+    virtual QImage grabScreen(const QSize &size) = 0;
+    /// The active top window with its frame, or the whole screen when no
+    /// window is active. Null on failure.
+    virtual QImage grabActiveWindow() = 0;
+    /// The dock windows now shown on the screen.
+    virtual QList<quint32> shownDocks() = 0;
+    /// Hides or shows windows again.
+    virtual void setDocksShown(const QList<quint32> &docks, bool shown) = 0;
+};
+
+/// The backend for this session: X11 when the program runs on it, else one
+/// that grabs through the toolkit only and knows no docks.
+std::unique_ptr<IDesktop> createDesktop();
+
+/// Hides the desktop's docks for its lifetime and shows them again when it
+/// ends, however the scope is left.
+class DockHideGuard {
+public:
+    /// Hides the docks when `hide`; else does nothing.
+    DockHideGuard(IDesktop &desktop, bool hide);
+    ~DockHideGuard();
+    DockHideGuard(const DockHideGuard &) = delete;
+    DockHideGuard &operator=(const DockHideGuard &) = delete;
+
+private:
+    IDesktop &m_desktop;
+    QList<quint32> m_hidden;
+};
+
+/// A desktop for tests: fixed pictures, docks as plain state, and a log of
+/// what was asked, in order ("settle", "grabScreen" (whole screen), "grabScreen
+/// WxH", "grabActiveWindow",
+/// "hide docks", "show docks").
+class FakeDesktop : public IDesktop {
+public:
+    void settle() override { log.append(QStringLiteral("settle")); }
+    QImage grabScreen(const QSize &size) override;
+    QImage grabActiveWindow() override;
+    QList<quint32> shownDocks() override;
+    void setDocksShown(const QList<quint32> &docks, bool shown) override;
+
+    QImage screen;
+    /// Null: no active window (the whole screen is taken).
+    QImage activeWindow;
+    /// The docks and whether each is shown.
+    QList<QPair<quint32, bool>> docks;
+    QStringList log;
+};
+
+} // namespace qfm

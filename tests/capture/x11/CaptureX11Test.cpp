@@ -1,0 +1,180 @@
+// The capture on a real X server (Xvfb) with a window manager: a window of
+// known colours on the screen, a dock window, the system clipboard.
+#include "../CaptureTestSupport.h"
+#include "capture/CaptureService.h"
+#include "capture/IClipboard.h"
+#include "platform/screen/Desktop.h"
+
+#include <QClipboard>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+using namespace qfm;
+using namespace qfm::test;
+
+namespace {
+
+const QColor kRed(200, 40, 40);
+const QColor kDock(40, 160, 40);
+
+void waitUntil(const std::function<bool()> &done)
+{
+    QDeadlineTimer deadline(5000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// A frameless window filled with one colour.
+std::unique_ptr<QWidget> colourWindow(const QRect &rect, QColor colour)
+{
+    auto window = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint);
+    window->setAutoFillBackground(true);
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, colour);
+    window->setPalette(palette);
+    window->setGeometry(rect);
+    return window;
+}
+
+xcb_connection_t *connection()
+{
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+xcb_atom_t atom(const char *name)
+{
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        connection(), xcb_intern_atom(connection(), 0, uint16_t(qstrlen(name)), name), nullptr);
+    const xcb_atom_t value = reply ? reply->atom : XCB_NONE;
+    std::free(reply);
+    return value;
+}
+
+bool viewable(WId window)
+{
+    xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(
+        connection(), xcb_get_window_attributes(connection(), xcb_window_t(window)), nullptr);
+    const bool result = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    return result;
+}
+
+// A panel along the top of the screen that tells the window manager it is a
+// dock.
+std::unique_ptr<QWidget> dockWindow()
+{
+    auto dock = colourWindow(QRect(0, 0, 1280, 40), kDock);
+    dock->winId();
+    const xcb_atom_t dockType = atom("_NET_WM_WINDOW_TYPE_DOCK");
+    xcb_change_property(connection(), XCB_PROP_MODE_REPLACE, xcb_window_t(dock->winId()),
+                        atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &dockType);
+    dock->show();
+    waitUntil([&] { return viewable(dock->winId()); });
+    return dock;
+}
+
+struct RealCapture {
+    explicit RealCapture(CaptureFixture &f)
+        : desktop(createDesktop()),
+          service({f.app, pictures, *desktop, clipboard, [&f] { return &f.lab; }})
+    {
+    }
+
+    PagePictures pictures;
+    std::unique_ptr<IDesktop> desktop;
+    SystemClipboard clipboard;
+    CaptureService service;
+};
+
+} // namespace
+
+TEST(CaptureX11, ScreenCaptureWritesTheThreeFiles)
+{
+    ASSERT_EQ(QGuiApplication::primaryScreen()->size(), QSize(1280, 1024));
+    QGuiApplication::clipboard()->clear();
+    auto window = colourWindow(QRect(200, 200, 600, 400), kRed);
+    window->show();
+    waitUntil([&] { return window->windowHandle() && window->windowHandle()->isExposed(); });
+    QCoreApplication::processEvents();
+
+    CaptureFixture f;
+    RealCapture capture(f);
+    f.app.VidDisplay.saveHighRes = true;
+    f.app.VidDisplay.setThumbnailHeight(200);
+    f.app.settings.logo = QStringLiteral("Demo");
+    ASSERT_TRUE(capture.service.SnapAndSave(f.book(), QStringLiteral("pic01.png"),
+                                            QStringLiteral("png"), 0));
+
+    const FileFacts page = factsOf(f.book("pic01.png"));
+    EXPECT_EQ(page.format, "png");
+    EXPECT_TRUE(page.palette);
+    EXPECT_EQ(page.size, QSize(640, 512));
+    const FileFacts full = factsOf(f.book("highres/pic01.png"));
+    EXPECT_EQ(full.size, QSize(1280, 1024));
+    const FileFacts thumb = factsOf(f.book("thumbnails/pic01.png"));
+    EXPECT_EQ(thumb.format, "png");
+    EXPECT_EQ(thumb.size.width(), 200);
+
+    const QImage shown(f.book("pic01.png"));
+    EXPECT_TRUE(near(QImage(f.book("highres/pic01.png")).pixelColor(500, 400), kRed));
+    EXPECT_TRUE(near(shown.pixelColor(250, 200), kRed, 20));
+    EXPECT_FALSE(near(shown.pixelColor(50, 450), kRed, 20));
+    // The caption band in the top-right corner.
+    bool band = false;
+    for (int x = 320; x < 640; ++x)
+        band = band || near(shown.pixelColor(x, 5), QColor(6, 136, 168));
+    EXPECT_TRUE(band);
+    EXPECT_TRUE(f.reporter.messages.isEmpty());
+}
+
+TEST(CaptureX11, ClipboardBitmapIsTakenAndCleared)
+{
+    QImage bitmap(320, 240, QImage::Format_RGB32);
+    bitmap.fill(QColor(30, 30, 220));
+    QGuiApplication::clipboard()->setImage(bitmap);
+    waitUntil([] { return !QGuiApplication::clipboard()->image().isNull(); });
+
+    CaptureFixture f;
+    RealCapture capture(f);
+    ASSERT_TRUE(capture.service.SnapAndSave(f.book(), QStringLiteral("pic01.png"), {}, 0));
+    EXPECT_EQ(factsOf(f.book("pic01.png")).size, QSize(320, 240));
+    EXPECT_TRUE(near(QImage(f.book("pic01.png")).pixelColor(100, 100), QColor(30, 30, 220)));
+    waitUntil([] { return QGuiApplication::clipboard()->image().isNull(); });
+    EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull());
+}
+
+TEST(CaptureX11, DockIsHiddenDuringTheCaptureAndShownAfter)
+{
+    QGuiApplication::clipboard()->clear();
+    auto dock = dockWindow();
+    ASSERT_TRUE(viewable(dock->winId()));
+    for (const bool fails : {false, true}) {
+        CaptureFixture f;
+        RealCapture capture(f);
+        f.app.VidDisplay.TaskBarAutoHide = true;
+        f.app.VidDisplay.saveHighRes = true;
+        const QString folder = fails ? f.book("missing/") : f.book();
+        EXPECT_EQ(bool(capture.service.SnapAndSave(folder, QStringLiteral("pic01.png"), {}, 0)),
+                  !fails);
+        // The window manager maps it again on our request.
+        waitUntil([&] { return viewable(dock->winId()); });
+        EXPECT_TRUE(viewable(dock->winId())) << fails;
+        if (!fails) {
+            const QImage full(f.book("highres/pic01.png"));
+            EXPECT_FALSE(near(full.pixelColor(640, 20), kDock)) << "the dock was captured";
+        }
+    }
+    // Without the setting the dock stays on the picture.
+    CaptureFixture f;
+    RealCapture capture(f);
+    f.app.VidDisplay.saveHighRes = true;
+    ASSERT_TRUE(capture.service.SnapAndSave(f.book(), QStringLiteral("pic01.png"), {}, 0));
+    EXPECT_TRUE(near(QImage(f.book("highres/pic01.png")).pixelColor(640, 20), kDock));
+}
