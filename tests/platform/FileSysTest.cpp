@@ -204,25 +204,45 @@ TEST_F(FileSysTest, CopyFileHonoursOverwrite)
     EXPECT_FALSE(QFileInfo::exists(path("d.bin")));
 }
 
+// The author's files are synced before the rename; pages the program can
+// make again are not. Both replace a file whole or leave it as it was.
+using Writer = qfm::Status (*)(const QString &, const QByteArray &);
+const std::pair<const char *, Writer> kWriters[] = {
+    {"writeFileAtomic", &fs::writeFileAtomic},
+    {"writeRegenerableFile", &fs::writeRegenerableFile},
+};
+
 TEST_F(FileSysTest, WriteFileAtomicReplacesTheWholeFile)
 {
-    writeFile(path("f.txt"), "a much longer old content");
-    ASSERT_TRUE(fs::writeFileAtomic(path("f.txt"), "new"));
-    EXPECT_EQ(readFile(path("f.txt")), "new");
-    ASSERT_TRUE(fs::writeFileAtomic(path("empty.txt"), QByteArray()));
-    EXPECT_TRUE(QFileInfo(path("empty.txt")).isFile());
-    EXPECT_EQ(entries(""), QStringList({"empty.txt", "f.txt"}));
+    for (const auto &[name, write] : kWriters) {
+        SCOPED_TRACE(name);
+        writeFile(path("f.txt"), "a much longer old content");
+        QFile::setPermissions(path("f.txt"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ASSERT_TRUE(write(path("f.txt"), "new"));
+        EXPECT_EQ(readFile(path("f.txt")), "new");
+        ASSERT_TRUE(write(path("empty.txt"), QByteArray()));
+        EXPECT_TRUE(QFileInfo(path("empty.txt")).isFile());
+        EXPECT_EQ(entries(""), QStringList({"empty.txt", "f.txt"}));
+        // A new file is readable by others; a replaced one keeps its
+        // permissions.
+        EXPECT_TRUE(QFileInfo(path("empty.txt")).permissions() & QFileDevice::ReadOther);
+        EXPECT_FALSE(QFileInfo(path("f.txt")).permissions() & QFileDevice::ReadOther);
+        QFile::remove(path("f.txt"));
+        QFile::remove(path("empty.txt"));
+    }
 }
 
 TEST_F(FileSysTest, WriteFileAtomicFailsWithoutItsFolder)
 {
     writeFile(path("plain"), "a file, not a folder");
     makeFolder("folder");
-    for (const QString &target : {path("plain/f.txt"), path("missing/f.txt"), path("folder")}) {
-        SCOPED_TRACE(target.toStdString());
-        const qfm::Status status = fs::writeFileAtomic(target, "x");
-        EXPECT_FALSE(status);
-        EXPECT_TRUE(status.message().contains(target)) << status.message().toStdString();
+    for (const auto &[name, write] : kWriters) {
+        for (const QString &target : {path("plain/f.txt"), path("missing/f.txt"), path("folder")}) {
+            SCOPED_TRACE(std::string(name) + " " + target.toStdString());
+            const qfm::Status status = write(target, "x");
+            EXPECT_FALSE(status);
+            EXPECT_TRUE(status.message().contains(target)) << status.message().toStdString();
+        }
     }
     EXPECT_EQ(readFile(path("plain")), "a file, not a folder");
     EXPECT_FALSE(QFileInfo::exists(path("missing")));
@@ -238,11 +258,13 @@ TEST_F(FileSysTest, FailedWriteLeavesTheOldFile)
         FileSizeLimit limit(4096);
         ASSERT_TRUE(limit.active());
         // Both sizes: one Qt would keep in its write buffer, one it would not.
-        for (const qsizetype size : {qsizetype(6000), big.size()}) {
-            const qfm::Status write = fs::writeFileAtomic(path("book.xml"), big.left(size));
-            EXPECT_FALSE(write) << size;
-            EXPECT_TRUE(write.message().contains(path("book.xml")))
-                << write.message().toStdString();
+        for (const auto &[name, writer] : kWriters) {
+            for (const qsizetype size : {qsizetype(6000), big.size()}) {
+                const qfm::Status write = writer(path("book.xml"), big.left(size));
+                EXPECT_FALSE(write) << name << " " << size;
+                EXPECT_TRUE(write.message().contains(path("book.xml")))
+                    << write.message().toStdString();
+            }
         }
 
         const qfm::Status copy = fs::copyFile(path("big.bin"), path("book.xml"), true);
