@@ -165,33 +165,51 @@
     return /^[A-z]\d /.test(name) ? name.slice(3) : name;
   }
 
+  // The first hits are shown at once; the others follow in batches, so a
+  // word found on every page of a large shelf does not hold the page up.
+  var FIRST_HITS = 20;
+  var HITS_PER_BATCH = 200;
+
   function show(hits, patterns, catalogue) {
-    var pageWord = status.getAttribute('data-page') || 'Page';
+    var next = 0;
     results.textContent = '';
-    for (var i = 0; i < hits.length; i++) {
-      var hit = hits[i];
-      var url = bookUrl(hit.book);
-      var info = catalogue[url] || { title: lastName(url), where: '', folder: '', pages: [] };
-      var pageTitle = info.pages[hit.page - 1] || '';
+    var batch = function (size) {
+      var items = document.createDocumentFragment();
+      var end = Math.min(hits.length, next + size);
+      for (; next < end; next++) {
+        items.appendChild(resultItem(hits[next], patterns, catalogue));
+      }
+      results.appendChild(items);
+      if (next < hits.length) {
+        setTimeout(function () { batch(HITS_PER_BATCH); }, 0);
+      }
+    };
+    batch(FIRST_HITS);
+  }
 
-      var item = document.createElement('li');
-      item.className = 'qf-result';
-      var link = document.createElement('a');
-      link.className = 'qf-result-link';
-      // A final book is read in its final copy.
-      link.href = bookHref(url) + '/' + info.folder + 'slide' + pad(hit.page) + '.htm';
-      link.textContent = pageTitle || (pageWord + ' ' + hit.page);
-      var heading = document.createElement('h2');
-      heading.appendChild(link);
-      item.appendChild(heading);
+  function resultItem(hit, patterns, catalogue) {
+    var pageWord = status.getAttribute('data-page') || 'Page';
+    var url = bookUrl(hit.book);
+    var info = catalogue[url] || { title: lastName(url), where: '', folder: '', pages: [] };
+    var pageTitle = info.pages[hit.page - 1] || '';
 
-      var where = document.createElement('p');
-      where.className = 'qf-result-where';
-      where.textContent = info.title + ' · ' + pageWord + ' ' + hit.page + (info.where ? ' · ' + info.where : '');
-      item.appendChild(where);
-      item.appendChild(snippet(hit.text, patterns));
-      results.appendChild(item);
-    }
+    var item = document.createElement('li');
+    item.className = 'qf-result';
+    var link = document.createElement('a');
+    link.className = 'qf-result-link';
+    // A final book is read in its final copy.
+    link.href = bookHref(url) + '/' + info.folder + 'slide' + pad(hit.page) + '.htm';
+    link.textContent = pageTitle || (pageWord + ' ' + hit.page);
+    var heading = document.createElement('h2');
+    heading.appendChild(link);
+    item.appendChild(heading);
+
+    var where = document.createElement('p');
+    where.className = 'qf-result-where';
+    where.textContent = info.title + ' · ' + pageWord + ' ' + hit.page + (info.where ? ' · ' + info.where : '');
+    item.appendChild(where);
+    item.appendChild(snippet(hit.text, patterns));
+    return item;
   }
 
   function run(query) {
@@ -214,7 +232,8 @@
     for (var i = 0; i < pages.length; i++) {
       var score = 0;
       for (var j = 0; j < patterns.length; j++) {
-        var n = count(pages[i].text, patterns[j]);
+        // A plain look-up turns most pages away before any pattern runs.
+        var n = pages[i].text.indexOf(parsed.words[j]) < 0 ? 0 : count(pages[i].text, patterns[j]);
         if (n === 0) {
           score = 0;
           break;
