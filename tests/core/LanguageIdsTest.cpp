@@ -71,3 +71,20 @@ TEST(LanguageFile, DesignTimeCaptionsHaveEnglishTexts)
     }
     EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
 }
+
+TEST(LanguageFile, EnglishGivesEachIdOnce)
+{
+    // A second item with the same id is never read: its text would be lost.
+    QFile file(QStringLiteral(QFM_SOURCE_DIR "/resources/lang/EN/program.xml"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    static const QRegularExpression item(QStringLiteral(R"re(<item id="([^"]*)")re"));
+    QSet<QString> seen;
+    QStringList twice;
+    for (auto m = item.globalMatch(QString::fromUtf8(file.readAll())); m.hasNext();) {
+        const QString id = m.next().captured(1);
+        if (seen.contains(id))
+            twice << id;
+        seen.insert(id);
+    }
+    EXPECT_TRUE(twice.isEmpty()) << "ids given twice: " << twice.join(", ").toStdString();
+}
