@@ -3,6 +3,7 @@
 #include "core/Twips.h"
 #include "core/windows/FormTranslator.h"
 #include "core/windows/frmPrompt2.h"
+#include "mainwin/BookCommands.h"
 #include "mainwin/clsBrowserEvents.h"
 #include "mainwin/IBrowserPane.h"
 #include "mainwin/MainMenus.h"
@@ -48,12 +49,15 @@ frmMain::frmMain(AppState &app, std::unique_ptr<CNetConnect> net, const BrowserF
     m_treeController = std::make_unique<ShelfTreeController>(m_app, *m_tree, *this);
     m_menus = new MainMenus(m_app.LangTexts, this, this);
     m_output = std::make_unique<OutputCommands>(m_app, *m_tree, *m_browser, this);
+    m_books = std::make_unique<BookCommands>(m_app, *this, *m_tree, *m_treeController, *m_menus);
     m_app.MainForm = this;
 }
 
 frmMain::~frmMain()
 {
-    // The controller watches the tree; it goes before the widgets do.
+    // The editor and the controller work on the tree; they go before the
+    // widgets do.
+    m_books.reset();
     m_treeController.reset();
     m_output.reset();
     if (m_app.MainForm == this)
@@ -179,6 +183,11 @@ void frmMain::wireCommands()
     m_menus->setHandler(QStringLiteral("mnuExit"), [this] { close(); });
     m_menus->setHandler(QStringLiteral("mnuRefreshTree"), [this] { m_tree->Redraw_Tree(); });
     m_output->wire(*m_menus);
+    m_menus->setHandler(QStringLiteral("mnuNewTutorial"), [this] { m_books->mnuNewTutorial_Click(); });
+    m_menus->setHandler(QStringLiteral("mnuEdit"), [this] { m_books->mnuEdit_Click(); });
+    m_menus->setHandler(QStringLiteral("mnuEdit2"), [this] { m_books->mnuEdit2_Click(); });
+    m_menus->setHandler(QStringLiteral("mnuBookOptions"), [this] { m_books->mnuBookOptions_Click(); });
+    m_menus->setHandler(QStringLiteral("mnuzip"), [this] { m_books->mnuzip_Click(); });
     for (const PageViewKind *view : pageViewKinds())
         m_menus->setHandler(QLatin1String(view->menuKey), [this, view] { showView(*view); });
 }
@@ -330,6 +339,12 @@ void frmMain::closeEvent(QCloseEvent *event)
         m_closePending = true;
         if (m_busyDepth == 0)
             QTimer::singleShot(kCloseRetryMs, this, &QWidget::close);
+        event->ignore();
+        return;
+    }
+    // An open page editor asks whether to save its book first; the author
+    // may keep it open, and then the program goes on.
+    if (!m_unloaded && !m_books->closeEditorForShutdown()) {
         event->ignore();
         return;
     }

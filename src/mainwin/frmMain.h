@@ -15,6 +15,7 @@ class QTreeWidget;
 
 namespace qfm {
 
+class BookCommands;
 class clsBrowserEvents;
 class IBrowserPane;
 class MainMenus;
@@ -73,6 +74,8 @@ public:
     IBrowserPane &browser() const { return *m_browser; }
     /// The regeneration, thumbnail and web-export commands.
     OutputCommands &outputCommands() const { return *m_output; }
+    /// The book commands and the page editor they open.
+    BookCommands &books() const { return *m_books; }
     /// The start page on the maker's site.
     const QString &StartPageURL() const { return m_startPageUrl; }
 
@@ -102,6 +105,7 @@ private:
     std::unique_ptr<ShelfTree> m_tree;
     std::unique_ptr<ShelfTreeController> m_treeController;
     std::unique_ptr<OutputCommands> m_output;
+    std::unique_ptr<BookCommands> m_books;
     QString m_startPageUrl;
     bool m_loaded = false;
     bool m_unloaded = false;

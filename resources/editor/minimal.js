@@ -1,0 +1,92 @@
+// The page editor's text area. The program calls this small API through the
+// browser's script bridge; nothing here reaches the network.
+//   qfmEditor.init(options)  starts the editor once; options: styles (a list of
+//                            {title, block | inline, classes}), contentStyle (CSS
+//                            text), height (pixels)
+//   qfmEditor.isReady()      true once the editor can take text
+//   qfmEditor.getHtml()      the page's HTML fragment (throws before it is ready)
+//   qfmEditor.setHtml(html)  replaces the page's text (throws before it is ready)
+//   qfmEditor.setHeight(px)  the height of the whole editor, toolbar included
+(function () {
+  'use strict';
+  var editor = null;
+  var started = false;
+  var pendingHeight = 0;
+
+  function requireEditor() {
+    if (!editor)
+      throw new Error('The page editor is not ready.');
+    return editor;
+  }
+
+  function applyHeight(px) {
+    if (!editor || !(px > 0))
+      return;
+    var container = editor.getContainer();
+    if (container)
+      container.style.height = Math.round(px) + 'px';
+  }
+
+  window.qfmEditor = {
+    init: function (options) {
+      if (started)
+        return true;
+      started = true;
+      options = options || {};
+      pendingHeight = options.height || 0;
+      tinymce.init({
+        target: document.getElementById('pagetext'),
+        base_url: 'tinymce',
+        suffix: '.min',
+        license_key: 'gpl',
+        promotion: false,
+        branding: false,
+        menubar: false,
+        statusbar: false,
+        resize: false,
+        height: pendingHeight > 0 ? pendingHeight : 300,
+        plugins: 'lists link table code charmap',
+        toolbar: 'undo redo | styles | bold italic underline | bullist numlist outdent indent | ' +
+                 'link table charmap | removeformat code',
+        style_formats: options.styles || [],
+        content_style: options.contentStyle || '',
+        element_format: 'xhtml',
+        entity_encoding: 'raw',
+        invalid_elements: 'script,noscript,iframe,object,embed,applet,frame,frameset',
+        // Scripts, script addresses and event-handler attributes never
+        // reach a page's text (the sanitiser and the schema drop them).
+        xss_sanitization: true,
+        allow_script_urls: false,
+        convert_urls: false,
+        browser_spellcheck: true,
+        setup: function (ed) {
+          ed.on('init', function () {
+            editor = ed;
+            applyHeight(pendingHeight);
+          });
+        }
+      });
+      return true;
+    },
+    isReady: function () {
+      return editor !== null;
+    },
+    getHtml: function () {
+      // A non-breaking space comes back as the character, which XML takes
+      // as it stands.
+      return requireEditor().getContent().replace(/&nbsp;/g, '\u00a0');
+    },
+    setHtml: function (html) {
+      var ed = requireEditor();
+      ed.setContent(String(html));
+      ed.undoManager.clear();
+      ed.undoManager.add();
+      return true;
+    },
+    setHeight: function (px) {
+      pendingHeight = px;
+      applyHeight(px);
+      return true;
+    }
+  };
+})();

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "editor/NavigationState.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <Qt>
+
+#include <functional>
+#include <vector>
+
+#include <QAction>
+#include <QMenu>
+
+class QToolBar;
+
+namespace qfm {
+
+struct AppState;
+
+/// One button of the page editor's toolbar.
+struct ToolbarButtonSpec {
+    const char *key;
+    const char *captionId;
+    const char *tipId;    ///< empty: no tool tip
+    const char *image;    ///< key of its picture
+    bool hidden = false;  ///< hidden buttons stay enabled and answer their keys
+    bool dropDown = false;
+};
+
+/// One item of a button's drop-down menu.
+struct ToolbarMenuItemSpec {
+    const char *button;
+    const char *key;
+    const char *textId;
+    bool checkable = false;
+};
+
+/// One key of the editor window's key table: a key with exactly these
+/// modifiers presses a button.
+struct ToolbarKeySpec {
+    Qt::KeyboardModifiers modifiers;
+    int key;
+    const char *button;
+};
+
+/// The page editor's toolbar, its drop-down menus and its key table, built
+/// from tables. Buttons are addressed by key; a click (or a key of the key
+/// table, or the hot key) runs the command registered for the button's key.
+class EditorToolbar : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<void()>;
+
+    /// The check items of the screenshot button show and change the
+    /// program-wide capture options `OptSnapNext`, `OptArea` and `OptTop` of
+    /// `app`; captions are its language texts.
+    explicit EditorToolbar(AppState &app, QObject *parent = nullptr);
+    ~EditorToolbar() override;
+
+    static const std::vector<ToolbarButtonSpec> &buttons();
+    static const std::vector<ToolbarMenuItemSpec> &menuItems();
+    static const std::vector<ToolbarKeySpec> &keys();
+    /// The button a key presses; empty for keys that press nothing.
+    static QString buttonForKey(int key, Qt::KeyboardModifiers modifiers);
+
+    /// Adds the buttons and drop-down menus to `toolbar` (once).
+    void build(QToolBar *toolbar);
+
+    /// Registers the command of a button key or of a drop-down item key
+    /// ("undo", "crop", "resize"); an empty handler removes it.
+    void setHandler(const QString &key, Handler handler);
+    /// The command that a chosen page-list entry runs, with the page index
+    /// from 0.
+    void setGotoHandler(std::function<void(int)> handler) { m_gotoHandler = std::move(handler); }
+
+    /// Runs the command of a button key; a key without one does nothing.
+    void buttonClick(const QString &key);
+    /// The key table: presses the button of `key` when it is enabled.
+    /// True when the key belongs to the table (pressed or not).
+    bool keyDown(int key, Qt::KeyboardModifiers modifiers);
+    /// The global hot key: the screenshot button, enabled or not.
+    void hotKey() { buttonClick(QStringLiteral("screenshot")); }
+    /// A drop-down item chosen: capture options, picture tools, page list.
+    void menuItemClick(const QString &buttonKey, const QString &itemKey, int position);
+
+    bool isEnabled(const QString &key) const;
+    void setEnabled(const QString &key, bool enabled);
+    bool isVisible(const QString &key) const;
+    bool isChecked(const QString &itemKey) const;
+
+    /// Rebuilds the page list of the "next" button.
+    void setGotoEntries(const QList<GotoEntry> &entries);
+    QList<GotoEntry> gotoEntries() const { return m_gotoEntries; }
+
+    QAction *action(const QString &key) const { return m_actions.value(key); }
+    QMenu *menu(const QString &buttonKey) const { return m_menus.value(buttonKey); }
+
+private:
+    void syncChecks();
+
+    AppState &m_app;
+    QPointer<QToolBar> m_toolbar;
+    QHash<QString, QPointer<QAction>> m_actions;
+    QHash<QString, QPointer<QMenu>> m_menus;
+    QHash<QString, QPointer<QAction>> m_items;
+    QHash<QString, Handler> m_handlers;
+    QSet<QString> m_disabled;
+    std::function<void(int)> m_gotoHandler;
+    QList<GotoEntry> m_gotoEntries;
+};
+
+} // namespace qfm

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "editor/IHtmlEditor.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+namespace qfm {
+
+/// The HTML editor for tests: holds the text in memory and records the
+/// calls. `failReads` makes every read fail, `failWrites` every write,
+/// `failLoad` the page load.
+class FakeHtmlEditor : public IHtmlEditor {
+public:
+    FakeHtmlEditor();
+    ~FakeHtmlEditor() override;
+
+    QWidget *widget() override { return m_widget; }
+    bool load(const PageOptions &options, int timeoutMs = kLoadTimeoutMs) override;
+    bool isReady() const override { return ready; }
+    bool setHtml(const QString &text) override;
+    std::optional<QString> getHtml() override;
+    void setHeight(int pixels) override { height = pixels; }
+
+    QString html;
+    bool ready = false;
+    bool failLoad = false;
+    bool failReads = false;
+    bool failWrites = false;
+    int height = 0;
+    PageOptions options;
+    /// Every text written, in order.
+    QStringList written;
+    int reads = 0;
+
+private:
+    QPointer<QWidget> m_widget;
+};
+
+} // namespace qfm

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/base/Status.h"
+
+#include <QChar>
+#include <QString>
+
+namespace qfm {
+
+struct AppState;
+class clsLab;
+
+/// What the new-book dialog's fields hold when OK is pressed.
+struct NewBookFields {
+    QString shelf; ///< the chosen shelf's name (a key of the bookshelves list)
+    QString type;
+    QString category;
+    QString name;
+    QString author;
+    QString email;
+    QString description;
+    QString keywords;
+    QString copyrightText; ///< a text of the copyright list
+    QString owner;
+    QString year;
+};
+
+/// What the dialog does with a character typed into the name, type or
+/// category box.
+struct TypedCharacterCheck {
+    bool warn = false;       ///< show message "3142"
+    bool removeLast = false; ///< remove the box's last character (type and category boxes)
+};
+
+/// The key filter of the name, type and category boxes for one typed
+/// character. Pasted text passes no key filter; `validateNewBook` refuses
+/// what must not become a folder name.
+TypedCharacterCheck checkTypedCharacter(QChar typed, bool nameBox);
+
+/// The reason OK is refused, as the text to show; empty when OK may go on.
+/// In this order: an empty type ("3138"), category ("3139"), name ("3140")
+/// or author ("3141"); no shelf chosen, or one the bookshelves list lacks
+/// ("nshelf"); a type, category or name that is not one plain folder name
+/// once trimmed ("nbname").
+QString validateNewBook(const AppState &app, const NewBookFields &fields);
+
+/// OK's work once the fields are valid: trims type, category and name (in
+/// `fields` too), places the book (`TopDir` the shelf's folder), creates its
+/// four folder levels below the shelf when missing, and fills the book's
+/// fields and defaults (copyright "Copyright <year> All Rights Reserved").
+/// Refuses a book folder that would not lie inside the shelf folder. Writes
+/// no book file.
+Status createNewBook(AppState &app, clsLab &book, NewBookFields &fields);
+
+} // namespace qfm

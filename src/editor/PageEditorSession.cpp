@@ -1,0 +1,285 @@
+#include "editor/PageEditorSession.h"
+
+#include "book/clsLab.h"
+#include "core/AppState.h"
+#include "core/Procedures.h"
+#include "editor/EditorToolbar.h"
+#include "editor/NavigationState.h"
+#include "editor/PageTitle.h"
+
+#include <QCoreApplication>
+
+namespace qfm {
+
+namespace {
+
+const QString kEmptyMarker = QStringLiteral("[Empty]");
+
+QString orEmpty(const QString &text)
+{
+    return text == kEmptyMarker ? QString() : text;
+}
+
+} // namespace
+
+PageEditorSession::PageEditorSession(AppState &app, clsLab &book, IHtmlEditor &editor,
+                                     EditorToolbar &toolbar, IPageEditorView &view, Publisher publish)
+    : m_app(app), m_book(book), m_editor(editor), m_toolbar(toolbar), m_view(view),
+      m_publish(std::move(publish))
+{
+}
+
+QString PageEditorSession::blankPage() const
+{
+    return blankPageText(m_book.LabName);
+}
+
+Status PageEditorSession::load(const IHtmlEditor::PageOptions &options)
+{
+    m_book.DefaultMediaHeight = QStringLiteral("323");
+    m_book.DefaultMediaWidth = QStringLiteral("400");
+    m_book.SlideIndex = 0;
+    // A book without its file stays empty; a file that does not load has
+    // been reported.
+    m_book.ReadLab();
+    m_book.SlideIndex = 0;
+    if (Status moved = m_book.NextSlide(); !moved && m_book.SlideIndex < 1)
+        return moved;
+
+    if (m_book.CurrentAuthor() == kEmptyMarker)
+        m_book.setCurrentAuthor(m_book.DefaultAuthor);
+    if (m_book.CurrentAuthorEmail() == kEmptyMarker)
+        m_book.setCurrentAuthorEmail(m_book.DefaultEmail);
+    if (m_book.CurrentSAuthor() == kEmptyMarker)
+        m_book.setCurrentSAuthor(m_book.CurrentAuthor());
+    if (m_book.currentPicLabel() == kEmptyMarker)
+        m_book.setCurrentPicLabel(QString());
+    if (m_book.CurrentKeywords() == kEmptyMarker)
+        m_book.setCurrentKeywords(QString());
+    if (m_book.CurrentCopyright() == kEmptyMarker)
+        m_book.setCurrentCopyright(m_book.DefaultCopyright);
+    m_view.showFields(pageFields());
+
+    // The editor page: a page that does not start in time, or does not take
+    // the text (once more after a pass of the message loop), is reported
+    // and the window stays usable for fields, pictures and navigation.
+    bool shown = m_editor.load(options);
+    if (shown) {
+        const QString text = orEmpty(m_book.CurrentText());
+        shown = m_editor.setHtml(text);
+        if (!shown) {
+            QCoreApplication::processEvents();
+            shown = m_editor.setHtml(text);
+        }
+    }
+    if (!shown)
+        m_app.reporter->show(m_app.GetLangText(QStringLiteral("errloaded")) + QStringLiteral("\r\n\r\n") +
+                                 m_app.GetLangText(QStringLiteral("errpage")),
+                             MessageReporter::Kind::Warning);
+    refresh();
+    m_view.displayPicture();
+    return Status::success();
+}
+
+PageFields PageEditorSession::pageFields()
+{
+    PageFields fields;
+    fields.title = m_book.CurrentTitle();
+    fields.author = m_book.CurrentAuthor();
+    fields.authorEmail = m_book.CurrentAuthorEmail();
+    fields.picBy = m_book.CurrentSAuthor();
+    fields.copyright = m_book.CurrentCopyright();
+    fields.picLabel = m_book.currentPicLabel();
+    fields.keywords = m_book.CurrentKeywords();
+    return fields;
+}
+
+void PageEditorSession::commitFields()
+{
+    const PageFields fields = m_view.fields();
+    m_book.setCurrentTitle(fields.title);
+    m_book.setCurrentAuthor(fields.author);
+    m_book.setCurrentAuthorEmail(fields.authorEmail);
+    m_book.setCurrentSAuthor(fields.picBy);
+    m_book.setCurrentPicLabel(fields.picLabel);
+    m_book.setCurrentKeywords(fields.keywords);
+}
+
+bool PageEditorSession::storeEditorText(bool keepOnEmpty)
+{
+    const std::optional<QString> text = m_editor.getHtml();
+    if (!text) {
+        m_app.reporter->show(m_app.GetLangText(QStringLiteral("errread")), MessageReporter::Kind::Warning);
+        return false;
+    }
+    if (!(keepOnEmpty && text->isEmpty()))
+        m_book.setCurrentText(*text);
+    return true;
+}
+
+bool PageEditorSession::storePage(bool keepOnEmpty)
+{
+    commitFields();
+    return storeEditorText(keepOnEmpty);
+}
+
+bool PageEditorSession::showText(const QString &text)
+{
+    return m_editor.setHtml(orEmpty(text));
+}
+
+void PageEditorSession::UpdateCaption()
+{
+    m_view.setCaption(editorCaption(m_app.GetLangText(QStringLiteral("edts")), m_book.SlideIndex,
+                                    m_book.MaxCount(), m_book.LabName));
+    if (const auto title = derivedPageTitle(m_app.sed, m_book.CurrentText(), m_book.CurrentTitle(), blankPage()))
+        m_book.setCurrentTitle(*title);
+    m_view.showFields(pageFields());
+}
+
+void PageEditorSession::EnableNavigation()
+{
+    const NavigationState state =
+        navigationState(m_book.SlideIndex, m_book.MaxCount(), m_book.PageTitles,
+                        m_app.GetLangText(QStringLiteral("goto")), m_app.CopyrightTexts, m_book.BookCopyright);
+    m_view.showBookCopyright(state.copyrightText);
+    m_toolbar.setEnabled(QStringLiteral("prev"), state.prevEnabled);
+    if (state.forwardEnabled) {
+        m_toolbar.setEnabled(QStringLiteral("insert"), *state.forwardEnabled);
+        m_toolbar.setEnabled(QStringLiteral("delete"), *state.forwardEnabled);
+    }
+    m_toolbar.setEnabled(QStringLiteral("next"), state.nextEnabled);
+    m_view.showGotoMenu(state.gotoMenu);
+    m_toolbar.setGotoEntries(state.gotoList);
+}
+
+void PageEditorSession::refresh()
+{
+    UpdateCaption();
+    EnableNavigation();
+}
+
+void PageEditorSession::carryForward(const PageFields &kept)
+{
+    const QString author = m_book.CurrentAuthor();
+    if (author == QLatin1String("No author specified.") || author == kEmptyMarker)
+        m_book.setCurrentAuthor(kept.author);
+    if (m_book.CurrentSAuthor() == kEmptyMarker)
+        m_book.setCurrentSAuthor(kept.picBy);
+    if (m_book.CurrentCopyright() == kEmptyMarker)
+        m_book.setCurrentCopyright(kept.copyright);
+    if (m_book.CurrentAuthorEmail() == kEmptyMarker)
+        m_book.setCurrentAuthorEmail(kept.authorEmail);
+    if (m_book.currentPicLabel() == kEmptyMarker)
+        m_book.setCurrentPicLabel(kept.picLabel);
+}
+
+void PageEditorSession::mnuNext_Click()
+{
+    m_view.hidePictureBrowser();
+    const bool last = m_book.SlideIndex >= m_book.MaxCount();
+    if (!last)
+        m_view.followInMainWindow(m_book.SlideIndex + 1);
+    storePage();
+    const PageFields kept = pageFields();
+    const Status moved = m_book.NextSlide();
+    if (!moved && m_book.SlideIndex > m_book.MaxCount()) {
+        m_app.reporter->show(QStringLiteral("mnuNextClick: ") + moved.message(), MessageReporter::Kind::Error);
+        return;
+    }
+    if (!last) {
+        showText(m_book.CurrentText());
+    } else {
+        showText(QString());
+        QCoreApplication::processEvents();
+        m_book.setCurrentText(QString());
+        m_toolbar.setEnabled(QStringLiteral("next"), false);
+    }
+    carryForward(kept);
+    refresh();
+}
+
+void PageEditorSession::mnuPrev_Click()
+{
+    storePage();
+    m_book.PrevSlide();
+    showText(m_book.CurrentText());
+    QCoreApplication::processEvents();
+    refresh();
+    if (m_book.SlideIndex >= 1)
+        m_view.followInMainWindow(m_book.SlideIndex);
+}
+
+void PageEditorSession::mnuSlide_Click(int index)
+{
+    // Only pages that exist: the lists hold exactly one entry per page.
+    if (index < 0 || index >= m_book.MaxCount())
+        return;
+    storePage();
+    m_book.GoToSlide(std::int16_t(index + 1));
+    showText(m_book.CurrentText());
+    QCoreApplication::processEvents();
+    refresh();
+    if (m_book.SlideIndex >= 2)
+        m_view.followInMainWindow(m_book.SlideIndex);
+    m_view.displayPicture();
+}
+
+void PageEditorSession::mnuInsSlide_Click()
+{
+    storePage();
+    if (const Status inserted = m_book.InsertSlide(); !inserted) {
+        m_app.reporter->show(QStringLiteral("Error on insert: ") + inserted.message(), MessageReporter::Kind::Error);
+        return;
+    }
+    showText(QString());
+    refresh();
+    m_view.displayPicture();
+}
+
+void PageEditorSession::mnuDelSlide_Click()
+{
+    // The page goes anyway; its fields need not be stored first, but a
+    // single page stays and shows what was stored.
+    m_book.DeleteSlide();
+    showText(m_book.CurrentText());
+    refresh();
+    m_view.displayPicture();
+}
+
+void PageEditorSession::mnuDelSnapshot_Click()
+{
+    m_book.DeleteSnapshot();
+    m_view.displayPicture();
+}
+
+bool PageEditorSession::mnuFinish_Click()
+{
+    m_view.hidePictureBrowser();
+    storePage(true);
+    QCoreApplication::processEvents();
+    m_view.setBusy(true);
+    const Status published = m_publish ? m_publish(m_book) : Status::success();
+    m_view.setBusy(false);
+    if (!published)
+        return false;
+    m_view.closeWindow();
+    return true;
+}
+
+bool PageEditorSession::closeBoxRequested()
+{
+    if (!m_app.reporter->askOkCancel(m_app.GetLangText(QStringLiteral("3147"))))
+        return false;
+    storePage();
+    m_book.LabToXMLFile();
+    return true;
+}
+
+void PageEditorSession::saveOnShutdown()
+{
+    storePage();
+    m_book.LabToXMLFile();
+}
+
+} // namespace qfm

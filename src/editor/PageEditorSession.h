@@ -1,0 +1,104 @@
+#pragma once
+
+#include "editor/IHtmlEditor.h"
+#include "editor/IPageEditorView.h"
+#include "platform/base/Status.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace qfm {
+
+struct AppState;
+class clsLab;
+class EditorToolbar;
+
+/// The page editor's work on the open book, without the window: loading the
+/// book and its first page, the page fields, the caption and navigation
+/// state, the page moves and page-list commands, finishing and closing.
+///
+/// Every command that leaves the page or writes the book first stores what
+/// the author typed: the page fields and the editor's text. A text that
+/// cannot be read from the editor page leaves the stored text as it was and
+/// is reported ("errread").
+class PageEditorSession {
+public:
+    /// Publishes the book (`WriteLab2`); the program passes the publisher,
+    /// tests a stand-in.
+    using Publisher = std::function<Status(clsLab &)>;
+
+    PageEditorSession(AppState &app, clsLab &book, IHtmlEditor &editor, EditorToolbar &toolbar,
+                      IPageEditorView &view, Publisher publish);
+
+    clsLab &book() { return m_book; }
+
+    /// The text of a page that holds nothing yet (for this book's name).
+    QString blankPage() const;
+
+    /// The load steps: the book read, page 1 made current (a first page is
+    /// added to an empty book), empty fields filled from the book's
+    /// defaults, the editor page started (`options` from the shelf) with page
+    /// 1's text, caption, navigation state and picture. An editor page that
+    /// does not start, or does not take the text, is reported ("errloaded")
+    /// and the window stays usable. Fails only when the book cannot be read
+    /// or given a page.
+    Status load(const IHtmlEditor::PageOptions &options);
+
+    // ---- storing what the author typed
+
+    /// Writes the page fields into the current page (all but the copyright
+    /// field, which shows the book's copyright and cannot be typed in).
+    void commitFields();
+    /// Reads the editor's text into the current page; false (reported, text
+    /// kept) when it cannot be read. With `keepOnEmpty` an empty text also
+    /// keeps the stored one (the finish step).
+    bool storeEditorText(bool keepOnEmpty = false);
+    /// Both of the above.
+    bool storePage(bool keepOnEmpty = false);
+
+    // ---- caption and navigation
+
+    /// Caption, page fields and the automatic title.
+    void UpdateCaption();
+    /// Page controls, go-to lists and the copyright field.
+    void EnableNavigation();
+
+    // ---- page commands
+
+    void mnuNext_Click();
+    void mnuPrev_Click();
+    /// Goes to page `index` + 1 (an existing page only).
+    void mnuSlide_Click(int index);
+    void mnuInsSlide_Click();
+    void mnuDelSlide_Click();
+    void mnuDelSnapshot_Click();
+
+    // ---- closing
+
+    /// Finish: stores the page, publishes the book and closes the window.
+    /// A failed publication leaves the window open.
+    bool mnuFinish_Click();
+    /// The close box's question ("3147"): OK stores the page and writes the
+    /// book file, then the window may close (true); Cancel keeps it open.
+    bool closeBoxRequested();
+    /// Writes the book file without asking (the program's shutdown).
+    void saveOnShutdown();
+
+    /// Puts a page text into the editor ("[Empty]" as the empty text).
+    bool showText(const QString &text);
+
+private:
+    void refresh();
+    void carryForward(const PageFields &kept);
+    PageFields pageFields();
+
+    AppState &m_app;
+    clsLab &m_book;
+    IHtmlEditor &m_editor;
+    EditorToolbar &m_toolbar;
+    IPageEditorView &m_view;
+    Publisher m_publish;
+};
+
+} // namespace qfm

@@ -1,0 +1,188 @@
+#include "editor/WebEngineHtmlEditor.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineView>
+
+#include <atomic>
+#include <memory>
+
+namespace qfm {
+
+namespace {
+
+// Only the editor's own files: every request for anything but a local file
+// is refused.
+class LocalFilesOnly : public QWebEngineUrlRequestInterceptor {
+public:
+    LocalFilesOnly(std::shared_ptr<std::atomic<int>> blocked, QObject *parent)
+        : QWebEngineUrlRequestInterceptor(parent), m_blocked(std::move(blocked))
+    {
+    }
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        const QString scheme = info.requestUrl().scheme();
+        if (scheme != QLatin1String("file") && scheme != QLatin1String("data") &&
+            scheme != QLatin1String("blob") && scheme != QLatin1String("about")) {
+            ++*m_blocked;
+            info.block(true);
+        }
+    }
+
+private:
+    std::shared_ptr<std::atomic<int>> m_blocked;
+};
+
+QString jsonString(const QString &text)
+{
+    // A JSON array of one string is valid script; its item is the string.
+    const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(json.mid(1, json.size() - 2));
+}
+
+} // namespace
+
+WebEngineHtmlEditor::WebEngineHtmlEditor(const QString &page, QWidget *parent)
+    : m_page(QUrl::fromLocalFile(page))
+{
+    m_view = new QWebEngineView(parent);
+    m_view->setObjectName(QStringLiteral("WebBrowser1"));
+    // A private profile of its own: nothing on disk, and the request filter
+    // applies to this view only.
+    m_profile = std::make_unique<QWebEngineProfile>();
+    m_profile->setUrlRequestInterceptor(new LocalFilesOnly(m_blocked, m_profile.get()));
+    auto *webPage = new QWebEnginePage(m_profile.get(), m_view);
+    m_view->setPage(webPage);
+    QWebEngineSettings *settings = webPage->settings();
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+}
+
+WebEngineHtmlEditor::~WebEngineHtmlEditor()
+{
+    // The page (with its view) before the profile it uses.
+    delete m_view.data();
+}
+
+QWidget *WebEngineHtmlEditor::widget()
+{
+    return m_view;
+}
+
+std::optional<QVariant> WebEngineHtmlEditor::evaluate(const QString &expression, int timeoutMs)
+{
+    if (!m_view)
+        return std::nullopt;
+    // The answer may come after the wait gave up; it then lands in the
+    // shared state, which outlives this call.
+    struct Answer {
+        bool done = false;
+        QVariant value;
+        QEventLoop *loop = nullptr;
+    };
+    auto answer = std::make_shared<Answer>();
+    const QString script =
+        QStringLiteral("(function(){try{return {ok:true,value:(%1)};}catch(e){return {ok:false,error:String(e)};}})()")
+            .arg(expression);
+    m_view->page()->runJavaScript(script, QWebEngineScript::MainWorld, [answer](const QVariant &value) {
+        answer->done = true;
+        answer->value = value;
+        if (answer->loop)
+            answer->loop->quit();
+    });
+    if (!answer->done) {
+        QEventLoop loop;
+        answer->loop = &loop;
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        answer->loop = nullptr;
+    }
+    if (!answer->done)
+        return std::nullopt;
+    const QVariantMap result = answer->value.toMap();
+    if (!result.value(QStringLiteral("ok")).toBool())
+        return std::nullopt;
+    return result.value(QStringLiteral("value"));
+}
+
+bool WebEngineHtmlEditor::load(const PageOptions &options, int timeoutMs)
+{
+    m_ready = false;
+    if (!m_view)
+        return false;
+    const QDeadlineTimer deadline(timeoutMs);
+    auto loaded = std::make_shared<std::optional<bool>>();
+    QEventLoop loop;
+    const QMetaObject::Connection connection =
+        QObject::connect(m_view->page(), &QWebEnginePage::loadFinished, &loop, [loaded, &loop](bool ok) {
+            *loaded = ok;
+            loop.quit();
+        });
+    m_view->load(m_page);
+    if (!loaded->has_value()) {
+        QTimer::singleShot(std::max<qint64>(deadline.remainingTime(), 0), &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    QObject::disconnect(connection);
+    if (!loaded->value_or(false))
+        return false;
+
+    QJsonObject init;
+    init.insert(QStringLiteral("styles"), options.styles);
+    init.insert(QStringLiteral("contentStyle"), options.contentStyle);
+    init.insert(QStringLiteral("height"), options.height);
+    const QString json = QString::fromUtf8(QJsonDocument(init).toJson(QJsonDocument::Compact));
+    if (!evaluate(QStringLiteral("qfmEditor.init(%1)").arg(json),
+                  int(std::max<qint64>(deadline.remainingTime(), 1))))
+        return false;
+    // The editor starts asynchronously; ask until it says it is ready.
+    while (!deadline.hasExpired()) {
+        const auto ready = evaluate(QStringLiteral("qfmEditor.isReady()"),
+                                    int(std::max<qint64>(deadline.remainingTime(), 1)));
+        if (ready && ready->toBool()) {
+            m_ready = true;
+            return true;
+        }
+        QEventLoop pause;
+        QTimer::singleShot(50, &pause, &QEventLoop::quit);
+        pause.exec();
+    }
+    return false;
+}
+
+bool WebEngineHtmlEditor::setHtml(const QString &html)
+{
+    if (!m_ready)
+        return false;
+    const auto done = evaluate(QStringLiteral("qfmEditor.setHtml(%1)").arg(jsonString(html)));
+    return done && done->toBool();
+}
+
+std::optional<QString> WebEngineHtmlEditor::getHtml()
+{
+    if (!m_ready)
+        return std::nullopt;
+    const auto html = evaluate(QStringLiteral("qfmEditor.getHtml()"));
+    if (!html || html->typeId() != QMetaType::QString)
+        return std::nullopt;
+    return html->toString();
+}
+
+void WebEngineHtmlEditor::setHeight(int pixels)
+{
+    // Layout only: no answer is awaited, so a resize never waits for the page.
+    if (m_ready && m_view)
+        m_view->page()->runJavaScript(QStringLiteral("qfmEditor.setHeight(%1)").arg(pixels),
+                                      QWebEngineScript::MainWorld);
+}
+
+} // namespace qfm

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "editor/IHtmlEditor.h"
+
+#include <QWebEngineProfile>
+
+#include <QPointer>
+#include <QUrl>
+#include <QVariant>
+
+#include <atomic>
+#include <memory>
+
+class QWebEngineView;
+
+namespace qfm {
+
+/// The editor page in a web engine view. The page is a local file of the
+/// program folder's editor folder; it may load the files beside it and
+/// nothing else (no network request leaves the view).
+class WebEngineHtmlEditor : public IHtmlEditor {
+public:
+    /// `page` is the editor page (`<ProgramFolder>/editor/minimal.htm`).
+    explicit WebEngineHtmlEditor(const QString &page, QWidget *parent = nullptr);
+    ~WebEngineHtmlEditor() override;
+
+    QWidget *widget() override;
+    bool load(const PageOptions &options, int timeoutMs = kLoadTimeoutMs) override;
+    bool isReady() const override { return m_ready; }
+    bool setHtml(const QString &html) override;
+    std::optional<QString> getHtml() override;
+    void setHeight(int pixels) override;
+
+    /// Runs `expression` in the page and waits for its value at most
+    /// `timeoutMs`; nothing when the page did not answer in time or the
+    /// expression threw.
+    std::optional<QVariant> evaluate(const QString &expression, int timeoutMs = kCallTimeoutMs);
+
+    /// Requests for anything but local files that the view refused.
+    int blockedRequests() const { return *m_blocked; }
+
+private:
+    QUrl m_page;
+    QPointer<QWebEngineView> m_view;
+    std::unique_ptr<QWebEngineProfile> m_profile;
+    bool m_ready = false;
+    std::shared_ptr<std::atomic<int>> m_blocked = std::make_shared<std::atomic<int>>(0);
+};
+
+} // namespace qfm

@@ -1,0 +1,282 @@
+#include "editor/frmTutorialEdit.h"
+
+#include "book/clsLab.h"
+#include "core/AppState.h"
+#include "core/Procedures.h"
+#include "core/windows/FormTranslator.h"
+#include "editor/EditorPageOptions.h"
+#include "editor/EditorToolbar.h"
+#include "editor/IEditorMainHost.h"
+#include "editor/WebEngineHtmlEditor.h"
+#include "platform/fs/FileSys.h"
+#include "platform/hotkey/GlobalHotKey.h"
+#include "publish/PublishBook.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QShortcut>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace qfm {
+
+namespace {
+
+QLineEdit *field(QWidget *parent, const char *name)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    return edit;
+}
+
+} // namespace
+
+frmTutorialEdit::frmTutorialEdit(AppState &app, clsLab &book, IEditorMainHost &host,
+                                 const EditorFactory &editor, PageEditorSession::Publisher publish)
+    : QMainWindow(nullptr), m_app(app), m_book(book), m_host(host)
+{
+    setObjectName(QStringLiteral("frmTutorialEdit"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    if (!publish)
+        publish = [this](clsLab &lab) { return WriteLab2(m_app, lab); };
+
+    asxToolbar1 = new QToolBar(this);
+    asxToolbar1->setMovable(false);
+    addToolBar(asxToolbar1);
+    m_toolbar = new EditorToolbar(m_app, this);
+    m_toolbar->build(asxToolbar1);
+
+    auto *central = new QWidget(this);
+    auto *strip = new QWidget(central);
+    strip->setObjectName(QStringLiteral("Picture1"));
+    txtTitle = field(strip, "txtTitle");
+    txtAuthor = field(strip, "txtAuthor");
+    txtAuthorEmail = field(strip, "txtAuthorEmail");
+    txtPicBy = field(strip, "txtPicBy");
+    txtCopyright = field(strip, "txtCopyright");
+    txtPicLabel = field(strip, "txtPicLabel");
+    txtKeywords = field(strip, "txtKeywords");
+    auto *grid = new QGridLayout(strip);
+    grid->setContentsMargins(4, 2, 4, 2);
+    const auto add = [this, strip, grid](const char *id, QLineEdit *edit, int row, int column, int span) {
+        auto *label = new QLabel(QLatin1String(id), strip);
+        label->setBuddy(edit);
+        grid->addWidget(label, row, column * 2);
+        grid->addWidget(edit, row, column * 2 + 1, 1, span);
+    };
+    add("pgttl", txtTitle, 0, 0, 3);
+    add("pgauth", txtAuthor, 1, 0, 1);
+    add("pgmail", txtAuthorEmail, 1, 1, 1);
+    add("pgpicby", txtPicBy, 2, 0, 1);
+    add("pgcopy", txtCopyright, 2, 1, 1);
+    add("pglabel", txtPicLabel, 3, 0, 1);
+    add("pgkwd", txtKeywords, 3, 1, 1);
+
+    m_editor = editor ? editor(central)
+                      : std::make_unique<WebEngineHtmlEditor>(
+                            FileSys::join(m_app.ProgramFolder, QStringLiteral("editor/minimal.htm")), central);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(strip);
+    layout->addWidget(m_editor->widget(), 1);
+    setCentralWidget(central);
+
+    m_session = std::make_unique<PageEditorSession>(m_app, m_book, *m_editor, *m_toolbar, *this, std::move(publish));
+    TranslateForm(this, m_app.LangTexts);
+    resize(800, 560);
+    wireCommands();
+}
+
+frmTutorialEdit::~frmTutorialEdit()
+{
+    unload();
+}
+
+void frmTutorialEdit::wireCommands()
+{
+    EditorToolbar &t = *m_toolbar;
+    PageEditorSession &s = *m_session;
+    t.setHandler(QStringLiteral("next"), [this, &s] {
+        s.mnuNext_Click();
+        displayPicture();
+    });
+    t.setHandler(QStringLiteral("prev"), [this, &s] {
+        s.mnuPrev_Click();
+        QCoreApplication::processEvents();
+        displayPicture();
+    });
+    t.setHandler(QStringLiteral("insert"), [&s] { s.mnuInsSlide_Click(); });
+    t.setHandler(QStringLiteral("delete"), [&s] { s.mnuDelSlide_Click(); });
+    t.setHandler(QStringLiteral("finish"), [this] {
+        hidePictureBrowser();
+        QCoreApplication::processEvents();
+        mnuFinish_Click();
+    });
+    t.setGotoHandler([&s](int index) { s.mnuSlide_Click(index); });
+
+    // The key table acts wherever the focus is in this window, the editor
+    // page included; a disabled button's key does nothing.
+    for (const ToolbarKeySpec &row : EditorToolbar::keys()) {
+        auto *shortcut = new QShortcut(QKeySequence(int(row.modifiers) | row.key), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        const int key = row.key;
+        const Qt::KeyboardModifiers modifiers = row.modifiers;
+        connect(shortcut, &QShortcut::activated, this,
+                [this, key, modifiers] { m_toolbar->keyDown(key, modifiers); });
+    }
+}
+
+bool frmTutorialEdit::load()
+{
+    if (QWidget *main = QApplication::activeWindow(); main && main != this)
+        setWindowIcon(main->windowIcon());
+    m_host.setProgramOptionsEnabled(false);
+    // A capture takes a bitmap from the clipboard when one is there: start
+    // without one.
+    if (QClipboard *clipboard = QGuiApplication::clipboard())
+        clipboard->clear();
+    IHtmlEditor::PageOptions options = editorPageOptions(m_app, m_book.TopDir);
+    const Status loaded = m_session->load(options);
+    if (!loaded) {
+        m_app.reporter->show(QStringLiteral("frmTutorialEdit Load: ") + loaded.message(),
+                             MessageReporter::Kind::Error);
+        closeWindow();
+        return false;
+    }
+    grabHotKey();
+    return true;
+}
+
+void frmTutorialEdit::grabHotKey()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    m_hotKey = new GlobalHotKey(this);
+    if (!m_hotKey->grabControlFunctionKey(11)) {
+        // Reported once per run; the toolbar still captures.
+        static bool reported = false;
+        if (!reported) {
+            reported = true;
+            m_app.reporter->show(m_app.LangTexts.formatLangText(QStringLiteral("hotkey"), m_hotKey->failure()),
+                                 MessageReporter::Kind::Warning);
+        }
+        return;
+    }
+    connect(m_hotKey, &GlobalHotKey::activated, this, [this] { m_toolbar->hotKey(); });
+}
+
+void frmTutorialEdit::mnuExit_Click()
+{
+    closeWindow();
+}
+
+void frmTutorialEdit::mnuFinish_Click()
+{
+    m_session->mnuFinish_Click();
+}
+
+void frmTutorialEdit::setCaption(const QString &caption)
+{
+    setWindowTitle(caption);
+}
+
+PageFields frmTutorialEdit::fields() const
+{
+    return {txtTitle->text(),     txtAuthor->text(),   txtAuthorEmail->text(), txtPicBy->text(),
+            txtCopyright->text(), txtPicLabel->text(), txtKeywords->text()};
+}
+
+void frmTutorialEdit::showFields(const PageFields &fields)
+{
+    txtTitle->setText(fields.title);
+    txtAuthor->setText(fields.author);
+    txtAuthorEmail->setText(fields.authorEmail);
+    txtPicBy->setText(fields.picBy);
+    txtCopyright->setText(fields.copyright);
+    txtPicLabel->setText(fields.picLabel);
+    txtKeywords->setText(fields.keywords);
+}
+
+void frmTutorialEdit::showBookCopyright(const QString &text)
+{
+    txtCopyright->setText(text);
+    txtCopyright->setEnabled(false);
+}
+
+void frmTutorialEdit::showGotoMenu(const QStringList &entries)
+{
+    m_gotoMenu = entries;
+}
+
+void frmTutorialEdit::displayPicture()
+{
+}
+
+void frmTutorialEdit::hidePictureBrowser()
+{
+}
+
+void frmTutorialEdit::followInMainWindow(int page)
+{
+    if (!m_host.isMainWindowVisible())
+        return;
+    m_host.showPageInMainWindow(m_book.labPath() + QStringLiteral("slide") + PadTwoDigits(page) +
+                                QStringLiteral(".htm"));
+}
+
+void frmTutorialEdit::setBusy(bool busy)
+{
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void frmTutorialEdit::closeWindow()
+{
+    // Never inside the command that asks: the window may be deleted when it
+    // closes.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_closingByCode = true;
+            close();
+        },
+        Qt::QueuedConnection);
+}
+
+void frmTutorialEdit::closeEvent(QCloseEvent *event)
+{
+    if (!m_closingByCode && !m_unloaded && !m_session->closeBoxRequested()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    unload();
+}
+
+void frmTutorialEdit::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (m_editor && m_editor->widget())
+        m_editor->setHeight(m_editor->widget()->height());
+}
+
+void frmTutorialEdit::unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    if (m_hotKey)
+        m_hotKey->release();
+    m_host.setProgramOptionsEnabled(true);
+    m_host.editorClosed(m_book);
+}
+
+} // namespace qfm

@@ -1,0 +1,278 @@
+#include "mainwin/BookCommands.h"
+
+#include "book/BookTreeNode.h"
+#include "book/clsLab.h"
+#include "core/AppState.h"
+#include "core/ZipFiles.h"
+#include "editor/frmNewLab.h"
+#include "mainwin/frmMain.h"
+#include "mainwin/MainMenus.h"
+#include "mainwin/ShelfTree.h"
+#include "mainwin/ShelfTreeController.h"
+#include "publish/ShelfOptions.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QTreeWidgetItem>
+#include <QUrl>
+
+namespace qfm {
+
+namespace {
+
+ShelfNode ancestor(ShelfNode node, int levels)
+{
+    for (int i = 0; i < levels && node; ++i)
+        node = node.parent();
+    return node;
+}
+
+} // namespace
+
+BookCommands::BookCommands(AppState &app, frmMain &main, ShelfTree &tree, ShelfTreeController &controller,
+                           MainMenus &menus, frmTutorialEdit::EditorFactory editorFactory)
+    : m_app(app), m_main(main), m_tree(tree), m_controller(controller), m_menus(menus),
+      m_editorFactory(std::move(editorFactory))
+{
+}
+
+BookCommands::~BookCommands()
+{
+    // The editor must not call back into a main window that is going.
+    if (m_editor) {
+        frmTutorialEdit *editor = m_editor;
+        m_editor = nullptr;
+        delete editor;
+    }
+}
+
+BookTreeNode BookCommands::bookTreeNode(ShelfNode node)
+{
+    BookTreeNode result;
+    result.tag = node.tag();
+    result.text = node.text();
+    result.shelfTag = ancestor(node, 4).tag();
+    return result;
+}
+
+NewBookTree BookCommands::newBookTree() const
+{
+    NewBookTree tree;
+    const QList<ShelfNode> nodes = m_tree.nodes();
+    const ShelfNode selected = m_tree.selectedNode();
+    for (const ShelfNode &node : nodes) {
+        const ShelfNode parent = node.parent();
+        tree.nodes.append({node.text(), node.tag(), node.image(), parent ? int(nodes.indexOf(parent)) : -1});
+        if (node == selected)
+            tree.selected = int(tree.nodes.size() - 1);
+    }
+    return tree;
+}
+
+bool BookCommands::editorAlreadyOpen()
+{
+    if (!m_editor)
+        return false;
+    m_editor->show();
+    m_editor->raise();
+    m_editor->activateWindow();
+    return true;
+}
+
+void BookCommands::mnuNewTutorial_Click()
+{
+    if (editorAlreadyOpen())
+        return;
+    m_book = std::make_unique<clsLab>(m_app);
+    m_book->CurrentFormat = QStringLiteral("Book");
+    if (!m_tree.selectedNode()) {
+        m_app.reporter->show(QStringLiteral("mnuNewTutorialClick: no bookshelf or book is selected."),
+                             MessageReporter::Kind::Error);
+        return;
+    }
+    frmNewLab dialog(m_app, *m_book, newBookTree(), [this](frmNewLab::Resolution resolution) {
+        const ShelfOptionValue highRes = GetShelfOption(m_book->TopDir, QStringLiteral("saveHighRes"));
+        m_app.VidDisplay.saveHighRes = highRes.toBool().value_or(false);
+        switch (resolution) {
+        case frmNewLab::Resolution::R640:
+            m_app.VidDisplay.lowRes = QStringLiteral("640");
+            break;
+        case frmNewLab::Resolution::R800:
+            m_app.VidDisplay.lowRes = QStringLiteral("800");
+            break;
+        case frmNewLab::Resolution::NoChange:
+            break;
+        }
+        m_tree.clearEditNode();
+        loadEditor();
+        return true;
+    }, &m_main);
+    // The dialog ends before the main window hides and the editor shows.
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (!m_editor) {
+        m_book.reset();
+        return;
+    }
+    if (accepted)
+        presentEditor(true);
+}
+
+void BookCommands::editSelectedBook(bool hideMainWindow)
+{
+    if (editorAlreadyOpen())
+        return;
+    const ShelfNode node = m_tree.selectedNode();
+    if (!node)
+        return;
+    m_book = std::make_unique<clsLab>(m_app);
+    m_book->CurrentFormat = QStringLiteral("Book");
+    m_book->SetLabels(bookTreeNode(node));
+    std::int16_t thumbnailHeight = 0;
+    const QString shelf = m_book->TopDir;
+    const ShelfOptionValue height = GetShelfOption(shelf, QStringLiteral("thumbnailHeight"));
+    if (height.isText()) {
+        bool ok = false;
+        const double value = height.toText().toDouble(&ok);
+        if (!ok) {
+            m_app.reporter->show(QStringLiteral("The bookshelf option thumbnailHeight is not a number: ") +
+                                     height.toText(),
+                                 MessageReporter::Kind::Error);
+            m_book.reset();
+            return;
+        }
+        thumbnailHeight = std::int16_t(qRound(value));
+    }
+    const std::optional<bool> highRes = GetShelfOption(shelf, QStringLiteral("saveHighRes")).toBool();
+    if (!highRes) {
+        m_app.reporter->show(QStringLiteral("The bookshelf option saveHighRes is not True or False."),
+                             MessageReporter::Kind::Error);
+        m_book.reset();
+        return;
+    }
+    m_app.VidDisplay.saveHighRes = *highRes;
+    m_app.VidDisplay.setThumbnailHeight(thumbnailHeight);
+    m_tree.setEditNode(node);
+    if (loadEditor())
+        presentEditor(hideMainWindow);
+}
+
+void BookCommands::mnuEdit_Click()
+{
+    // The book-properties dialog opens the editor with the main window
+    // hidden; without it the editor opens directly.
+    editSelectedBook(true);
+}
+
+void BookCommands::mnuEdit2_Click()
+{
+    editSelectedBook(false);
+}
+
+void BookCommands::mnuBookOptions_Click()
+{
+    // The book options dialog is not part of the program yet; the hidden
+    // menu item runs nothing.
+}
+
+void BookCommands::mnuzip_Click()
+{
+    const ShelfNode node = m_tree.selectedNode();
+    if (!node)
+        return;
+    const QString shelf = ancestor(node, 4).tag();
+    QString archive;
+    if (const Status zipped = ZipBook(m_app.LangTexts, shelf, node.tag(), node.text(), &archive); !zipped) {
+        m_app.reporter->show(zipped.message(), MessageReporter::Kind::Error);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(shelf));
+}
+
+bool BookCommands::loadEditor()
+{
+    auto *editor = new frmTutorialEdit(m_app, *m_book, *this, m_editorFactory);
+    m_editor = editor;
+    // The book goes when its window has gone, not while the window still
+    // uses it (and not when a later command has made another book current).
+    const clsLab *book = m_book.get();
+    QObject::connect(editor, &QObject::destroyed, &m_main, [this, book] {
+        if (m_book.get() == book)
+            m_book.reset();
+    });
+    return editor->load();
+}
+
+void BookCommands::presentEditor(bool hideMainWindow)
+{
+    if (!m_editor)
+        return;
+    if (hideMainWindow)
+        m_main.hide();
+    m_editor->show();
+    m_editor->raise();
+    m_editor->activateWindow();
+}
+
+bool BookCommands::closeEditorForShutdown()
+{
+    if (!m_editor)
+        return true;
+    m_editor->close();
+    return !m_editor || !m_editor->isVisible();
+}
+
+bool BookCommands::isMainWindowVisible() const
+{
+    return m_main.isVisible();
+}
+
+void BookCommands::showPageInMainWindow(const QString &file)
+{
+    m_main.showPage(file);
+}
+
+void BookCommands::setProgramOptionsEnabled(bool enabled)
+{
+    m_menus.setPageEditorOpen(!enabled);
+}
+
+void BookCommands::editorClosed(clsLab &book)
+{
+    m_editor = nullptr;
+    if (m_main.windowState() == Qt::WindowNoState)
+        m_main.setWindowState(Qt::WindowMaximized);
+    QCoreApplication::processEvents();
+
+    // The book's shelf is read again for a new book only (a book opened
+    // from its node keeps its node).
+    for (const ShelfNode &node : m_tree.nodes()) {
+        if (!node.tag().isEmpty() && node.tag() + QLatin1Char('/') == book.TopDir) {
+            m_tree.ReinitShelfNode(node.key(), node.text());
+            break;
+        }
+    }
+    if (ShelfNode first = m_tree.findNode(QStringLiteral("k1")))
+        first.item()->setExpanded(true);
+
+    ShelfNode target = m_tree.editNode();
+    if (!target) {
+        for (const ShelfNode &node : m_tree.nodes()) {
+            if (node.text() == book.LabName && ancestor(node, 3)) {
+                for (int levels = 3; levels >= 1; --levels)
+                    ancestor(node, levels).item()->setExpanded(true);
+                target = node;
+                break;
+            }
+        }
+    }
+    if (target) {
+        m_tree.selectNode(target);
+        m_app.NavMode = 1;
+        m_controller.tvTreeView_NodeClick(target);
+    }
+    // Later shelf refreshes and zip imports work again.
+    m_tree.clearEditNode();
+    m_main.showWindow();
+}
+
+} // namespace qfm

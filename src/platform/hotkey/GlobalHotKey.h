@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+#include <QObject>
+#include <QString>
+
+namespace qfm {
+
+/// A key that reaches the program whichever window has the focus, also
+/// while the program's own windows are hidden: a key grab on the X root
+/// window for every NumLock and CapsLock combination. Under another window
+/// system (Wayland, offscreen) it does nothing and `isActive` stays false.
+class GlobalHotKey : public QObject, public QAbstractNativeEventFilter {
+    Q_OBJECT
+public:
+    explicit GlobalHotKey(QObject *parent = nullptr);
+    ~GlobalHotKey() override;
+
+    /// Grabs Ctrl + F-key `functionKey` (1 to 24). False when there is no X
+    /// connection or the key is taken by another program; the reason is in
+    /// `failure`.
+    bool grabControlFunctionKey(int functionKey);
+    /// Lets the key go again (also done on destruction).
+    void release();
+
+    bool isActive() const { return m_keycode != 0; }
+    QString failure() const { return m_failure; }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+signals:
+    /// The key was pressed.
+    void activated();
+
+private:
+    unsigned m_keycode = 0;
+    unsigned m_modifiers = 0;
+    unsigned m_window = 0;
+    QString m_failure;
+};
+
+} // namespace qfm

@@ -1,0 +1,156 @@
+// The editor toolbar: its buttons, the key table, the hot key and the
+// capture option check items.
+#include "core/AppState.h"
+#include "editor/EditorToolbar.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QToolBar>
+
+using namespace qfm;
+
+namespace {
+
+struct Toolbar {
+    AppState app;
+    QToolBar bar;
+    EditorToolbar toolbar{app};
+    QStringList pressed;
+
+    Toolbar()
+    {
+        app.OptSnapNext = true;
+        toolbar.build(&bar);
+        for (const ToolbarButtonSpec &row : EditorToolbar::buttons()) {
+            const QString key = QLatin1String(row.key);
+            toolbar.setHandler(key, [this, key] { pressed << key; });
+        }
+    }
+};
+
+} // namespace
+
+TEST(EditorToolbar, KeyTablePressesExactlyTheListedButtons)
+{
+    struct Case {
+        Qt::KeyboardModifiers modifiers;
+        int key;
+        const char *button; // empty: nothing
+    };
+    const Case cases[] = {
+        {Qt::ShiftModifier, Qt::Key_F11, "screenshotnext"},
+        {Qt::ShiftModifier, Qt::Key_F10, "screenshot"},
+        {Qt::AltModifier, Qt::Key_A, "arrow"},
+        {Qt::AltModifier, Qt::Key_B, "prev"},
+        {Qt::AltModifier, Qt::Key_D, "delete"},
+        {Qt::AltModifier, Qt::Key_F, "finish"},
+        {Qt::AltModifier, Qt::Key_I, "insert"},
+        {Qt::AltModifier, Qt::Key_K, "videolink"},
+        {Qt::AltModifier, Qt::Key_N, "next"},
+        {Qt::AltModifier, Qt::Key_P, "screenshotnext"},
+        {Qt::AltModifier, Qt::Key_S, "screenshot"},
+        {Qt::AltModifier, Qt::Key_V, "video"},
+        {Qt::AltModifier, Qt::Key_X, "screenshotnext"},
+        // Keys that do nothing.
+        {Qt::NoModifier, Qt::Key_N, ""},
+        {Qt::ControlModifier | Qt::AltModifier, Qt::Key_S, ""},
+        {Qt::AltModifier | Qt::ShiftModifier, Qt::Key_S, ""},
+        {Qt::AltModifier, Qt::Key_C, ""},
+        {Qt::AltModifier, Qt::Key_Y, ""},
+        {Qt::ControlModifier, Qt::Key_F11, ""},
+        {Qt::ShiftModifier, Qt::Key_Delete, ""},
+        {Qt::ControlModifier, Qt::Key_Insert, ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(EditorToolbar::buttonForKey(c.key, c.modifiers), QLatin1String(c.button))
+            << c.key << " " << int(c.modifiers);
+}
+
+TEST(EditorToolbar, HiddenButtonsAnswerKeysAndDisabledOnesDoNot)
+{
+    Toolbar t;
+    for (const char *hidden : {"video", "videolink", "screenshotnext"})
+        EXPECT_FALSE(t.toolbar.isVisible(QLatin1String(hidden))) << hidden;
+    for (const char *shown : {"prev", "next", "insert", "delete", "photo", "screenshot", "arrow", "finish"})
+        EXPECT_TRUE(t.toolbar.isVisible(QLatin1String(shown))) << shown;
+    EXPECT_FALSE(t.toolbar.action(QStringLiteral("numarrow")));
+
+    EXPECT_TRUE(t.toolbar.keyDown(Qt::Key_V, Qt::AltModifier));
+    EXPECT_TRUE(t.toolbar.keyDown(Qt::Key_F11, Qt::ShiftModifier));
+    EXPECT_EQ(t.pressed, (QStringList{QStringLiteral("video"), QStringLiteral("screenshotnext")}));
+
+    t.pressed.clear();
+    t.toolbar.setEnabled(QStringLiteral("prev"), false);
+    EXPECT_TRUE(t.toolbar.keyDown(Qt::Key_B, Qt::AltModifier));
+    EXPECT_FALSE(t.toolbar.keyDown(Qt::Key_Y, Qt::AltModifier));
+    EXPECT_TRUE(t.pressed.isEmpty());
+
+    // The hot key presses "screenshot" whatever its state.
+    t.toolbar.setEnabled(QStringLiteral("screenshot"), false);
+    t.toolbar.hotKey();
+    EXPECT_EQ(t.pressed, QStringList{QStringLiteral("screenshot")});
+}
+
+TEST(EditorToolbar, CaptureOptionsAreExclusiveAndSurviveANewToolbar)
+{
+    Toolbar t;
+    EXPECT_TRUE(t.toolbar.isChecked(QStringLiteral("opt_snext")));
+    EXPECT_FALSE(t.toolbar.isChecked(QStringLiteral("opt_area")));
+    EXPECT_FALSE(t.toolbar.isChecked(QStringLiteral("opt_top")));
+
+    t.toolbar.menuItemClick(QStringLiteral("screenshot"), QStringLiteral("opt_top"), 0);
+    t.toolbar.menuItemClick(QStringLiteral("screenshot"), QStringLiteral("opt_area"), 0);
+    EXPECT_TRUE(t.app.OptArea);
+    EXPECT_FALSE(t.app.OptTop);
+    EXPECT_TRUE(t.toolbar.isChecked(QStringLiteral("opt_area")));
+    EXPECT_FALSE(t.toolbar.isChecked(QStringLiteral("opt_top")));
+    t.toolbar.menuItemClick(QStringLiteral("screenshot"), QStringLiteral("opt_top"), 0);
+    EXPECT_TRUE(t.app.OptTop);
+    EXPECT_FALSE(t.app.OptArea);
+    // Unchecking clears only its own flag.
+    t.toolbar.menuItemClick(QStringLiteral("screenshot"), QStringLiteral("opt_top"), 0);
+    EXPECT_FALSE(t.app.OptTop);
+    EXPECT_FALSE(t.app.OptArea);
+    t.toolbar.menuItemClick(QStringLiteral("screenshot"), QStringLiteral("opt_snext"), 0);
+    EXPECT_FALSE(t.app.OptSnapNext);
+
+    // A toolbar built later (the editor opened again) shows the flags.
+    t.app.OptArea = true;
+    QToolBar bar;
+    EditorToolbar again(t.app);
+    again.build(&bar);
+    EXPECT_FALSE(again.isChecked(QStringLiteral("opt_snext")));
+    EXPECT_TRUE(again.isChecked(QStringLiteral("opt_area")));
+
+    // Clicking the real menu item goes the same way.
+    QAction *top = again.menu(QStringLiteral("screenshot"))->findChild<QAction *>(QStringLiteral("opt_top"));
+    ASSERT_TRUE(top);
+    top->trigger();
+    EXPECT_TRUE(t.app.OptTop);
+    EXPECT_FALSE(t.app.OptArea);
+    EXPECT_TRUE(top->isChecked());
+}
+
+TEST(EditorToolbar, PageListEntryShowsItsPage)
+{
+    Toolbar t;
+    QList<int> chosen;
+    t.toolbar.setGotoHandler([&chosen](int index) { chosen << index; });
+    t.toolbar.setGotoEntries({{QStringLiteral("goto_1"), QStringLiteral("Page 1"), true},
+                              {QStringLiteral("goto_2"), QStringLiteral("Page 2"), false},
+                              {QStringLiteral("goto_3"), QStringLiteral("Page 3"), true}});
+    const QList<QAction *> items = t.toolbar.menu(QStringLiteral("next"))->actions();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_FALSE(items.at(1)->isEnabled());
+    items.at(2)->trigger();
+    EXPECT_EQ(chosen, QList<int>{2});
+    // An entry past the list (a stale position) does nothing.
+    t.toolbar.menuItemClick(QStringLiteral("next"), QString(), 7);
+    EXPECT_EQ(chosen, QList<int>{2});
+    // Rebuilt to exactly the page count.
+    t.toolbar.setGotoEntries({{QStringLiteral("goto_1"), QStringLiteral("Page 1"), false}});
+    EXPECT_EQ(t.toolbar.menu(QStringLiteral("next"))->actions().size(), 1);
+}

@@ -1,0 +1,235 @@
+// The page editor's commands on a book, with the HTML editor and the window
+// replaced: storing typed text and fields, autosave, moves past the end,
+// the page lists, finishing and the close question.
+#include "book/clsLab.h"
+#include "core/AppState.h"
+#include "editor/EditorToolbar.h"
+#include "editor/FakeHtmlEditor.h"
+#include "editor/PageEditorSession.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QToolBar>
+
+using namespace qfm;
+
+namespace {
+
+class RecordingView : public IPageEditorView {
+public:
+    void setCaption(const QString &text) override { caption = text; }
+    PageFields fields() const override { return shown; }
+    void showFields(const PageFields &fields) override { shown = fields; }
+    void showBookCopyright(const QString &text) override { shown.copyright = text; }
+    void showGotoMenu(const QStringList &entries) override { gotoMenu = entries; }
+    void displayPicture() override { ++pictures; }
+    void hidePictureBrowser() override {}
+    void followInMainWindow(int page) override { followed << page; }
+    void setBusy(bool) override {}
+    void closeWindow() override { ++closes; }
+
+    QString caption;
+    PageFields shown;
+    QStringList gotoMenu;
+    QList<int> followed;
+    int pictures = 0;
+    int closes = 0;
+};
+
+struct Editor {
+    QTemporaryDir dir;
+    AppState app;
+    test::RecordingReporter reporter;
+    clsLab book{app};
+    FakeHtmlEditor html;
+    QToolBar bar;
+    EditorToolbar toolbar{app};
+    RecordingView view;
+    int publications = 0;
+    PageEditorSession session{app, book, html, toolbar, view, [this](clsLab &lab) {
+                                  ++publications;
+                                  return lab.LabToXMLFile();
+                              }};
+
+    Editor()
+    {
+        app.reporter = &reporter;
+        app.LangTexts.table().set(QStringLiteral("edts"), QStringLiteral("Editing"));
+        book.TopDir = dir.path() + QLatin1Char('/');
+        book.LabType = QStringLiteral("Tools");
+        book.LabCategory = QStringLiteral("Office");
+        book.CurrentFormat = QStringLiteral("Book");
+        book.LabName = QStringLiteral("Tour");
+        book.DefaultAuthor = QStringLiteral("Ann");
+        book.DefaultCopyright = QStringLiteral("Copyright 2026");
+        QDir().mkpath(book.labPath());
+        toolbar.build(&bar);
+    }
+    QString bookFile() const { return book.labPath() + QStringLiteral("qframe.xml"); }
+    void type(const QString &text, const QString &title = {})
+    {
+        html.html = text;
+        view.shown.title = title;
+    }
+};
+
+} // namespace
+
+TEST(PageEditorSession, LoadOpensAnEmptyBookOnOneFilledPage)
+{
+    Editor e;
+    ASSERT_TRUE(e.session.load({}));
+    EXPECT_EQ(e.book.SlideIndex, 1);
+    EXPECT_EQ(e.book.MaxCount(), 1);
+    EXPECT_EQ(e.html.html, QString());
+    EXPECT_EQ(e.book.CurrentAuthor(), QStringLiteral("Ann"));
+    EXPECT_EQ(e.book.CurrentSAuthor(), QStringLiteral("Ann"));
+    EXPECT_EQ(e.book.currentPicLabel(), QString());
+    EXPECT_EQ(e.view.caption, QStringLiteral("Editing  1 of 1  Tour"));
+    EXPECT_EQ(e.view.gotoMenu.size(), 1);
+    EXPECT_FALSE(e.toolbar.isEnabled(QStringLiteral("prev")));
+    EXPECT_TRUE(e.toolbar.isEnabled(QStringLiteral("next")));
+    EXPECT_TRUE(e.reporter.messages.isEmpty());
+    EXPECT_FALSE(QFile::exists(e.bookFile()));
+}
+
+TEST(PageEditorSession, EditorPageThatDoesNotStartIsReportedAndTheBookStaysUsable)
+{
+    Editor e;
+    e.html.failLoad = true;
+    ASSERT_TRUE(e.session.load({}));
+    ASSERT_EQ(e.reporter.messages.size(), 1);
+    EXPECT_TRUE(e.reporter.messages.first().text.startsWith(QStringLiteral("errloaded")));
+    e.view.shown.title = QStringLiteral("Typed title");
+    e.session.mnuNext_Click();
+    EXPECT_EQ(e.book.SlideIndex, 2);
+    e.session.mnuPrev_Click();
+    EXPECT_EQ(e.book.CurrentTitle(), QStringLiteral("Typed title"));
+}
+
+TEST(PageEditorSession, MovesStoreTypedTextAndFieldsAndAutosaveOnTheFourthAddedPage)
+{
+    Editor e;
+    ASSERT_TRUE(e.session.load({})); // adds page 1: the first counted page
+    e.type(QStringLiteral("<p>Page one.</p>"), QStringLiteral("One"));
+    e.session.mnuNext_Click(); // page 2
+    EXPECT_EQ(e.html.html, QString());
+    e.type(QStringLiteral("<p>Page two.</p>"));
+    e.session.mnuNext_Click(); // page 3
+    EXPECT_FALSE(QFile::exists(e.bookFile()));
+    e.type(QStringLiteral("<p>Page three.</p>"));
+    e.session.mnuNext_Click(); // page 4: the fourth page added writes the book
+    ASSERT_TRUE(QFile::exists(e.bookFile()));
+    const QByteArray saved = test::readFile(e.bookFile());
+    EXPECT_TRUE(saved.contains("Page one.")) << saved.constData();
+    EXPECT_TRUE(saved.contains("Page three."));
+    EXPECT_TRUE(saved.contains("<title><![CDATA[One]]></title>")) << saved.constData();
+
+    // Back and forth over existing pages shows their texts and titles.
+    e.session.mnuSlide_Click(0);
+    EXPECT_EQ(e.html.html, QStringLiteral("<p>Page one.</p>"));
+    EXPECT_EQ(e.view.shown.title, QStringLiteral("One"));
+    e.session.mnuNext_Click();
+    EXPECT_EQ(e.html.html, QStringLiteral("<p>Page two.</p>"));
+    // A page without a title gets one from its text.
+    EXPECT_EQ(e.view.shown.title, QStringLiteral("Page two."));
+}
+
+TEST(PageEditorSession, FailedReadKeepsTheStoredTextAndIsReported)
+{
+    Editor e;
+    ASSERT_TRUE(e.session.load({}));
+    e.type(QStringLiteral("<p>Kept.</p>"));
+    e.session.mnuNext_Click();
+    e.session.mnuPrev_Click();
+    e.html.failReads = true;
+    e.html.html = QStringLiteral("<p>never read</p>");
+    e.session.mnuNext_Click();
+    e.session.mnuPrev_Click();
+    e.html.failReads = false;
+    EXPECT_EQ(e.book.CurrentText(), QStringLiteral("<p>Kept.</p>"));
+    EXPECT_TRUE(e.reporter.contains(QStringLiteral("errread")));
+}
+
+TEST(PageEditorSession, NextPastTheEndCarriesThePeopleFieldsButNotTitleOrKeywords)
+{
+    Editor e;
+    ASSERT_TRUE(e.session.load({}));
+    e.view.shown.author = QStringLiteral("Bob");
+    e.view.shown.picBy = QStringLiteral("Cam");
+    e.view.shown.picLabel = QStringLiteral("Label");
+    e.view.shown.keywords = QStringLiteral("words");
+    e.view.shown.title = QStringLiteral("First");
+    e.session.mnuNext_Click();
+    EXPECT_EQ(e.book.SlideIndex, 2);
+    EXPECT_EQ(e.book.CurrentAuthor(), QStringLiteral("Bob"));
+    EXPECT_EQ(e.book.CurrentSAuthor(), QStringLiteral("Cam"));
+    EXPECT_EQ(e.book.currentPicLabel(), QStringLiteral("Label"));
+    EXPECT_EQ(e.book.CurrentKeywords(), QStringLiteral("[Empty]"));
+    EXPECT_EQ(e.book.CurrentText(), QString());
+    EXPECT_TRUE(e.toolbar.isEnabled(QStringLiteral("next")));
+    EXPECT_TRUE(e.toolbar.isEnabled(QStringLiteral("prev")));
+    EXPECT_EQ(e.view.gotoMenu.size(), 2);
+}
+
+TEST(PageEditorSession, InsertKeepsWhatWasTypedOnThePageItLeaves)
+{
+    Editor e;
+    ASSERT_TRUE(e.session.load({}));
+    e.type(QStringLiteral("<p>Typed before insert.</p>"));
+    e.session.mnuInsSlide_Click();
+    EXPECT_EQ(e.book.MaxCount(), 2);
+    EXPECT_EQ(e.book.SlideIndex, 1);
+    EXPECT_EQ(e.html.html, QString());
+    e.book.SlideIndex = 2;
+    EXPECT_EQ(e.book.CurrentText(), QStringLiteral("<p>Typed before insert.</p>"));
+}
+
+TEST(PageEditorSession, StaleGotoEntriesAddNoPages)
+{
+    Editor e;
+    ASSERT_TRUE(e.session.load({}));
+    e.session.mnuNext_Click();
+    e.session.mnuNext_Click();
+    ASSERT_EQ(e.book.MaxCount(), 3);
+    e.session.mnuDelSlide_Click();
+    ASSERT_EQ(e.book.MaxCount(), 2);
+    EXPECT_EQ(e.toolbar.gotoEntries().size(), 2);
+    EXPECT_EQ(e.view.gotoMenu.size(), 2);
+    e.session.mnuSlide_Click(2);
+    EXPECT_EQ(e.book.MaxCount(), 2);
+}
+
+TEST(PageEditorSession, FinishPublishesWithTheTypedPageAndCloses)
+{
+    Editor e;
+    ASSERT_TRUE(e.session.load({}));
+    e.type(QStringLiteral("<p>Last words.</p>"), QStringLiteral("Ending"));
+    EXPECT_TRUE(e.session.mnuFinish_Click());
+    EXPECT_EQ(e.publications, 1);
+    EXPECT_EQ(e.view.closes, 1);
+    const QByteArray saved = test::readFile(e.bookFile());
+    EXPECT_TRUE(saved.contains("Last words.")) << saved.constData();
+    EXPECT_TRUE(saved.contains("<title><![CDATA[Ending]]></title>")) << saved.constData();
+
+    // An empty editor keeps the stored text at finish.
+    e.type(QString());
+    EXPECT_TRUE(e.session.mnuFinish_Click());
+    EXPECT_EQ(e.book.CurrentText(), QStringLiteral("<p>Last words.</p>"));
+}
+
+TEST(PageEditorSession, CloseQuestionSavesTheTypedPageOnOkOnly)
+{
+    Editor e;
+    ASSERT_TRUE(e.session.load({}));
+    e.type(QStringLiteral("<p>Typed, not moved.</p>"));
+    e.reporter.answers = {false};
+    EXPECT_FALSE(e.session.closeBoxRequested());
+    EXPECT_FALSE(QFile::exists(e.bookFile()));
+    e.reporter.answers = {true};
+    EXPECT_TRUE(e.session.closeBoxRequested());
+    EXPECT_TRUE(test::readFile(e.bookFile()).contains("Typed, not moved."));
+}
