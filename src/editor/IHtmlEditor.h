@@ -31,7 +31,7 @@ public:
     /// The longest wait for the editor page to load and start.
     static constexpr int kLoadTimeoutMs = 15000;
     /// The longest wait for the answer to one call.
-    static constexpr int kCallTimeoutMs = 5000;
+    static constexpr int kCallTimeoutMs = 10000;
 
     virtual ~IHtmlEditor() = default;
 
