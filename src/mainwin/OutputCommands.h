@@ -73,10 +73,12 @@ public:
     /// The shelf node a node belongs to (a shelf node is its own).
     static ShelfNode owningShelf(ShelfNode node);
 
+    /// The progress window of the shelf commands (made when first needed).
+    IProgressWindow &progress();
+
 private:
     bool regenerateShelf(const QString &folder, const QString &name, int bookDepth = 4);
     void rebuildContents(const QString &folder, const QString &name);
-    IProgressWindow &progress();
     void openFolder(const QString &folder);
 
     AppState &m_app;

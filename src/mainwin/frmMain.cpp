@@ -9,6 +9,7 @@
 #include "mainwin/MainMenus.h"
 #include "mainwin/MainPane.h"
 #include "mainwin/OutputCommands.h"
+#include "mainwin/PdfCommands.h"
 #include "mainwin/ShelfStartup.h"
 #include "mainwin/ShelfTree.h"
 #include "mainwin/ShelfTreeController.h"
@@ -50,6 +51,8 @@ frmMain::frmMain(AppState &app, std::unique_ptr<CNetConnect> net, const BrowserF
     m_menus = new MainMenus(m_app.LangTexts, this, this);
     m_output = std::make_unique<OutputCommands>(m_app, *m_tree, *m_browser, this);
     m_books = std::make_unique<BookCommands>(m_app, *this, *m_tree, *m_treeController, *m_menus);
+    m_pdf = std::make_unique<PdfCommands>(m_app, *m_tree,
+                                          [this]() -> IProgressWindow & { return m_output->progress(); });
     m_app.MainForm = this;
 }
 
@@ -59,6 +62,7 @@ frmMain::~frmMain()
     // widgets do.
     m_books.reset();
     m_treeController.reset();
+    m_pdf.reset();
     m_output.reset();
     if (m_app.MainForm == this)
         m_app.MainForm = nullptr;
@@ -188,6 +192,7 @@ void frmMain::wireCommands()
     m_menus->setHandler(QStringLiteral("mnuEdit2"), [this] { m_books->mnuEdit2_Click(); });
     m_menus->setHandler(QStringLiteral("mnuBookOptions"), [this] { m_books->mnuBookOptions_Click(); });
     m_menus->setHandler(QStringLiteral("mnuzip"), [this] { m_books->mnuzip_Click(); });
+    m_pdf->wire(*m_menus);
     for (const PageViewKind *view : pageViewKinds())
         m_menus->setHandler(QLatin1String(view->menuKey), [this, view] { showView(*view); });
 }

@@ -21,6 +21,7 @@ class IBrowserPane;
 class MainMenus;
 class MainPane;
 class OutputCommands;
+class PdfCommands;
 class ShelfTree;
 class ShelfTreeController;
 struct PageViewKind;
@@ -106,6 +107,7 @@ private:
     std::unique_ptr<ShelfTreeController> m_treeController;
     std::unique_ptr<OutputCommands> m_output;
     std::unique_ptr<BookCommands> m_books;
+    std::unique_ptr<PdfCommands> m_pdf;
     QString m_startPageUrl;
     bool m_loaded = false;
     bool m_unloaded = false;

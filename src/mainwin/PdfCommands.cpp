@@ -1,0 +1,51 @@
+#include "mainwin/PdfCommands.h"
+
+#include "book/clsLab.h"
+#include "core/AppState.h"
+#include "mainwin/MainMenus.h"
+#include "mainwin/OutputCommands.h"
+#include "mainwin/ShelfTree.h"
+#include "publish/BookPdf.h"
+#include "publish/ShelfPdf.h"
+
+#include <QCoreApplication>
+
+namespace qfm {
+
+PdfCommands::PdfCommands(AppState &app, ShelfTree &tree, ProgressSource progress)
+    : m_app(app), m_tree(tree), m_progress(std::move(progress))
+{
+}
+
+void PdfCommands::wire(MainMenus &menus)
+{
+    menus.setHandler(QStringLiteral("mnuRegenBookshelfPDF"), [this] { exportBookshelfPDF(); });
+    menus.setHandler(QStringLiteral("mnuRegenPDF"), [this] { mnuRegenPDF(); });
+}
+
+void PdfCommands::exportBookshelfPDF()
+{
+    const ShelfNode shelf = m_tree.selectedNode();
+    if (!shelf)
+        return;
+    qfm::exportBookshelfPDF(m_app, OutputCommands::exportTree(shelf), m_progress(), &m_options);
+}
+
+void PdfCommands::mnuRegenPDF()
+{
+    const ShelfNode node = m_tree.selectedNode();
+    if (!node)
+        return;
+    clsLab book(m_app, &m_options);
+    book.CurrentFormat = QStringLiteral("Book");
+    // A node that is no book has been reported; there is no book folder to
+    // write into.
+    if (!book.SetLabels(OutputCommands::bookTreeNode(node)))
+        return;
+    book.ReadLab();
+    QCoreApplication::processEvents();
+    const BusyPointer busy(m_app.MainForm);
+    MakeBookPDF(m_app, book);
+}
+
+} // namespace qfm

@@ -1,0 +1,273 @@
+#include "publish/ShelfPdf.h"
+
+#include "book/clsLab.h"
+#include "core/AppState.h"
+#include "platform/fs/FileSys.h"
+#include "platform/pdf/PdfDocument.h"
+#include "platform/xml/XmlDocument.h"
+#include "publish/BookPdf.h"
+#include "publish/IProgressWindow.h"
+
+#include <QCoreApplication>
+#include <QHash>
+
+namespace qfm {
+
+namespace {
+
+using Kind = MessageReporter::Kind;
+using pdf::PdfDocument;
+using pdf::PdfPage;
+
+QString displayed(QString name)
+{
+    return StripSortPrefix(name);
+}
+
+/// The books of a subcategory: those of its first format folder.
+const QList<ExportNode> &booksOf(const ExportNode &subcategory)
+{
+    static const QList<ExportNode> none;
+    return subcategory.children.isEmpty() ? none : subcategory.children.first().children;
+}
+
+/// Calls `f` for every subcategory of every category, in the tree's order.
+template <typename F> void forEachSubcategory(const ExportNode &shelf, F f)
+{
+    for (const ExportNode &category : shelf.children)
+        for (const ExportNode &subcategory : category.children)
+            f(subcategory);
+}
+
+struct ShelfFacts {
+    QString description, author, copyright, copyrightYear, copyrightOwner;
+};
+
+/// The shelf's facts from its options file: the text of the first element
+/// of each name, empty when there is none or the file does not load.
+ShelfFacts readShelfFacts(const QString &folder)
+{
+    ShelfFacts facts;
+    XmlDocument doc;
+    if (!doc.load(FileSys::join(folder, QStringLiteral("options.xml"))))
+        return facts;
+    const auto fact = [&doc](const char *name) {
+        const QList<XmlElement> found = doc.selectElements(QStringLiteral("//") + QLatin1String(name));
+        return found.isEmpty() ? QString() : found.first().text();
+    };
+    facts.description = fact("description");
+    facts.author = fact("author");
+    facts.copyright = fact("copyright");
+    facts.copyrightYear = fact("copyrightYear");
+    facts.copyrightOwner = fact("copyrightOwner");
+    return facts;
+}
+
+/// Reads the book of a book node into `book` (a book without a book file
+/// has no pages).
+void readBook(const ExportNode &node, clsLab &book)
+{
+    book.CurrentFormat = QStringLiteral("Book");
+    QString folder = node.tag;
+    if (book.SetLabelsByTag(folder))
+        book.ReadLab();
+}
+
+void text(PdfPage &page, const QString &text, double x, double y, double width, double height,
+          PdfPage::Align align, double size)
+{
+    page.addText(text, x, y, width, height, align, 7, size);
+}
+
+PdfPage &newPage(PdfDocument &doc, double margin)
+{
+    PdfPage &page = doc.addPage();
+    page.setLeftMargin(margin);
+    page.setTopMargin(margin);
+    return page;
+}
+
+} // namespace
+
+Status addBookPagesToPDF(AppState &app, PdfDocument &document, clsLab &book, int &pageNumber,
+                         pdf::PdfOutlineEntry &parentEntry, IProgressWindow &progress)
+{
+    const QString title = displayed(book.LabName);
+    text(newPage(document, 10), title, 0, 100, 570, 154, PdfPage::Align::Centre, 34);
+    ++pageNumber;
+    pdf::PdfOutlineEntry &bookEntry = parentEntry.AddXYOutline(title, pageNumber, 0, 0);
+    parentEntry.style = 3;
+
+    const int pages = book.MaxCount();
+    for (int i = 1; i <= pages; ++i) {
+        PdfPage &page = newPage(document, 20);
+        book.SlideIndex = std::int16_t(i);
+        page.addLabel(book.LabType + QStringLiteral(": ") + book.LabCategory + QStringLiteral(": ") +
+                          title,
+                      40, 700, 600, 12)
+            .textColor = kPdfGrey;
+        progress.setStatus(QStringLiteral("Adding ") + title);
+        QCoreApplication::processEvents();
+        ++pageNumber;
+        bookEntry.AddXYOutline(book.CurrentTitle(), pageNumber, 0, 0).color = kPdfPageEntryColor;
+        if (Status status = AddBookPageBody(page, book); !status) {
+            app.reporter->show(QStringLiteral("Add Book to PDF: ") + status.message(), Kind::Error);
+            return status;
+        }
+    }
+    bookEntry.IsExpanded = false;
+    return Status::success();
+}
+
+ShelfPdfResult exportBookshelfPDF(AppState &app, const ExportNode &shelf, IProgressWindow &progress,
+                                  const IShelfOptions *shelfOptions)
+{
+    ShelfPdfResult result;
+    const auto operation = app.cancel.begin();
+    if (!operation)
+        return result;
+
+    PdfDocument doc;
+    doc.viewMode = 2;
+    pdf::PdfLabel &number =
+        doc.labels().AddPageNumberingLabel(QStringLiteral("Page %%CP%% of %%TP%%"), 480, 700, 220, 40);
+    number.PageTotalOffset = 0;
+    number.PageOffset = 0;
+    number.textColor = kPdfGrey;
+
+    progress.showProgress(app.GetLangText(QStringLiteral("bkspdf")));
+    int books = 0;
+    forEachSubcategory(shelf, [&books](const ExportNode &sub) { books += int(booksOf(sub).size()); });
+    progress.setMaximum(books);
+
+    if (shelf.children.isEmpty()) {
+        app.reporter->show(QStringLiteral("PDF Bookshelf: The bookshelf has no categories."),
+                           Kind::Error);
+        progress.finish();
+        return result;
+    }
+    pdf::PdfOutlineEntry &top = doc.addOutline(displayed(shelf.children.first().text));
+    top.style = 3;
+    top.color = QStringLiteral("000000");
+
+    const ShelfFacts facts = readShelfFacts(shelf.tag);
+    const QString copyright = facts.copyright.isEmpty()
+                                  ? QString()
+                                  : app.CopyrightTexts.value(facts.copyright);
+
+    const QString shelfName = displayed(shelf.text);
+    doc.author = facts.author;
+    doc.title = shelfName;
+    doc.creator = QStringLiteral("Quillframe Maker version%1.%2.%3")
+                      .arg(QFM_VERSION_MAJOR)
+                      .arg(QFM_VERSION_MINOR)
+                      .arg(QFM_VERSION_PATCH);
+
+    // Title page.
+    {
+        PdfPage &page = newPage(doc, 10);
+        text(page, shelfName, 0, 100, 570, 154, PdfPage::Align::Centre, 34);
+        top.AddXYOutline(QStringLiteral("Title Page"), 1, 0, 0).style = 3;
+        text(page, facts.description, 30, 200, 510, 354, PdfPage::Align::Centre, 16);
+        if (!facts.author.isEmpty())
+            text(page, QStringLiteral("Author: ") + facts.author, 0, 400, 570, 54,
+                 PdfPage::Align::Centre, 18);
+        if (!copyright.isEmpty())
+            text(page,
+                 QStringLiteral("Copyright: ") + copyright + QLatin1Char(' ') + facts.copyrightYear +
+                     QLatin1Char(' ') + facts.copyrightOwner,
+                 0, 500, 570, 54, PdfPage::Align::Centre, 12);
+    }
+
+    // Page counts are read once; every list below needs them.
+    QHash<QString, int> pageCounts;
+    const auto pageCount = [&](const ExportNode &node) {
+        const auto found = pageCounts.constFind(node.tag);
+        if (found != pageCounts.constEnd())
+            return *found;
+        clsLab book(app, shelfOptions);
+        readBook(node, book);
+        return pageCounts[node.tag] = book.MaxCount();
+    };
+
+    // Contents page: each subcategory with the number of its page.
+    {
+        PdfPage &page = newPage(doc, 10);
+        text(page, QStringLiteral("Table of Contents"), 0, 100, 570, 154, PdfPage::Align::Centre, 34);
+        int c = 2;
+        double y = 150;
+        forEachSubcategory(shelf, [&](const ExportNode &sub) {
+            ++c;
+            y += 30;
+            text(page, displayed(sub.text), 60, y, 530, 20, PdfPage::Align::Left, 18);
+            text(page, QString::number(c), 400, y, 120, 20, PdfPage::Align::Right, 18);
+            for (const ExportNode &book : booksOf(sub))
+                c += pageCount(book) + 1;
+        });
+    }
+
+    // Body: per subcategory its page with its books, then the books.
+    int pageNumber = 2;
+    bool cancelled = false;
+    forEachSubcategory(shelf, [&](const ExportNode &sub) {
+        if (cancelled)
+            return;
+        PdfPage &page = newPage(doc, 10);
+        text(page, displayed(sub.text), 0, 50, 570, 154, PdfPage::Align::Centre, 34);
+        ++pageNumber;
+        pdf::PdfOutlineEntry &entry = top.AddXYOutline(displayed(sub.text), pageNumber, 0, 0);
+        entry.style = 3;
+
+        // The books of every subcategory of this name, one line each below
+        // the other, with the numbers of their title pages.
+        int c = 3;
+        double y = 100;
+        forEachSubcategory(shelf, [&](const ExportNode &walked) {
+            ++c;
+            for (const ExportNode &bookNode : booksOf(walked)) {
+                if (walked.text == sub.text) {
+                    y += 20;
+                    text(page, displayed(FileSys::lastComponent(bookNode.tag)), 60, y, 530, 20,
+                         PdfPage::Align::Left, 14);
+                    text(page, QString::number(c), 400, y, 120, 20, PdfPage::Align::Right, 14);
+                }
+                c += pageCount(bookNode) + 1;
+            }
+        });
+
+        for (const ExportNode &bookNode : booksOf(sub)) {
+            clsLab book(app, shelfOptions);
+            readBook(bookNode, book);
+            if (!addBookPagesToPDF(app, doc, book, pageNumber, entry, progress))
+                ++result.booksFailed;
+            progress.setValue(++result.booksDone);
+            if (app.cancel.CancelFlag()) {
+                app.cancel.clear();
+                QCoreApplication::processEvents();
+                cancelled = true;
+                return;
+            }
+        }
+    });
+    if (cancelled) {
+        result.cancelled = true;
+        return result;
+    }
+
+    QCoreApplication::processEvents();
+    QByteArray bytes;
+    Status status = doc.render(bytes);
+    if (!status)
+        app.reporter->show(QStringLiteral("PDF Bookshelf: ") + status.message(), Kind::Error);
+    else if (status = FileSys::writeFileAtomic(FileSys::join(shelf.tag, QStringLiteral("qframes.pdf")),
+                                               bytes);
+             !status)
+        app.reporter->show(status.message(), Kind::Error);
+    result.written = status.ok();
+    QCoreApplication::processEvents();
+    progress.setResultFolder(shelf.tag);
+    progress.finish();
+    return result;
+}
+
+} // namespace qfm

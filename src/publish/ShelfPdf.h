@@ -1,0 +1,54 @@
+#pragma once
+
+#include "publish/WebExport.h"
+
+#include <QString>
+
+namespace qfm {
+
+struct AppState;
+class clsLab;
+class IProgressWindow;
+class IShelfOptions;
+namespace pdf {
+class PdfDocument;
+class PdfOutlineEntry;
+} // namespace pdf
+
+/// What a shelf PDF did.
+struct ShelfPdfResult {
+    bool written = false;   ///< `qframes.pdf` was written
+    bool cancelled = false; ///< Cancel stopped the run between two books
+    int booksDone = 0;
+    int booksFailed = 0;    ///< books whose pages stopped early
+};
+
+/// Writes the PDF of a whole bookshelf as `qframes.pdf` into its folder,
+/// from the shelf as the tree shows it (`shelf`: categories, subcategories,
+/// their first format folder, books): a title page with the shelf's
+/// description, author and copyright; a contents page listing the
+/// subcategories with their page numbers; per subcategory a page listing
+/// its books with theirs; per book a title page and one page per book page
+/// (`addBookPagesToPDF`). Every page is numbered "Page X of Y"; the outline
+/// holds the first category's name, below it the title page and the
+/// subcategories, below those the books (folded) and their pages.
+///
+/// Progress goes to `progress`; Cancel, read after each book, ends the run
+/// without writing anything (the window stays). Failures are shown: before
+/// the shelf's facts are read, and outside the books, as "PDF Bookshelf: "
+/// and the description, ending the run; a book's as "Add Book to PDF: ",
+/// after which the next book follows; a failed write with its description
+/// alone.
+ShelfPdfResult exportBookshelfPDF(AppState &app, const ExportNode &shelf, IProgressWindow &progress,
+                                  const IShelfOptions *shelfOptions = nullptr);
+
+/// Adds a book to a shelf PDF: its title page, whose outline entry goes
+/// below `parentEntry` (which becomes bold italic), and one page per book
+/// page with its caption, outline entry, text and picture. `pageNumber` is
+/// the number of the last page made; it follows the pages added. The
+/// book's entry is folded once all its pages are in. A failure is shown as
+/// "Add Book to PDF: " with its description and ends the book.
+Status addBookPagesToPDF(AppState &app, pdf::PdfDocument &document, clsLab &book, int &pageNumber,
+                         pdf::PdfOutlineEntry &parentEntry, IProgressWindow &progress);
+
+} // namespace qfm

@@ -1,0 +1,299 @@
+// The PDF of a whole shelf, read back with pdfinfo, pdftotext and qpdf: the
+// worked example of one subcategory with two books, the walk over every
+// node, cancel between books and a failed book.
+#include "publish/ShelfPdf.h"
+
+#include "PdfInspect.h"
+#include "PublishTestSupport.h"
+#include "book/clsLab.h"
+#include "platform/fs/FileSys.h"
+#include "publish/IProgressWindow.h"
+#include "publish/ShelfOptionsReader.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <functional>
+
+namespace qfm {
+namespace {
+
+class RecordingProgress : public IProgressWindow {
+public:
+    void showProgress(const QString &text) override { caption = text; }
+    void setStatus(const QString &text) override
+    {
+        statuses.append(text);
+        if (onStatus)
+            onStatus(text);
+    }
+    void setMaximum(int maximum) override { m_maximum = maximum; }
+    int maximum() const override { return m_maximum; }
+    void setValue(int value) override { m_value = value; }
+    int value() const override { return m_value; }
+    void setResultFolder(const QString &folder) override { resultFolder = folder; }
+    void finish() override { finished = true; }
+    void closeProgress() override {}
+
+    QString caption;
+    QStringList statuses;
+    QString resultFolder;
+    bool finished = false;
+    std::function<void(const QString &)> onStatus;
+
+private:
+    int m_maximum = 0;
+    int m_value = 0;
+};
+
+class ShelfPdfTest : public test::PublishTest {
+  protected:
+    ShelfPdfTest()
+    {
+        app.CopyrightTexts.Add(QStringLiteral("cc-by"), QStringLiteral("Creative Commons BY"));
+        write(QStringLiteral("shelf/options.xml"),
+              "<?xml version=\"1.0\"?>\n<options><description>Everything about tools</description>"
+              "<author>Ann Author</author><copyright>cc-by</copyright>"
+              "<copyrightYear>2024</copyrightYear><copyrightOwner>Ann</copyrightOwner></options>\n");
+    }
+
+    QString shelf() const { return path(QStringLiteral("shelf")); }
+
+    /// A book of `pages` pages written into type/category/format/name below
+    /// the shelf; its node for the shelf's tree.
+    ExportNode book(const QString &type, const QString &category, const QString &name, int pages,
+                    const QString &format = QStringLiteral("Book"))
+    {
+        clsLab lab(app, &m_options);
+        lab.TopDir = shelf() + QLatin1Char('/');
+        lab.LabType = type;
+        lab.LabCategory = category;
+        lab.CurrentFormat = format;
+        lab.LabName = name;
+        QDir().mkpath(lab.labPath());
+        for (int page = 1; page <= pages; ++page) {
+            lab.SlideIndex = lab.MaxCount();
+            EXPECT_TRUE(lab.NextSlideNoSave());
+            lab.setCurrentTitle(QStringLiteral("%1 page %2").arg(name).arg(page));
+            lab.setCurrentText(QStringLiteral("<p>Text of %1 page %2</p>").arg(name).arg(page));
+            lab.setCurrentPic(QStringLiteral("[Empty]"));
+        }
+        EXPECT_TRUE(lab.LabToXMLFile());
+        QString folder = lab.labPath();
+        folder.chop(1);
+        return ExportNode{folder, name, {}};
+    }
+
+    /// A folder node with the given children.
+    ExportNode folder(const QString &relative, const QString &text, QList<ExportNode> children) const
+    {
+        return ExportNode{FileSys::join(shelf(), relative), text, std::move(children)};
+    }
+
+    ExportNode shelfNode(QList<ExportNode> categories) const
+    {
+        return ExportNode{shelf(), QStringLiteral("Z1 My Shelf"), std::move(categories)};
+    }
+
+    QString pdf() const { return FileSys::join(shelf(), QStringLiteral("qframes.pdf")); }
+
+    ShelfOptionsReader m_options;
+    RecordingProgress progress;
+};
+
+TEST_F(ShelfPdfTest, OneSubcategoryWithTwoBooksGivesTheWorkedExample)
+{
+    const ExportNode tree = shelfNode({folder(
+        QStringLiteral("A1 Tools"), QStringLiteral("A1 Tools"),
+        {folder(QStringLiteral("A1 Tools/B1 Office"), QStringLiteral("B1 Office"),
+                {folder(QStringLiteral("A1 Tools/B1 Office/Books"), QStringLiteral("Books"),
+                        {book("A1 Tools", "B1 Office", "C1 Intro", 3),
+                         book("A1 Tools", "B1 Office", "C2 Next", 5)})})})});
+
+    const ShelfPdfResult result = exportBookshelfPDF(app, tree, progress, &m_options);
+    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+    EXPECT_TRUE(result.written);
+    EXPECT_EQ(result.booksDone, 2);
+    EXPECT_EQ(progress.maximum(), 2);
+    EXPECT_EQ(progress.value(), 2);
+    EXPECT_TRUE(progress.finished);
+    EXPECT_EQ(progress.resultFolder, shelf());
+    EXPECT_TRUE(progress.statuses.contains(QStringLiteral("Adding Next")));
+
+    const test::PdfFacts facts = test::inspectPdf(pdf());
+    EXPECT_TRUE(facts.checkPassed) << facts.checkOutput.toStdString();
+    ASSERT_EQ(facts.pages, 13);
+    EXPECT_EQ(facts.info.value("Title"), QStringLiteral("My Shelf"));
+    EXPECT_EQ(facts.info.value("Author"), QStringLiteral("Ann Author"));
+    EXPECT_TRUE(facts.info.value("Creator").startsWith(QStringLiteral("Quillframe Maker version")));
+    EXPECT_EQ(facts.pageMode, QStringLiteral("/UseOutlines"));
+    for (int page = 1; page <= 13; ++page)
+        EXPECT_TRUE(facts.pageTexts.value(page - 1).contains(QStringLiteral("Page %1 of 13").arg(page)))
+            << page;
+
+    const QString title = facts.pageTexts.value(0);
+    for (const char *line : {"My Shelf", "Everything about tools", "Author: Ann Author",
+                             "Copyright: Creative Commons BY 2024 Ann"})
+        EXPECT_TRUE(title.contains(QLatin1String(line))) << line;
+    const QString contents = facts.pageTexts.value(1).simplified();
+    EXPECT_TRUE(contents.contains(QLatin1String("Table of Contents")));
+    EXPECT_TRUE(contents.contains(QLatin1String("Office 3"))) << contents.toStdString();
+    const QString subcategory = facts.pageTexts.value(2).simplified();
+    EXPECT_TRUE(subcategory.contains(QLatin1String("Intro 4 Next 8"))) << subcategory.toStdString();
+    EXPECT_TRUE(facts.pageTexts.value(3).contains(QLatin1String("Intro")));
+    EXPECT_TRUE(facts.pageTexts.value(4).contains(QLatin1String("A1 Tools: B1 Office: Intro")));
+    EXPECT_TRUE(facts.pageTexts.value(4).contains(QLatin1String("Text of C1 Intro page 1")));
+    EXPECT_TRUE(facts.pageTexts.value(12).contains(QLatin1String("Text of C2 Next page 5")));
+
+    ASSERT_EQ(facts.outlines.size(), 1);
+    const test::PdfOutlineFacts &top = facts.outlines[0];
+    EXPECT_EQ(top.title, QStringLiteral("Tools"));
+    EXPECT_EQ(top.color, QStringLiteral("000000"));
+    EXPECT_EQ(top.style, 3);
+    ASSERT_EQ(top.kids.size(), 2);
+    EXPECT_EQ(top.kids[0].title, QStringLiteral("Title Page"));
+    EXPECT_EQ(top.kids[0].page, 1);
+    const test::PdfOutlineFacts &office = top.kids[1];
+    EXPECT_EQ(office.title, QStringLiteral("Office"));
+    EXPECT_EQ(office.page, 3);
+    EXPECT_EQ(office.style, 3);
+    ASSERT_EQ(office.kids.size(), 2);
+    const int firstPages[] = {4, 8};
+    const int counts[] = {3, 5};
+    for (int b = 0; b < 2; ++b) {
+        SCOPED_TRACE(b);
+        const test::PdfOutlineFacts &entry = office.kids[b];
+        EXPECT_EQ(entry.page, firstPages[b]);
+        EXPECT_FALSE(entry.open);
+        ASSERT_EQ(entry.kids.size(), counts[b]);
+        for (int p = 0; p < counts[b]; ++p) {
+            EXPECT_EQ(entry.kids[p].page, firstPages[b] + 1 + p);
+            EXPECT_EQ(entry.kids[p].color, QStringLiteral("483D8B"));
+        }
+    }
+}
+
+TEST_F(ShelfPdfTest, EveryNodeIsVisitedAndSameNamedSubcategoriesShareTheirList)
+{
+    // The first and the last category show the same text, as folders
+    // "A1 Tools" and "B1 Tools" do with titles shown without prefixes.
+    const ExportNode tree = shelfNode({
+        folder(QStringLiteral("A1 Tools"), QStringLiteral("Tools"),
+               {folder(QStringLiteral("A1 Tools/Office"), QStringLiteral("Office"),
+                       {folder(QStringLiteral("A1 Tools/Office/Books"), QStringLiteral("Books"),
+                               {book("A1 Tools", "Office", "First", 1)}),
+                        folder(QStringLiteral("A1 Tools/Office/Labs"), QStringLiteral("Labs"),
+                               {book("A1 Tools", "Office", "Lab book", 1, QStringLiteral("Lab"))})})}),
+        folder(QStringLiteral("A2 Other"), QStringLiteral("Other"),
+               {folder(QStringLiteral("A2 Other/Misc"), QStringLiteral("Misc"),
+                       {folder(QStringLiteral("A2 Other/Misc/Books"), QStringLiteral("Books"),
+                               {book("A2 Other", "Misc", "Second", 0)})})}),
+        folder(QStringLiteral("B1 Tools"), QStringLiteral("Tools"),
+               {folder(QStringLiteral("B1 Tools/Office"), QStringLiteral("Office"),
+                       {folder(QStringLiteral("B1 Tools/Office/Books"), QStringLiteral("Books"),
+                               {book("B1 Tools", "Office", "Third", 2)})})}),
+    });
+
+    const ShelfPdfResult result = exportBookshelfPDF(app, tree, progress, &m_options);
+    EXPECT_TRUE(result.written);
+    EXPECT_EQ(result.booksDone, 3);
+    // Pages: title, contents, Office (3), First (4, 5), Misc (6), Second (7),
+    // Office (8), Third (9, 10, 11).
+    const test::PdfFacts facts = test::inspectPdf(pdf());
+    ASSERT_EQ(facts.pages, 11);
+    EXPECT_FALSE(facts.pageTexts.join(QString()).contains(QLatin1String("Lab book")));
+    EXPECT_TRUE(facts.pageTexts.value(1).simplified().contains(QLatin1String("Office 3 Misc 6 Office 8")))
+        << facts.pageTexts.value(1).toStdString();
+    // Both pages named Office list the books of both, each on its own line.
+    for (const int page : {2, 7}) {
+        const QStringList lines = facts.pageTexts.value(page).split(QLatin1Char('\n'));
+        QStringList books;
+        for (const QString &line : lines)
+            if (line.contains(QLatin1String("First")) || line.contains(QLatin1String("Third")))
+                books << line.simplified();
+        EXPECT_EQ(books, (QStringList{QStringLiteral("First 4"), QStringLiteral("Third 9")})) << page;
+    }
+    ASSERT_EQ(facts.outlines.size(), 1);
+    ASSERT_EQ(facts.outlines[0].kids.size(), 4);
+    EXPECT_EQ(facts.outlines[0].kids[3].title, QStringLiteral("Office"));
+    EXPECT_EQ(facts.outlines[0].kids[3].page, 8);
+    ASSERT_EQ(facts.outlines[0].kids[3].kids.size(), 1);
+    EXPECT_EQ(facts.outlines[0].kids[3].kids[0].page, 9);
+}
+
+TEST_F(ShelfPdfTest, CancelDuringABookFinishesItAndWritesNothing)
+{
+    const ExportNode tree = shelfNode({folder(
+        QStringLiteral("A1 Tools"), QStringLiteral("Tools"),
+        {folder(QStringLiteral("A1 Tools/Office"), QStringLiteral("Office"),
+                {folder(QStringLiteral("A1 Tools/Office/Books"), QStringLiteral("Books"),
+                        {book("A1 Tools", "Office", "One", 2), book("A1 Tools", "Office", "Two", 2),
+                         book("A1 Tools", "Office", "Three", 2)})})})});
+    test::writeFile(pdf(), "earlier");
+    progress.onStatus = [this](const QString &text) {
+        if (text == QLatin1String("Adding Two"))
+            app.cancel.cancel();
+    };
+    const ShelfPdfResult result = exportBookshelfPDF(app, tree, progress, &m_options);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_FALSE(result.written);
+    EXPECT_EQ(result.booksDone, 2);
+    EXPECT_EQ(progress.value(), 2);
+    EXPECT_FALSE(progress.statuses.contains(QStringLiteral("Adding Three")));
+    EXPECT_FALSE(progress.finished);
+    EXPECT_FALSE(app.cancel.CancelFlag());
+    EXPECT_FALSE(app.cancel.isRunning());
+    EXPECT_EQ(test::readFile(pdf()), QByteArray("earlier"));
+}
+
+TEST_F(ShelfPdfTest, AFailedBookEndsThereAndTheNextFollowsAtTheRightPage)
+{
+    ExportNode broken = book("A1 Tools", "Office", "Broken", 0);
+    {
+        clsLab lab(app, &m_options);
+        QString tag = broken.tag;
+        ASSERT_TRUE(lab.SetLabelsByTag(tag));
+        for (int page = 1; page <= 3; ++page) {
+            lab.SlideIndex = lab.MaxCount();
+            ASSERT_TRUE(lab.NextSlideNoSave());
+            lab.setCurrentTitle(QStringLiteral("Broken %1").arg(page));
+            lab.setCurrentPic(page == 2 ? QStringLiteral("pic02.jpg") : QStringLiteral("[Empty]"));
+        }
+        ASSERT_TRUE(lab.LabToXMLFile());
+    }
+    const ExportNode tree = shelfNode({folder(
+        QStringLiteral("A1 Tools"), QStringLiteral("Tools"),
+        {folder(QStringLiteral("A1 Tools/Office"), QStringLiteral("Office"),
+                {folder(QStringLiteral("A1 Tools/Office/Books"), QStringLiteral("Books"),
+                        {broken, book("A1 Tools", "Office", "After", 1)})})})});
+
+    const ShelfPdfResult result = exportBookshelfPDF(app, tree, progress, &m_options);
+    EXPECT_TRUE(result.written);
+    EXPECT_EQ(result.booksFailed, 1);
+    ASSERT_EQ(reporter.messages.size(), 1);
+    EXPECT_TRUE(reporter.messages[0].text.startsWith(QStringLiteral("Add Book to PDF: ")));
+    EXPECT_TRUE(reporter.messages[0].text.contains(QStringLiteral("pic02.jpg")));
+
+    // Broken: title page 4, its pages 5 and 6 (the second one failed after
+    // its page was made); After: title page 7, page 8.
+    const test::PdfFacts facts = test::inspectPdf(pdf());
+    ASSERT_EQ(facts.pages, 8);
+    const test::PdfOutlineFacts &office = facts.outlines.value(0).kids.value(1);
+    ASSERT_EQ(office.kids.size(), 2);
+    EXPECT_TRUE(office.kids[0].open); // its folding was never set
+    EXPECT_EQ(office.kids[1].title, QStringLiteral("After"));
+    EXPECT_EQ(office.kids[1].page, 7);
+    EXPECT_EQ(office.kids[1].kids.value(0).page, 8);
+}
+
+TEST_F(ShelfPdfTest, AShelfWithoutCategoriesWritesNothing)
+{
+    const ShelfPdfResult result = exportBookshelfPDF(app, shelfNode({}), progress, &m_options);
+    EXPECT_FALSE(result.written);
+    ASSERT_EQ(reporter.messages.size(), 1);
+    EXPECT_TRUE(reporter.messages[0].text.startsWith(QStringLiteral("PDF Bookshelf: ")));
+    EXPECT_FALSE(QFile::exists(pdf()));
+}
+
+} // namespace
+} // namespace qfm
