@@ -261,6 +261,7 @@ TEST_F(ShelfPdfTest, AFailedBookEndsThereAndTheNextFollowsAtTheRightPage)
         }
         ASSERT_TRUE(lab.LabToXMLFile());
     }
+    reporter.messages.clear(); // the book file names a picture it lacks
     const ExportNode tree = shelfNode({folder(
         QStringLiteral("A1 Tools"), QStringLiteral("Tools"),
         {folder(QStringLiteral("A1 Tools/Office"), QStringLiteral("Office"),
@@ -270,7 +271,7 @@ TEST_F(ShelfPdfTest, AFailedBookEndsThereAndTheNextFollowsAtTheRightPage)
     const ShelfPdfResult result = exportBookshelfPDF(app, tree, progress, &m_options);
     EXPECT_TRUE(result.written);
     EXPECT_EQ(result.booksFailed, 1);
-    ASSERT_EQ(reporter.messages.size(), 1);
+    ASSERT_EQ(reporter.messages.size(), 1) << reporter.texts().join('\n').toStdString();
     EXPECT_TRUE(reporter.messages[0].text.startsWith(QStringLiteral("Add Book to PDF: ")));
     EXPECT_TRUE(reporter.messages[0].text.contains(QStringLiteral("pic02.jpg")));
 
