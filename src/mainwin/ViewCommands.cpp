@@ -28,12 +28,15 @@ const std::array<const PageViewKind *, 3> &pageViewKinds()
 
 std::optional<QString> viewPageAddress(const QString &address, const PageViewKind &view)
 {
-    if (address.contains(QLatin1String("blank.htm")))
-        return std::nullopt;
-    if (!address.contains(QLatin1String("slide")) && !address.contains(QLatin1String("qframe")))
-        return std::nullopt;
     const int slash = address.lastIndexOf(QLatin1Char('/'));
     if (slash < 0)
+        return std::nullopt;
+    // Only the page's own name tells a book page: folder names such as the
+    // default shelf "qframes" hold the same words.
+    const QString page = address.mid(slash + 1);
+    if (page.contains(QLatin1String("blank.htm")))
+        return std::nullopt;
+    if (!page.contains(QLatin1String("slide")) && !page.contains(QLatin1String("qframe")))
         return std::nullopt;
     return address.left(slash + 1) + QLatin1String(view.pageFile);
 }

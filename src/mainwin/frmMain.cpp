@@ -10,6 +10,9 @@
 #include "mainwin/MainPane.h"
 #include "mainwin/OutputCommands.h"
 #include "mainwin/PdfCommands.h"
+#include "mainwin/OutsideCommands.h"
+#include "mainwin/ShelfDialogCommands.h"
+#include "mainwin/ShelfFileCommands.h"
 #include "mainwin/ShelfStartup.h"
 #include "mainwin/ShelfTree.h"
 #include "mainwin/ShelfTreeController.h"
@@ -21,6 +24,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QInputDialog>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
@@ -40,7 +44,10 @@ frmMain::frmMain(AppState &app, std::unique_ptr<CNetConnect> net, const BrowserF
     : QMainWindow(nullptr), m_app(app), m_net(std::move(net))
 {
     setObjectName(QStringLiteral("frmMain"));
-    m_browser = browser ? browser(this) : std::make_unique<WebEngineBrowserPane>(this);
+    m_browserFactory = browser ? browser : [](QWidget *parent) -> std::unique_ptr<IBrowserPane> {
+        return std::make_unique<WebEngineBrowserPane>(parent);
+    };
+    m_browser = m_browserFactory(this);
     m_browserEvents = std::make_unique<clsBrowserEvents>(m_app, *m_browser);
     m_pane = new MainPane(*m_browser, *m_browserEvents, this);
     setCentralWidget(m_pane);
@@ -53,6 +60,23 @@ frmMain::frmMain(AppState &app, std::unique_ptr<CNetConnect> net, const BrowserF
     m_books = std::make_unique<BookCommands>(m_app, *this, *m_tree, *m_treeController, *m_menus);
     m_pdf = std::make_unique<PdfCommands>(m_app, *m_tree,
                                           [this]() -> IProgressWindow & { return m_output->progress(); });
+    m_fileCommands = std::make_unique<ShelfFileCommands>(
+        m_app, *m_tree, *this, [this](const QString &current) -> std::optional<QString> {
+            QInputDialog prompt(this);
+            prompt.setObjectName(QStringLiteral("frmPrompt1"));
+            prompt.setLabelText(m_app.GetLangText(QStringLiteral("rename")));
+            prompt.setTextValue(current);
+            if (prompt.exec() != QDialog::Accepted)
+                return std::nullopt;
+            return prompt.textValue();
+        });
+    // A shelf whose template changed is regenerated as its command does it.
+    m_shelfDialogs = std::make_unique<ShelfDialogCommands>(
+        m_app, *m_tree, this, m_browserFactory, [this](const QString &folder, const QString &name) {
+            return m_output->regenerateShelf(folder, name);
+        });
+    m_outside = std::make_unique<OutsideCommands>(OutsideCommandContext{
+        m_app, *m_tree, *this, {}, [this] { return m_net && m_net->Connected(); }});
     m_app.MainForm = this;
 }
 
@@ -195,6 +219,45 @@ void frmMain::wireCommands()
     m_pdf->wire(*m_menus);
     for (const PageViewKind *view : pageViewKinds())
         m_menus->setHandler(QLatin1String(view->menuKey), [this, view] { showView(*view); });
+
+    const auto on = [this](const char *key, auto handler) {
+        m_menus->setHandler(QLatin1String(key), handler);
+    };
+    ShelfFileCommands *files = m_fileCommands.get();
+    for (const char *key : {"mnuDelete", "mnuDelete2"})
+        on(key, [files] { files->mnuDelete_Click(); });
+    for (const char *key : {"mnuRename", "mnuRename2", "mnuRenameBookshelf"})
+        on(key, [files] { files->mnuRename_Click(); });
+    on("mnuRemove", [files] { files->mnuRemove_Click(); });
+
+    ShelfDialogCommands *dialogs = m_shelfDialogs.get();
+    on("mnuNewBookshelf", [dialogs] { dialogs->mnuNewBookshelf_Click(); });
+    on("mnuBookshelfOptions", [dialogs] { dialogs->mnuBookshelfOptions_Click(); });
+    on("mnuWebBookshelves", [dialogs] { dialogs->mnuWebBookshelves_Click(); });
+    on("mnuWriteTemplates", [dialogs] { dialogs->mnuWriteTemplates_Click(); });
+    on("mnuCoyDefaultStylesheets", [dialogs] { dialogs->mnuCoyDefaultStylesheets_Click(); });
+
+    OutsideCommands *outside = m_outside.get();
+    const std::pair<const char *, void (OutsideCommands::*)()> outsideCommands[] = {
+        {"mnuBookshelfInExplorer", &OutsideCommands::mnuBookshelfInExplorer_Click},
+        {"mnuViewQuillFrame", &OutsideCommands::mnuViewQuillFrame_Click},
+        {"mnuQFViewFolder", &OutsideCommands::mnuQFViewFolder_Click},
+        {"mnuEditCSS", &OutsideCommands::mnuEditCSS_Click},
+        {"mnuEditCSSXML", &OutsideCommands::mnuEditCSSXML_Click},
+        {"mnuEditFeedback", &OutsideCommands::mnuEditFeedback_Click},
+        {"mnuEditIndex", &OutsideCommands::mnuEditIndex_Click},
+        {"mnuEditProgramCSS", &OutsideCommands::mnuEditProgramCSS_Click},
+        {"mnuEditQFConfig", &OutsideCommands::mnuEditQFConfig_Click},
+        {"mnuBookshelfXSLEdit", &OutsideCommands::mnuBookshelfXSLEdit_Click},
+        {"mnuEditProgramXSLT", &OutsideCommands::mnuEditProgramXSLT_Click},
+        {"mnuDiskSpace", &OutsideCommands::mnuDiskSpace_Click},
+        {"mnuHelpContents", &OutsideCommands::mnuHelpContents_Click},
+        {"mnuWebHelp", &OutsideCommands::mnuWebHelp_Click},
+        {"mnuFeedback", &OutsideCommands::mnuFeedback_Click},
+        {"mnuHTMLHelp", &OutsideCommands::mnuHTMLHelp_Click},
+    };
+    for (const auto &[key, command] : outsideCommands)
+        on(key, [outside, command = command] { (outside->*command)(); });
 }
 
 void frmMain::showView(const PageViewKind &view)

@@ -22,6 +22,9 @@ class MainMenus;
 class MainPane;
 class OutputCommands;
 class PdfCommands;
+class OutsideCommands;
+class ShelfDialogCommands;
+class ShelfFileCommands;
 class ShelfTree;
 class ShelfTreeController;
 struct PageViewKind;
@@ -77,6 +80,8 @@ public:
     OutputCommands &outputCommands() const { return *m_output; }
     /// The book commands and the page editor they open.
     BookCommands &books() const { return *m_books; }
+    ShelfDialogCommands &shelfDialogs() const { return *m_shelfDialogs; }
+    ShelfFileCommands &fileCommands() const { return *m_fileCommands; }
     /// The start page on the maker's site.
     const QString &StartPageURL() const { return m_startPageUrl; }
 
@@ -108,6 +113,10 @@ private:
     std::unique_ptr<OutputCommands> m_output;
     std::unique_ptr<BookCommands> m_books;
     std::unique_ptr<PdfCommands> m_pdf;
+    BrowserFactory m_browserFactory;
+    std::unique_ptr<ShelfFileCommands> m_fileCommands;
+    std::unique_ptr<ShelfDialogCommands> m_shelfDialogs;
+    std::unique_ptr<OutsideCommands> m_outside;
     QString m_startPageUrl;
     bool m_loaded = false;
     bool m_unloaded = false;

@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "platform/fs/FileSys.h"
+#include "platform/text/CharsetConverter.h"
 #include "publish/ShelfOptions.h"
 
 #include <QCoreApplication>
@@ -40,6 +41,37 @@ QString TemplateLibraryFolder(const AppState &app)
     return FileSys::join(app.ProgramFolder, app.ShelfFilesFolderName + QStringLiteral("_lib"));
 }
 
+QStringList TemplateLibraryNames(const AppState &app)
+{
+    QStringList names = FileSys::subfolderNames(TemplateLibraryFolder(app));
+    names.removeIf([](const QString &name) { return name.startsWith(QLatin1Char('.')); });
+    return names;
+}
+
+Status TemplateLibraryEntry(const AppState &app, const QString &name, QString &folder)
+{
+    const QString library = TemplateLibraryFolder(app);
+    folder = FileSys::isSafeComponent(name) ? libraryEntry(library, name) : QString();
+    if (folder.isEmpty())
+        return Status::failure(
+            QStringLiteral("The page template \"%1\" is not in the template library %2.")
+                .arg(name, library));
+    return Status::success();
+}
+
+std::optional<QString> TemplateDescription(const QString &templateFolder)
+{
+    const QString path = FileSys::resolveName(templateFolder, QStringLiteral("description.txt"));
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    QString text;
+    if (!CharsetConverter::readTextFile(path, text))
+        return std::nullopt;
+    text.remove(QLatin1Char('\r'));
+    text.remove(QLatin1Char('\n'));
+    return text;
+}
+
 Status TemplateSourceFolder(const AppState &app, const QString &shelfFolder, QString &source)
 {
     source.clear();
@@ -49,14 +81,8 @@ Status TemplateSourceFolder(const AppState &app, const QString &shelfFolder, QSt
     } else {
         // The name comes from a file anyone may edit: one component, and
         // only a folder the library really holds.
-        const QString library = TemplateLibraryFolder(app);
-        const QString entry =
-            FileSys::isSafeComponent(name) ? libraryEntry(library, name) : QString();
-        if (entry.isEmpty())
-            return Status::failure(
-                QStringLiteral("The page template \"%1\" is not in the template library %2.")
-                    .arg(name, library));
-        source = entry;
+        if (Status status = TemplateLibraryEntry(app, name, source); !status)
+            return status;
     }
     if (!QFileInfo(source).isDir())
         return Status::failure(

@@ -3,6 +3,9 @@
 #include "platform/base/Status.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace qfm {
 
@@ -15,6 +18,20 @@ QString ShelfFilesFolder(const AppState &app);
 /// The template library: one subfolder per page template
 /// (`<ProgramFolder>/bookshelf_files_lib`).
 QString TemplateLibraryFolder(const AppState &app);
+
+/// The templates of the library: its subfolders, sorted by name ignoring
+/// case (hidden folders left out).
+QStringList TemplateLibraryNames(const AppState &app);
+
+/// The library's folder of a template name: one plain folder name of the
+/// library, matched exactly first and then ignoring letter case. Anything
+/// else (a path, "..", a name the library lacks) fails.
+Status TemplateLibraryEntry(const AppState &app, const QString &name, QString &folder);
+
+/// A template's description (`description.txt` of its folder) as one run of
+/// text: the line breaks removed, the lines joined without a separator.
+/// Nothing when the file is missing or cannot be read.
+std::optional<QString> TemplateDescription(const QString &templateFolder);
 
 /// The folder whose files a shelf gets as its page templates: the library
 /// folder named by the shelf's `templateName` option, or the support folder

@@ -81,6 +81,12 @@ TEST(ViewCommands, BookPagesFollowTheView)
         {"http://host/shelf/Book/qframe2.htm", pictureView(), "http://host/shelf/Book/qframe.htm"},
         {"file:///prog/bookshelf_files/blank.htm", textView(), nullptr},
         {"file:///s/index.htm", textView(), nullptr},
+        // The default shelf folder "qframes" and a folder named "slides" are
+        // no book pages.
+        {"file:///home/u/Documents/qframes/index.htm", textView(), nullptr},
+        {"file:///home/u/slides/qframes/B/slide02.htm", pictureView(),
+         "file:///home/u/slides/qframes/B/qframe.htm"},
+        {"file:///home/u/slides/contents.htm", pictureView(), nullptr},
     };
     for (const Case &c : cases) {
         const auto result = viewPageAddress(QString::fromLatin1(c.address), c.view);

@@ -472,4 +472,25 @@ bool isStrictlyInside(const QString &path, const QString &root)
     return isCanonicalInside(canonicalForm(path), canonicalForm(root), false);
 }
 
+Status removeFolderInside(const QString &folder, const QStringList &roots)
+{
+    const QFileInfo info(folder);
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
+        return Status::failure(QStringLiteral("\"%1\" is not a full folder path.").arg(folder));
+    if (info.isSymLink() || !info.isDir())
+        return Status::failure(QStringLiteral("\"%1\" is not a folder.").arg(folder));
+    const QString canonical = info.canonicalFilePath();
+    const bool inside = std::any_of(roots.begin(), roots.end(), [&](const QString &root) {
+        return !root.isEmpty() && QDir::isAbsolutePath(root) && isStrictlyInside(canonical, root);
+    });
+    if (canonical.isEmpty() || !inside)
+        return Status::failure(
+            QStringLiteral("\"%1\" does not lie inside a bookshelf; nothing was deleted.").arg(folder));
+    // QDir removes links inside without following them.
+    if (!QDir(canonical).removeRecursively())
+        return Status::failure(
+            QStringLiteral("\"%1\" could not be deleted completely.").arg(folder));
+    return Status::success();
+}
+
 } // namespace qfm::FileSys

@@ -82,4 +82,10 @@ bool isSafeComponent(const QString &name);
 /// strictly inside `root`.
 bool isStrictlyInside(const QString &path, const QString &root);
 
+/// Deletes a folder with everything in it, only when `folder` is an absolute
+/// path of an existing folder that is no symbolic link, whose canonical form
+/// lies strictly inside one of `roots`. Links inside are removed, never
+/// followed. Fails, deleting nothing, for any other path.
+Status removeFolderInside(const QString &folder, const QStringList &roots);
+
 } // namespace qfm::FileSys

@@ -1,0 +1,56 @@
+#include "mainwin/frmBookOptions.h"
+
+#include "core/windows/FormTranslator.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace qfm {
+
+frmBookOptions::frmBookOptions(AppState &app, const QString &bookFolder, QWidget *parent)
+    : QDialog(parent), m_app(app)
+{
+    setObjectName(QStringLiteral("frmBookOptions"));
+    txtSoundFile = new QLineEdit(this);
+    txtSoundFile->setObjectName(QStringLiteral("txtSoundFile"));
+    txtSlideSeconds = new QLineEdit(this);
+    txtSlideSeconds->setObjectName(QStringLiteral("txtSlideSeconds"));
+    btnOK = new QPushButton(QStringLiteral("ok"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnCancel = new QPushButton(QStringLiteral("cncl"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Sound file"), txtSoundFile);
+    form->addRow(QStringLiteral("Seconds per page"), txtSlideSeconds);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+
+    TranslateForm(this, m_app.LangTexts);
+    setWindowTitle(QStringLiteral("Book Options"));
+    (void)m_book.load(bookFolder);
+    txtSoundFile->setText(m_book.text(QStringLiteral("soundFile")));
+    txtSlideSeconds->setText(m_book.text(QStringLiteral("slideSeconds")));
+    connect(btnOK, &QPushButton::clicked, this, &frmBookOptions::okClicked);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void frmBookOptions::okClicked()
+{
+    if (m_book.isLoaded()) {
+        m_book.setText(QStringLiteral("soundFile"), txtSoundFile->text());
+        m_book.setText(QStringLiteral("slideSeconds"), txtSlideSeconds->text());
+        if (const Status saved = m_book.save(); !saved)
+            m_app.reporter->show(saved.message(), MessageReporter::Kind::Error);
+    }
+    accept();
+}
+
+} // namespace qfm

@@ -1,0 +1,175 @@
+#include "publish/BookshelfOptionsForm.h"
+
+#include "core/AppState.h"
+#include "platform/fs/FileSys.h"
+#include "platform/xml/XmlDocument.h"
+#include "publish/clsLabLib.h"
+#include "publish/CopyTemplateFiles.h"
+#include "publish/ShelfOptions.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace qfm {
+
+namespace {
+
+std::optional<QString> elementText(const XmlDocument &doc, const QString &name)
+{
+    const XmlElement element = doc.selectElement(QStringLiteral("//") + name);
+    if (element.isNull())
+        return std::nullopt;
+    return element.text();
+}
+
+std::optional<bool> truthOf(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    return *text == QLatin1String("True");
+}
+
+/// The file's text when it is not empty, else the setting.
+QString limitText(const std::optional<QString> &text, int setting)
+{
+    return text && !text->isEmpty() ? *text : QString::number(setting);
+}
+
+bool toInt16(const QString &text, std::int16_t &value)
+{
+    bool ok = false;
+    const short number = text.trimmed().toShort(&ok);
+    if (ok)
+        value = number;
+    return ok;
+}
+
+} // namespace
+
+BookshelfOptionsView ReadBookshelfOptions(AppState &app, const QString &folder)
+{
+    BookshelfOptionsView view;
+    const QString path = FileSys::resolveName(folder, shelfOptionsFileName());
+    XmlDocument doc;
+    if (folder.isEmpty() || !QFileInfo(path).isFile() || !doc.load(path))
+        return view;
+    view.loaded = true;
+    view.saveHighRes = truthOf(elementText(doc, QStringLiteral("saveHighRes")));
+    view.feedback = truthOf(elementText(doc, QStringLiteral("feedback")));
+    view.description = elementText(doc, QStringLiteral("description"));
+    view.author = elementText(doc, QStringLiteral("author"));
+    if (const auto id = elementText(doc, QStringLiteral("copyright"));
+        id && !id->isEmpty() && app.CopyrightTexts.contains(*id))
+        view.copyright = app.CopyrightTexts.value(*id);
+    view.copyrightYear = elementText(doc, QStringLiteral("copyrightYear"));
+    view.copyrightOwner = elementText(doc, QStringLiteral("copyrightOwner"));
+    view.bookshelfURL = elementText(doc, QStringLiteral("bookshelfURL"));
+    view.homeURL = elementText(doc, QStringLiteral("homeURL"));
+    view.templateLabel = elementText(doc, QStringLiteral("templateName"));
+    view.adsense = elementText(doc, QStringLiteral("adsense"));
+    view.templateName = view.templateLabel.value_or(QString());
+
+    Settings &settings = app.settings;
+    view.maxImageHeight = limitText(elementText(doc, QStringLiteral("maxImageHeight")), settings.maxHeight);
+    view.maxImageWidth = limitText(elementText(doc, QStringLiteral("maxImageWidth")), settings.maxWidth);
+    const auto thumbnail = elementText(doc, QStringLiteral("thumbnailHeight"));
+    if ((!thumbnail || thumbnail->isEmpty()) && settings.thumbnailHeight < 40)
+        settings.thumbnailHeight = 300;
+    view.thumbnailHeight = limitText(thumbnail, settings.thumbnailHeight);
+    const auto fullSize = elementText(doc, QStringLiteral("maxHRWidth"));
+    if ((!fullSize || fullSize->isEmpty()) && settings.maxHRWidth < 640)
+        settings.maxHRWidth = 0;
+    view.maxHRWidth = limitText(fullSize, settings.maxHRWidth);
+    const auto compression = elementText(doc, QStringLiteral("imgCompression"));
+    if (!compression || compression->isEmpty()) {
+        view.imgCompression = 2;
+    } else {
+        std::int16_t value = 0;
+        if (toInt16(*compression, value))
+            view.imgCompression = value;
+    }
+    return view;
+}
+
+Status CopyTemplateIntoShelf(const QString &templateFolder, const QString &shelfFolder)
+{
+    for (const QString &name : FileSys::fileNames(templateFolder)) {
+        QCoreApplication::processEvents();
+        if (name == shelfOptionsFileName())
+            continue;
+        if (Status copied = FileSys::copyFile(FileSys::join(templateFolder, name),
+                                              FileSys::join(shelfFolder, name), true);
+            !copied)
+            return copied;
+        QCoreApplication::processEvents();
+    }
+    for (const QString &name : FileSys::subfolderNames(templateFolder)) {
+        if (!name.startsWith(QLatin1Char('_')))
+            continue;
+        QCoreApplication::processEvents();
+        if (Status copied = FileSys::copyFolder(FileSys::join(templateFolder, name),
+                                                FileSys::join(shelfFolder, name), true);
+            !copied)
+            return copied;
+        QCoreApplication::processEvents();
+    }
+    return Status::success();
+}
+
+Status SaveBookshelfOptions(AppState &app, const BookshelfOptionsEdit &edit,
+                            const RegenerateShelfFunction &regenerate,
+                            const std::function<void()> &beforeRegeneration)
+{
+    ShelfOptionFields fields;
+    const struct {
+        const QString &text;
+        std::int16_t &value;
+        const char *what;
+    } limits[] = {
+        {edit.maxImageWidth, fields.maxImageWidth, "maximum picture width"},
+        {edit.maxImageHeight, fields.maxImageHeight, "maximum picture height"},
+        {edit.thumbnailHeight, fields.thumbnailHeight, "thumbnail size"},
+        {edit.maxHRWidth, fields.maxHRWidth, "full-size picture width"},
+    };
+    for (const auto &limit : limits)
+        if (!toInt16(limit.text, limit.value))
+            return Status::failure(QStringLiteral("The %1 \"%2\" is not a whole number from -32768 to 32767.")
+                                       .arg(QLatin1String(limit.what), limit.text));
+    fields.bookshelfName = edit.shelfName;
+    fields.saveHighRes = edit.saveHighRes;
+    fields.feedback = edit.feedback;
+    fields.description = edit.description;
+    fields.author = edit.author;
+    fields.copyright = edit.copyright;
+    fields.bookshelfURL = edit.bookshelfURL;
+    fields.templateName = edit.newTemplateName;
+    fields.imgCompression = std::int16_t(std::clamp(edit.imgCompression, 2, 255));
+    fields.adsense = edit.adsense;
+    fields.homeURL = edit.homeURL;
+    fields.copyrightOwner = edit.copyrightOwner;
+    fields.copyrightYear = edit.copyrightYear;
+
+    if (edit.newTemplateName != edit.templateName) {
+        QString source;
+        if (Status found = TemplateLibraryEntry(app, edit.newTemplateName, source); !found)
+            return found;
+        if (Status copied = CopyTemplateIntoShelf(source, edit.shelfFolder); !copied)
+            return copied;
+        if (beforeRegeneration)
+            beforeRegeneration();
+        if (regenerate)
+            regenerate(edit.shelfFolder, edit.shelfName);
+        clsLabLib shelf(app);
+        shelf.setTopDir(edit.shelfFolder);
+        shelf.LibName = edit.shelfName;
+        shelf.noiseWords = app.settings.noiseWords;
+        if (const TocResult toc = shelf.MakeXMLTOC(); !toc.files)
+            app.reporter->show(QStringLiteral("XMLToc: ") + toc.files.message(),
+                               MessageReporter::Kind::Error);
+    }
+    return WriteShelfOptions(app, edit.shelfFolder, fields);
+}
+
+} // namespace qfm

@@ -1,0 +1,202 @@
+// The bookshelf options dialog: the options file into its controls and
+// back, and a template change.
+#include "mainwin/frmBookshelfOptions.h"
+#include "publish/BookshelfOptionsForm.h"
+#include "ShelfDialogFixture.h"
+#include "platform/xml/XmlDocument.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+
+using namespace qfm;
+
+namespace {
+
+class BookshelfOptionsTest : public test::ShelfDialogFixture {
+protected:
+    void SetUp() override
+    {
+        ShelfDialogFixture::SetUp();
+        shelf = path(QStringLiteral("Shelf"));
+        ASSERT_TRUE(QDir().mkpath(shelf));
+    }
+
+    void writeOptions(const QByteArray &elements)
+    {
+        test::writeFile(shelf + QStringLiteral("/options.xml"), "<?xml version=\"1.0\"?><options>" + elements + "</options>");
+    }
+
+    QString option(const char *name) const
+    {
+        XmlDocument doc;
+        EXPECT_TRUE(doc.load(shelf + QStringLiteral("/options.xml")));
+        return doc.root().firstChildElement(QLatin1String(name)).text();
+    }
+
+    template <typename T> T *control(QDialog &dialog, const char *name)
+    {
+        T *found = dialog.findChild<T *>(QLatin1String(name));
+        EXPECT_TRUE(found) << name;
+        return found;
+    }
+
+    QString shelf;
+};
+
+const QByteArray kFullOptions =
+    "<saveHighRes>True</saveHighRes><feedback>True</feedback><description>Shelf of guides</description>"
+    "<author>Ada</author><copyright>c2</copyright><copyrightYear>2026</copyrightYear>"
+    "<copyrightOwner>Guides Ltd</copyrightOwner><bookshelfURL>https://guides.example/shelf</bookshelfURL>"
+    "<homeURL>https://guides.example/</homeURL><templateName>quillframe paper</templateName>"
+    "<adsense>pub-1</adsense><maxImageHeight>600</maxImageHeight><maxImageWidth>800</maxImageWidth>"
+    "<thumbnailHeight>120</thumbnailHeight><maxHRWidth>1600</maxHRWidth><imgCompression>40</imgCompression>";
+
+TEST_F(BookshelfOptionsTest, EveryOptionGoesIntoItsControlAndBackUnchanged)
+{
+    writeOptions(kFullOptions);
+    frmBookshelfOptions dialog(app, {}, {});
+    dialog.showOptions(QStringLiteral("Guides"), shelf, ReadBookshelfOptions(app, shelf));
+
+    EXPECT_TRUE(control<QCheckBox>(dialog, "optSaveHighRes")->isChecked());
+    EXPECT_TRUE(control<QCheckBox>(dialog, "optFeedBack")->isChecked());
+    const struct {
+        const char *control;
+        const char *text;
+    } texts[] = {
+        {"txtDescription", "Shelf of guides"}, {"txtAuthor", "Ada"},
+        {"txtCopyrightYear", "2026"},          {"txtCopyrightOwner", "Guides Ltd"},
+        {"txtBookshelfURL", "https://guides.example/shelf"}, {"txtHomeURL", "https://guides.example/"},
+        {"txtAdsense", "pub-1"},               {"txtMaxImgHght", "600"},
+        {"txtMaxImgWdth", "800"},              {"txtThumbHeight", "120"},
+        {"txtMaxHRWidth", "1600"},
+    };
+    for (const auto &t : texts)
+        EXPECT_EQ(control<QLineEdit>(dialog, t.control)->text(), QString::fromUtf8(t.text)) << t.control;
+    EXPECT_EQ(control<QComboBox>(dialog, "cboCopyright")->currentText(), QStringLiteral("Free to share"));
+    EXPECT_EQ(control<QLabel>(dialog, "lblTemplate")->text(), QStringLiteral("quillframe paper"));
+    EXPECT_EQ(control<QSlider>(dialog, "comp")->value(), 40);
+    EXPECT_EQ(dialog.templateName, QStringLiteral("quillframe paper"));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Bookshelf Options: Guides"));
+
+    const QByteArray before = test::readFile(shelf + QStringLiteral("/options.xml"));
+    int regenerations = 0;
+    frmBookshelfOptions again(app, {}, [&regenerations](const QString &, const QString &) {
+        ++regenerations;
+        return true;
+    });
+    again.showOptions(QStringLiteral("Guides"), shelf, ReadBookshelfOptions(app, shelf));
+    control<QPushButton>(again, "btnOK")->click();
+    EXPECT_EQ(regenerations, 0);
+    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+    XmlDocument was, now;
+    ASSERT_TRUE(was.loadBytes(before));
+    ASSERT_TRUE(now.load(shelf + QStringLiteral("/options.xml")));
+    for (const XmlElement &element : was.root().childElements())
+        EXPECT_EQ(now.root().firstChildElement(element.name()).text(), element.text()) << element.name().toStdString();
+}
+
+TEST_F(BookshelfOptionsTest, MissingOptionsLeaveTheControlsAsTheyWere)
+{
+    // Everything but the texts, the template and the limits; an unknown
+    // copyright id.
+    writeOptions("<copyright>gone</copyright><imgCompression>abc</imgCompression>");
+    app.settings.thumbnailHeight = 25;
+    app.settings.maxHRWidth = 500;
+    frmBookshelfOptions dialog(app, {}, {});
+    // What an earlier shelf left in the controls stays.
+    BookshelfOptionsView earlier;
+    earlier.description = QStringLiteral("earlier description");
+    earlier.saveHighRes = true;
+    earlier.copyright = QStringLiteral("All rights reserved");
+    earlier.templateLabel = QStringLiteral("earlier template");
+    earlier.imgCompression = 77;
+    dialog.showOptions(QStringLiteral("Earlier"), path(QStringLiteral("earlier")), earlier);
+
+    const BookshelfOptionsView view = ReadBookshelfOptions(app, shelf);
+    EXPECT_FALSE(view.description.has_value());
+    EXPECT_FALSE(view.copyright.has_value());
+    EXPECT_FALSE(view.imgCompression.has_value());
+    dialog.showOptions(QStringLiteral("Guides"), shelf, view);
+    EXPECT_EQ(control<QLineEdit>(dialog, "txtDescription")->text(), QStringLiteral("earlier description"));
+    EXPECT_TRUE(control<QCheckBox>(dialog, "optSaveHighRes")->isChecked());
+    EXPECT_EQ(control<QComboBox>(dialog, "cboCopyright")->currentText(), QStringLiteral("All rights reserved"));
+    EXPECT_EQ(control<QLabel>(dialog, "lblTemplate")->text(), QStringLiteral("earlier template"));
+    EXPECT_EQ(control<QSlider>(dialog, "comp")->value(), 77);
+    EXPECT_TRUE(dialog.templateName.isEmpty());
+    EXPECT_EQ(dialog.shelfFolder, shelf);
+    // The limits come from the settings, raised where they are too small.
+    EXPECT_EQ(control<QLineEdit>(dialog, "txtMaxImgWdth")->text(), QStringLiteral("640"));
+    EXPECT_EQ(control<QLineEdit>(dialog, "txtMaxImgHght")->text(), QStringLiteral("480"));
+    EXPECT_EQ(control<QLineEdit>(dialog, "txtThumbHeight")->text(), QStringLiteral("300"));
+    EXPECT_EQ(control<QLineEdit>(dialog, "txtMaxHRWidth")->text(), QStringLiteral("0"));
+    EXPECT_EQ(app.settings.thumbnailHeight, 300);
+    EXPECT_EQ(app.settings.maxHRWidth, 0);
+
+    // No file at all: nothing is set, not even the caption.
+    QFile::remove(shelf + QStringLiteral("/options.xml"));
+    const BookshelfOptionsView none = ReadBookshelfOptions(app, shelf);
+    EXPECT_FALSE(none.loaded);
+    EXPECT_FALSE(none.maxImageWidth.has_value());
+}
+
+TEST_F(BookshelfOptionsTest, ANewTemplateIsCopiedAndTheShelfRegeneratedOnce)
+{
+    writeOptions(kFullOptions);
+    test::writeFile(shelf + QStringLiteral("/index.htm"), "old index");
+    test::writeFile(shelf + QStringLiteral("/T/C/Books/B/qframe.htm"), "book");
+    QStringList regenerated;
+    bool hiddenBefore = false;
+    frmBookshelfOptions *open = nullptr;
+    frmBookshelfOptions dialog(app, [] { return std::optional<QString>(QStringLiteral("quillframe default")); },
+                               [&](const QString &folder, const QString &name) {
+                                   regenerated << folder + QLatin1Char('|') + name;
+                                   hiddenBefore = !open->isVisible();
+                                   return true;
+                               });
+    open = &dialog;
+    dialog.showOptions(QStringLiteral("Guides"), shelf, ReadBookshelfOptions(app, shelf));
+    dialog.show();
+    control<QPushButton>(dialog, "btnChange")->click();
+    EXPECT_EQ(dialog.newTemplateName, QStringLiteral("quillframe default"));
+    control<QLineEdit>(dialog, "txtAuthor")->setText(QStringLiteral("Grace"));
+    control<QPushButton>(dialog, "btnOK")->click();
+
+    EXPECT_EQ(regenerated, QStringList{shelf + QStringLiteral("|Guides")});
+    EXPECT_TRUE(hiddenBefore);
+    const QString source = app.ProgramFolder + QStringLiteral("/bookshelf_files_lib/quillframe default");
+    EXPECT_EQ(test::readFile(shelf + QStringLiteral("/index.htm")), test::readFile(source + QStringLiteral("/index.htm")));
+    EXPECT_EQ(option("templateName"), QStringLiteral("quillframe default"));
+    EXPECT_EQ(option("author"), QStringLiteral("Grace"));
+    // The table of contents was rebuilt.
+    EXPECT_TRUE(QFileInfo(shelf + QStringLiteral("/qframetoc.xml")).isFile());
+}
+
+TEST_F(BookshelfOptionsTest, ALimitThatIsNoNumberWritesNothing)
+{
+    writeOptions(kFullOptions);
+    const QByteArray before = test::readFile(shelf + QStringLiteral("/options.xml"));
+    int regenerations = 0;
+    frmBookshelfOptions dialog(app, [] { return std::optional<QString>(QStringLiteral("quillframe default")); },
+                               [&regenerations](const QString &, const QString &) {
+                                   ++regenerations;
+                                   return true;
+                               });
+    dialog.showOptions(QStringLiteral("Guides"), shelf, ReadBookshelfOptions(app, shelf));
+    control<QPushButton>(dialog, "btnChange")->click();
+    for (const char *bad : {"", "wide", "40000"}) {
+        reporter.messages.clear();
+        control<QLineEdit>(dialog, "txtMaxImgWdth")->setText(QString::fromLatin1(bad));
+        control<QPushButton>(dialog, "btnOK")->click();
+        EXPECT_EQ(test::readFile(shelf + QStringLiteral("/options.xml")), before) << bad;
+        ASSERT_EQ(reporter.messages.size(), 1);
+        EXPECT_TRUE(reporter.messages.first().text.startsWith(QStringLiteral("Error Bookshelf Options Save: ")));
+    }
+    EXPECT_EQ(regenerations, 0);
+    EXPECT_FALSE(QFileInfo(shelf + QStringLiteral("/qfx_slide.xsl")).exists());
+}
+
+} // namespace
