@@ -76,8 +76,11 @@ public:
     /// The progress window of the shelf commands (made when first needed).
     IProgressWindow &progress();
 
-private:
+    /// Regenerates every book of a shelf with the progress window, after
+    /// asking (also after a shelf's template was changed); true when it ran.
     bool regenerateShelf(const QString &folder, const QString &name, int bookDepth = 4);
+
+private:
     void rebuildContents(const QString &folder, const QString &name);
     void openFolder(const QString &folder);
 
