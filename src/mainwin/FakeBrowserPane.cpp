@@ -1,5 +1,8 @@
 #include "mainwin/FakeBrowserPane.h"
 
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTimer>
 #include <QWidget>
 
@@ -68,7 +71,25 @@ void FakeBrowserPane::reload()
 void FakeBrowserPane::print(QPrinter *)
 {
     printed.append(m_address);
+    if (onPrint)
+        onPrint();
     const bool success = printSucceeds;
+    QTimer::singleShot(0, this, [this, success] { emit printFinished(success); });
+}
+
+void FakeBrowserPane::printToPdf(const QString &filePath, const QPageLayout &layout)
+{
+    printed.append(m_address);
+    if (onPrint)
+        onPrint();
+    bool success = printSucceeds;
+    if (success) {
+        QPdfWriter writer(filePath);
+        writer.setPageLayout(layout);
+        QPainter painter(&writer);
+        painter.drawText(QPointF(100, 400), m_address.fileName() + QLatin1Char(' ') + m_title);
+        success = painter.end();
+    }
     QTimer::singleShot(0, this, [this, success] { emit printFinished(success); });
 }
 

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QPointer>
 
+#include <functional>
+
 namespace qfm {
 
 /// A browser pane for tests: records what it is asked to do and finishes
@@ -28,6 +30,8 @@ public:
     QString title() const override { return m_title; }
     bool busy() const override { return m_busy; }
     void print(QPrinter *printer) override;
+    /// Writes a one-page PDF file whose text is the page's address.
+    void printToPdf(const QString &filePath, const QPageLayout &layout) override;
 
     /// Ends the load under way as loaded; the title is `titles[url]`.
     void completeLoad();
@@ -45,6 +49,8 @@ public:
     int reloads = 0;
     int stops = 0;
     QList<QUrl> printed;
+    /// Runs after each print is recorded and before its end is signalled.
+    std::function<void()> onPrint;
 
 private:
     void begin(const QUrl &url);

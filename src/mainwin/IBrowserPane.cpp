@@ -4,6 +4,9 @@
 #include "platform/base/WebAddress.h"
 
 #include <QEventLoop>
+#include <QPageLayout>
+
+#include <functional>
 #include <QTimer>
 
 namespace qfm {
@@ -71,6 +74,42 @@ IBrowserPane::Wait IBrowserPane::waitForLoad(int timeoutMs, const CancelState *c
         poll.start(kCancelPollMs);
     loop.exec();
     return result;
+}
+
+namespace {
+
+// Runs `start` and waits for the print it starts to finish.
+bool waitForPrint(IBrowserPane &pane, const std::function<void()> &start, int timeoutMs)
+{
+    QEventLoop loop;
+    bool printed = false;
+    bool finished = false;
+    QObject::connect(&pane, &IBrowserPane::printFinished, &loop, [&](bool success) {
+        printed = success;
+        finished = true;
+        loop.quit();
+    });
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    start();
+    if (!finished) {
+        timeout.start(timeoutMs);
+        loop.exec();
+    }
+    return finished && printed;
+}
+
+} // namespace
+
+bool IBrowserPane::printAndWait(QPrinter *printer, int timeoutMs)
+{
+    return waitForPrint(*this, [&] { print(printer); }, timeoutMs);
+}
+
+bool IBrowserPane::printToPdfAndWait(const QString &filePath, const QPageLayout &layout, int timeoutMs)
+{
+    return waitForPrint(*this, [&] { printToPdf(filePath, layout); }, timeoutMs);
 }
 
 } // namespace qfm

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QUrl>
 
+class QPageLayout;
 class QPrinter;
 class QWidget;
 
@@ -46,6 +47,9 @@ public:
     /// Prints the page shown on `printer` without a dialog; `printFinished`
     /// follows. The printer must live until then.
     virtual void print(QPrinter *printer) = 0;
+    /// Writes the page shown to a PDF file with its text kept as text;
+    /// `printFinished` follows.
+    virtual void printToPdf(const QString &filePath, const QPageLayout &layout) = 0;
 
     /// The address of a file path or a web address ("http://",
     /// "https://"): how the program names the pages it shows.
@@ -58,6 +62,12 @@ public:
     /// `timeoutMs` milliseconds; a set cancel flag ends the wait early. When
     /// nothing is loading it answers how the last load ended.
     Wait waitForLoad(int timeoutMs, const CancelState *cancel = nullptr);
+
+    /// Prints the page shown (`print`) and waits for `printFinished`, at
+    /// most `timeoutMs` milliseconds. True when the page was printed.
+    bool printAndWait(QPrinter *printer, int timeoutMs);
+    /// The same for `printToPdf`.
+    bool printToPdfAndWait(const QString &filePath, const QPageLayout &layout, int timeoutMs);
 
 signals:
     /// A page finished loading; `url` is its address.

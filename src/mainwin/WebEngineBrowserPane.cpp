@@ -1,5 +1,6 @@
 #include "mainwin/WebEngineBrowserPane.h"
 
+#include <QPageLayout>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
@@ -16,6 +17,8 @@ WebEngineBrowserPane::WebEngineBrowserPane(QWidget *viewParent, QObject *parent)
             &WebEngineBrowserPane::onLoadingChanged);
     connect(m_view, &QWebEngineView::titleChanged, this, &IBrowserPane::titleChanged);
     connect(m_view, &QWebEngineView::printFinished, this, &IBrowserPane::printFinished);
+    connect(m_view->page(), &QWebEnginePage::pdfPrintingFinished, this,
+            [this](const QString &, bool success) { emit printFinished(success); });
 }
 
 WebEngineBrowserPane::~WebEngineBrowserPane()
@@ -82,6 +85,14 @@ void WebEngineBrowserPane::print(QPrinter *printer)
 {
     if (m_view)
         m_view->print(printer);
+    else
+        emit printFinished(false);
+}
+
+void WebEngineBrowserPane::printToPdf(const QString &filePath, const QPageLayout &layout)
+{
+    if (m_view)
+        m_view->page()->printToPdf(filePath, layout);
     else
         emit printFinished(false);
 }

@@ -33,6 +33,7 @@ public:
     QString title() const override;
     bool busy() const override;
     void print(QPrinter *printer) override;
+    void printToPdf(const QString &filePath, const QPageLayout &layout) override;
 
     QWebEngineView *view() const { return m_view; }
 

@@ -5,6 +5,7 @@
 #include "core/windows/frmPrompt2.h"
 #include "mainwin/BookCommands.h"
 #include "mainwin/clsBrowserEvents.h"
+#include "mainwin/DialogCommands.h"
 #include "mainwin/IBrowserPane.h"
 #include "mainwin/MainMenus.h"
 #include "mainwin/MainPane.h"
@@ -77,6 +78,7 @@ frmMain::frmMain(AppState &app, std::unique_ptr<CNetConnect> net, const BrowserF
         });
     m_outside = std::make_unique<OutsideCommands>(OutsideCommandContext{
         m_app, *m_tree, *this, {}, [this] { return m_net && m_net->Connected(); }});
+    m_dialogCommands = new DialogCommands(m_app, *m_tree, *this, *m_browser, this);
     m_app.MainForm = this;
 }
 
@@ -258,6 +260,7 @@ void frmMain::wireCommands()
     };
     for (const auto &[key, command] : outsideCommands)
         on(key, [outside, command = command] { (outside->*command)(); });
+    m_dialogCommands->wire(*m_menus);
 }
 
 void frmMain::showView(const PageViewKind &view)

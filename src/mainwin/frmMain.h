@@ -17,6 +17,7 @@ namespace qfm {
 
 class BookCommands;
 class clsBrowserEvents;
+class DialogCommands;
 class IBrowserPane;
 class MainMenus;
 class MainPane;
@@ -82,6 +83,7 @@ public:
     BookCommands &books() const { return *m_books; }
     ShelfDialogCommands &shelfDialogs() const { return *m_shelfDialogs; }
     ShelfFileCommands &fileCommands() const { return *m_fileCommands; }
+    DialogCommands &dialogCommands() const { return *m_dialogCommands; }
     /// The start page on the maker's site.
     const QString &StartPageURL() const { return m_startPageUrl; }
 
@@ -117,6 +119,7 @@ private:
     std::unique_ptr<ShelfFileCommands> m_fileCommands;
     std::unique_ptr<ShelfDialogCommands> m_shelfDialogs;
     std::unique_ptr<OutsideCommands> m_outside;
+    DialogCommands *m_dialogCommands = nullptr;
     QString m_startPageUrl;
     bool m_loaded = false;
     bool m_unloaded = false;
