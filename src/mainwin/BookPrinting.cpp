@@ -91,6 +91,17 @@ Status copyPicturesToHighRes(const QString &bookFolder)
     return Status::success();
 }
 
+void BookPrinting::endJob(Job &job, Page outcome)
+{
+    Status finished = job.finish();
+    if (outcome == Page::Failed && finished)
+        finished = Status::failure(m_browser.address().toLocalFile());
+    m_progress.unload();
+    if (!finished)
+        m_app.reporter->show(m_app.GetLangText(QStringLiteral("prtfail")) + finished.message(),
+                             MessageReporter::Kind::Error);
+}
+
 void BookPrinting::printBook(const QString &bookFolder, const QString &shelfFolder)
 {
     // Everything comes from the book as it is on disk now.
@@ -146,13 +157,7 @@ void BookPrinting::printBook(const QString &bookFolder, const QString &shelfFold
                 break;
         }
     }
-    Status finished = job.finish();
-    if (outcome == Page::Failed && finished)
-        finished = Status::failure(m_browser.address().toLocalFile());
-    m_progress.unload();
-    if (!finished)
-        m_app.reporter->show(m_app.GetLangText(QStringLiteral("prtfail")) + finished.message(),
-                             MessageReporter::Kind::Error);
+    endJob(job, outcome);
 }
 
 void BookPrinting::printShelfContents(const QString &shelfFolder, const QString &shelfName)
@@ -170,13 +175,7 @@ void BookPrinting::printShelfContents(const QString &shelfFolder, const QString 
     m_progress.setStatus(QStringLiteral("Printing table of contents for bookshelf: ") + shelfName);
     Job job(*this, printer);
     const Page outcome = job.printPage(FileSys::join(shelfFolder, QStringLiteral("qframetocp.htm")), true);
-    Status finished = job.finish();
-    if (outcome == Page::Failed && finished)
-        finished = Status::failure(m_browser.address().toLocalFile());
-    m_progress.unload();
-    if (!finished)
-        m_app.reporter->show(m_app.GetLangText(QStringLiteral("prtfail")) + finished.message(),
-                             MessageReporter::Kind::Error);
+    endJob(job, outcome);
 }
 
 } // namespace qfm

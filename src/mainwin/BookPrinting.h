@@ -39,6 +39,9 @@ public:
 
 private:
     class Job;
+    /// Writes a PDF file's pages, closes the progress window and reports a
+    /// failure of the job.
+    void endJob(Job &job, Page outcome);
 
     AppState &m_app;
     IBrowserPane &m_browser;
