@@ -6,6 +6,7 @@
 #include "core/ZipFiles.h"
 #include "editor/frmNewLab.h"
 #include "mainwin/frmMain.h"
+#include "mainwin/frmQframeOptions.h"
 #include "mainwin/MainMenus.h"
 #include "mainwin/ShelfTree.h"
 #include "mainwin/ShelfTreeController.h"
@@ -170,8 +171,11 @@ void BookCommands::mnuEdit2_Click()
 
 void BookCommands::mnuBookOptions_Click()
 {
-    // The book options dialog is not part of the program yet; the hidden
-    // menu item runs nothing.
+    const ShelfNode node = m_tree.selectedNode();
+    if (!node)
+        return;
+    frmQframeOptions dialog(m_app, node.tag(), ancestor(node, 4).tag(), &m_main);
+    dialog.exec();
 }
 
 void BookCommands::mnuzip_Click()
