@@ -65,11 +65,11 @@ ShelfFacts readShelfFacts(const QString &folder)
 
 /// Reads the book of a book node into `book` (a book without a book file
 /// has no pages).
-void readBook(const ExportNode &node, clsLab &book)
+void readBook(const ExportNode &node, const QString &shelfFolder, clsLab &book)
 {
     book.CurrentFormat = QStringLiteral("Book");
     QString folder = node.tag;
-    if (book.SetLabelsByTag(folder))
+    if (book.SetLabelsByTag(folder, shelfFolder + QLatin1Char('/')))
         book.ReadLab();
 }
 
@@ -186,7 +186,7 @@ ShelfPdfResult exportBookshelfPDF(AppState &app, const ExportNode &shelf, IProgr
         if (found != pageCounts.constEnd())
             return *found;
         clsLab book(app, shelfOptions);
-        readBook(node, book);
+        readBook(node, shelf.tag, book);
         return pageCounts[node.tag] = book.MaxCount();
     };
 
@@ -237,7 +237,7 @@ ShelfPdfResult exportBookshelfPDF(AppState &app, const ExportNode &shelf, IProgr
 
         for (const ExportNode &bookNode : booksOf(sub)) {
             clsLab book(app, shelfOptions);
-            readBook(bookNode, book);
+            readBook(bookNode, shelf.tag, book);
             if (!addBookPagesToPDF(app, doc, book, pageNumber, entry, progress))
                 ++result.booksFailed;
             progress.setValue(++result.booksDone);

@@ -252,7 +252,7 @@ TEST_F(ShelfPdfTest, AFailedBookEndsThereAndTheNextFollowsAtTheRightPage)
     {
         clsLab lab(app, &m_options);
         QString tag = broken.tag;
-        ASSERT_TRUE(lab.SetLabelsByTag(tag));
+        ASSERT_TRUE(lab.SetLabelsByTag(tag, shelf() + QLatin1Char('/')));
         for (int page = 1; page <= 3; ++page) {
             lab.SlideIndex = lab.MaxCount();
             ASSERT_TRUE(lab.NextSlideNoSave());
