@@ -4,6 +4,7 @@
 #include "book/clsLab.h"
 #include "core/AppState.h"
 #include "core/ZipFiles.h"
+#include "editor/frmEdit.h"
 #include "editor/frmNewLab.h"
 #include "mainwin/frmMain.h"
 #include "mainwin/frmQframeOptions.h"
@@ -94,16 +95,7 @@ void BookCommands::mnuNewTutorial_Click()
     frmNewLab dialog(m_app, *m_book, newBookTree(), [this](frmNewLab::Resolution resolution) {
         const ShelfOptionValue highRes = GetShelfOption(m_book->TopDir, QStringLiteral("saveHighRes"));
         m_app.VidDisplay.saveHighRes = highRes.toBool().value_or(false);
-        switch (resolution) {
-        case frmNewLab::Resolution::R640:
-            m_app.VidDisplay.lowRes = QStringLiteral("640");
-            break;
-        case frmNewLab::Resolution::R800:
-            m_app.VidDisplay.lowRes = QStringLiteral("800");
-            break;
-        case frmNewLab::Resolution::NoChange:
-            break;
-        }
+        applyResolution(resolution);
         m_tree.clearEditNode();
         loadEditor();
         return true;
@@ -118,19 +110,18 @@ void BookCommands::mnuNewTutorial_Click()
         presentEditor(true);
 }
 
-void BookCommands::editSelectedBook(bool hideMainWindow)
+ShelfNode BookCommands::prepareSelectedBook()
 {
     if (editorAlreadyOpen())
-        return;
+        return {};
     const ShelfNode node = m_tree.selectedNode();
     if (!node)
-        return;
+        return {};
     m_book = std::make_unique<clsLab>(m_app);
     m_book->CurrentFormat = QStringLiteral("Book");
     m_book->SetLabels(bookTreeNode(node));
     std::int16_t thumbnailHeight = 0;
-    const QString shelf = m_book->TopDir;
-    const ShelfOptionValue height = GetShelfOption(shelf, QStringLiteral("thumbnailHeight"));
+    const ShelfOptionValue height = GetShelfOption(m_book->TopDir, QStringLiteral("thumbnailHeight"));
     if (height.isText()) {
         bool ok = false;
         const double value = height.toText().toDouble(&ok);
@@ -139,11 +130,57 @@ void BookCommands::editSelectedBook(bool hideMainWindow)
                                      height.toText(),
                                  MessageReporter::Kind::Error);
             m_book.reset();
-            return;
+            return {};
         }
         thumbnailHeight = std::int16_t(qRound(value));
     }
-    const std::optional<bool> highRes = GetShelfOption(shelf, QStringLiteral("saveHighRes")).toBool();
+    m_app.VidDisplay.setThumbnailHeight(thumbnailHeight);
+    return node;
+}
+
+void BookCommands::applyResolution(frmNewLab::Resolution resolution)
+{
+    switch (resolution) {
+    case frmNewLab::Resolution::R640:
+        m_app.VidDisplay.lowRes = QStringLiteral("640");
+        break;
+    case frmNewLab::Resolution::R800:
+        m_app.VidDisplay.lowRes = QStringLiteral("800");
+        break;
+    case frmNewLab::Resolution::NoChange:
+        break;
+    }
+}
+
+void BookCommands::mnuEdit_Click()
+{
+    const ShelfNode node = prepareSelectedBook();
+    if (!node)
+        return;
+    m_tree.setEditNode(node);
+    // The book-properties dialog saves the book's fields and opens the
+    // editor; the main window hides once the dialog has gone.
+    frmEdit dialog(m_app, *m_book, node.tag(), [this](frmEdit::Resolution resolution) {
+        applyResolution(resolution);
+        loadEditor();
+        return true;
+    }, &m_main);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (!m_editor) {
+        m_tree.clearEditNode();
+        m_book.reset();
+        return;
+    }
+    if (accepted)
+        presentEditor(true);
+}
+
+void BookCommands::mnuEdit2_Click()
+{
+    const ShelfNode node = prepareSelectedBook();
+    if (!node)
+        return;
+    const std::optional<bool> highRes = GetShelfOption(m_book->TopDir, QStringLiteral("saveHighRes")).toBool();
     if (!highRes) {
         m_app.reporter->show(QStringLiteral("The bookshelf option saveHighRes is not True or False."),
                              MessageReporter::Kind::Error);
@@ -151,22 +188,9 @@ void BookCommands::editSelectedBook(bool hideMainWindow)
         return;
     }
     m_app.VidDisplay.saveHighRes = *highRes;
-    m_app.VidDisplay.setThumbnailHeight(thumbnailHeight);
     m_tree.setEditNode(node);
     if (loadEditor())
-        presentEditor(hideMainWindow);
-}
-
-void BookCommands::mnuEdit_Click()
-{
-    // The book-properties dialog opens the editor with the main window
-    // hidden; without it the editor opens directly.
-    editSelectedBook(true);
-}
-
-void BookCommands::mnuEdit2_Click()
-{
-    editSelectedBook(false);
+        presentEditor(false);
 }
 
 void BookCommands::mnuBookOptions_Click()

@@ -2,6 +2,7 @@
 
 #include "editor/frmTutorialEdit.h"
 #include "editor/IEditorMainHost.h"
+#include "editor/frmNewLab.h"
 #include "editor/NewBookChoices.h"
 #include "mainwin/ShelfNode.h"
 
@@ -61,7 +62,10 @@ private:
     bool loadEditor();
     /// Shows the loaded editor (hiding the main window when asked).
     void presentEditor(bool hideMainWindow);
-    void editSelectedBook(bool hideMainWindow);
+    /// A new book object from the selected book node, with the shelf's
+    /// thumbnail height; null (and no book) when there is none to edit.
+    ShelfNode prepareSelectedBook();
+    void applyResolution(frmNewLab::Resolution resolution);
 
     AppState &m_app;
     frmMain &m_main;
