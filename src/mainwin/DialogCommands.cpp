@@ -7,7 +7,7 @@
 #include "mainwin/IBrowserPane.h"
 #include "mainwin/IPrinterDialog.h"
 #include "mainwin/MainMenus.h"
-#include "mainwin/PlainPrintProgress.h"
+#include "mainwin/PrintProgressWindow.h"
 #include "mainwin/SearchCommand.h"
 #include "mainwin/ShelfTree.h"
 
@@ -74,7 +74,7 @@ void DialogCommands::printBook()
     const ShelfNode book = m_tree.selectedNode();
     if (!book || book.tag().isEmpty())
         return;
-    PlainPrintProgress progress(m_app, m_window);
+    PrintProgressWindow progress(m_app, m_window);
     BookPrinting printing(m_app, m_browser, progress, *m_printerDialog);
     printing.printBook(book.tag(), shelfOf(book).tag());
 }
@@ -84,7 +84,7 @@ void DialogCommands::mnuBookshelfPrintTOC_Click()
     const ShelfNode shelf = m_tree.selectedNode();
     if (!shelf || shelf.tag().isEmpty())
         return;
-    PlainPrintProgress progress(m_app, m_window);
+    PrintProgressWindow progress(m_app, m_window);
     BookPrinting printing(m_app, m_browser, progress, *m_printerDialog);
     printing.printShelfContents(shelf.tag(), shelf.text());
 }

@@ -15,7 +15,6 @@ class IBrowserPane;
 class IPrinterDialog;
 class IShelfTreeHost;
 class MainMenus;
-class PlainPrintProgress;
 class SearchCommand;
 class ShelfTree;
 

@@ -19,7 +19,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QApplication>
+#include <QKeyEvent>
 
 using namespace qfm;
 using qfm::test::readFile;
@@ -83,6 +84,12 @@ struct BookFixture {
         return doc.selectElement(QStringLiteral("/quillframe/") + QLatin1String(name)).text();
     }
 };
+
+void pressReturn(QWidget *widget)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(widget, &press);
+}
 
 template <typename T> T *child(QWidget &dialog, const char *name)
 {
@@ -168,8 +175,9 @@ TEST(frmEdit, CopyrightRulesOfOk)
         auto book = f.placedBook();
         BookProperties properties(f.app, *book, f.folder());
         BookPropertiesFields fields = properties.load();
-        if (QLatin1String(c.storedKey) == QLatin1String("ind") || !*c.storedKey)
+        if (QLatin1String(c.storedKey) == QLatin1String("ind") || !*c.storedKey) {
             EXPECT_EQ(fields.indCopy, BookPropertiesFields::IndCopy::Undecided);
+        }
         if (!c.comboText.isNull())
             fields.copyrightText = c.comboText;
         fields.indCopy = c.ind;
@@ -243,9 +251,9 @@ TEST(frmEdit, EnterInTheKeywordsBoxActsAsOk)
         ++opened;
         return true;
     });
-    QTest::keyClick(child<QLineEdit>(dialog, "txtAuthor"), Qt::Key_Return);
+    pressReturn(child<QLineEdit>(dialog, "txtAuthor"));
     EXPECT_EQ(opened, 0);
-    QTest::keyClick(child<QLineEdit>(dialog, "txtKeywords"), Qt::Key_Return);
+    pressReturn(child<QLineEdit>(dialog, "txtKeywords"));
     EXPECT_EQ(opened, 1);
 }
 
