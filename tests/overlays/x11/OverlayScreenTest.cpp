@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -48,6 +49,22 @@ void settle(int ms = 300)
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Waits until the window manager has put every window on the screen, then
+// lets the server draw them.
+void waitUntilShown(std::initializer_list<QWidget *> windows)
+{
+    QDeadlineTimer deadline(10000);
+    auto shown = [&] {
+        for (QWidget *w : windows)
+            if (!w->windowHandle() || !w->windowHandle()->isExposed())
+                return false;
+        return true;
+    };
+    while (!shown() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    settle();
 }
 
 QImage grabScreen()
@@ -93,7 +110,7 @@ TEST_F(OverlayScreen, ACaptureShowsTheArrowAndTheMarkerButNotTheirCutAwayCorners
     arrow->label()->setText(QStringLiteral("Step"));
     frmNumber *marker = ShowFloatingNumber(context, 1);
     marker->move(400, 100);
-    settle();
+    waitUntilShown({&backdrop, arrow, marker});
 
     const QImage screen = grabScreen();
     screen.save(QStringLiteral(QFM_BUILT_PROGRAM_DIR "/../overlays-on-screen.png"));
@@ -119,7 +136,7 @@ TEST_F(OverlayScreen, AClickOnACutAwayCornerReachesTheWindowBeneath)
     ArrowWindow *arrow = CreateArrow(context, QStringLiteral("arrow_e"));
     arrow->move(100, 100);
     arrow->show();
-    settle();
+    waitUntilShown({&backdrop, arrow});
     const QPoint arrowAt = arrow->geometry().topLeft();
 
     clickAt(arrowAt + QPoint(1, 1));
