@@ -2,7 +2,7 @@
 // menus, with the real progress window (offscreen).
 #include "mainwin/PdfCommands.h"
 
-#include "PdfInspect.h"
+#include "PdfFacts.h"
 #include "TestSupport.h"
 #include "core/AppState.h"
 #include "mainwin/MainMenus.h"

@@ -3,7 +3,7 @@
 // labels, links, and how a viewer opens the file.
 #include "platform/pdf/PdfDocument.h"
 
-#include "PdfInspect.h"
+#include "PdfFacts.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

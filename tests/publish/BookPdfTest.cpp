@@ -2,7 +2,7 @@
 // information, title page, outline, running labels, pictures and failures.
 #include "publish/BookPdf.h"
 
-#include "PdfInspect.h"
+#include "PdfFacts.h"
 #include "PublishTestSupport.h"
 #include "book/clsLab.h"
 #include "publish/ShelfOptionsReader.h"

@@ -3,7 +3,7 @@
 // node, cancel between books and a failed book.
 #include "publish/ShelfPdf.h"
 
-#include "PdfInspect.h"
+#include "PdfFacts.h"
 #include "PublishTestSupport.h"
 #include "book/clsLab.h"
 #include "platform/fs/FileSys.h"

@@ -1,4 +1,4 @@
-#include "PdfInspect.h"
+#include "PdfFacts.h"
 
 #include <gtest/gtest.h>
 
