@@ -10,8 +10,10 @@
 //
 // With --thumbnails it then gives every page a full-size picture
 // (1600 x 1000) and regenerates the shelf with its pictures and
-// thumbnails, and with --xsltproc times ImageMagick's convert -thumbnail
-// over the same pictures, one process each.
+// thumbnails, as the command that regenerates all thumbnails does (page
+// pictures, thumbnails and pages, on all cores), and times ImageMagick's
+// convert -thumbnail over the same pictures, one process per picture: one
+// at a time, then as many at a time as the machine has cores.
 //
 //   qfm_bench_publish [--books N] [--pages M] --out DIR [--xsltproc]
 //                     [--thumbnails] [--program PROGRAM_FOLDER]
@@ -34,10 +36,14 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 using namespace qfm;
 
@@ -289,6 +295,36 @@ QString imageMagickConvert()
     return process.readAllStandardOutput().contains("ImageMagick") ? convert : QString();
 }
 
+/// Milliseconds for ImageMagick to make a thumbnail of every picture, one
+/// process per picture with `parallel` of them running at once; the
+/// thumbnails are as wide as the regeneration makes them.
+qint64 convertThumbnails(const QString &convert, const QStringList &pictures, int parallel)
+{
+    QTemporaryDir out;
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<std::unique_ptr<QProcess>> running;
+    const auto finish = [&](QProcess &process) {
+        if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
+            process.exitCode() != 0)
+            std::fprintf(stderr, "convert failed on %s\n", qPrintable(process.arguments().first()));
+    };
+    int n = 0;
+    for (const QString &path : pictures) {
+        if (int(running.size()) == parallel) {
+            finish(*running.front());
+            running.erase(running.begin());
+        }
+        auto process = std::make_unique<QProcess>();
+        process->start(convert, {path, QStringLiteral("-thumbnail"), QStringLiteral("160x"),
+                                 FileSys::join(out.path(), QStringLiteral("%1.png").arg(++n))});
+        running.push_back(std::move(process));
+    }
+    for (const auto &process : running)
+        finish(*process);
+    return timer.elapsed();
+}
+
 void report(const char *what, qint64 ms, long pages)
 {
     const double seconds = double(ms) / 1000.0;
@@ -394,25 +430,21 @@ int main(int argc, char **argv)
         std::printf("peak memory (VmHWM): %ld kB\n", peakRssKb());
     }
 
-    if (options.xsltproc && options.thumbnails) {
+    if (options.thumbnails) {
         const QString convert = imageMagickConvert();
         if (convert.isEmpty()) {
             std::printf("convert: ImageMagick is not installed (Debian package imagemagick)\n");
         } else {
-            QTemporaryDir out;
-            timer.restart();
-            int n = 0;
-            for (const QString &path : std::as_const(fullSize)) {
-                QProcess process;
-                process.start(convert, {path, QStringLiteral("-thumbnail"), QStringLiteral("160x"),
-                                        FileSys::join(out.path(), QStringLiteral("%1.png").arg(++n))});
-                if (!process.waitForFinished(-1) || process.exitCode() != 0)
-                    std::fprintf(stderr, "convert failed on %s\n", qPrintable(path));
-            }
-            const qint64 convertMs = timer.elapsed();
-            report("convert -thumbnail, one process each", convertMs, pages);
-            std::printf("picture regeneration / convert: %.2f\n",
-                        convertMs > 0 ? double(thumbnailsMs) / double(convertMs) : 0.0);
+            const int cores = std::max(1, QThread::idealThreadCount());
+            const qint64 oneMs = convertThumbnails(convert, fullSize, 1);
+            report("convert -thumbnail, one at a time", oneMs, pages);
+            const qint64 allMs = convertThumbnails(convert, fullSize, cores);
+            const QByteArray label = "convert -thumbnail, " + QByteArray::number(cores) + " at a time";
+            report(label.constData(), allMs, pages);
+            std::printf("picture regeneration / convert one at a time: %.2f\n",
+                        oneMs > 0 ? double(thumbnailsMs) / double(oneMs) : 0.0);
+            std::printf("picture regeneration / convert %d at a time: %.2f\n", cores,
+                        allMs > 0 ? double(thumbnailsMs) / double(allMs) : 0.0);
         }
     }
 

@@ -47,47 +47,67 @@
     return url.split('/').map(encodeURIComponent).join('/');
   }
 
-  // Book names and page titles from the catalogue the page carries.
-  function readCatalogue() {
-    var books = {};
-    var lists = document.querySelectorAll('#qf-catalogue > ol');
-    for (var i = 0; i < lists.length; i++) {
-      var titles = [];
-      var items = lists[i].querySelectorAll('li');
-      for (var j = 0; j < items.length; j++) {
-        titles.push(items[j].textContent);
-      }
-      books[lists[i].getAttribute('data-url')] = {
-        title: lists[i].getAttribute('data-title'),
-        where: lists[i].getAttribute('data-where'),
-        folder: lists[i].getAttribute('data-pages') || '',
-        pages: titles
-      };
+  // Book names and page titles from the catalogue the page carries. Only
+  // the books of the hits shown are read, when their first hit is shown.
+  function catalogue() {
+    var lists = {};
+    var all = document.querySelectorAll('#qf-catalogue > ol');
+    for (var i = 0; i < all.length; i++) {
+      lists[all[i].getAttribute('data-url')] = all[i];
     }
-    return books;
+    var books = {};
+    return function (url) {
+      if (!Object.prototype.hasOwnProperty.call(books, url)) {
+        var list = Object.prototype.hasOwnProperty.call(lists, url) ? lists[url] : null;
+        books[url] = list ? {
+          title: list.getAttribute('data-title'),
+          where: list.getAttribute('data-where'),
+          folder: list.getAttribute('data-pages') || '',
+          pages: list.getElementsByTagName('li')
+        } : null;
+      }
+      return books[url];
+    };
   }
 
-  // Every page of the index as {book, page, text}; the page number is the
-  // entry's place among the entries of its book.
-  function readIndex() {
-    var pages = [];
+  // The index of the shelf's pages, built once per page load: for every
+  // entry of qframeText that names a book, the book, the page number (the
+  // entry's place among the entries of its book) and where the page's text
+  // begins in the entry. A query looks its words up in the entries from
+  // there, so no page's text is copied until it is a hit.
+  function buildIndex() {
+    var index = { entries: [], book: [], page: [], start: [] };
     var seen = {};
+    var prefix = /^\s*(\d+) ?/;
     for (var i = 0; i < qframeText.length; i++) {
       var entry = qframeText[i];
       if (typeof entry !== 'string' || entry === '') {
         continue;
       }
-      var match = /^\s*(\d+) ?([\s\S]*)$/.exec(entry);
+      var match = prefix.exec(entry);
       if (!match) {
         continue;
       }
       var book = parseInt(match[1], 10);
       seen[book] = (seen[book] || 0) + 1;
       if (book < urls.length && urls[book]) {
-        pages.push({ book: book, page: seen[book], text: match[2] });
+        index.entries.push(entry);
+        index.book.push(book);
+        index.page.push(seen[book]);
+        index.start.push(match[0].length);
       }
     }
-    return pages;
+    return index;
+  }
+
+  // How often `word` occurs in `text` from `start` on, without overlaps (as
+  // a global pattern of the word counts it).
+  function occurrences(text, word, start) {
+    var n = 0;
+    for (var at = text.indexOf(word, start); at >= 0; at = text.indexOf(word, at + word.length)) {
+      n++;
+    }
+    return n;
   }
 
   function queryWords(query) {
@@ -109,15 +129,6 @@
       }
     }
     return { words: kept, dropped: dropped };
-  }
-
-  function count(text, pattern) {
-    pattern.lastIndex = 0;
-    var n = 0;
-    while (pattern.exec(text)) {
-      n++;
-    }
-    return n;
   }
 
   // A short stretch of the page text around the first hit, with every hit
@@ -170,14 +181,14 @@
   var FIRST_HITS = 20;
   var HITS_PER_BATCH = 200;
 
-  function show(hits, patterns, catalogue) {
+  function show(hits, patterns, bookInfo) {
     var next = 0;
     results.textContent = '';
     var batch = function (size) {
       var items = document.createDocumentFragment();
       var end = Math.min(hits.length, next + size);
       for (; next < end; next++) {
-        items.appendChild(resultItem(hits[next], patterns, catalogue));
+        items.appendChild(resultItem(hits[next], patterns, bookInfo));
       }
       results.appendChild(items);
       if (next < hits.length) {
@@ -187,11 +198,11 @@
     batch(FIRST_HITS);
   }
 
-  function resultItem(hit, patterns, catalogue) {
+  function resultItem(hit, patterns, bookInfo) {
     var pageWord = status.getAttribute('data-page') || 'Page';
     var url = bookUrl(hit.book);
-    var info = catalogue[url] || { title: lastName(url), where: '', folder: '', pages: [] };
-    var pageTitle = info.pages[hit.page - 1] || '';
+    var info = bookInfo(url) || { title: lastName(url), where: '', folder: '', pages: [] };
+    var pageTitle = info.pages[hit.page - 1] ? info.pages[hit.page - 1].textContent : '';
 
     var item = document.createElement('li');
     item.className = 'qf-result';
@@ -227,13 +238,15 @@
       return;
     }
     var patterns = parsed.words.map(function (w) { return new RegExp(escapeRegExp(w), 'g'); });
+    var words = parsed.words;
+    var index = buildIndex();
     var hits = [];
-    var pages = readIndex();
-    for (var i = 0; i < pages.length; i++) {
+    for (var i = 0; i < index.entries.length; i++) {
+      var entry = index.entries[i];
+      var start = index.start[i];
       var score = 0;
-      for (var j = 0; j < patterns.length; j++) {
-        // A plain look-up turns most pages away before any pattern runs.
-        var n = pages[i].text.indexOf(parsed.words[j]) < 0 ? 0 : count(pages[i].text, patterns[j]);
+      for (var j = 0; j < words.length; j++) {
+        var n = occurrences(entry, words[j], start);
         if (n === 0) {
           score = 0;
           break;
@@ -241,15 +254,14 @@
         score += n;
       }
       if (score > 0) {
-        pages[i].score = score;
-        hits.push(pages[i]);
+        hits.push({ book: index.book[i], page: index.page[i], text: entry.slice(start), score: score });
       }
     }
     hits.sort(function (a, b) {
       return b.score - a.score || a.book - b.book || a.page - b.page;
     });
     say(hits.length === 0 ? 'none' : hits.length === 1 ? 'one' : 'many', hits.length);
-    show(hits, patterns, readCatalogue());
+    show(hits, patterns, catalogue());
   }
 
   function queryFromAddress() {

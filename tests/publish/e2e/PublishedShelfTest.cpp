@@ -240,7 +240,9 @@ TEST_F(PublishedShelfTest, PagesLoadNavigateAndSearchInChromium)
         QJsonObject{{QStringLiteral("from"), first + QStringLiteral("/slide01.htm")},
                     {QStringLiteral("to"), first + QStringLiteral("/slide02.htm")}};
     // Hits of a final book open its final copy; words stored as character
-    // references are found, and no hit shows mark-up.
+    // references are found, and no hit shows mark-up. A word is found inside
+    // a longer one, and a page holds every word of a query ("handle" is on
+    // the first two pages, "oil" on the second only).
     const auto search = [](const QString &word, const QString &expect) {
         return QJsonObject{{QStringLiteral("page"), QStringLiteral("search.htm")},
                            {QStringLiteral("word"), word},
@@ -249,7 +251,10 @@ TEST_F(PublishedShelfTest, PagesLoadNavigateAndSearchInChromium)
     plan[QStringLiteral("searches")] =
         QJsonArray{search(kRareWord, readingUrl(kBooks[1]) + QStringLiteral("/slide03.htm")),
                    search(kAccentedWord, first + QStringLiteral("/slide03.htm")),
-                   search(QStringLiteral("sharp"), first + QStringLiteral("/slide01.htm"))};
+                   search(QStringLiteral("sharp"), first + QStringLiteral("/slide01.htm")),
+                   search(QStringLiteral("MICULIT"),
+                          readingUrl(kBooks[1]) + QStringLiteral("/slide03.htm")),
+                   search(QStringLiteral("handle oil"), first + QStringLiteral("/slide02.htm"))};
     const QString planFile = dir.path() + QStringLiteral("/plan.json");
     test::writeFile(planFile, QJsonDocument(plan).toJson());
 
