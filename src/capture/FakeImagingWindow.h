@@ -27,6 +27,7 @@ public:
     void setPictureVisible(bool value) override { pictureVisible = value; }
     bool isPictureVisible() const override { return pictureVisible; }
     void setCropPointer(bool cross) override { crossPointer = cross; }
+    QRect region() const override { return selectedRegion; }
 
     void showVideoPanel(const QString &width, const QString &height) override;
     void showPictureArea() override;
@@ -51,6 +52,7 @@ public:
     bool unloaded = false;
     bool pictureVisible = true;
     bool crossPointer = false;
+    QRect selectedRegion;
     bool videoPanelVisible = false;
     bool browserVisible = false;
     QString videoWidth;

@@ -69,6 +69,9 @@ public:
     virtual bool isPictureVisible() const = 0;
     /// Arms the crop pointer (the cross) or puts back the default pointer.
     virtual void setCropPointer(bool cross) = 0;
+    /// The region selected on `LEAD1`, in its picture's pixels; empty when
+    /// there is none.
+    virtual QRect region() const = 0;
 
     // Video pages.
 

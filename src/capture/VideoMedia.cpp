@@ -83,6 +83,18 @@ QStringList LoadVideoProviders(const QString &programFolder)
     return names;
 }
 
+QStringList EmbeddedVideoTypes(const QString &programFolder)
+{
+    XmlDocument doc;
+    if (!doc.load(FileSys::join(programFolder, QStringLiteral("embeddedvideo.xml"))))
+        return {};
+    QStringList types;
+    for (const XmlElement &media : doc.selectElements(QStringLiteral("/mediatypes/media")))
+        if (const QString type = media.attribute(QStringLiteral("type")); !type.isEmpty())
+            types << type;
+    return types;
+}
+
 QUrl VideoPlayerAddress(const QString &siteUrl, const MediaDescriptor &media, bool withSize)
 {
     QUrl address(siteUrl);

@@ -51,6 +51,11 @@ Status CheckMediaDescriptor(const MediaDescriptor &media, const QStringList &pro
 /// file is missing or unreadable.
 QStringList LoadVideoProviders(const QString &programFolder);
 
+/// The file types `embeddedvideo.xml` in the program folder has a player
+/// for (the `type` of every `media` element, such as "mp4"), in document
+/// order. Empty when the file is missing or unreadable.
+QStringList EmbeddedVideoTypes(const QString &programFolder);
+
 /// The video player page of the maker's site ("/util/tmp.htm") with the
 /// query keys provider, mediaId and, when `withSize`, width and height, in
 /// that order and encoded. Empty when no site is set.

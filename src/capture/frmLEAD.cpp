@@ -1,5 +1,6 @@
 #include "capture/frmLEAD.h"
 
+#include "capture/CropTool.h"
 #include "capture/IPageEditorHost.h"
 #include "core/AppState.h"
 #include "core/Twips.h"
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 
@@ -16,11 +18,12 @@ namespace qfm {
 
 namespace {
 
-// Shows one picture at its own size on a grey ground.
+// Shows one picture at its own size on a grey ground, with the crop
+// tool's band; its mouse events go to the crop tool.
 class PictureView : public QWidget {
 public:
-    PictureView(const PictureSurface &picture, QWidget *parent)
-        : QWidget(parent), m_picture(picture)
+    PictureView(const PictureSurface &picture, CropTool &crop, QWidget *parent)
+        : QWidget(parent), m_picture(picture), m_crop(crop)
     {
         setAutoFillBackground(true);
         QPalette grey = palette();
@@ -35,10 +38,29 @@ protected:
             return;
         QPainter painter(this);
         painter.drawImage(QPoint(0, 0), m_picture.image());
+        if (m_crop.regionFrameVisible()) {
+            QPen pen(Qt::black, 1, Qt::DashLine);
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(m_crop.region().adjusted(0, 0, -1, -1));
+        }
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        m_crop.mouseDown(event->button(), event->position().toPoint());
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        m_crop.mouseMove(event->buttons(), event->position().toPoint());
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        m_crop.mouseUp(event->button(), event->position().toPoint());
     }
 
 private:
     const PictureSurface &m_picture;
+    CropTool &m_crop;
 };
 
 int pixels(int twips)
@@ -50,14 +72,20 @@ int pixels(int twips)
 
 frmLEAD::frmLEAD(AppState &app, PagePictures &pictures, IPageEditorHost &editor,
                  ICaptureService &capture, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_steps(app, pictures, editor, capture), m_editor(editor)
+    : QWidget(parent, Qt::Window), m_steps(app, pictures, editor, capture),
+      m_crop(std::make_unique<CropTool>(m_steps, editor)), m_editor(editor)
 {
     setObjectName(QStringLiteral("frmLEAD"));
     setWindowTitle(app.GetLangText(QStringLiteral("Page Image")));
     setAcceptDrops(true);
 
-    m_picture = new PictureView(m_steps.pictures.LEAD1, this);
+    m_picture = new PictureView(m_steps.pictures.LEAD1, *m_crop, this);
     m_picture->setObjectName(QStringLiteral("LEAD1"));
+    m_crop->setCropPointer = [this](bool cross) { setCropPointer(cross); };
+    m_crop->changed = [view = QPointer<QWidget>(m_picture)] {
+        if (view)
+            view->update();
+    };
     m_steps.pictures.LEAD1.changed = [view = QPointer<QWidget>(m_picture)] {
         if (view)
             view->update();
@@ -100,6 +128,8 @@ frmLEAD::frmLEAD(AppState &app, PagePictures &pictures, IPageEditorHost &editor,
 
 frmLEAD::~frmLEAD()
 {
+    m_crop->setCropPointer = nullptr;
+    m_crop->changed = nullptr;
     m_steps.pictures.LEAD1.changed = nullptr;
     m_steps.setPictureVisible = nullptr;
 }
@@ -144,6 +174,11 @@ void frmLEAD::unload()
 void frmLEAD::setPictureVisible(bool visible)
 {
     m_picture->setVisible(visible);
+}
+
+QRect frmLEAD::region() const
+{
+    return m_crop->region();
 }
 
 bool frmLEAD::isPictureVisible() const

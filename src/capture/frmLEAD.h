@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -13,6 +15,7 @@ class QPushButton;
 namespace qfm {
 
 struct AppState;
+class CropTool;
 class ICaptureService;
 class IPageEditorHost;
 
@@ -32,6 +35,7 @@ public:
     /// "WebBrowser1") in the window.
     void setBrowserWidget(QWidget *browser);
     ImagingSteps &steps() { return m_steps; }
+    CropTool &cropTool() { return *m_crop; }
 
     void showWindow() override;
     void hideWindow() override;
@@ -49,6 +53,7 @@ public:
     void setPictureVisible(bool visible) override;
     bool isPictureVisible() const override;
     void setCropPointer(bool cross) override;
+    QRect region() const override;
 
     void showVideoPanel(const QString &width, const QString &height) override;
     void showPictureArea() override;
@@ -72,6 +77,7 @@ private:
     void layoutControls();
 
     ImagingSteps m_steps;
+    std::unique_ptr<CropTool> m_crop;
     IPageEditorHost &m_editor;
     QWidget *m_picture = nullptr;  // LEAD1
     QWidget *m_panel = nullptr;    // Picture1

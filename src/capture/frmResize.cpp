@@ -1,5 +1,6 @@
 #include "capture/frmResize.h"
 
+#include "capture/IResizeDialog.h"
 #include "core/AppState.h"
 #include "core/windows/WindowProcedures.h"
 
@@ -108,8 +109,12 @@ Status frmResize::InitTheForm(int kind, double pictureWidth, double pictureHeigh
                               double regionHeight, int pictureAttribute)
 {
     m_okFlag = false;
-    if (kind != 1)
-        return Status::failure(QStringLiteral("Only a selected region can be resized here."));
+    if (kind != 0 && kind != 1)
+        return Status::failure(QStringLiteral("Only a selected region or the whole picture can be resized here."));
+    if (kind == 0) {
+        regionWidth = pictureWidth;
+        regionHeight = pictureHeight;
+    }
     if (const Status ready = m_choice.init(pictureWidth, pictureHeight, regionWidth, regionHeight); !ready)
         return ready;
     m_pictureAttribute = pictureAttribute;
@@ -190,6 +195,21 @@ void frmResize::okClicked()
     case ResizeChoice::Typed::OutOfRange:
         break;
     }
+}
+
+IResizeDialog::Result ResizeDialogRunner::ask(int kind, const QSize &picture, const QSize &region)
+{
+    frmResize dialog(m_app, m_owner);
+    Result result;
+    if (const Status ready = dialog.InitTheForm(kind, picture.width(), picture.height(), region.width(),
+                                                region.height(), 0);
+        !ready) {
+        m_app.reporter->show(ready.message(), MessageReporter::Kind::Error);
+        return result;
+    }
+    dialog.exec();
+    dialog.GetResults(result.confirmed, result.width, result.height, result.method);
+    return result;
 }
 
 } // namespace qfm

@@ -26,7 +26,7 @@ public:
 
     /// Fills the dialog for a region (`kind` 1) of `regionWidth` x
     /// `regionHeight` in a picture of `pictureWidth` x `pictureHeight`
-    /// pixels; `pictureAttribute` is what picks the plain resize code. Fails,
+    /// pixels, or for the whole picture (`kind` 0, the region sizes unused); `pictureAttribute` is what picks the plain resize code. Fails,
     /// with nothing to show, for a picture or region without size.
     Status InitTheForm(int kind, double pictureWidth, double pictureHeight, double regionWidth,
                        double regionHeight, int pictureAttribute);

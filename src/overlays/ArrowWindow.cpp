@@ -187,4 +187,25 @@ ArrowWindow *ShowFloatingArrow(const OverlayContext &context)
     return arrow;
 }
 
+namespace {
+
+void setArrowLabelsEnabled(bool enabled)
+{
+    for (OverlayWindow *overlay : OpenOverlays())
+        if (auto *arrow = qobject_cast<ArrowWindow *>(overlay))
+            arrow->label()->setEnabled(enabled);
+}
+
+} // namespace
+
+void DisableArrowLabels()
+{
+    setArrowLabelsEnabled(false);
+}
+
+void EnableArrowLabels()
+{
+    setArrowLabelsEnabled(true);
+}
+
 } // namespace qfm

@@ -52,4 +52,10 @@ ArrowWindow *CreateArrow(const OverlayContext &context, const QString &formName)
 /// the screen less 1200 x 800 twips from the top-left corner, shown.
 ArrowWindow *ShowFloatingArrow(const OverlayContext &context);
 
+/// Before a capture: the label boxes of the arrows on the screen stop taking
+/// input, so no text caret shows in the picture. Their text stays as drawn.
+void DisableArrowLabels();
+/// After a capture: the label boxes of the arrows take input again.
+void EnableArrowLabels();
+
 } // namespace qfm

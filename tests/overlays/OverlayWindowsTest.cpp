@@ -200,3 +200,25 @@ TEST_F(OverlayWindows, MarkerCloseAllLeavesArrowsAndRestartsTheNumbering)
     EXPECT_EQ(openNames(), QStringList{"arrow_w"});
     EXPECT_EQ(editor.resets, 1);
 }
+
+TEST_F(OverlayWindows, ArrowLabelsTakeNoInputDuringACaptureAndAgainAfterIt)
+{
+    ArrowWindow *first = ShowFloatingArrow(context);
+    ArrowWindow *second = CreateArrow(context, QStringLiteral("arrow_ne"));
+    frmNumber *marker = ShowFloatingNumber(context, 1);
+    ASSERT_TRUE(first && second && marker);
+    first->label()->setText(QStringLiteral("Step"));
+
+    DisableArrowLabels();
+    EXPECT_FALSE(first->label()->isEnabled());
+    EXPECT_FALSE(second->label()->isEnabled());
+    EXPECT_EQ(first->label()->text(), QStringLiteral("Step"));
+    // Drawn as before: the label's colours are the same when disabled.
+    EXPECT_EQ(first->label()->palette().color(QPalette::Disabled, QPalette::Text), QColor(255, 255, 255));
+    EXPECT_EQ(first->label()->palette().color(QPalette::Disabled, QPalette::Base), QColor(255, 0, 0));
+    EXPECT_TRUE(marker->isEnabled());
+
+    EnableArrowLabels();
+    EXPECT_TRUE(first->label()->isEnabled());
+    EXPECT_TRUE(second->label()->isEnabled());
+}
