@@ -6,7 +6,6 @@
 #include "publish/CopyTemplateFiles.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -48,7 +47,9 @@ frmSelectTemplate::frmSelectTemplate(AppState &app, const BrowserFactory &browse
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(Command1, &QPushButton::clicked, this, &QDialog::reject);
 
-    QCoreApplication::processEvents();
+    // No yield while the chooser is built: it is not modal yet, so a yield
+    // would run input meant for the dialog below (a second Change click
+    // opening a second chooser) and timers that expect the chooser shown.
     Combo1->addItems(TemplateLibraryNames(m_app));
     // Nothing to choose from: OK would hand back an empty name.
     btnOK->setEnabled(Combo1->count() > 0);

@@ -4,7 +4,9 @@
 #include "ShelfDialogFixture.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 using namespace qfm;
 
@@ -41,6 +43,22 @@ TEST_F(TemplateChooserTest, ListsTheLibraryAndPreviewsEachTemplate)
     EXPECT_EQ(chooser.preview().address(), QUrl::fromLocalFile(library() + QStringLiteral("/zz plain/index.htm")));
     EXPECT_EQ(description->toPlainText(), QStringLiteral("Warm papertonesfor books."));
     EXPECT_EQ(chooser.chosenTemplate(), QStringLiteral("zz plain"));
+}
+
+// The chooser is not modal while it is built: a yield there would run input
+// waiting for the dialog below it, such as a second click on its Change button.
+TEST_F(TemplateChooserTest, BuildingTheChooserRunsNoWaitingInput)
+{
+    QPushButton change;
+    int clicks = 0;
+    QObject::connect(&change, &QPushButton::clicked, [&clicks] { ++clicks; });
+    QMetaObject::invokeMethod(&change, &QAbstractButton::click, Qt::QueuedConnection);
+    {
+        frmSelectTemplate chooser(app, fake());
+        EXPECT_EQ(clicks, 0);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clicks, 1);
 }
 
 } // namespace

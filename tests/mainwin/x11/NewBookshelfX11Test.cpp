@@ -13,10 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -28,36 +33,84 @@ using namespace qfm;
 
 namespace {
 
+bool pageShown(IBrowserPane &pane, const QString &ending)
+{
+    return !pane.busy() && pane.address().path().endsWith(ending);
+}
+
 bool waitForPage(IBrowserPane &pane, const QString &ending)
 {
-    QDeadlineTimer deadline(20000);
+    QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired()) {
-        if (!pane.busy() && pane.address().path().endsWith(ending))
+        if (pageShown(pane, ending))
             return true;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     return false;
 }
 
-// Waits for a modal dialog of that object name.
-QWidget *waitForDialog(const QString &name)
-{
-    QDeadlineTimer deadline(20000);
-    while (!deadline.hasExpired()) {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (modal && modal->objectName() == name && modal->isVisible())
-            return modal;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+// Plays the user's part in a chain of modal dialogs from a timer: each step
+// acts on the dialog of its name once that one is the active modal window,
+// and is called again on later ticks until it says it is done. The timer
+// never waits inside a step, so it works in whichever event loop runs it
+// (a dialog's exec, or a yield while a dialog is still being built).
+// Buttons are clicked through queued calls: the dialogs they open run
+// their loops outside the timer, which keeps ticking in them. When the
+// steps are not done by the deadline every modal dialog is rejected, so a
+// stalled chain fails the test instead of hanging it.
+class DialogScript : public QObject {
+public:
+    struct Step {
+        QString dialog;
+        std::function<bool(QWidget *)> act;
+    };
+
+    DialogScript(QList<Step> steps, int limitMs) : m_steps(std::move(steps)), m_deadline(limitMs)
+    {
+        connect(&m_timer, &QTimer::timeout, this, &DialogScript::tick);
+        m_timer.start(50);
     }
-    return nullptr;
-}
+
+    bool finished() const { return m_next == m_steps.size(); }
+    /// The dialog of the first step not done ("" when all are).
+    QString stalledAt() const { return finished() ? QString() : m_steps[m_next].dialog; }
+
+    static void click(QWidget *dialog, const QString &button)
+    {
+        auto *target = dialog->findChild<QAbstractButton *>(button);
+        if (target)
+            QMetaObject::invokeMethod(target, &QAbstractButton::click, Qt::QueuedConnection);
+    }
+
+private:
+    void tick()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (m_deadline.hasExpired()) {
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+            else
+                m_timer.stop();
+            return;
+        }
+        if (finished()) {
+            m_timer.stop();
+            return;
+        }
+        if (modal && modal->isVisible() && modal->objectName() == m_steps[m_next].dialog
+            && m_steps[m_next].act(modal))
+            ++m_next;
+    }
+
+    QList<Step> m_steps;
+    qsizetype m_next = 0;
+    QDeadlineTimer m_deadline;
+    QTimer m_timer;
+};
 
 } // namespace
 
-// Disabled: since the page editor and the print dialogs joined the main window
-// this run never returns from the new-bookshelf command under Xvfb (a window
-// waits for an answer nobody gives); it stays until that is found.
-TEST(NewBookshelfX11, DISABLED_ANewShelfWithThePaperTemplateShowsInTheTreeAndTheBrowser)
+TEST(NewBookshelfX11, ANewShelfWithThePaperTemplateShowsInTheTreeAndTheBrowser)
 {
     QTemporaryDir dir;
     const qfm::test::ScopedHome home(dir.filePath(QStringLiteral("home")));
@@ -82,33 +135,41 @@ TEST(NewBookshelfX11, DISABLED_ANewShelfWithThePaperTemplateShowsInTheTreeAndThe
 
     QString previewTitle;
     QString previewPath;
-    bool dialogSeen = false;
-    // The dialogs run their own loops: a timer fills them in.
-    QTimer::singleShot(0, [&] {
-        QWidget *dialog = waitForDialog(QStringLiteral("frmNewBookshelf"));
-        if (!dialog)
-            return;
-        dialogSeen = true;
-        dialog->findChild<QLineEdit *>(QStringLiteral("text1_0"))->setText(folder);
-        dialog->findChild<QLineEdit *>(QStringLiteral("text1_1"))->setText(QStringLiteral("Paper"));
-        QTimer::singleShot(0, [&] {
-            auto *chooser = qobject_cast<frmSelectTemplate *>(waitForDialog(QStringLiteral("frmSelectTemplate")));
-            if (!chooser)
-                return;
-            auto *combo = chooser->findChild<QComboBox *>(QStringLiteral("Combo1"));
-            combo->setCurrentIndex(combo->findText(QStringLiteral("quillframe paper")));
-            if (waitForPage(chooser->preview(), QStringLiteral("quillframe paper/index.htm"))) {
-                previewTitle = chooser->preview().title();
-                previewPath = chooser->preview().address().toLocalFile();
-            }
-            chooser->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
-        });
-        dialog->findChild<QPushButton *>(QStringLiteral("btnChange"))->click();
-        dialog->findChild<QPushButton *>(QStringLiteral("Command1_0"))->click();
-    });
+    QString chosenCaption;
+    const QString paper = QStringLiteral("quillframe paper");
+    DialogScript script(
+        {{QStringLiteral("frmNewBookshelf"),
+          [&](QWidget *dialog) {
+              dialog->findChild<QLineEdit *>(QStringLiteral("text1_0"))->setText(folder);
+              dialog->findChild<QLineEdit *>(QStringLiteral("text1_1"))->setText(QStringLiteral("Paper"));
+              DialogScript::click(dialog, QStringLiteral("btnChange"));
+              return true;
+          }},
+         {QStringLiteral("frmSelectTemplate"),
+          [&](QWidget *dialog) {
+              auto *chooser = qobject_cast<frmSelectTemplate *>(dialog);
+              auto *combo = chooser->findChild<QComboBox *>(QStringLiteral("Combo1"));
+              if (combo->currentText() != paper)
+                  combo->setCurrentIndex(combo->findText(paper));
+              // The preview shows the chosen template's own page.
+              if (!pageShown(chooser->preview(), paper + QStringLiteral("/index.htm")))
+                  return false;
+              previewTitle = chooser->preview().title();
+              previewPath = chooser->preview().address().toLocalFile();
+              DialogScript::click(dialog, QStringLiteral("btnOK"));
+              return true;
+          }},
+         {QStringLiteral("frmNewBookshelf"),
+          [&](QWidget *dialog) {
+              chosenCaption = dialog->findChild<QLabel *>(QStringLiteral("lblBookshelfTemplate"))->text();
+              DialogScript::click(dialog, QStringLiteral("Command1_0"));
+              return true;
+          }}},
+        120000);
     form->menus().item(QStringLiteral("mnuNewBookshelf"))->trigger();
 
-    ASSERT_TRUE(dialogSeen);
+    ASSERT_TRUE(script.finished()) << "stalled at " << script.stalledAt().toStdString();
+    EXPECT_EQ(chosenCaption, paper);
     EXPECT_EQ(previewPath, dir.filePath(QStringLiteral("bookshelf_files_lib/quillframe paper/index.htm")));
     EXPECT_EQ(previewTitle, QStringLiteral("quillframe paper - page template"));
     // The only message: the question that created the folder.
