@@ -35,8 +35,6 @@ PictureSurface::ResizeMethod resizeMethod(int code)
     }
 }
 
-const QString kNoSize = QStringLiteral("The new width and height must be at least one pixel each.");
-
 } // namespace
 
 PictureCommands::PictureCommands(const PictureCommandContext &context) : m_context(context) {}
@@ -208,16 +206,26 @@ void PictureCommands::mnuResize_Click()
         resizeWholePicture();
 }
 
+bool PictureCommands::usable(const IResizeDialog::Result &chosen) const
+{
+    // Cancelled: nothing to say.
+    if (!chosen.confirmed)
+        return false;
+    if (chosen.width < 1 || chosen.height < 1) {
+        m_context.app.reporter->show(
+            QStringLiteral("The new width and height must be at least one pixel each."),
+            MessageReporter::Kind::Error);
+        return false;
+    }
+    return true;
+}
+
 void PictureCommands::resizeRegion(const QRect &region)
 {
     PictureSurface &lead1 = m_context.imaging.LEAD1();
     const IResizeDialog::Result chosen = m_context.resizeDialog.ask(1, lead1.size(), region.size());
-    if (!chosen.confirmed)
+    if (!usable(chosen))
         return;
-    if (chosen.width < 1 || chosen.height < 1) {
-        m_context.app.reporter->show(kNoSize, MessageReporter::Kind::Error);
-        return;
-    }
     // The region's pixels at the new size, in place of the region; the rest
     // of the picture stays. Nothing is stamped or saved on this path.
     PictureSurface part(lead1.image());
@@ -232,12 +240,8 @@ void PictureCommands::resizeWholePicture()
     IImagingWindow &imaging = m_context.imaging;
     PictureSurface &lead1 = imaging.LEAD1();
     const IResizeDialog::Result chosen = m_context.resizeDialog.ask(0, lead1.size(), lead1.size());
-    if (!chosen.confirmed)
+    if (!usable(chosen))
         return;
-    if (chosen.width < 1 || chosen.height < 1) {
-        m_context.app.reporter->show(kNoSize, MessageReporter::Kind::Error);
-        return;
-    }
     clsLab *lab = m_context.editor.CurrentLab();
     if (!lab)
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/IResizeDialog.h"
 #include "overlays/IOverlayHost.h"
 
 #include <QRect>
@@ -14,7 +15,6 @@ class ICaptureService;
 class IFilePicker;
 class IImagingWindow;
 class IPageEditorHost;
-class IResizeDialog;
 class clsLab;
 
 /// What the picture commands work with: the editor (its book, the page
@@ -85,6 +85,9 @@ public:
     static bool isReservedBookFileName(const QString &name);
 
 private:
+    /// A confirmed size of at least one pixel each way; a zero size is
+    /// reported.
+    bool usable(const IResizeDialog::Result &chosen) const;
     void resizeRegion(const QRect &region);
     void resizeWholePicture();
 

@@ -169,3 +169,28 @@ TEST(frmResize, BoxesAndBarsFollowEachOther)
     EXPECT_EQ(height, 60);
     EXPECT_EQ(method, 4);
 }
+
+TEST(frmResize, WholePictureStartsAtThePicturesSize)
+{
+    AppState app;
+    test::RecordingReporter reporter;
+    app.reporter = &reporter;
+    frmResize dialog(app);
+    EXPECT_FALSE(dialog.InitTheForm(0, 0, 600, 0, 0, 0).ok());
+    EXPECT_FALSE(dialog.InitTheForm(2, 800, 600, 300, 200, 0).ok());
+    ASSERT_TRUE(dialog.InitTheForm(0, 800, 600, 0, 0, 0).ok());
+    auto *widthBox = dialog.findChild<QLineEdit *>(QStringLiteral("Value1Box"));
+    auto *heightBox = dialog.findChild<QLineEdit *>(QStringLiteral("Value2Box"));
+    ASSERT_TRUE(widthBox && heightBox);
+    EXPECT_EQ(widthBox->text(), QStringLiteral("800"));
+    EXPECT_EQ(heightBox->text(), QStringLiteral("600"));
+    widthBox->clear();
+    typeKeys(widthBox, QStringLiteral("400"));
+    dialog.findChild<QPushButton *>(QStringLiteral("OK"))->click();
+    bool confirmed = false;
+    int width = 0, height = 0, method = -1;
+    dialog.GetResults(confirmed, width, height, method);
+    EXPECT_TRUE(confirmed);
+    EXPECT_EQ(width, 400);
+    EXPECT_EQ(height, 300);
+}
