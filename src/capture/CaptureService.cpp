@@ -229,9 +229,16 @@ bool CaptureService::startAreaCapture(std::function<void(const QImage &)> done)
                                                m_capturing = false;
                                                done(area);
                                            });
+    m_areaOverlay = overlay;
     overlay->show();
     overlay->activateWindow();
     return true;
+}
+
+void CaptureService::cancelAreaCapture()
+{
+    // The overlay hands its null picture over as it goes.
+    delete m_areaOverlay.data();
 }
 
 } // namespace qfm

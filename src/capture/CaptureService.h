@@ -2,6 +2,8 @@
 
 #include "capture/ICaptureService.h"
 
+#include <QPointer>
+
 #include <functional>
 
 namespace qfm {
@@ -40,6 +42,7 @@ public:
     Status saveJPGOnly() override;
     bool isCapturing() const override { return m_capturing; }
     bool startAreaCapture(std::function<void(const QImage &)> done) override;
+    void cancelAreaCapture() override;
 
     /// Draws the caption (the `logo` setting) into the top-right corner of
     /// `picture` at font size `size`: white text on a band of RGB(6, 136,
@@ -53,6 +56,7 @@ private:
 
     CaptureContext m_context;
     bool m_capturing = false;
+    QPointer<QObject> m_areaOverlay;
 };
 
 } // namespace qfm

@@ -29,6 +29,12 @@ bool FakeCaptureService::startAreaCapture(std::function<void(const QImage &)> do
     return true;
 }
 
+void FakeCaptureService::cancelAreaCapture()
+{
+    calls.append(QStringLiteral("cancelAreaCapture"));
+    finishAreaCapture(QImage());
+}
+
 void FakeCaptureService::finishAreaCapture(const QImage &picture)
 {
     if (auto done = std::exchange(pendingArea, nullptr))

@@ -24,6 +24,10 @@ public:
     /// Keeps `done` in `pendingArea`; answers `areaStarts`.
     bool startAreaCapture(std::function<void(const QImage &)> done) override;
 
+    /// Records "cancelAreaCapture" and ends a pending area capture with a
+    /// null picture.
+    void cancelAreaCapture() override;
+
     /// Ends a pending area capture with `picture`.
     void finishAreaCapture(const QImage &picture);
 

@@ -49,6 +49,9 @@ public:
     /// user gave up. False (and `done` is never called) when no capture
     /// could start.
     virtual bool startAreaCapture(std::function<void(const QImage &)> done) = 0;
+    /// Ends a running area capture at once: its `done` gets a null picture
+    /// and a new capture can start. Nothing happens when none runs.
+    virtual void cancelAreaCapture() = 0;
 };
 
 } // namespace qfm

@@ -214,12 +214,13 @@ void EditorToolbar::menuItemClick(const QString &buttonKey, const QString &itemK
 bool EditorToolbar::isEnabled(const QString &key) const
 {
     // Kept apart from the action, which counts itself disabled while hidden.
-    return m_actions.contains(key) && !m_disabled.contains(key);
+    return (m_actions.contains(key) || m_items.contains(key)) && !m_disabled.contains(key);
 }
 
 void EditorToolbar::setEnabled(const QString &key, bool enabled)
 {
-    QAction *action = m_actions.value(key);
+    // A button, or an item of a drop-down ("undo").
+    QAction *action = m_actions.contains(key) ? m_actions.value(key) : m_items.value(key);
     if (!action)
         return;
     if (enabled)

@@ -1,15 +1,24 @@
 #include "editor/frmTutorialEdit.h"
 
 #include "book/clsLab.h"
+#include "capture/CaptureService.h"
+#include "capture/IClipboard.h"
+#include "capture/PagePictures.h"
+#include "capture/WebVideoPreview.h"
+#include "capture/frmLEAD.h"
 #include "core/AppState.h"
 #include "core/Procedures.h"
 #include "core/windows/FormTranslator.h"
+#include "editor/CaptureCommands.h"
 #include "editor/EditorPageOptions.h"
 #include "editor/EditorToolbar.h"
 #include "editor/IEditorMainHost.h"
+#include "editor/PageDisplay.h"
 #include "editor/WebEngineHtmlEditor.h"
 #include "platform/fs/FileSys.h"
+#include "overlays/ArrowWindow.h"
 #include "platform/hotkey/GlobalHotKey.h"
+#include "platform/screen/Desktop.h"
 #include "publish/PublishBook.h"
 
 #include <QApplication>
@@ -90,6 +99,7 @@ frmTutorialEdit::frmTutorialEdit(AppState &app, clsLab &book, IEditorMainHost &h
     m_session = std::make_unique<PageEditorSession>(m_app, m_book, *m_editor, *m_toolbar, *this, std::move(publish));
     TranslateForm(this, m_app.LangTexts);
     resize(800, 560);
+    buildImaging();
     wireCommands();
 }
 
@@ -97,6 +107,102 @@ frmTutorialEdit::~frmTutorialEdit()
 {
     unload();
 }
+
+void frmTutorialEdit::buildImaging()
+{
+    // One set of page pictures, shared by the imaging window and the
+    // capture service.
+    m_pictures = std::make_unique<PagePictures>();
+    m_desktop = createDesktop();
+    m_clipboard = std::make_unique<SystemClipboard>();
+    m_captureService = std::make_unique<CaptureService>(
+        CaptureContext{m_app, *m_pictures, *m_desktop, *m_clipboard, [this] { return &m_book; }});
+    m_lead = std::make_unique<frmLEAD>(m_app, *m_pictures, *this, *m_captureService);
+    m_captureCommands = std::make_unique<CaptureCommands>(CaptureCommandsContext{
+        m_app, m_book, *m_session, *m_toolbar, *this, *m_lead, *m_captureService,
+        [](bool enabled) { enabled ? EnableArrowLabels() : DisableArrowLabels(); }, [this] { stayOnTop(); }, [this] { repaint(); }});
+}
+
+IImagingWindow &frmTutorialEdit::imagingWindow()
+{
+    return *m_lead;
+}
+
+ICaptureService &frmTutorialEdit::captureService()
+{
+    return *m_captureService;
+}
+
+void frmTutorialEdit::showWithImagingWindow()
+{
+    show();
+    placeImagingWindow();
+    m_lead->showWindow();
+    raise();
+    activateWindow();
+}
+
+void frmTutorialEdit::placeImagingWindow()
+{
+    if (!m_lead)
+        return;
+    const QRect frame = frameGeometry();
+    m_lead->flags().moveOKFlag = false;
+    m_lead->moveWindow(QPoint(frame.left(), frame.top() + frame.height()));
+    m_lead->flags().moveOKFlag = true;
+}
+
+void frmTutorialEdit::stayOnTop()
+{
+    if (!(windowFlags() & Qt::WindowStaysOnTopHint)) {
+        const bool shown = isVisible();
+        setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        if (shown)
+            show();
+    }
+    raise();
+}
+
+IVideoPreview *frmTutorialEdit::videoBrowser()
+{
+    // Made for the first video page only: most books have none.
+    if (!m_video) {
+        m_video = std::make_unique<WebVideoPreview>();
+        m_video->widget()->setObjectName(QStringLiteral("WebBrowser1"));
+        m_lead->setBrowserWidget(m_video->widget());
+    }
+    return m_video.get();
+}
+
+QString frmTutorialEdit::picLabelText() const
+{
+    return txtPicLabel->text();
+}
+
+void frmTutorialEdit::setTitleText(const QString &title)
+{
+    txtTitle->setText(title);
+}
+
+void frmTutorialEdit::txtCopyright_Validate()
+{
+    m_session->commitFields();
+}
+
+void frmTutorialEdit::setUndoEnabled(bool enabled)
+{
+    m_toolbar->setEnabled(QStringLiteral("undo"), enabled);
+}
+
+void frmTutorialEdit::DisplayOldPic()
+{
+    if (!m_lead || m_unloaded)
+        return;
+    const Status shown = qfm::DisplayOldPic({m_app, m_book, *m_lead, *this, [this] { return videoBrowser(); }});
+    if (!shown)
+        m_app.reporter->show(QStringLiteral("Display Pic: ") + shown.message(), MessageReporter::Kind::Error);
+}
+
 
 void frmTutorialEdit::wireCommands()
 {
@@ -119,6 +225,9 @@ void frmTutorialEdit::wireCommands()
         mnuFinish_Click();
     });
     t.setGotoHandler([&s](int index) { s.mnuSlide_Click(index); });
+    CaptureCommands &capture = *m_captureCommands;
+    t.setHandler(QStringLiteral("screenshot"), [&capture] { capture.screenshot(); });
+    t.setHandler(QStringLiteral("screenshotnext"), [&capture] { capture.screenshotNext(); });
 
     // The key table acts wherever the focus is in this window, the editor
     // page included; a disabled button's key does nothing.
@@ -216,10 +325,13 @@ void frmTutorialEdit::showGotoMenu(const QStringList &entries)
 
 void frmTutorialEdit::displayPicture()
 {
+    DisplayOldPic();
 }
 
 void frmTutorialEdit::hidePictureBrowser()
 {
+    if (m_lead)
+        m_lead->setBrowserVisible(false);
 }
 
 void frmTutorialEdit::followInMainWindow(int page)
@@ -266,6 +378,28 @@ void frmTutorialEdit::resizeEvent(QResizeEvent *event)
     QMainWindow::resizeEvent(event);
     if (m_editor && m_editor->widget())
         m_editor->setHeight(m_editor->widget()->height());
+    if (isVisible() && !m_unloaded)
+        placeImagingWindow();
+}
+
+void frmTutorialEdit::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    // The imaging window follows; its own move handler clears our flag
+    // while it moves us, so a move never bounces back.
+    if (!m_moveOKFlag || !m_lead || m_lead->flags().unhookFlag || !isVisible() || m_unloaded)
+        return;
+    placeImagingWindow();
+}
+
+void frmTutorialEdit::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || m_unloaded || !m_lead)
+        return;
+    placeImagingWindow();
+    if (!m_lead->isWindowVisible())
+        m_lead->showWindow();
 }
 
 void frmTutorialEdit::unload()
@@ -275,7 +409,19 @@ void frmTutorialEdit::unload()
     m_unloaded = true;
     if (m_hotKey)
         m_hotKey->release();
+    if (m_captureCommands)
+        m_captureCommands->abandonAreaCapture();
+    if (m_lead) {
+        m_lead->setBrowserVisible(false);
+        m_lead->hideWindow();
+    }
     m_host.setProgramOptionsEnabled(true);
+    if (m_lead)
+        m_lead->unload();
+    UnloadOverlays();
+    // A display switched for capturing goes back as the editor closes.
+    if (!m_app.VidDisplay.InInitialState)
+        m_app.VidDisplay.ChangeToDefault(*m_app.reporter);
     m_host.editorClosed(m_book);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/IPageEditorHost.h"
 #include "editor/IPageEditorView.h"
 #include "editor/PageEditorSession.h"
 
@@ -14,17 +15,27 @@ class QToolBar;
 namespace qfm {
 
 struct AppState;
+class CaptureCommands;
+class CaptureService;
 class clsLab;
 class EditorToolbar;
+class frmLEAD;
 class GlobalHotKey;
 class IEditorMainHost;
+class IClipboard;
+class ICaptureService;
+class IDesktop;
 class IHtmlEditor;
+class IImagingWindow;
+class IVideoPreview;
+struct PagePictures;
 
 /// The page editor window: the toolbar, the page fields and the HTML editor
 /// page, working on one book through `PageEditorSession`. One window at a
 /// time; modeless. It holds the global hot key Ctrl+F11 from its load to its
-/// close.
-class frmTutorialEdit : public QMainWindow, public IPageEditorView {
+/// close. The imaging window `frmLEAD` stands below it and moves with it;
+/// both share the page pictures with the capture service.
+class frmTutorialEdit : public QMainWindow, public IPageEditorView, public IPageEditorHost {
     Q_OBJECT
 public:
     /// Makes the HTML editor the window shows (the web engine page in the
@@ -45,6 +56,15 @@ public:
     PageEditorSession &session() { return *m_session; }
     EditorToolbar &toolbar() { return *m_toolbar; }
     IHtmlEditor &htmlEditor() { return *m_editor; }
+    /// The imaging window below the editor (`frmLEAD`).
+    IImagingWindow &imagingWindow();
+    frmLEAD &imagingForm() { return *m_lead; }
+    /// The screen capture and page picture files of this editor.
+    ICaptureService &captureService();
+    CaptureCommands &captureCommands() { return *m_captureCommands; }
+
+    /// Shows the editor and, below it, the imaging window.
+    void showWithImagingWindow();
 
     /// The close commands: Exit closes without a question; Finish publishes
     /// and closes.
@@ -63,11 +83,32 @@ public:
     void setBusy(bool busy) override;
     void closeWindow() override;
 
+    // IPageEditorHost
+    clsLab *CurrentLab() override { return &m_book; }
+    QRect editorFrame() const override { return frameGeometry(); }
+    void moveEditor(const QPoint &topLeft) override { move(topLeft); }
+    bool isEditorVisible() const override { return isVisible(); }
+    void showEditor() override { show(); }
+    void hideEditor() override { hide(); }
+    bool moveOKFlag() const override { return m_moveOKFlag; }
+    void setMoveOKFlag(bool value) override { m_moveOKFlag = value; }
+    QString picLabelText() const override;
+    void setTitleText(const QString &title) override;
+    void txtCopyright_Validate() override;
+    void setUndoEnabled(bool enabled) override;
+    void DisplayOldPic() override;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void buildImaging();
+    void placeImagingWindow();
+    void stayOnTop();
+    IVideoPreview *videoBrowser();
     void wireCommands();
     void grabHotKey();
     void unload();
@@ -88,6 +129,14 @@ private:
     QLineEdit *txtPicLabel = nullptr;
     QLineEdit *txtKeywords = nullptr;
     QStringList m_gotoMenu;
+    std::unique_ptr<PagePictures> m_pictures;
+    std::unique_ptr<IDesktop> m_desktop;
+    std::unique_ptr<IClipboard> m_clipboard;
+    std::unique_ptr<CaptureService> m_captureService;
+    std::unique_ptr<frmLEAD> m_lead;
+    std::unique_ptr<IVideoPreview> m_video;
+    std::unique_ptr<CaptureCommands> m_captureCommands;
+    bool m_moveOKFlag = true;
     bool m_closingByCode = false;
     bool m_unloaded = false;
     bool m_hotKeyReported = false;

@@ -2,7 +2,9 @@
 
 #include "book/BookTreeNode.h"
 #include "book/clsLab.h"
+#include "capture/IImagingWindow.h"
 #include "core/AppState.h"
+#include "core/Twips.h"
 #include "core/ZipFiles.h"
 #include "editor/frmEdit.h"
 #include "editor/frmNewLab.h"
@@ -95,7 +97,8 @@ void BookCommands::mnuNewTutorial_Click()
     frmNewLab dialog(m_app, *m_book, newBookTree(), [this](frmNewLab::Resolution resolution) {
         const ShelfOptionValue highRes = GetShelfOption(m_book->TopDir, QStringLiteral("saveHighRes"));
         m_app.VidDisplay.saveHighRes = highRes.toBool().value_or(false);
-        applyResolution(resolution);
+        if (!applyResolution(resolution))
+            return false;
         m_tree.clearEditNode();
         loadEditor();
         return true;
@@ -106,8 +109,11 @@ void BookCommands::mnuNewTutorial_Click()
         m_book.reset();
         return;
     }
-    if (accepted)
+    if (accepted) {
+        // A new book: the imaging window 8400 x 2000 twips below the editor.
+        m_editor->imagingWindow().resizeWindow(QSize(8400 / kTwipsPerPixel, 2000 / kTwipsPerPixel));
         presentEditor(true);
+    }
 }
 
 ShelfNode BookCommands::prepareSelectedBook()
@@ -138,7 +144,7 @@ ShelfNode BookCommands::prepareSelectedBook()
     return node;
 }
 
-void BookCommands::applyResolution(frmNewLab::Resolution resolution)
+bool BookCommands::applyResolution(frmNewLab::Resolution resolution)
 {
     switch (resolution) {
     case frmNewLab::Resolution::R640:
@@ -148,8 +154,15 @@ void BookCommands::applyResolution(frmNewLab::Resolution resolution)
         m_app.VidDisplay.lowRes = QStringLiteral("800");
         break;
     case frmNewLab::Resolution::NoChange:
-        break;
+        return true;
     }
+    // The author agrees to the switch (or the dialog stays open), then the
+    // display takes the capture mode.
+    if (!m_app.VidDisplay.Check(0, *m_app.reporter, m_app.LangTexts))
+        return false;
+    QCoreApplication::processEvents();
+    m_app.VidDisplay.ChangeToLow(0, *m_app.reporter, m_app.LangTexts);
+    return true;
 }
 
 void BookCommands::mnuEdit_Click()
@@ -161,7 +174,8 @@ void BookCommands::mnuEdit_Click()
     // The book-properties dialog saves the book's fields and opens the
     // editor; the main window hides once the dialog has gone.
     frmEdit dialog(m_app, *m_book, node.tag(), [this](frmEdit::Resolution resolution) {
-        applyResolution(resolution);
+        if (!applyResolution(resolution))
+            return false;
         loadEditor();
         return true;
     }, &m_main);
@@ -236,9 +250,7 @@ void BookCommands::presentEditor(bool hideMainWindow)
         return;
     if (hideMainWindow)
         m_main.hide();
-    m_editor->show();
-    m_editor->raise();
-    m_editor->activateWindow();
+    m_editor->showWithImagingWindow();
 }
 
 bool BookCommands::closeEditorForShutdown()

@@ -65,7 +65,9 @@ private:
     /// A new book object from the selected book node, with the shelf's
     /// thumbnail height; null (and no book) when there is none to edit.
     ShelfNode prepareSelectedBook();
-    void applyResolution(frmNewLab::Resolution resolution);
+    /// The capture resolution chosen in a dialog: the display switched to
+    /// it once the author agreed; false (nothing switched) when not.
+    bool applyResolution(frmNewLab::Resolution resolution);
 
     AppState &m_app;
     frmMain &m_main;

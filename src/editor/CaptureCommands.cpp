@@ -1,0 +1,297 @@
+#include "editor/CaptureCommands.h"
+
+#include "book/clsLab.h"
+#include "capture/ICaptureService.h"
+#include "capture/IImagingWindow.h"
+#include "capture/IPageEditorHost.h"
+#include "capture/PictureSurface.h"
+#include "core/AppState.h"
+#include "core/Procedures.h"
+#include "editor/EditorToolbar.h"
+#include "editor/PageEditorSession.h"
+
+#include <QCoreApplication>
+
+namespace qfm {
+
+namespace {
+
+const QString kEmptyMarker = QStringLiteral("[Empty]");
+
+} // namespace
+
+CaptureCommands::CaptureCommands(CaptureCommandsContext context) : m_c(std::move(context))
+{
+}
+
+CaptureCommands::~CaptureCommands()
+{
+    abandonAreaCapture();
+}
+
+void CaptureCommands::abandonAreaCapture()
+{
+    ++m_areaGeneration;
+    if (!m_areaRunning)
+        return;
+    m_areaRunning = false;
+    m_c.capture.cancelAreaCapture();
+}
+
+QString CaptureCommands::pagePictureName(int page)
+{
+    return QStringLiteral("pic") + PadTwoDigits(page) + QStringLiteral(".png");
+}
+
+void CaptureCommands::yield()
+{
+    QCoreApplication::processEvents();
+}
+
+void CaptureCommands::stayOnTop()
+{
+    if (m_c.app.VidDisplay.AlwaysOnTop && m_c.stayOnTop)
+        m_c.stayOnTop();
+}
+
+void CaptureCommands::repaint()
+{
+    if (m_c.repaint)
+        m_c.repaint();
+}
+
+void CaptureCommands::showWindows()
+{
+    m_c.editor.showEditor();
+    m_c.imaging.showWindow();
+}
+
+Status CaptureCommands::failed(const Status &status)
+{
+    // Never leave the author without the editor: the windows come back
+    // whatever went wrong.
+    showWindows();
+    m_c.app.reporter->show(QStringLiteral("Error in snapshot: ") + status.message(), MessageReporter::Kind::Error);
+    return status;
+}
+
+void CaptureCommands::screenshot()
+{
+    if (m_c.setArrowLabelsEnabled)
+        m_c.setArrowLabelsEnabled(false);
+    // The hot key while the area is being marked starts the marking again.
+    if (m_c.app.OptArea || m_areaRunning) {
+        startAreaCapture();
+        return;
+    }
+    if (m_c.app.OptSnapNext)
+        mnuSnapshotNext_Click();
+    else
+        mnuSnapshot_Click();
+    m_c.editor.DisplayOldPic();
+    if (m_c.setArrowLabelsEnabled)
+        m_c.setArrowLabelsEnabled(true);
+}
+
+void CaptureCommands::screenshotNext()
+{
+    if (m_c.setArrowLabelsEnabled)
+        m_c.setArrowLabelsEnabled(false);
+    mnuSnapshotNext_Click();
+    m_c.editor.DisplayOldPic();
+    if (m_c.setArrowLabelsEnabled)
+        m_c.setArrowLabelsEnabled(true);
+}
+
+void CaptureCommands::startAreaCapture()
+{
+    // A capture given up for a new one must not bring the windows back: its
+    // answer carries an old number and is ignored.
+    const int generation = ++m_areaGeneration;
+    if (m_areaRunning)
+        m_c.capture.cancelAreaCapture();
+    m_c.editor.hideEditor();
+    m_c.imaging.hideWindow();
+    if (!m_areaRunning)
+        m_areaSnapNext = m_c.app.OptSnapNext;
+    yield();
+    m_areaRunning = true;
+    const bool started = m_c.capture.startAreaCapture([this, generation](const QImage &picture) {
+        if (generation != m_areaGeneration)
+            return;
+        m_areaRunning = false;
+        areaCaptureDone(picture);
+    });
+    if (started)
+        return;
+    m_areaRunning = false;
+    yield();
+    showWindows();
+    m_c.editor.DisplayOldPic();
+    if (m_c.setArrowLabelsEnabled)
+        m_c.setArrowLabelsEnabled(true);
+    m_c.app.reporter->show(QStringLiteral("Error in snapshot: the area capture could not start."),
+                           MessageReporter::Kind::Error);
+}
+
+void CaptureCommands::areaCaptureDone(const QImage &picture)
+{
+    if (picture.isNull()) {
+        // Given up (Escape, a click without a drag): nothing is written.
+        showWindows();
+        m_c.editor.DisplayOldPic();
+    } else {
+        m_c.imaging.LEAD1().setImage(picture);
+        yield();
+        FinishAreaSnapshot(m_areaSnapNext);
+        repaint();
+    }
+    if (m_c.setArrowLabelsEnabled)
+        m_c.setArrowLabelsEnabled(true);
+}
+
+void CaptureCommands::SetPictureComments()
+{
+    PictureSurface &picture = m_c.imaging.LEAD1();
+    picture.setComment(0, m_c.book.CurrentSAuthor());
+    picture.setComment(1, m_c.book.CurrentCopyright());
+}
+
+PageFields CaptureCommands::carriedFields()
+{
+    PageFields kept;
+    kept.author = m_c.book.CurrentAuthor();
+    kept.picBy = m_c.book.CurrentSAuthor();
+    kept.authorEmail = m_c.book.CurrentAuthorEmail();
+    kept.copyright = m_c.book.CurrentCopyright();
+    kept.picLabel = m_c.book.currentPicLabel();
+    return kept;
+}
+
+Status CaptureCommands::mnuSnapshot_Click()
+{
+    clsLab &book = m_c.book;
+    m_c.session.storePage();
+    m_c.session.EnableNavigation();
+    stayOnTop();
+    SetPictureComments();
+    const QString name = pagePictureName(book.SlideIndex);
+    if (Status stored = book.setCurrentPic(name); !stored)
+        return failed(stored);
+    m_c.imaging.hideWindow();
+    m_c.editor.hideEditor();
+    yield();
+    const Status taken = m_c.capture.SnapAndSave(book.labPath(), name, QStringLiteral("png"), m_c.app.OptTop ? 1 : 0);
+    if (!taken)
+        return failed(taken);
+    stayOnTop();
+    m_c.editor.showEditor();
+    m_c.imaging.setPictureVisible(true);
+    m_c.imaging.showWindow();
+    yield();
+    stayOnTop();
+    m_c.session.UpdateCaption();
+    m_c.session.EnableNavigation();
+    yield();
+    repaint();
+    return Status::success();
+}
+
+Status CaptureCommands::mnuSnapshotNext_Click()
+{
+    clsLab &book = m_c.book;
+    m_c.session.storePage();
+    m_c.session.EnableNavigation();
+    stayOnTop();
+    const PageFields kept = carriedFields();
+    SetPictureComments();
+    const QString name = pagePictureName(book.SlideIndex);
+    if (Status stored = book.setCurrentPic(name); !stored)
+        return failed(stored);
+    const QPoint position = m_c.editor.editorFrame().topLeft();
+    m_c.editor.hideEditor();
+    m_c.imaging.hideWindow();
+    yield();
+    const Status taken = m_c.capture.SnapAndSave(book.labPath(), name, QStringLiteral("png"), m_c.app.OptTop ? 1 : 0);
+    if (!taken) {
+        failed(taken);
+        m_c.editor.moveEditor(position);
+        return taken;
+    }
+    stayOnTop();
+    showWindows();
+    m_c.editor.moveEditor(position);
+    yield();
+    stayOnTop();
+    if (!m_c.app.OptSnapNext)
+        return Status::success();
+    return moveOn(kept);
+}
+
+Status CaptureCommands::FinishAreaSnapshot(bool snapNext)
+{
+    clsLab &book = m_c.book;
+    m_c.session.storePage();
+    m_c.session.EnableNavigation();
+    const PageFields kept = carriedFields();
+    SetPictureComments();
+    const QString name = pagePictureName(book.SlideIndex);
+    if (Status stored = book.setCurrentPic(name); !stored)
+        return failed(stored);
+    const QPoint position = m_c.editor.editorFrame().topLeft();
+    yield();
+    const Status saved = m_c.capture.processLEADImage(book.labPath(), name);
+    if (!saved) {
+        failed(saved);
+        m_c.editor.moveEditor(position);
+        return saved;
+    }
+    stayOnTop();
+    showWindows();
+    m_c.editor.moveEditor(position);
+    yield();
+    stayOnTop();
+    if (!snapNext)
+        return Status::success();
+    const Status moved = moveOn(kept);
+    m_c.editor.DisplayOldPic();
+    yield();
+    repaint();
+    return moved;
+}
+
+Status CaptureCommands::moveOn(const PageFields &kept)
+{
+    clsLab &book = m_c.book;
+    const bool last = book.SlideIndex >= book.MaxCount();
+    const Status moved = book.NextSlide();
+    if (!moved && book.SlideIndex > book.MaxCount())
+        return failed(moved);
+    if (!last) {
+        m_c.session.showText(book.CurrentText());
+    } else {
+        m_c.session.showText(QString());
+        yield();
+        book.setCurrentText(QString());
+        m_c.toolbar.setEnabled(QStringLiteral("next"), false);
+    }
+    yield();
+    // Only what the new page leaves empty; keywords are not carried.
+    if (book.CurrentAuthor() == kEmptyMarker)
+        book.setCurrentAuthor(kept.author);
+    if (book.CurrentSAuthor() == kEmptyMarker)
+        book.setCurrentSAuthor(kept.picBy);
+    if (book.CurrentCopyright() == kEmptyMarker)
+        book.setCurrentCopyright(kept.copyright);
+    if (book.CurrentAuthorEmail() == kEmptyMarker)
+        book.setCurrentAuthorEmail(kept.authorEmail);
+    if (book.currentPicLabel() == kEmptyMarker)
+        book.setCurrentPicLabel(kept.picLabel);
+    m_c.session.UpdateCaption();
+    m_c.session.EnableNavigation();
+    yield();
+    repaint();
+    return Status::success();
+}
+
+} // namespace qfm

@@ -1,0 +1,94 @@
+#include "editor/PageDisplay.h"
+
+#include "book/clsLab.h"
+#include "capture/IImagingWindow.h"
+#include "capture/IPageEditorHost.h"
+#include "capture/IVideoPreview.h"
+#include "capture/PictureSurface.h"
+#include "capture/VideoMedia.h"
+#include "core/AppState.h"
+#include "platform/fs/FileSys.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace qfm {
+
+namespace {
+
+const QString kEmptyMarker = QStringLiteral("[Empty]");
+
+Status showVideo(const PageDisplayContext &context, const QString &field)
+{
+    clsLab &book = context.book;
+    MediaDescriptor media;
+    // The size always comes from the page's own fields, never from the
+    // descriptor.
+    media.width = book.CurrentMediaWidth().toString();
+    media.height = book.CurrentMediaHeight().toString();
+    context.imaging.showVideoPanel(media.width, media.height);
+    QCoreApplication::processEvents();
+
+    media.provider = DescriptorProvider(field);
+    media.vid = DescriptorVideoId(field);
+    const QStringList providers = LoadVideoProviders(context.app.ProgramFolder);
+    if (Status checked = CheckMediaDescriptor(media, providers); !checked)
+        return checked;
+    IVideoPreview *browser = context.browser ? context.browser() : nullptr;
+    if (!browser)
+        return Status::failure(QStringLiteral("No browser can play the video."));
+    context.imaging.setBrowserVisible(true);
+
+    if (media.provider != kFileProvider) {
+        const QUrl address = VideoPlayerAddress(context.app.settings.siteURL, media, true);
+        if (address.isEmpty())
+            return Status::failure(QStringLiteral("No site for the video player is set in the options."));
+        browser->navigate(address);
+        return Status::success();
+    }
+    const QString folder = book.labPath();
+    if (Status written = WriteEmbeddedVideoPage(folder, context.app.ProgramFolder, media); !written)
+        return written;
+    browser->navigate(QUrl::fromLocalFile(FileSys::join(folder, QStringLiteral("tmp.htm"))));
+    return Status::success();
+}
+
+Status showPicture(const PageDisplayContext &context, const QString &field)
+{
+    IImagingWindow &imaging = context.imaging;
+    imaging.showPictureArea();
+    context.editor.setUndoEnabled(false);
+
+    const QString folder = context.book.labPath();
+    const QString path = field.isEmpty() || field == kEmptyMarker ? QString() : FileSys::resolveName(folder, field);
+    Status result = Status::success();
+    if (!path.isEmpty() && QFileInfo(path).isFile()) {
+        result = imaging.LEAD1().load(path);
+        if (result) {
+            imaging.setPictureVisible(true);
+            const QString highRes = FileSys::join(folder, QStringLiteral("highres"));
+            if (!QFileInfo(highRes).isDir() && !QDir().mkpath(highRes))
+                result = Status::failure(QStringLiteral("The folder %1 cannot be made.").arg(highRes));
+            imaging.LEAD2().copyFrom(imaging.LEAD1());
+        }
+    } else {
+        imaging.LEAD1().clear();
+    }
+    QCoreApplication::processEvents();
+    return result;
+}
+
+} // namespace
+
+Status DisplayOldPic(const PageDisplayContext &context)
+{
+    context.imaging.setPictureVisible(true);
+    QCoreApplication::processEvents();
+    const QString field = context.book.CurrentPic();
+    if (IsMediaDescriptor(field))
+        return showVideo(context, field);
+    return showPicture(context, field);
+}
+
+} // namespace qfm

@@ -1,0 +1,387 @@
+// The page editor's capture commands with the windows, the HTML editor and
+// the capture service replaced: the order in which windows hide and show
+// around the picture, page picture names, fields carried to the next page,
+// and the windows coming back after a failure or a cancelled area capture.
+#include "book/clsLab.h"
+#include "capture/FakeCaptureService.h"
+#include "capture/FakeImagingWindow.h"
+#include "capture/FakePageEditorHost.h"
+#include "core/AppState.h"
+#include "editor/CaptureCommands.h"
+#include "editor/EditorToolbar.h"
+#include "editor/FakeHtmlEditor.h"
+#include "editor/PageEditorSession.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QToolBar>
+
+using namespace qfm;
+
+namespace {
+
+// One log for the editor, the imaging window and the capture service, so
+// the order across them shows.
+class LoggingHost : public FakePageEditorHost {
+public:
+    explicit LoggingHost(QStringList &log) : m_log(log) {}
+    void showEditor() override
+    {
+        visible = true;
+        m_log << QStringLiteral("show editor");
+    }
+    void hideEditor() override
+    {
+        visible = false;
+        m_log << QStringLiteral("hide editor");
+    }
+    void DisplayOldPic() override { m_log << QStringLiteral("DisplayOldPic"); }
+
+private:
+    QStringList &m_log;
+};
+
+class LoggingImaging : public FakeImagingWindow {
+public:
+    explicit LoggingImaging(QStringList &log) : m_log(log) {}
+    void showWindow() override
+    {
+        FakeImagingWindow::showWindow();
+        m_log << QStringLiteral("show imaging");
+    }
+    void hideWindow() override
+    {
+        FakeImagingWindow::hideWindow();
+        m_log << QStringLiteral("hide imaging");
+    }
+
+private:
+    QStringList &m_log;
+};
+
+class LoggingCapture : public FakeCaptureService {
+public:
+    LoggingCapture(QStringList &log, LoggingHost &host, LoggingImaging &imaging)
+        : m_log(log), m_host(host), m_imaging(imaging)
+    {
+    }
+    Status SnapAndSave(const QString &p, const QString &f, const QString &type, int kind) override
+    {
+        windowsHiddenAtCapture = !m_host.visible && !m_imaging.visible;
+        m_log << QStringLiteral("snap %1 %2 %3").arg(f, type).arg(kind);
+        folder = p;
+        return FakeCaptureService::SnapAndSave(p, f, type, kind);
+    }
+    Status processLEADImage(const QString &p, const QString &f) override
+    {
+        windowsHiddenAtCapture = !m_host.visible && !m_imaging.visible;
+        m_log << QStringLiteral("process %1").arg(f);
+        folder = p;
+        return FakeCaptureService::processLEADImage(p, f);
+    }
+    bool startAreaCapture(std::function<void(const QImage &)> done) override
+    {
+        m_log << QStringLiteral("start area");
+        return FakeCaptureService::startAreaCapture(std::move(done));
+    }
+    void cancelAreaCapture() override
+    {
+        m_log << QStringLiteral("cancel area");
+        FakeCaptureService::cancelAreaCapture();
+    }
+
+    bool windowsHiddenAtCapture = false;
+    QString folder;
+
+private:
+    QStringList &m_log;
+    LoggingHost &m_host;
+    LoggingImaging &m_imaging;
+};
+
+class SilentView : public IPageEditorView {
+public:
+    void setCaption(const QString &) override {}
+    PageFields fields() const override { return shown; }
+    void showFields(const PageFields &fields) override { shown = fields; }
+    void showBookCopyright(const QString &) override {}
+    void showGotoMenu(const QStringList &) override {}
+    void displayPicture() override {}
+    void hidePictureBrowser() override {}
+    void followInMainWindow(int) override {}
+    void setBusy(bool) override {}
+    void closeWindow() override {}
+    PageFields shown;
+};
+
+struct Capture {
+    QTemporaryDir dir;
+    AppState app;
+    test::RecordingReporter reporter;
+    clsLab book{app};
+    FakeHtmlEditor html;
+    QToolBar bar;
+    EditorToolbar toolbar{app};
+    SilentView view;
+    PageEditorSession session{app, book, html, toolbar, view, {}};
+    QStringList log;
+    LoggingHost host{log};
+    LoggingImaging imaging{log};
+    LoggingCapture capture{log, host, imaging};
+    bool labelsEnabled = true;
+    bool labelsEnabledAtCapture = true;
+    int topmost = 0;
+    CaptureCommands commands{CaptureCommandsContext{
+        app, book, session, toolbar, host, imaging, capture,
+        [this](bool enabled) {
+            labelsEnabled = enabled;
+            log << (enabled ? QStringLiteral("labels on") : QStringLiteral("labels off"));
+        },
+        [this] { ++topmost; }, {}}};
+
+    Capture()
+    {
+        app.reporter = &reporter;
+        book.TopDir = dir.path() + QLatin1Char('/');
+        book.LabType = QStringLiteral("Tools");
+        book.LabCategory = QStringLiteral("Office");
+        book.CurrentFormat = QStringLiteral("Book");
+        book.LabName = QStringLiteral("Tour");
+        book.DefaultAuthor = QStringLiteral("Ann");
+        book.DefaultEmail = QStringLiteral("ann@example.org");
+        book.DefaultCopyright = QStringLiteral("Copyright 2026");
+        QDir().mkpath(book.labPath());
+        toolbar.build(&bar);
+        host.book = &book;
+        host.visible = true;
+        imaging.visible = true;
+        capture.pictures = &imaging.pagePictures;
+        capture.nextPicture = QImage(40, 30, QImage::Format_RGB32);
+        capture.nextPicture.fill(Qt::blue);
+        app.OptSnapNext = true;
+        app.OptTop = false;
+        app.OptArea = false;
+        EXPECT_TRUE(session.load({}));
+        log.clear();
+    }
+    void addPages(int count)
+    {
+        while (book.MaxCount() < count)
+            book.NextSlide();
+        book.GoToSlide(1);
+    }
+    bool windowsShown() const { return host.visible && imaging.visible; }
+};
+
+} // namespace
+
+TEST(CaptureCommands, PagePictureNamesHaveAtLeastTwoDigits)
+{
+    EXPECT_EQ(CaptureCommands::pagePictureName(1), QStringLiteral("pic01.png"));
+    EXPECT_EQ(CaptureCommands::pagePictureName(12), QStringLiteral("pic12.png"));
+    EXPECT_EQ(CaptureCommands::pagePictureName(100), QStringLiteral("pic100.png"));
+}
+
+TEST(CaptureCommands, EachCommandHidesTheWindowsForThePictureAndShowsThemAgainInItsOrder)
+{
+    struct Case {
+        const char *name;
+        bool optArea;
+        bool optSnapNext;
+        bool optTop;
+        bool nextButton;
+        QStringList expected;
+        int pageAfter;
+    };
+    const Case cases[] = {
+        {"plain snapshot", false, false, false, false,
+         {"labels off", "hide imaging", "hide editor", "snap pic01.png png 0", "show editor", "show imaging",
+          "DisplayOldPic", "labels on"},
+         1},
+        {"top window", false, false, true, false,
+         {"labels off", "hide imaging", "hide editor", "snap pic01.png png 1", "show editor", "show imaging",
+          "DisplayOldPic", "labels on"},
+         1},
+        {"snapshot then next", false, true, false, false,
+         {"labels off", "hide editor", "hide imaging", "snap pic01.png png 0", "show editor", "show imaging",
+          "DisplayOldPic", "labels on"},
+         2},
+        {"next button with the option off stays", false, false, false, true,
+         {"labels off", "hide editor", "hide imaging", "snap pic01.png png 0", "show editor", "show imaging",
+          "DisplayOldPic", "labels on"},
+         1},
+        {"area, then next", true, true, false, false,
+         {"labels off", "hide editor", "hide imaging", "start area", "process pic01.png", "show editor",
+          "show imaging", "DisplayOldPic", "labels on"},
+         2},
+        {"area", true, false, false, false,
+         {"labels off", "hide editor", "hide imaging", "start area", "process pic01.png", "show editor",
+          "show imaging", "labels on"},
+         1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Capture t;
+        t.app.OptArea = c.optArea;
+        t.app.OptSnapNext = c.optSnapNext;
+        t.app.OptTop = c.optTop;
+        if (c.nextButton)
+            t.commands.screenshotNext();
+        else
+            t.commands.screenshot();
+        if (c.optArea) {
+            EXPECT_FALSE(t.windowsShown());
+            EXPECT_TRUE(t.commands.isAreaCaptureRunning());
+            t.capture.finishAreaCapture(t.capture.nextPicture);
+        }
+        EXPECT_EQ(t.log, c.expected);
+        EXPECT_TRUE(t.capture.windowsHiddenAtCapture);
+        EXPECT_EQ(t.capture.folder, t.book.labPath());
+        EXPECT_TRUE(t.windowsShown());
+        EXPECT_EQ(t.book.SlideIndex, c.pageAfter);
+        t.book.GoToSlide(1);
+        EXPECT_EQ(t.book.CurrentPic(), QStringLiteral("pic01.png"));
+        EXPECT_TRUE(t.reporter.messages.isEmpty());
+    }
+}
+
+TEST(CaptureCommands, TypedTextAndFieldsAreStoredAndCommentsSetBeforeThePicture)
+{
+    Capture t;
+    t.addPages(12);
+    t.book.GoToSlide(12);
+    t.book.setCurrentSAuthor(QStringLiteral("Bob"));
+    t.book.setCurrentCopyright(QStringLiteral("(c) Bob"));
+    t.html.html = QStringLiteral("<p>Typed on twelve.</p>");
+    t.view.shown = {QStringLiteral("Twelve"), QStringLiteral("Ann"), {}, QStringLiteral("Bob"), {}, {}, {}};
+    t.app.OptSnapNext = false;
+    t.commands.screenshot();
+    EXPECT_EQ(t.book.CurrentText(), QStringLiteral("<p>Typed on twelve.</p>"));
+    EXPECT_EQ(t.book.CurrentTitle(), QStringLiteral("Twelve"));
+    EXPECT_EQ(t.book.CurrentPic(), QStringLiteral("pic12.png"));
+    EXPECT_TRUE(t.log.contains(QStringLiteral("snap pic12.png png 0")));
+    EXPECT_EQ(t.imaging.LEAD1().comment(0), QStringLiteral("Bob"));
+    EXPECT_EQ(t.imaging.LEAD1().comment(1), QStringLiteral("(c) Bob"));
+}
+
+TEST(CaptureCommands, SnapshotOnTheLastPageAppendsAPageThatCarriesTheFieldsButNotTheKeywords)
+{
+    Capture t;
+    t.view.shown = {QStringLiteral("First"),        QStringLiteral("Ann"),    QStringLiteral("ann@example.org"),
+                    QStringLiteral("Pictures: Cy"), QStringLiteral("ignored"), QStringLiteral("Label"),
+                    QStringLiteral("kw1")};
+    t.book.setCurrentCopyright(QStringLiteral("(c) Ann"));
+    t.html.html = QStringLiteral("<p>One</p>");
+    t.commands.screenshot();
+    ASSERT_EQ(t.book.SlideIndex, 2);
+    ASSERT_EQ(t.book.MaxCount(), 2);
+    EXPECT_EQ(t.html.html, QString());
+    EXPECT_EQ(t.book.CurrentText(), QString());
+    EXPECT_EQ(t.book.CurrentAuthor(), QStringLiteral("Ann"));
+    EXPECT_EQ(t.book.CurrentSAuthor(), QStringLiteral("Pictures: Cy"));
+    EXPECT_EQ(t.book.CurrentAuthorEmail(), QStringLiteral("ann@example.org"));
+    EXPECT_EQ(t.book.CurrentCopyright(), QStringLiteral("(c) Ann"));
+    EXPECT_EQ(t.book.currentPicLabel(), QStringLiteral("Label"));
+    EXPECT_NE(t.book.CurrentKeywords(), QStringLiteral("kw1"));
+    EXPECT_EQ(t.book.CurrentPic(), QStringLiteral("[Empty]"));
+}
+
+TEST(CaptureCommands, SnapshotOnAMiddlePageFillsOnlyTheEmptyFieldsOfTheNextPage)
+{
+    Capture t;
+    t.addPages(3);
+    t.book.GoToSlide(2);
+    t.book.setCurrentText(QStringLiteral("<p>Three</p>"));
+    t.book.setCurrentAuthor(QStringLiteral("Dora"));
+    t.book.setCurrentSAuthor(QStringLiteral("[Empty]"));
+    t.book.GoToSlide(1);
+    t.view.shown = {{}, QStringLiteral("Ann"), {}, QStringLiteral("Eve"), {}, {}, {}};
+    t.commands.screenshot();
+    ASSERT_EQ(t.book.SlideIndex, 2);
+    EXPECT_EQ(t.html.html, QStringLiteral("<p>Three</p>"));
+    EXPECT_EQ(t.book.CurrentAuthor(), QStringLiteral("Dora"));
+    EXPECT_EQ(t.book.CurrentSAuthor(), QStringLiteral("Eve"));
+}
+
+TEST(CaptureCommands, FailedOrGivenUpCapturesShowBothWindowsAgain)
+{
+    struct Case {
+        const char *name;
+        bool optArea;
+        bool optSnapNext;
+        bool failCapture;   // the capture service answers a failure
+        bool areaStarts;
+        bool cancelArea;    // Escape in the area overlay
+        bool reported;
+    };
+    const Case cases[] = {
+        {"snapshot fails", false, false, true, true, false, true},
+        {"snapshot then next fails", false, true, true, true, false, true},
+        {"area saving fails", true, true, true, true, false, true},
+        {"area cannot start", true, false, false, false, false, true},
+        {"area given up", true, true, false, true, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Capture t;
+        t.app.OptArea = c.optArea;
+        t.app.OptSnapNext = c.optSnapNext;
+        t.capture.areaStarts = c.areaStarts;
+        if (c.failCapture)
+            t.capture.result = Status::failure(QStringLiteral("no screen"));
+        t.commands.screenshot();
+        if (c.optArea && c.areaStarts)
+            t.capture.finishAreaCapture(c.cancelArea ? QImage() : t.capture.nextPicture);
+        EXPECT_TRUE(t.windowsShown());
+        EXPECT_FALSE(t.commands.isAreaCaptureRunning());
+        EXPECT_TRUE(t.labelsEnabled);
+        EXPECT_EQ(t.book.SlideIndex, 1);
+        if (c.reported) {
+            ASSERT_EQ(t.reporter.messages.size(), 1);
+            EXPECT_TRUE(t.reporter.messages.first().text.startsWith(QStringLiteral("Error in snapshot: ")));
+            if (c.failCapture) {
+                EXPECT_TRUE(t.reporter.messages.first().text.contains(QStringLiteral("no screen")));
+            }
+        } else {
+            EXPECT_TRUE(t.reporter.messages.isEmpty());
+            EXPECT_FALSE(t.log.contains(QStringLiteral("process pic01.png")));
+            EXPECT_EQ(t.book.CurrentPic(), QStringLiteral("[Empty]"));
+        }
+    }
+}
+
+TEST(CaptureCommands, HotKeyDuringAnAreaCaptureStartsItAgain)
+{
+    Capture t;
+    t.app.OptArea = true;
+    t.app.OptSnapNext = false;
+    t.commands.screenshot();
+    // The author turned "next" on meanwhile; the capture keeps its choice.
+    t.app.OptSnapNext = true;
+    t.app.OptArea = false;
+    t.commands.screenshot(); // the hot key, windows still hidden
+    EXPECT_EQ(t.log, (QStringList{"labels off", "hide editor", "hide imaging", "start area", "labels off",
+                                  "cancel area", "hide editor", "hide imaging", "start area"}));
+    EXPECT_FALSE(t.windowsShown());
+    EXPECT_TRUE(t.commands.isAreaCaptureRunning());
+    t.capture.finishAreaCapture(t.capture.nextPicture);
+    EXPECT_TRUE(t.windowsShown());
+    EXPECT_TRUE(t.log.contains(QStringLiteral("process pic01.png")));
+    EXPECT_EQ(t.book.SlideIndex, 1);
+    EXPECT_TRUE(t.reporter.messages.isEmpty());
+}
+
+TEST(CaptureCommands, EditorIsMadeTopmostAgainOnlyWhenTheSettingAsks)
+{
+    for (const bool onTop : {false, true}) {
+        SCOPED_TRACE(onTop);
+        Capture t;
+        t.app.VidDisplay.AlwaysOnTop = onTop;
+        t.app.OptSnapNext = false;
+        t.commands.screenshot();
+        EXPECT_EQ(t.topmost, onTop ? 3 : 0);
+    }
+}
