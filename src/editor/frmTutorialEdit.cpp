@@ -94,6 +94,7 @@ frmTutorialEdit::frmTutorialEdit(AppState &app, clsLab &book, IEditorMainHost &h
     layout->setSpacing(0);
     layout->addWidget(strip);
     layout->addWidget(m_editor->widget(), 1);
+    m_editor->widget()->installEventFilter(this);
     setCentralWidget(central);
 
     m_session = std::make_unique<PageEditorSession>(m_app, m_book, *m_editor, *m_toolbar, *this, std::move(publish));
@@ -241,6 +242,15 @@ void frmTutorialEdit::wireCommands()
     }
 }
 
+bool frmTutorialEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    // The editor page takes the height its view was given by the layout,
+    // which the window's own resize has not passed on yet.
+    if (event->type() == QEvent::Resize && m_editor && watched == m_editor->widget())
+        m_editor->setHeight(m_editor->widget()->height());
+    return QMainWindow::eventFilter(watched, event);
+}
+
 bool frmTutorialEdit::load()
 {
     if (QWidget *main = QApplication::activeWindow(); main && main != this)
@@ -376,8 +386,6 @@ void frmTutorialEdit::closeEvent(QCloseEvent *event)
 void frmTutorialEdit::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    if (m_editor && m_editor->widget())
-        m_editor->setHeight(m_editor->widget()->height());
     if (isVisible() && !m_unloaded)
         placeImagingWindow();
 }
