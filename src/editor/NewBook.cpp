@@ -4,6 +4,7 @@
 #include "core/AppState.h"
 #include "platform/fs/FileSys.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
@@ -84,6 +85,25 @@ Status createNewBook(AppState &app, clsLab &book, NewBookFields &fields)
     book.BookAuthor = fields.author;
     book.BookAuthorEmail = fields.email;
     return Status::success();
+}
+
+bool applyCaptureResolution(AppState &app, CaptureResolution resolution)
+{
+    switch (resolution) {
+    case CaptureResolution::R640:
+        app.VidDisplay.lowRes = QStringLiteral("640");
+        break;
+    case CaptureResolution::R800:
+        app.VidDisplay.lowRes = QStringLiteral("800");
+        break;
+    case CaptureResolution::NoChange:
+        return true;
+    }
+    if (!app.VidDisplay.Check(0, *app.reporter, app.LangTexts))
+        return false;
+    QCoreApplication::processEvents();
+    app.VidDisplay.ChangeToLow(0, *app.reporter, app.LangTexts);
+    return true;
 }
 
 } // namespace qfm

@@ -25,6 +25,16 @@ struct NewBookFields {
     QString year;
 };
 
+/// The display resolution a dialog chose for capturing.
+enum class CaptureResolution { R640, R800, NoChange };
+
+/// Applies the capture resolution chosen in the new-book or book-properties
+/// dialog: `lowRes` becomes "640" or "800", the author is asked whether the
+/// display may switch (`Check`) and, when agreed, it switches (`ChangeToLow`).
+/// False when the author refused or the display cannot be read: the dialog
+/// stays open. "No change" asks nothing.
+bool applyCaptureResolution(AppState &app, CaptureResolution resolution);
+
 /// What the dialog does with a character typed into the name, type or
 /// category box.
 struct TypedCharacterCheck {

@@ -27,7 +27,7 @@ class clsLab;
 class frmNewLab : public QDialog {
     Q_OBJECT
 public:
-    enum class Resolution { R640, R800, NoChange };
+    using Resolution = CaptureResolution;
     /// Opens the page editor on the new book; false keeps the dialog open
     /// (the capture resolution was refused).
     using Opener = std::function<bool(Resolution)>;

@@ -146,23 +146,7 @@ ShelfNode BookCommands::prepareSelectedBook()
 
 bool BookCommands::applyResolution(frmNewLab::Resolution resolution)
 {
-    switch (resolution) {
-    case frmNewLab::Resolution::R640:
-        m_app.VidDisplay.lowRes = QStringLiteral("640");
-        break;
-    case frmNewLab::Resolution::R800:
-        m_app.VidDisplay.lowRes = QStringLiteral("800");
-        break;
-    case frmNewLab::Resolution::NoChange:
-        return true;
-    }
-    // The author agrees to the switch (or the dialog stays open), then the
-    // display takes the capture mode.
-    if (!m_app.VidDisplay.Check(0, *m_app.reporter, m_app.LangTexts))
-        return false;
-    QCoreApplication::processEvents();
-    m_app.VidDisplay.ChangeToLow(0, *m_app.reporter, m_app.LangTexts);
-    return true;
+    return applyCaptureResolution(m_app, resolution);
 }
 
 void BookCommands::mnuEdit_Click()

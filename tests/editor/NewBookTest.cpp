@@ -4,6 +4,7 @@
 #include "core/AppState.h"
 #include "editor/NewBook.h"
 #include "editor/NewBookChoices.h"
+#include "platform/display/DisplayModes.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -167,4 +168,41 @@ TEST(NewBookChoices, ShelvesAndPreselection)
     EXPECT_TRUE(choices(-1).typeFolders(QStringLiteral("Mine")).isEmpty());
     EXPECT_EQ(choices(-1).categoryFolders(QStringLiteral("Team"), QStringLiteral("Tools")),
               (QStringList{QStringLiteral("Office"), QStringLiteral("Home Office")}));
+}
+
+TEST(NewBook, CaptureResolutionSwitchesTheDisplayOnlyWhenTheAuthorAgrees)
+{
+    struct Case {
+        const char *name;
+        CaptureResolution choice;
+        bool agree;
+        bool accepted;
+        const char *lowRes;
+        DisplayMode after;
+        int questions;
+    };
+    const DisplayMode desktop{1280, 1024, 24, 60};
+    const Case cases[] = {
+        {"800, agreed", CaptureResolution::R800, true, true, "800", {800, 600, 24, 60}, 1},
+        {"640, agreed", CaptureResolution::R640, true, true, "640", {640, 480, 24, 60}, 1},
+        {"800, refused: the dialog stays", CaptureResolution::R800, false, false, "800", desktop, 1},
+        {"no change asks nothing", CaptureResolution::NoChange, true, true, "no change", desktop, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDisplayModes display;
+        display.inForce = desktop;
+        display.list = {desktop, {800, 600, 24, 60}, {640, 480, 24, 60}};
+        AppState app;
+        test::RecordingReporter reporter;
+        reporter.defaultAnswer = c.agree;
+        app.reporter = &reporter;
+        app.VidDisplay.Class_Initialize(&display);
+        app.VidDisplay.lowRes = QStringLiteral("no change");
+        EXPECT_EQ(applyCaptureResolution(app, c.choice), c.accepted);
+        EXPECT_EQ(app.VidDisplay.lowRes, QString::fromLatin1(c.lowRes));
+        EXPECT_EQ(display.inForce, c.after);
+        EXPECT_EQ(app.VidDisplay.InInitialState, c.after == desktop);
+        EXPECT_EQ(reporter.messages.size(), c.questions);
+    }
 }

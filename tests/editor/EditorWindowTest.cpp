@@ -1,0 +1,94 @@
+// The editor window with its imaging window, drawn offscreen: the imaging
+// window opens below the editor and follows its moves, and closing the
+// editor unloads the imaging window and the overlays and puts back a display
+// mode switched for capturing.
+#include "book/clsLab.h"
+#include "capture/frmLEAD.h"
+#include "core/AppState.h"
+#include "editor/FakeHtmlEditor.h"
+#include "editor/IEditorMainHost.h"
+#include "editor/frmTutorialEdit.h"
+#include "overlays/ArrowWindow.h"
+#include "platform/display/DisplayModes.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QPointer>
+#include <QTemporaryDir>
+
+using namespace qfm;
+
+namespace {
+
+class MainHost : public IEditorMainHost {
+public:
+    bool isMainWindowVisible() const override { return false; }
+    void showPageInMainWindow(const QString &) override {}
+    void setProgramOptionsEnabled(bool) override {}
+    void editorClosed(clsLab &) override { ++closed; }
+    int closed = 0;
+};
+
+bool waitUntil(const std::function<bool()> &done, int ms = 10000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired() && !done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+} // namespace
+
+TEST(EditorWindow, ImagingWindowStandsBelowAndCloseUndoesTheCaptureSetUp)
+{
+    const DisplayMode desktop{1280, 1024, 24, 60};
+    FakeDisplayModes display;
+    display.inForce = desktop;
+    display.list = {desktop, {800, 600, 24, 60}};
+    QTemporaryDir dir;
+    AppState app;
+    test::RecordingReporter reporter;
+    app.reporter = &reporter;
+    app.ProgramFolder = QStringLiteral(QFM_BUILT_PROGRAM_DIR);
+    app.VidDisplay.Class_Initialize(&display);
+    clsLab book(app);
+    book.TopDir = dir.path() + QLatin1Char('/');
+    book.LabType = QStringLiteral("Tools");
+    book.LabCategory = QStringLiteral("Office");
+    book.CurrentFormat = QStringLiteral("Book");
+    book.LabName = QStringLiteral("Tour");
+    ASSERT_TRUE(QDir().mkpath(book.labPath()));
+    MainHost host;
+
+    QPointer<frmTutorialEdit> editor =
+        new frmTutorialEdit(app, book, host, [](QWidget *) { return std::make_unique<FakeHtmlEditor>(); });
+    ASSERT_TRUE(editor->load());
+    editor->move(30, 20);
+    editor->showWithImagingWindow();
+    frmLEAD &lead = editor->imagingForm();
+    EXPECT_TRUE(lead.isVisible());
+    EXPECT_EQ(lead.frameGeometry().topLeft(), editor->frameGeometry().bottomLeft() + QPoint(0, 1));
+    editor->move(70, 40);
+    EXPECT_EQ(lead.frameGeometry().topLeft(), editor->frameGeometry().bottomLeft() + QPoint(0, 1));
+    // The imaging window moved by the author takes the editor along.
+    lead.move(100, 700);
+    EXPECT_EQ(editor->frameGeometry().bottomLeft() + QPoint(0, 1), QPoint(100, 700));
+
+    app.VidDisplay.lowRes = QStringLiteral("800");
+    app.VidDisplay.ChangeToLow(0, reporter, app.LangTexts);
+    ASSERT_EQ(display.inForce, (DisplayMode{800, 600, 24, 60}));
+    QPointer<ArrowWindow> arrow = ShowFloatingArrow(OverlayContext{&app, nullptr});
+    ASSERT_TRUE(arrow);
+
+    editor->mnuExit_Click();
+    ASSERT_TRUE(waitUntil([&] { return !editor; }));
+    EXPECT_EQ(host.closed, 1);
+    EXPECT_EQ(display.inForce, desktop);
+    EXPECT_TRUE(app.VidDisplay.InInitialState);
+    EXPECT_TRUE(waitUntil([&] { return OpenOverlays().isEmpty(); }));
+    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+}
