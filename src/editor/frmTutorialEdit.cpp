@@ -3,17 +3,20 @@
 #include "book/clsLab.h"
 #include "capture/CaptureService.h"
 #include "capture/IClipboard.h"
+#include "capture/IResizeDialog.h"
 #include "capture/PagePictures.h"
 #include "capture/WebVideoPreview.h"
 #include "capture/frmLEAD.h"
 #include "core/AppState.h"
 #include "core/Procedures.h"
 #include "core/windows/FormTranslator.h"
+#include "core/windows/QtFilePicker.h"
 #include "editor/CaptureCommands.h"
 #include "editor/EditorPageOptions.h"
 #include "editor/EditorToolbar.h"
 #include "editor/IEditorMainHost.h"
 #include "editor/PageDisplay.h"
+#include "editor/PictureCommands.h"
 #include "editor/WebEngineHtmlEditor.h"
 #include "platform/fs/FileSys.h"
 #include "overlays/ArrowWindow.h"
@@ -122,6 +125,10 @@ void frmTutorialEdit::buildImaging()
     m_captureCommands = std::make_unique<CaptureCommands>(CaptureCommandsContext{
         m_app, m_book, *m_session, *m_toolbar, *this, *m_lead, *m_captureService,
         [](bool enabled) { enabled ? EnableArrowLabels() : DisableArrowLabels(); }, [this] { stayOnTop(); }, [this] { repaint(); }});
+    m_files = std::make_unique<QtFilePicker>(this);
+    m_resizeDialog = std::make_unique<ResizeDialogRunner>(m_app, this);
+    m_pictureCommands = std::make_unique<PictureCommands>(
+        PictureCommandContext{m_app, *this, *m_lead, *m_captureService, *m_files, *m_resizeDialog});
 }
 
 IImagingWindow &frmTutorialEdit::imagingWindow()
@@ -229,6 +236,7 @@ void frmTutorialEdit::wireCommands()
     CaptureCommands &capture = *m_captureCommands;
     t.setHandler(QStringLiteral("screenshot"), [&capture] { capture.screenshot(); });
     t.setHandler(QStringLiteral("screenshotnext"), [&capture] { capture.screenshotNext(); });
+    m_pictureCommands->registerOn(t);
 
     // The key table acts wherever the focus is in this window, the editor
     // page included; a disabled button's key does nothing.
@@ -426,7 +434,7 @@ void frmTutorialEdit::unload()
     m_host.setProgramOptionsEnabled(true);
     if (m_lead)
         m_lead->unload();
-    UnloadOverlays();
+    m_pictureCommands->Unload_Arrows();
     // A display switched for capturing goes back as the editor closes.
     if (!m_app.VidDisplay.InInitialState)
         m_app.VidDisplay.ChangeToDefault(*m_app.reporter);

@@ -26,8 +26,11 @@ class IClipboard;
 class ICaptureService;
 class IDesktop;
 class IHtmlEditor;
+class IFilePicker;
 class IImagingWindow;
+class IResizeDialog;
 class IVideoPreview;
+class PictureCommands;
 struct PagePictures;
 
 /// The page editor window: the toolbar, the page fields and the HTML editor
@@ -62,6 +65,8 @@ public:
     /// The screen capture and page picture files of this editor.
     ICaptureService &captureService();
     CaptureCommands &captureCommands() { return *m_captureCommands; }
+    /// The picture, video, arrow, marker, undo, crop and resize commands.
+    PictureCommands &pictureCommands() { return *m_pictureCommands; }
 
     /// Shows the editor and, below it, the imaging window.
     void showWithImagingWindow();
@@ -137,6 +142,9 @@ private:
     std::unique_ptr<frmLEAD> m_lead;
     std::unique_ptr<IVideoPreview> m_video;
     std::unique_ptr<CaptureCommands> m_captureCommands;
+    std::unique_ptr<IFilePicker> m_files;
+    std::unique_ptr<IResizeDialog> m_resizeDialog;
+    std::unique_ptr<PictureCommands> m_pictureCommands;
     bool m_moveOKFlag = true;
     bool m_closingByCode = false;
     bool m_unloaded = false;
