@@ -6,7 +6,7 @@
 #include "capture/frmLEAD.h"
 #include "core/AppState.h"
 #include "editor/FakeHtmlEditor.h"
-#include "editor/IEditorMainHost.h"
+#include "EditorTestSupport.h"
 #include "editor/frmTutorialEdit.h"
 #include "overlays/ArrowWindow.h"
 #include "platform/display/DisplayModes.h"
@@ -24,22 +24,6 @@ using namespace qfm;
 
 namespace {
 
-class MainHost : public IEditorMainHost {
-public:
-    bool isMainWindowVisible() const override { return false; }
-    void showPageInMainWindow(const QString &) override {}
-    void setProgramOptionsEnabled(bool) override {}
-    void editorClosed(clsLab &) override { ++closed; }
-    int closed = 0;
-};
-
-bool waitUntil(const std::function<bool()> &done, int ms = 10000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired() && !done())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 } // namespace
 
@@ -56,13 +40,8 @@ TEST(EditorWindow, ImagingWindowStandsBelowAndCloseUndoesTheCaptureSetUp)
     app.ProgramFolder = QStringLiteral(QFM_BUILT_PROGRAM_DIR);
     app.VidDisplay.Class_Initialize(&display);
     clsLab book(app);
-    book.TopDir = dir.path() + QLatin1Char('/');
-    book.LabType = QStringLiteral("Tools");
-    book.LabCategory = QStringLiteral("Office");
-    book.CurrentFormat = QStringLiteral("Book");
-    book.LabName = QStringLiteral("Tour");
-    ASSERT_TRUE(QDir().mkpath(book.labPath()));
-    MainHost host;
+    ASSERT_TRUE(test::placeTourBook(book, dir.path()));
+    test::TestMainHost host;
 
     QPointer<frmTutorialEdit> editor =
         new frmTutorialEdit(app, book, host, [](QWidget *) { return std::make_unique<FakeHtmlEditor>(); });
@@ -85,10 +64,10 @@ TEST(EditorWindow, ImagingWindowStandsBelowAndCloseUndoesTheCaptureSetUp)
     ASSERT_TRUE(arrow);
 
     editor->mnuExit_Click();
-    ASSERT_TRUE(waitUntil([&] { return !editor; }));
+    ASSERT_TRUE(test::waitUntil([&] { return !editor; }));
     EXPECT_EQ(host.closed, 1);
     EXPECT_EQ(display.inForce, desktop);
     EXPECT_TRUE(app.VidDisplay.InInitialState);
-    EXPECT_TRUE(waitUntil([&] { return OpenOverlays().isEmpty(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return OpenOverlays().isEmpty(); }));
     EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
 }

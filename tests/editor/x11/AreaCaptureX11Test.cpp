@@ -8,7 +8,7 @@
 #include "editor/CaptureCommands.h"
 #include "editor/EditorToolbar.h"
 #include "editor/FakeHtmlEditor.h"
-#include "editor/IEditorMainHost.h"
+#include "../EditorTestSupport.h"
 #include "editor/frmTutorialEdit.h"
 #include "TestSupport.h"
 
@@ -31,25 +31,6 @@ using namespace qfm;
 
 namespace {
 
-bool waitUntil(const std::function<bool()> &done, int ms = 20000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
-        if (done())
-            return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return done();
-}
-
-class MainHost : public IEditorMainHost {
-public:
-    bool isMainWindowVisible() const override { return false; }
-    void showPageInMainWindow(const QString &) override {}
-    void setProgramOptionsEnabled(bool) override {}
-    void editorClosed(clsLab &) override { ++closed; }
-    int closed = 0;
-};
 
 QWidget *shownOverlay()
 {
@@ -96,25 +77,20 @@ protected:
         app.OptArea = true;
         app.OptSnapNext = false;
         app.OptTop = false;
-        book.TopDir = dir.path() + QLatin1Char('/');
-        book.LabType = QStringLiteral("Tools");
-        book.LabCategory = QStringLiteral("Office");
-        book.CurrentFormat = QStringLiteral("Book");
-        book.LabName = QStringLiteral("Tour");
         book.DefaultAuthor = QStringLiteral("Ann");
-        ASSERT_TRUE(QDir().mkpath(book.labPath()));
+        ASSERT_TRUE(test::placeTourBook(book, dir.path()));
         editor = new frmTutorialEdit(app, book, host,
                                      [](QWidget *) { return std::make_unique<FakeHtmlEditor>(); });
         ASSERT_TRUE(editor->load());
         editor->move(40, 40);
         editor->showWithImagingWindow();
-        ASSERT_TRUE(waitUntil([&] { return windowsShown(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return windowsShown(); }));
     }
     void TearDown() override
     {
         if (editor)
             editor->mnuExit_Click();
-        waitUntil([&] { return !editor; });
+        test::waitUntil([&] { return !editor; });
     }
     bool windowsShown() const
     {
@@ -131,7 +107,7 @@ protected:
     AppState app;
     test::RecordingReporter reporter;
     clsLab book{app};
-    MainHost host;
+    test::TestMainHost host;
     QPointer<frmTutorialEdit> editor;
 };
 
@@ -141,9 +117,9 @@ TEST_F(AreaCaptureX11, DraggedBandBecomesThePagePictureAndItsThumbnail)
 {
     editor->toolbar().buttonClick(QStringLiteral("screenshot"));
     EXPECT_TRUE(windowsHidden());
-    ASSERT_TRUE(waitUntil([] { return shownOverlay() != nullptr; })) << "no area overlay";
+    ASSERT_TRUE(test::waitUntil([] { return shownOverlay() != nullptr; })) << "no area overlay";
     drag(QPoint(200, 150), QPoint(500, 350));
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(picture()) && windowsShown(); }))
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(picture()) && windowsShown(); }))
         << reporter.texts().join('\n').toStdString();
     EXPECT_EQ(QImageReader(picture()).size(), QSize(300, 200));
     EXPECT_TRUE(QFile::exists(thumbnail()));
@@ -157,11 +133,11 @@ TEST_F(AreaCaptureX11, EscapeGivesUpWithNothingWrittenAndBothWindowsBack)
 {
     editor->toolbar().buttonClick(QStringLiteral("screenshot"));
     QWidget *overlay = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (overlay = shownOverlay()) != nullptr; })) << "no area overlay";
+    ASSERT_TRUE(test::waitUntil([&] { return (overlay = shownOverlay()) != nullptr; })) << "no area overlay";
     overlay->activateWindow();
-    waitUntil([&] { return overlay->isActiveWindow(); }, 5000);
+    test::waitUntil([&] { return overlay->isActiveWindow(); }, 5000);
     pressEscape();
-    ASSERT_TRUE(waitUntil([&] { return windowsShown(); })) << "the windows stayed hidden";
+    ASSERT_TRUE(test::waitUntil([&] { return windowsShown(); })) << "the windows stayed hidden";
     EXPECT_FALSE(shownOverlay());
     EXPECT_FALSE(QFile::exists(picture()));
     EXPECT_FALSE(QFile::exists(thumbnail()));

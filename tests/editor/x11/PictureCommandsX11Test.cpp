@@ -7,7 +7,7 @@
 #include "core/AppState.h"
 #include "editor/EditorToolbar.h"
 #include "editor/FakeHtmlEditor.h"
-#include "editor/IEditorMainHost.h"
+#include "../EditorTestSupport.h"
 #include "editor/frmTutorialEdit.h"
 #include "overlays/ArrowShapes.h"
 #include "overlays/ArrowWindow.h"
@@ -38,16 +38,6 @@ namespace {
 constexpr QRgb kBackdrop = qRgb(0, 160, 0);
 constexpr QRgb kRed = qRgb(255, 0, 0);
 
-bool waitUntil(const std::function<bool()> &done, int ms = 20000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
-        if (done())
-            return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return done();
-}
 
 void settle(int ms = 300)
 {
@@ -60,14 +50,6 @@ bool exposed(const QWidget *window)
 {
     return window && window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed();
 }
-
-class MainHost : public IEditorMainHost {
-public:
-    bool isMainWindowVisible() const override { return false; }
-    void showPageInMainWindow(const QString &) override {}
-    void setProgramOptionsEnabled(bool) override {}
-    void editorClosed(clsLab &) override {}
-};
 
 // Where the X server has a window's top-left corner on the screen. Qt's own
 // idea of a top-level window's position, read back from the window
@@ -132,7 +114,7 @@ protected:
         backdrop.setPalette(colours);
         backdrop.setGeometry(QGuiApplication::primaryScreen()->geometry());
         backdrop.show();
-        ASSERT_TRUE(waitUntil([&] { return exposed(&backdrop); }));
+        ASSERT_TRUE(test::waitUntil([&] { return exposed(&backdrop); }));
 
         app.reporter = &reporter;
         app.ProgramFolder = QStringLiteral(QFM_BUILT_PROGRAM_DIR);
@@ -140,32 +122,27 @@ protected:
         app.OptSnapNext = false;
         app.OptTop = false;
         app.VidDisplay.saveHighRes = true;
-        book.TopDir = dir.path() + QLatin1Char('/');
-        book.LabType = QStringLiteral("Tools");
-        book.LabCategory = QStringLiteral("Office");
-        book.CurrentFormat = QStringLiteral("Book");
-        book.LabName = QStringLiteral("Tour");
-        ASSERT_TRUE(QDir().mkpath(book.labPath()));
+        ASSERT_TRUE(test::placeTourBook(book, dir.path()));
         editor = new frmTutorialEdit(app, book, host,
                                      [](QWidget *) { return std::make_unique<FakeHtmlEditor>(); });
         ASSERT_TRUE(editor->load());
         editor->move(40, 40);
         editor->showWithImagingWindow();
-        ASSERT_TRUE(waitUntil([&] { return exposed(editor) && exposed(&editor->imagingForm()); }));
+        ASSERT_TRUE(test::waitUntil([&] { return exposed(editor) && exposed(&editor->imagingForm()); }));
     }
     void TearDown() override
     {
         UnloadOverlays();
         if (editor)
             editor->mnuExit_Click();
-        waitUntil([&] { return !editor; });
+        test::waitUntil([&] { return !editor; });
     }
 
     QTemporaryDir dir;
     AppState app;
     test::RecordingReporter reporter;
     clsLab book{app};
-    MainHost host;
+    test::TestMainHost host;
     QWidget backdrop;
     QPointer<frmTutorialEdit> editor;
 };
@@ -187,13 +164,15 @@ TEST_F(PictureCommandsX11, ArrowAndMarkerShowInTheEditorsCaptureAndCloseAllRemov
     ASSERT_TRUE(marker);
     EXPECT_EQ(marker->label()->text(), QStringLiteral("1"));
     marker->move(onScreen(turned) + QPoint(turned->width() + 40, 0));
-    ASSERT_TRUE(waitUntil([&] { return exposed(turned) && exposed(marker); }));
+    ASSERT_TRUE(test::waitUntil([&] { return exposed(turned) && exposed(marker); }));
     settle();
 
     // What the author sees: the editor, the imaging window, the arrow and
     // the marker.
     const QImage seen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    EXPECT_TRUE(seen.save(QStringLiteral(QFM_BUILT_PROGRAM_DIR "/../editor-arrow-marker.png")));
+    const QString artefacts = QCoreApplication::applicationDirPath() + QStringLiteral("/artefacts");
+    QDir().mkpath(artefacts);
+    EXPECT_TRUE(seen.save(artefacts + QStringLiteral("/editor-arrow-marker.png")));
 
     const QRect arrowAt(onScreen(turned), turned->size());
     const QRect labelAt(arrowAt.topLeft() + turned->label()->geometry().topLeft(), turned->label()->size());
@@ -202,7 +181,7 @@ TEST_F(PictureCommandsX11, ArrowAndMarkerShowInTheEditorsCaptureAndCloseAllRemov
 
     toolbar.buttonClick(QStringLiteral("screenshot"));
     const QString full = book.labPath() + QStringLiteral("highres/pic01.png");
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(full) && exposed(editor); }))
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(full) && exposed(editor); }))
         << reporter.texts().join('\n').toStdString();
     EXPECT_EQ(book.CurrentPic(), QStringLiteral("pic01.png"));
     EXPECT_TRUE(QFile::exists(book.labPath() + QStringLiteral("pic01.png")));
@@ -239,7 +218,7 @@ TEST_F(PictureCommandsX11, ArrowAndMarkerShowInTheEditorsCaptureAndCloseAllRemov
             closeAll = item;
     ASSERT_NE(closeAll, nullptr);
     closeAll->trigger();
-    ASSERT_TRUE(waitUntil(
+    ASSERT_TRUE(test::waitUntil(
         [&] { return OpenOverlays().isEmpty() && !(turned && turned->isVisible()) && !(marker && marker->isVisible()); },
         5000));
     EXPECT_FALSE(exposed(turned));

@@ -1,0 +1,51 @@
+// Shared pieces of the page editor's tests: a main window that is never
+// shown, a wait on the event loop, and the book the editor tests open.
+#pragma once
+
+#include "book/clsLab.h"
+#include "editor/IEditorMainHost.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+
+#include <functional>
+
+namespace qfm::test {
+
+/// The main window as the editor sees it: hidden; counts the editor's closes.
+class TestMainHost : public IEditorMainHost {
+public:
+    bool isMainWindowVisible() const override { return false; }
+    void showPageInMainWindow(const QString &) override {}
+    void setProgramOptionsEnabled(bool) override {}
+    void editorClosed(clsLab &) override { ++closed; }
+    int closed = 0;
+};
+
+/// Serves events until `done` answers true or `ms` milliseconds passed;
+/// answers `done` at the end.
+inline bool waitUntil(const std::function<bool()> &done, int ms = 20000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        if (done())
+            return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return done();
+}
+
+/// Places `book` as the book "Tour" (Tools, Office) on a shelf in `shelf`
+/// and makes its folder.
+inline bool placeTourBook(clsLab &book, const QString &shelf)
+{
+    book.TopDir = shelf + QLatin1Char('/');
+    book.LabType = QStringLiteral("Tools");
+    book.LabCategory = QStringLiteral("Office");
+    book.CurrentFormat = QStringLiteral("Book");
+    book.LabName = QStringLiteral("Tour");
+    return QDir().mkpath(book.labPath());
+}
+
+} // namespace qfm::test
