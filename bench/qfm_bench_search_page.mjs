@@ -14,12 +14,12 @@
 // (deferred scripts run in their document order). An observer started at
 // the second mark notes when the first hit enters the result list and when
 // the last one does. Reported, as median and best of the rounds:
-//   page ready     from the start of the navigation to the start of
-//                  qframe_urls.js: the browser's own work, the same for
-//                  every word;
-//   data + search  from the start of qframe_urls.js to the first hits in
-//                  the list: reading the shelf's texts, building the index,
-//                  the search and the first hits (the answer's time);
+//   page ready     from the start of the navigation until the page is
+//                  parsed and its deferred scripts begin: the browser's
+//                  own work, the same for every word;
+//   data + search  from then to the first hits in the list: loading the
+//                  shelf's texts (qframe_urls.js), building the index, the
+//                  search and the first hits (the answer's time);
 //   search script  the same from the start of qfsearch.js;
 //   all hits       from the start of qfsearch.js to the last hit listed.
 // With --serve the shelf is served by an HTTP server on the loopback
