@@ -1,12 +1,21 @@
 #include "mainwin/WebEngineBrowserPane.h"
 
 #include <QPageLayout>
+#include <QTimer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
 namespace qfm {
+
+namespace {
+
+// How long a stopped load may take to report its end before the next page
+// is loaded anyway.
+constexpr int kStopGraceMs = 3000;
+
+} // namespace
 
 WebEngineBrowserPane::WebEngineBrowserPane(QWidget *viewParent, QObject *parent)
     : IBrowserPane(parent), m_view(new QWebEngineView(viewParent))
@@ -48,11 +57,36 @@ void WebEngineBrowserPane::navigate(const QUrl &url)
         return;
     m_requested = true;
     m_requestedUrl = url;
+    // The engine reports one start and one end for a run of loads that
+    // overlap: a load begun while another is under way can finish after
+    // the older one's end without a word. So the older one is stopped and
+    // the new one begins once that end has come.
+    if (m_loadsUnderWay > 0) {
+        m_deferred = true;
+        m_view->stop();
+        // An engine that never reports the stopped load's end still gets
+        // the page.
+        QTimer::singleShot(kStopGraceMs, this, &WebEngineBrowserPane::loadDeferred);
+        return;
+    }
+    m_deferred = false;
     m_view->load(url);
+}
+
+void WebEngineBrowserPane::loadDeferred()
+{
+    if (!m_deferred || !m_view)
+        return;
+    m_deferred = false;
+    m_view->load(m_requestedUrl);
 }
 
 void WebEngineBrowserPane::stop()
 {
+    if (m_deferred) {
+        m_deferred = false;
+        m_requested = false;
+    }
     if (m_view)
         m_view->stop();
 }
@@ -68,6 +102,8 @@ void WebEngineBrowserPane::reload()
 
 QUrl WebEngineBrowserPane::address() const
 {
+    if (m_deferred)
+        return m_requestedUrl;
     return m_view ? m_view->url() : QUrl();
 }
 
@@ -111,6 +147,10 @@ void WebEngineBrowserPane::onLoadingChanged(const QWebEngineLoadingInfo &info)
     }
     if (m_loadsUnderWay > 0)
         --m_loadsUnderWay;
+    // Queued: the engine is not asked for a new page from inside its own
+    // report.
+    if (m_deferred && m_loadsUnderWay == 0)
+        QMetaObject::invokeMethod(this, &WebEngineBrowserPane::loadDeferred, Qt::QueuedConnection);
     // A navigation refused before it began ends without a start; an older
     // load ending meanwhile leaves the newer request pending.
     if (m_requested && info.url() == m_requestedUrl)

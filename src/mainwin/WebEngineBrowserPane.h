@@ -39,6 +39,7 @@ public:
 
 private:
     void onLoadingChanged(const QWebEngineLoadingInfo &info);
+    void loadDeferred();
 
     QPointer<QWebEngineView> m_view;
     // Loads the engine reported started and not yet ended; a navigation
@@ -46,6 +47,8 @@ private:
     int m_loadsUnderWay = 0;
     bool m_requested = false;
     QUrl m_requestedUrl;
+    // The requested page waits for the end of the load it stopped.
+    bool m_deferred = false;
 };
 
 } // namespace qfm

@@ -243,6 +243,12 @@ TEST_F(WebShelf, MalformedItemEndsTheShelfButKeepsWhatWasAdded)
 
 TEST_F(WebShelf, ServerThatNeverAnswersIsGivenUpAfterTheTimeoutWhileEventsRun)
 {
+    // One answered read first: the first read of a process also loads the
+    // network back end, which on a loaded machine can take longer than the
+    // timeout below, so the request would not even reach the server.
+    server.setPage(QStringLiteral("/warm.xml"), "<warm/>");
+    QByteArray warm;
+    ASSERT_TRUE(tree.webFetcher().get(server.address() + QStringLiteral("/warm.xml"), warm));
     server.setMode(test::LoopbackHttpServer::Mode::NeverAnswer);
     tree.webFetcher().setTimeoutMs(1500);
     int ticks = 0;
@@ -253,7 +259,8 @@ TEST_F(WebShelf, ServerThatNeverAnswersIsGivenUpAfterTheTimeoutWhileEventsRun)
     const ShelfNode shelf = load(server.address() + QStringLiteral("/slow"));
 
     EXPECT_GT(ticks, 0); // the event loop ran during the wait
-    EXPECT_EQ(server.requests(), QStringList{QStringLiteral("/slow/qframetoc.xml")});
+    EXPECT_EQ(server.requests(),
+              (QStringList{QStringLiteral("/warm.xml"), QStringLiteral("/slow/qframetoc.xml")}));
     ASSERT_EQ(reporter.messages.size(), 1);
     EXPECT_TRUE(reporter.messages.first().text.startsWith(QStringLiteral("Web shelf failed")));
     EXPECT_EQ(shelf.image(), QStringLiteral("webbooks"));

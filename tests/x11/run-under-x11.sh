@@ -20,8 +20,9 @@ export DISPLAY=":$number"
 export QT_QPA_PLATFORM=xcb
 openbox --sm-disable >/dev/null 2>&1 &
 wm_pid=$!
-# Give the window manager a moment to take the screen.
-for _ in $(seq 1 50); do
+# Wait until the window manager has taken the screen (slow on a loaded
+# machine; the loop ends as soon as it has).
+for _ in $(seq 1 300); do
   if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then break; fi
   sleep 0.1
 done

@@ -45,17 +45,30 @@ wait_window() {  # name, seconds
   return 1
 }
 
+# Closes a window and asks again while it is still there: under load the
+# request can come before the window takes it.
+close_until_gone() {  # exact name, seconds
+  local end=$((SECONDS + $2))
+  while [ $SECONDS -lt $end ]; do
+    close_window "$1"
+    if gone_window "$1" 3; then return 0; fi
+  done
+  return 1
+}
+
+# The limits are generous: the program's first start on a loaded machine is
+# slow, and each wait ends as soon as its window is there or gone.
 run_once() {
   "$qfm" >"$work/out.log" 2>&1 &
   pid=$!
-  check "splash window appears" 'wait_window "Starting Quillframe Maker" 20'
-  check "tip of the day appears" 'wait_window "Tip of the Day" 20'
-  close_window "Tip of the Day"
-  check "main window appears with the product name" 'wait_window "Quillframe Maker" 20'
-  check "splash is gone once the tip is closed" 'gone_window "Starting Quillframe Maker" 20'
+  check "splash window appears" 'wait_window "Starting Quillframe Maker" 60'
+  check "tip of the day appears" 'wait_window "Tip of the Day" 60'
+  check "tip of the day closes" 'close_until_gone "Tip of the Day" 60'
+  check "main window appears with the product name" 'wait_window "Quillframe Maker" 60'
+  check "splash is gone once the tip is closed" 'gone_window "Starting Quillframe Maker" 60'
   # Closing asks the window manager; under load the request can come before
-  # the window takes it, so it is repeated while the window is still there.
-  local end=$((SECONDS + 40))
+  # the window takes it, so it is repeated while the program still runs.
+  local end=$((SECONDS + 60))
   while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $end ]; do
     close_window "Quillframe Maker"
     for _ in $(seq 1 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done

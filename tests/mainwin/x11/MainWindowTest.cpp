@@ -48,10 +48,11 @@ void writeBook(const QString &folder, const QString &name)
     qfm::test::writeFile(folder + QStringLiteral("/qframe.xml"), "<qframe><pages/></qframe>");
 }
 
-// Waits for the pane to finish loading a page whose path ends so.
+// Waits for the pane to finish loading a page whose path ends so; generous,
+// as the engine's first start on a loaded machine is slow.
 bool waitForPage(IBrowserPane &pane, const QString &ending)
 {
-    QDeadlineTimer deadline(20000);
+    QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired()) {
         if (!pane.busy() && pane.address().path().endsWith(ending))
             return true;

@@ -135,7 +135,6 @@ TEST(NewBookshelfX11, ANewShelfWithThePaperTemplateShowsInTheTreeAndTheBrowser)
 
     QString previewTitle;
     QString previewPath;
-    QString chosenCaption;
     const QString paper = QStringLiteral("quillframe paper");
     DialogScript script(
         {{QStringLiteral("frmNewBookshelf"),
@@ -161,7 +160,10 @@ TEST(NewBookshelfX11, ANewShelfWithThePaperTemplateShowsInTheTreeAndTheBrowser)
           }},
          {QStringLiteral("frmNewBookshelf"),
           [&](QWidget *dialog) {
-              chosenCaption = dialog->findChild<QLabel *>(QStringLiteral("lblBookshelfTemplate"))->text();
+              // The chooser's answer reaches the dialog once its loop has
+              // ended, which can be a tick after the dialog is on top again.
+              if (dialog->findChild<QLabel *>(QStringLiteral("lblBookshelfTemplate"))->text() != paper)
+                  return false;
               DialogScript::click(dialog, QStringLiteral("Command1_0"));
               return true;
           }}},
@@ -169,7 +171,6 @@ TEST(NewBookshelfX11, ANewShelfWithThePaperTemplateShowsInTheTreeAndTheBrowser)
     form->menus().item(QStringLiteral("mnuNewBookshelf"))->trigger();
 
     ASSERT_TRUE(script.finished()) << "stalled at " << script.stalledAt().toStdString();
-    EXPECT_EQ(chosenCaption, paper);
     EXPECT_EQ(previewPath, dir.filePath(QStringLiteral("bookshelf_files_lib/quillframe paper/index.htm")));
     EXPECT_EQ(previewTitle, QStringLiteral("quillframe paper - page template"));
     // The only message: the question that created the folder.

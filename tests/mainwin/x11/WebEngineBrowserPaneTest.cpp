@@ -23,6 +23,9 @@ namespace {
 
 // Generous: the engine's first start on a loaded machine is slow.
 constexpr int kPageTimeoutMs = 60000;
+// Printing renders the page into the printer's pages, which takes tens of
+// seconds on a loaded machine.
+constexpr int kPrintTimeoutMs = 180000;
 
 class WebPane : public ::testing::Test {
   protected:
@@ -153,7 +156,9 @@ TEST_F(WebPane, PagePrintsWithoutADialog)
     pane.navigateTo(path);
     ASSERT_EQ(pane.waitForLoad(kPageTimeoutMs), IBrowserPane::Wait::Loaded);
 
-    QPrinter printer(QPrinter::HighResolution);
+    // Made as the program's print commands make theirs: at 1200 dpi the
+    // page would be drawn into some hundred million pixels.
+    QPrinter printer;
     printer.setOutputFormat(QPrinter::PdfFormat);
     const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
     printer.setOutputFileName(pdf);
@@ -164,7 +169,7 @@ TEST_F(WebPane, PagePrintsWithoutADialog)
         success = ok;
     });
     pane.print(&printer);
-    ASSERT_TRUE(waitUntil([&finished] { return finished; }));
+    ASSERT_TRUE(waitUntil([&finished] { return finished; }, kPrintTimeoutMs));
     EXPECT_TRUE(success);
     EXPECT_TRUE(test::readFile(pdf).startsWith("%PDF"));
 }
