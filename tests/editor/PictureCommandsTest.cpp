@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -449,4 +450,32 @@ TEST(PictureCommands, SelectedRegionIsResizedInPlaceWithoutSaving)
     // The blue corner (200 x 150) stretched from its top-left 100 x 100.
     EXPECT_TRUE(near(c.pictures.LEAD1.image().pixelColor(290, 190), QColor(40, 40, 200)));
     EXPECT_TRUE(bookFiles(f).isEmpty());
+}
+
+TEST(PictureCommands, CropThroughTheImagingWindowsPicture)
+{
+    CaptureFixture f(1);
+    Commands c(f);
+    f.lab.setCurrentPic(QStringLiteral("pic01.png"));
+    c.showPicture({640, 480});
+    QWidget *lead1 = c.imaging.findChild<QWidget *>(QStringLiteral("LEAD1"));
+    ASSERT_NE(lead1, nullptr);
+
+    c.commands.mnuCrop_Click();
+    EXPECT_EQ(lead1->cursor().shape(), Qt::CrossCursor);
+    const auto send = [lead1](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), lead1->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(lead1, &event);
+    };
+    send(QEvent::MouseButtonPress, {100, 50}, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, {300, 200}, Qt::NoButton, Qt::LeftButton);
+    EXPECT_TRUE(c.imaging.cropTool().regionFrameVisible());
+    send(QEvent::MouseButtonRelease, {300, 200}, Qt::LeftButton, Qt::NoButton);
+
+    EXPECT_EQ(c.pictures.LEAD1.size(), QSize(200, 150));
+    EXPECT_EQ(factsOf(f.book(QStringLiteral("pic01.png"))).size, QSize(200, 150));
+    EXPECT_FALSE(c.imaging.flags().Cropping);
+    EXPECT_EQ(lead1->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(f.editor.calls.contains(QStringLiteral("DisplayOldPic")));
+    EXPECT_TRUE(f.reporter.messages.isEmpty()) << f.reporter.texts().join(QLatin1Char('\n'));
 }
