@@ -3,36 +3,23 @@
 #include "book/clsLab.h"
 #include "core/AppState.h"
 #include "core/windows/FormTranslator.h"
+#include "editor/BookDialogParts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QVBoxLayout>
 
 namespace qfm {
 
 namespace {
 
-QLineEdit *lineEdit(QWidget *parent, const char *name)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    return edit;
-}
-
-QRadioButton *option(QWidget *parent, const char *name, const char *caption)
-{
-    auto *button = new QRadioButton(QLatin1String(caption), parent);
-    button->setObjectName(QLatin1String(name));
-    return button;
-}
+using Parts = BookDialogParts;
 
 QPushButton *button(QWidget *parent, const char *name, const char *caption)
 {
@@ -56,34 +43,27 @@ frmEdit::frmEdit(AppState &app, clsLab &book, const QString &bookFolder, Opener 
     txtDescription = new QPlainTextEdit(this);
     txtDescription->setObjectName(QStringLiteral("txtDescription"));
     txtDescription->setFixedHeight(57);
-    txtKeywords = lineEdit(this, "txtKeywords");
-    txtAuthor = lineEdit(this, "txtAuthor");
-    txtAuthorEmail = lineEdit(this, "txtAuthorEmail");
+    txtKeywords = Parts::lineEdit(this, "txtKeywords");
+    txtAuthor = Parts::lineEdit(this, "txtAuthor");
+    txtAuthorEmail = Parts::lineEdit(this, "txtAuthorEmail");
     cboCopyright = new QComboBox(this);
     cboCopyright->setObjectName(QStringLiteral("cboCopyright"));
     cboCopyright->setEditable(true);
     cboCopyright->setInsertPolicy(QComboBox::NoInsert);
-    txtOwner = lineEdit(this, "txtOwner");
-    txtYear = lineEdit(this, "txtYear");
+    txtOwner = Parts::lineEdit(this, "txtOwner");
+    txtYear = Parts::lineEdit(this, "txtYear");
     chkIndCopy = new QCheckBox(QStringLiteral("indcopy"), this);
     chkIndCopy->setObjectName(QStringLiteral("chkIndCopy"));
     chkIndCopy->setTristate(true);
     chkIndCopy->setCheckState(Qt::PartiallyChecked);
     auto *Frame1 = new QGroupBox(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
-    opt640 = option(Frame1, "opt640", "640");
-    opt800 = option(Frame1, "opt800", "800");
-    optNoChange = option(Frame1, "optNoChange", "nchg");
-    optNoChange->setChecked(true);
+    m_resolutions = Parts::resolutions(Frame1);
     Command1 = button(this, "Command1", "ok");
     Command2 = button(this, "Command2", "cncl");
 
     auto *form = new QFormLayout;
-    const auto row = [this, form](const char *id, QWidget *field) {
-        auto *label = new QLabel(QLatin1String(id), this);
-        label->setBuddy(field);
-        form->addRow(label, field);
-    };
+    const auto row = [this, form](const char *id, QWidget *field) { Parts::addRow(form, this, id, field); };
     row("ttl", lblTitle);
     row("desc", txtDescription);
     row("kwd", txtKeywords);
@@ -92,18 +72,10 @@ frmEdit::frmEdit(AppState &app, clsLab &book, const QString &bookFolder, Opener 
     row("copr", cboCopyright);
     row("bkowner", txtOwner);
     row("bkcopyyear", txtYear);
-    auto *resolutions = new QVBoxLayout(Frame1);
-    for (QRadioButton *choice : {opt640, opt800, optNoChange})
-        resolutions->addWidget(choice);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(chkIndCopy);
-    buttons->addStretch(1);
-    buttons->addWidget(Command1);
-    buttons->addWidget(Command2);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(Frame1);
-    layout->addLayout(buttons);
+    layout->addLayout(Parts::buttonRow(chkIndCopy, Command1, Command2));
 
     TranslateForm(this, m_app.LangTexts);
 
@@ -159,10 +131,7 @@ void frmEdit::okClicked()
         m_app.reporter->show(saved.message(), MessageReporter::Kind::Error);
         return;
     }
-    const Resolution resolution = opt640->isChecked()   ? Resolution::R640
-                                  : opt800->isChecked() ? Resolution::R800
-                                                        : Resolution::NoChange;
-    if (m_opener && !m_opener(resolution))
+    if (m_opener && !m_opener(m_resolutions.chosen()))
         return;
     accept();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/BookDialogParts.h"
 #include "editor/BookProperties.h"
 #include "editor/frmNewLab.h"
 
@@ -13,7 +14,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QRadioButton;
 
 namespace qfm {
 
@@ -54,9 +54,7 @@ private:
     QLineEdit *txtOwner = nullptr;
     QLineEdit *txtYear = nullptr;
     QCheckBox *chkIndCopy = nullptr;
-    QRadioButton *opt640 = nullptr;
-    QRadioButton *opt800 = nullptr;
-    QRadioButton *optNoChange = nullptr;
+    BookDialogParts::Resolutions m_resolutions;
     QPushButton *Command1 = nullptr;
     QPushButton *Command2 = nullptr;
 };

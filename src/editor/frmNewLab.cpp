@@ -3,18 +3,17 @@
 #include "book/clsLab.h"
 #include "core/AppState.h"
 #include "core/windows/FormTranslator.h"
+#include "editor/BookDialogParts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -23,12 +22,7 @@ namespace qfm {
 
 namespace {
 
-QLineEdit *lineEdit(QWidget *parent, const char *name)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    return edit;
-}
+using Parts = BookDialogParts;
 
 QComboBox *comboBox(QWidget *parent, const char *name, bool editable)
 {
@@ -51,25 +45,20 @@ frmNewLab::frmNewLab(AppState &app, clsLab &book, NewBookTree tree, Opener opene
     cboBookshelf = comboBox(this, "cboBookshelf", false);
     cboType = comboBox(this, "cboType", true);
     cboCategory = comboBox(this, "cboCategory", true);
-    Text1 = lineEdit(this, "Text1");
+    Text1 = Parts::lineEdit(this, "Text1");
     // The book's name: letters, digits, the blank, "-" and "_".
     Text1->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z0-9 _-]*")), Text1));
-    Text5 = lineEdit(this, "Text5");
+    Text5 = Parts::lineEdit(this, "Text5");
     Text4 = new QPlainTextEdit(this);
     Text4->setObjectName(QStringLiteral("Text4"));
     Text4->setFixedHeight(57);
-    Text2 = lineEdit(this, "Text2");
-    Text3 = lineEdit(this, "Text3");
+    Text2 = Parts::lineEdit(this, "Text2");
+    Text3 = Parts::lineEdit(this, "Text3");
     cboCopyright = comboBox(this, "cboCopyright", false);
-    txtOwner = lineEdit(this, "txtOwner");
-    txtYear = lineEdit(this, "txtYear");
-    opt640 = new QRadioButton(QStringLiteral("640"), this);
-    opt640->setObjectName(QStringLiteral("opt640"));
-    opt800 = new QRadioButton(QStringLiteral("800"), this);
-    opt800->setObjectName(QStringLiteral("opt800"));
-    optNoChange = new QRadioButton(QStringLiteral("nchg"), this);
-    optNoChange->setObjectName(QStringLiteral("optNoChange"));
-    optNoChange->setChecked(true);
+    txtOwner = Parts::lineEdit(this, "txtOwner");
+    txtYear = Parts::lineEdit(this, "txtYear");
+    auto *resolution = new QGroupBox(QStringLiteral("capres"), this);
+    m_resolutions = Parts::resolutions(resolution);
     chkIndCopy = new QCheckBox(QStringLiteral("indcopy"), this);
     chkIndCopy->setObjectName(QStringLiteral("chkIndCopy"));
     btnOK = new QPushButton(QStringLiteral("ok"), this);
@@ -79,11 +68,7 @@ frmNewLab::frmNewLab(AppState &app, clsLab &book, NewBookTree tree, Opener opene
     btnCancel->setObjectName(QStringLiteral("Command1_1"));
 
     auto *form = new QFormLayout;
-    const auto row = [this, form](const char *id, QWidget *field) {
-        auto *label = new QLabel(QLatin1String(id), this);
-        label->setBuddy(field);
-        form->addRow(label, field);
-    };
+    const auto row = [this, form](const char *id, QWidget *field) { Parts::addRow(form, this, id, field); };
     row("bks", cboBookshelf);
     row("tpc", cboType);
     row("stpc", cboCategory);
@@ -95,20 +80,10 @@ frmNewLab::frmNewLab(AppState &app, clsLab &book, NewBookTree tree, Opener opene
     row("copr", cboCopyright);
     row("bkowner", txtOwner);
     row("bkcopyyear", txtYear);
-    auto *resolution = new QGroupBox(QStringLiteral("capres"), this);
-    auto *resolutionLayout = new QVBoxLayout(resolution);
-    resolutionLayout->addWidget(opt640);
-    resolutionLayout->addWidget(opt800);
-    resolutionLayout->addWidget(optNoChange);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(chkIndCopy);
-    buttons->addStretch(1);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(resolution);
-    layout->addLayout(buttons);
+    layout->addLayout(Parts::buttonRow(chkIndCopy, btnOK, btnCancel));
     resize(478, 492);
 
     TranslateForm(this, m_app.LangTexts);
@@ -229,10 +204,7 @@ void frmNewLab::okClicked()
                              MessageReporter::Kind::Error);
         return;
     }
-    const Resolution resolution = opt640->isChecked()   ? Resolution::R640
-                                  : opt800->isChecked() ? Resolution::R800
-                                                        : Resolution::NoChange;
-    if (m_opener && !m_opener(resolution))
+    if (m_opener && !m_opener(m_resolutions.chosen()))
         return;
     accept();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/BookDialogParts.h"
 #include "editor/NewBook.h"
 #include "editor/NewBookChoices.h"
 
@@ -12,7 +13,6 @@ class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QRadioButton;
 
 namespace qfm {
 
@@ -65,9 +65,7 @@ private:
     QComboBox *cboCopyright = nullptr;
     QLineEdit *txtOwner = nullptr;
     QLineEdit *txtYear = nullptr;
-    QRadioButton *opt640 = nullptr;
-    QRadioButton *opt800 = nullptr;
-    QRadioButton *optNoChange = nullptr;
+    BookDialogParts::Resolutions m_resolutions;
     QCheckBox *chkIndCopy = nullptr;
     QPushButton *btnOK = nullptr;
     QPushButton *btnCancel = nullptr;

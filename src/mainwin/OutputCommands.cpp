@@ -23,6 +23,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <optional>
+
 namespace qfm {
 
 namespace {
@@ -150,31 +152,30 @@ void OutputCommands::mnuMakeTOC()
     QCoreApplication::processEvents();
 }
 
-void OutputCommands::mnuConvert()
+void OutputCommands::regenerateSelectedShelf(bool pictures)
 {
     const ShelfNode node = m_tree.selectedNode();
     if (!node)
         return;
     {
         const SwitchOn pdfs(m_app.MakePDFs, false);
+        std::optional<SwitchOn> regenPictures;
+        if (pictures)
+            regenPictures.emplace(m_app.RegenPictures);
         regenerateShelf(node.tag(), node.text());
     }
     const BusyPointer busy(m_app.MainForm);
     rebuildContents(node.tag(), node.text());
 }
 
+void OutputCommands::mnuConvert()
+{
+    regenerateSelectedShelf(false);
+}
+
 void OutputCommands::mnuRegenAllThumbnails()
 {
-    const ShelfNode node = m_tree.selectedNode();
-    if (!node)
-        return;
-    {
-        const SwitchOn pdfs(m_app.MakePDFs, false);
-        const SwitchOn pictures(m_app.RegenPictures);
-        regenerateShelf(node.tag(), node.text());
-    }
-    const BusyPointer busy(m_app.MainForm);
-    rebuildContents(node.tag(), node.text());
+    regenerateSelectedShelf(true);
 }
 
 void OutputCommands::mnuRegenBookPDFs()
@@ -239,56 +240,53 @@ void OutputCommands::mnuRegenerateWeb()
         openFolder(folder);
 }
 
-void OutputCommands::mnuRegenerate()
+void OutputCommands::withSelectedBook(const std::function<void(clsLab &, const IShelfOptions &)> &work)
 {
     const BusyPointer busy(m_app.MainForm);
     const ShelfOptionsReader options;
     clsLab book(m_app, &options);
     book.CurrentFormat = QStringLiteral("Book");
     // SetLabels shows its own failure; without the book's place nothing
-    // can be published.
+    // can be done to it.
     if (!book.SetLabels(bookTreeNode(m_tree.selectedNode())))
         return;
-    std::int16_t thumbnail = 0;
-    if (const Status read = IShelfOptions::toInteger(
-            options.GetShelfOption(book.TopDir, QStringLiteral("thumbnailHeight")), thumbnail);
-        !read) {
-        m_app.reporter->show(QStringLiteral("mnuRegen: ") + read.message(), Kind::Error);
-        return;
-    }
-    m_app.VidDisplay.setThumbnailHeight(thumbnail);
-    // A book file that does not read is never replaced by an empty book.
-    if (!book.ReadLab())
-        return;
-    (void)WriteLab2(m_app, book);
-    QCoreApplication::processEvents();
-    m_browser.reload();
+    work(book, options);
+}
+
+void OutputCommands::mnuRegenerate()
+{
+    withSelectedBook([this](clsLab &book, const IShelfOptions &options) {
+        std::int16_t thumbnail = 0;
+        if (const Status read = IShelfOptions::toInteger(
+                options.GetShelfOption(book.TopDir, QStringLiteral("thumbnailHeight")), thumbnail);
+            !read) {
+            m_app.reporter->show(QStringLiteral("mnuRegen: ") + read.message(), Kind::Error);
+            return;
+        }
+        m_app.VidDisplay.setThumbnailHeight(thumbnail);
+        // A book file that does not read is never replaced by an empty book.
+        if (!book.ReadLab())
+            return;
+        (void)WriteLab2(m_app, book);
+        QCoreApplication::processEvents();
+        m_browser.reload();
+    });
 }
 
 void OutputCommands::mnuRegenerateThumbnails()
 {
-    const BusyPointer busy(m_app.MainForm);
-    const ShelfOptionsReader options;
-    clsLab book(m_app, &options);
-    book.CurrentFormat = QStringLiteral("Book");
-    if (!book.SetLabels(bookTreeNode(m_tree.selectedNode())))
-        return;
     // The command has no message of its own.
-    (void)book.regenResizePics();
+    withSelectedBook([](clsLab &book, const IShelfOptions &) { (void)book.regenResizePics(); });
 }
 
 void OutputCommands::mnuRemoveLabelFromOneQframe()
 {
-    const BusyPointer busy(m_app.MainForm);
-    const ShelfOptionsReader options;
-    clsLab book(m_app, &options);
-    book.CurrentFormat = QStringLiteral("Book");
-    if (!book.SetLabels(bookTreeNode(m_tree.selectedNode())))
-        return;
-    // stripLabelsFromPics shows its own failure.
-    (void)book.stripLabelsFromPics();
-    QCoreApplication::processEvents();
-    m_browser.reload();
+    withSelectedBook([this](clsLab &book, const IShelfOptions &) {
+        // stripLabelsFromPics shows its own failure.
+        (void)book.stripLabelsFromPics();
+        QCoreApplication::processEvents();
+        m_browser.reload();
+    });
 }
 
 } // namespace qfm

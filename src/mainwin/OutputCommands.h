@@ -20,6 +20,7 @@ class frmSendBookshelf;
 class frmSendToProgress;
 class IBrowserPane;
 class IProgressWindow;
+class IShelfOptions;
 class MainMenus;
 class ShelfTree;
 
@@ -81,6 +82,12 @@ public:
     bool regenerateShelf(const QString &folder, const QString &name, int bookDepth = 4);
 
 private:
+    /// Regenerates the selected shelf without book PDFs (and with its
+    /// pictures made again when `pictures`), then its table of contents.
+    void regenerateSelectedShelf(bool pictures);
+    /// Runs `work` on the selected book, placed as a book with the busy
+    /// pointer shown; a book whose place is unknown is left alone.
+    void withSelectedBook(const std::function<void(clsLab &, const IShelfOptions &)> &work);
     void rebuildContents(const QString &folder, const QString &name);
     void openFolder(const QString &folder);
 

@@ -6,11 +6,11 @@
 #include "mainwin/FakeBrowserPane.h"
 #include "mainwin/IPrinterDialog.h"
 #include "mainwin/IPrintProgress.h"
-#include "mainwin/IShelfTreeHost.h"
 #include "mainwin/SearchCommand.h"
 #include "mainwin/ShelfTree.h"
 #include "platform/fs/FileSys.h"
 #include "platform/pdf/PdfJoin.h"
+#include "RecordingTreeHost.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -27,23 +27,6 @@ using namespace qfm;
 using qfm::test::RecordingReporter;
 
 namespace {
-
-class PageHost : public IShelfTreeHost {
-public:
-    void showPage(const QString &address) override { pages << address; }
-    QString shownAddress() const override { return pages.isEmpty() ? QString() : pages.last(); }
-    void showBrowser() override {}
-    QStringList addressEntries() const override { return {}; }
-    void addAddressEntry(const QString &) override {}
-    bool isMenuItemEnabled(const QString &) const override { return true; }
-    void setMenuItemEnabled(const QString &, bool) override {}
-    void setMenuItemVisible(const QString &, bool) override {}
-    void popupMenu(const QString &, const QPoint &) override {}
-    void deleteSelected() override {}
-    void importZip(const QString &) override {}
-
-    QStringList pages;
-};
 
 // Books with plain texts on a shelf shown in the tree.
 class SearchTree : public ::testing::Test {
@@ -85,7 +68,7 @@ protected:
     RecordingReporter reporter;
     QTreeWidget widget;
     std::unique_ptr<ShelfTree> tree;
-    PageHost host;
+    test::RecordingTreeHost host;
 };
 
 } // namespace

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/AppState.h"
-#include "mainwin/IShelfTreeHost.h"
 #include "mainwin/ShelfTree.h"
 #include "platform/fs/FileSys.h"
+#include "RecordingTreeHost.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,24 +16,6 @@
 #include <QTreeWidget>
 
 namespace qfm::test {
-
-/// Records what the commands ask of the main window.
-class RecordingTreeHost : public IShelfTreeHost {
-public:
-    void showPage(const QString &address) override { pages << address; }
-    QString shownAddress() const override { return pages.isEmpty() ? QString() : pages.last(); }
-    void showBrowser() override {}
-    QStringList addressEntries() const override { return {}; }
-    void addAddressEntry(const QString &) override {}
-    bool isMenuItemEnabled(const QString &) const override { return true; }
-    void setMenuItemEnabled(const QString &, bool) override {}
-    void setMenuItemVisible(const QString &, bool) override {}
-    void popupMenu(const QString &, const QPoint &) override {}
-    void deleteSelected() override {}
-    void importZip(const QString &) override {}
-
-    QStringList pages;
-};
 
 /// Every file below a folder with its bytes: what "nothing changed" compares.
 inline QMap<QString, QByteArray> snapshot(const QString &folder)
