@@ -213,16 +213,8 @@ Status CaptureCommands::mnuSnapshotNext_Click()
     m_c.imaging.hideWindow();
     yield();
     const Status taken = m_c.capture.SnapAndSave(book.labPath(), name, QStringLiteral("png"), m_c.app.OptTop ? 1 : 0);
-    if (!taken) {
-        failed(taken);
-        m_c.editor.moveEditor(position);
-        return taken;
-    }
-    stayOnTop();
-    showWindows();
-    m_c.editor.moveEditor(position);
-    yield();
-    stayOnTop();
+    if (Status back = windowsBack(taken, position); !back)
+        return back;
     if (!m_c.app.OptSnapNext)
         return Status::success();
     return moveOn(kept);
@@ -241,16 +233,8 @@ Status CaptureCommands::FinishAreaSnapshot(bool snapNext)
     const QPoint position = m_c.editor.editorFrame().topLeft();
     yield();
     const Status saved = m_c.capture.processLEADImage(book.labPath(), name);
-    if (!saved) {
-        failed(saved);
-        m_c.editor.moveEditor(position);
-        return saved;
-    }
-    stayOnTop();
-    showWindows();
-    m_c.editor.moveEditor(position);
-    yield();
-    stayOnTop();
+    if (Status back = windowsBack(saved, position); !back)
+        return back;
     if (!snapNext)
         return Status::success();
     const Status moved = moveOn(kept);
@@ -258,6 +242,21 @@ Status CaptureCommands::FinishAreaSnapshot(bool snapNext)
     yield();
     repaint();
     return moved;
+}
+
+Status CaptureCommands::windowsBack(const Status &taken, const QPoint &position)
+{
+    if (!taken) {
+        failed(taken);
+        m_c.editor.moveEditor(position);
+        return taken;
+    }
+    stayOnTop();
+    showWindows();
+    m_c.editor.moveEditor(position);
+    yield();
+    stayOnTop();
+    return Status::success();
 }
 
 Status CaptureCommands::moveOn(const PageFields &kept)

@@ -90,6 +90,9 @@ private:
     void repaint();
     void showWindows();
     Status failed(const Status &status);
+    /// After the picture: both windows shown, the editor back where it
+    /// stood; a failed picture is reported.
+    Status windowsBack(const Status &taken, const QPoint &position);
     PageFields carriedFields();
     Status moveOn(const PageFields &kept);
 

@@ -264,6 +264,10 @@ bool frmTutorialEdit::load()
     if (QWidget *main = QApplication::activeWindow(); main && main != this)
         setWindowIcon(main->windowIcon());
     m_host.setProgramOptionsEnabled(false);
+    // The capture setting `captureAlwaysOnTop`: the editor stays above other
+    // windows.
+    if (m_app.VidDisplay.AlwaysOnTop)
+        setWindowFlag(Qt::WindowStaysOnTopHint, true);
     // A capture takes a bitmap from the clipboard when one is there: start
     // without one.
     if (QClipboard *clipboard = QGuiApplication::clipboard())
