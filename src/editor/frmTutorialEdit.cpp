@@ -415,7 +415,9 @@ void frmTutorialEdit::moveEvent(QMoveEvent *event)
 void frmTutorialEdit::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || m_unloaded || !m_lead)
+    // An activation that arrives after a capture hid the editor must not
+    // bring the imaging window back into the picture.
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || !isVisible() || m_unloaded || !m_lead)
         return;
     placeImagingWindow();
     if (!m_lead->isWindowVisible())
