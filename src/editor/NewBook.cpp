@@ -106,4 +106,17 @@ bool applyCaptureResolution(AppState &app, CaptureResolution resolution)
     return true;
 }
 
+NewBookWindowSizes NewBookWindowSizesFor(CaptureResolution resolution)
+{
+    switch (resolution) {
+    case CaptureResolution::R640:
+        return {8400, 8400, 2000};
+    case CaptureResolution::R800:
+        return {0, 0, 5000};
+    case CaptureResolution::NoChange:
+        break;
+    }
+    return {0, 0, 3000};
+}
+
 } // namespace qfm

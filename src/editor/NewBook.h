@@ -35,6 +35,17 @@ enum class CaptureResolution { R640, R800, NoChange };
 /// stays open. "No change" asks nothing.
 bool applyCaptureResolution(AppState &app, CaptureResolution resolution);
 
+/// Window sizes a new book opens with, in twips; 0 keeps the window's own
+/// size on that side. The imaging window starts 5000 high; capturing at
+/// 640 x 480 narrows both windows to 8400 and the imaging window to 2000
+/// high, no change of display makes it 3000 high.
+struct NewBookWindowSizes {
+    int editorWidth = 0;
+    int imagingWidth = 0;
+    int imagingHeight = 0;
+};
+NewBookWindowSizes NewBookWindowSizesFor(CaptureResolution resolution);
+
 /// What the dialog does with a character typed into the name, type or
 /// category box.
 struct TypedCharacterCheck {

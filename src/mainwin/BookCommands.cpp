@@ -2,7 +2,7 @@
 
 #include "book/BookTreeNode.h"
 #include "book/clsLab.h"
-#include "capture/IImagingWindow.h"
+#include "capture/frmLEAD.h"
 #include "core/AppState.h"
 #include "core/Twips.h"
 #include "core/ZipFiles.h"
@@ -94,7 +94,9 @@ void BookCommands::mnuNewTutorial_Click()
                              MessageReporter::Kind::Error);
         return;
     }
-    frmNewLab dialog(m_app, *m_book, newBookTree(), [this](frmNewLab::Resolution resolution) {
+    frmNewLab::Resolution chosen = frmNewLab::Resolution::NoChange;
+    frmNewLab dialog(m_app, *m_book, newBookTree(), [this, &chosen](frmNewLab::Resolution resolution) {
+        chosen = resolution;
         const ShelfOptionValue highRes = GetShelfOption(m_book->TopDir, QStringLiteral("saveHighRes"));
         m_app.VidDisplay.saveHighRes = highRes.toBool().value_or(false);
         if (!applyResolution(resolution))
@@ -110,8 +112,12 @@ void BookCommands::mnuNewTutorial_Click()
         return;
     }
     if (accepted) {
-        // A new book: the imaging window 8400 x 2000 twips below the editor.
-        m_editor->imagingWindow().resizeWindow(QSize(8400 / kTwipsPerPixel, 2000 / kTwipsPerPixel));
+        const NewBookWindowSizes sizes = NewBookWindowSizesFor(chosen);
+        if (sizes.editorWidth > 0)
+            m_editor->resize(sizes.editorWidth / kTwipsPerPixel, m_editor->height());
+        frmLEAD &imaging = m_editor->imagingForm();
+        imaging.resizeWindow(QSize(sizes.imagingWidth > 0 ? sizes.imagingWidth / kTwipsPerPixel : imaging.width(),
+                                   sizes.imagingHeight / kTwipsPerPixel));
         presentEditor(true);
     }
 }

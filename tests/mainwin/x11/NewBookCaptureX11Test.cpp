@@ -5,6 +5,7 @@
 // has the focus, typed page text and title, Next, a second capture, Finish.
 #include "book/clsLab.h"
 #include "capture/frmLEAD.h"
+#include "core/Twips.h"
 #include "core/AppState.h"
 #include "editor/EditorToolbar.h"
 #include "editor/IHtmlEditor.h"
@@ -180,6 +181,8 @@ TEST(NewBookCaptureX11, NewBookWithTwoCapturedPagesIsWrittenPublishedAndShownInT
     ASSERT_EQ(QDir(book.labPath()).canonicalPath(), QDir(bookFolder).canonicalPath());
     // The imaging window stands below the editor.
     EXPECT_EQ(editor->imagingForm().frameGeometry().top(), editor->frameGeometry().bottom() + 1);
+    // Without a change of display the imaging window is 3000 twips high.
+    EXPECT_EQ(editor->imagingForm().height(), 3000 / kTwipsPerPixel);
     // Captures stay on their page.
     editor->toolbar().menuItemClick(QStringLiteral("screenshot"), QStringLiteral("opt_snext"), 0);
     ASSERT_FALSE(app.OptSnapNext);
