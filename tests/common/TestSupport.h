@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <ostream>
 
 #include <sys/resource.h>
@@ -28,6 +29,10 @@ inline void PrintTo(const QStringList &list, std::ostream *os)
 QT_END_NAMESPACE
 
 namespace qfm::test {
+
+/// Serves events until `done` answers true or `ms` milliseconds passed;
+/// answers `done` at the end.
+bool waitUntil(const std::function<bool()> &done, int ms = 30000);
 
 /// Records the messages the code under test would have shown and answers
 /// its questions from a script (default answer: yes / OK).

@@ -5,8 +5,9 @@
 #include "book/clsLab.h"
 #include "editor/IEditorMainHost.h"
 
+#include "TestSupport.h"
+
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 
 #include <functional>
@@ -22,19 +23,6 @@ public:
     void editorClosed(clsLab &) override { ++closed; }
     int closed = 0;
 };
-
-/// Serves events until `done` answers true or `ms` milliseconds passed;
-/// answers `done` at the end.
-inline bool waitUntil(const std::function<bool()> &done, int ms = 20000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
-        if (done())
-            return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return done();
-}
 
 /// Places `book` as the book "Tour" (Tools, Office) on a shelf in `shelf`
 /// and makes its folder.

@@ -6,7 +6,6 @@
 #include "platform/screen/Desktop.h"
 
 #include <QClipboard>
-#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -23,13 +22,6 @@ namespace {
 
 const QColor kRed(200, 40, 40);
 const QColor kDock(40, 160, 40);
-
-void waitUntil(const std::function<bool()> &done)
-{
-    QDeadlineTimer deadline(5000);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 // A frameless window filled with one colour.
 std::unique_ptr<QWidget> colourWindow(const QRect &rect, QColor colour)

@@ -22,7 +22,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -33,19 +32,9 @@
 #include <QTimer>
 
 using namespace qfm;
+using qfm::test::waitUntil;
 
 namespace {
-
-bool waitUntil(const std::function<bool()> &done, int ms = 30000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
-        if (done())
-            return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return done();
-}
 
 // Runs xdotool and waits for it; its events then wait in our queue.
 bool xdotool(const QStringList &arguments)

@@ -19,7 +19,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -36,21 +35,11 @@
 #include <QTreeWidget>
 
 using namespace qfm;
+using qfm::test::waitUntil;
 
 namespace {
 
 const char *const kBook = "Sample Topic/Sample Subtopic/Books/Sample Quillframe";
-
-bool waitUntil(const std::function<bool()> &done, int ms = 30000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
-        if (done())
-            return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    return done();
-}
 
 void key(QWidget *target, int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
