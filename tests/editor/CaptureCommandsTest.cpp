@@ -11,6 +11,7 @@
 #include "editor/EditorToolbar.h"
 #include "editor/FakeHtmlEditor.h"
 #include "editor/PageEditorSession.h"
+#include "EditorTestSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -145,15 +146,10 @@ struct Capture {
     Capture()
     {
         app.reporter = &reporter;
-        book.TopDir = dir.path() + QLatin1Char('/');
-        book.LabType = QStringLiteral("Tools");
-        book.LabCategory = QStringLiteral("Office");
-        book.CurrentFormat = QStringLiteral("Book");
-        book.LabName = QStringLiteral("Tour");
+        test::placeTourBook(book, dir.path());
         book.DefaultAuthor = QStringLiteral("Ann");
         book.DefaultEmail = QStringLiteral("ann@example.org");
         book.DefaultCopyright = QStringLiteral("Copyright 2026");
-        QDir().mkpath(book.labPath());
         toolbar.build(&bar);
         host.book = &book;
         host.visible = true;

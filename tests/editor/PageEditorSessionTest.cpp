@@ -6,6 +6,7 @@
 #include "editor/EditorToolbar.h"
 #include "editor/FakeHtmlEditor.h"
 #include "editor/PageEditorSession.h"
+#include "EditorTestSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -58,14 +59,9 @@ struct Editor {
     {
         app.reporter = &reporter;
         app.LangTexts.table().set(QStringLiteral("edts"), QStringLiteral("Editing"));
-        book.TopDir = dir.path() + QLatin1Char('/');
-        book.LabType = QStringLiteral("Tools");
-        book.LabCategory = QStringLiteral("Office");
-        book.CurrentFormat = QStringLiteral("Book");
-        book.LabName = QStringLiteral("Tour");
+        test::placeTourBook(book, dir.path());
         book.DefaultAuthor = QStringLiteral("Ann");
         book.DefaultCopyright = QStringLiteral("Copyright 2026");
-        QDir().mkpath(book.labPath());
         toolbar.build(&bar);
     }
     QString bookFile() const { return book.labPath() + QStringLiteral("qframe.xml"); }
