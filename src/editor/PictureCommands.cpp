@@ -46,6 +46,7 @@ void PictureCommands::registerOn(EditorToolbar &toolbar)
         mnuGetVid_Click();
         m_context.editor.DisplayOldPic();
     });
+    toolbar.setHandler(QStringLiteral("videolink"), [this] { mnuVideoLink_Click(); });
     toolbar.setHandler(QStringLiteral("arrow"), [this] { mnuFloatArrow_Click(); });
     toolbar.setHandler(QStringLiteral("numarrow"), [this] { mnuFloatNumArrow_Click(); });
     toolbar.setHandler(QStringLiteral("undo"), [this] { mnuUndo_Click(); });
@@ -79,6 +80,24 @@ void PictureCommands::mnuGetPic_Click()
     // The picture-loaded step makes it the page's picture, fits it into the
     // limits and runs the finishing step once; a failure is reported there.
     imaging.loadPicture(file);
+}
+
+void PictureCommands::mnuVideoLink_Click()
+{
+    clsLab *lab = m_context.editor.CurrentLab();
+    if (!lab || !m_context.chooseVideoLink)
+        return;
+    const std::optional<MediaDescriptor> chosen = m_context.chooseVideoLink(lab->CurrentPic());
+    if (!chosen || chosen->vid.isEmpty())
+        return;
+    MediaDescriptor media = *chosen;
+    media.height = lab->CurrentMediaHeight().toString();
+    media.width = lab->CurrentMediaWidth().toString();
+    Status stored = CheckMediaDescriptor(media, LoadVideoProviders(m_context.app.ProgramFolder));
+    if (stored)
+        stored = lab->setCurrentPic(BuildMediaDescriptor(media));
+    if (!stored)
+        m_context.app.reporter->show(stored.message(), MessageReporter::Kind::Error);
 }
 
 QStringList PictureCommands::videoFilters(const QStringList &types)

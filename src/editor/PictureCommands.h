@@ -1,11 +1,15 @@
 #pragma once
 
 #include "capture/IResizeDialog.h"
+#include "capture/VideoMedia.h"
 #include "overlays/IOverlayHost.h"
 
 #include <QRect>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <optional>
 
 namespace qfm {
 
@@ -27,6 +31,9 @@ struct PictureCommandContext {
     ICaptureService &capture;
     IFilePicker &files;
     IResizeDialog &resizeDialog;
+    /// The video link dialog, opened for the page's picture field: the
+    /// provider and video id chosen, or nothing when it was cancelled.
+    std::function<std::optional<MediaDescriptor>(const QString &pictureField)> chooseVideoLink;
 };
 
 /// The page editor's commands that put a picture or a video file on the
@@ -41,7 +48,7 @@ public:
     explicit PictureCommands(const PictureCommandContext &context);
 
     /// Registers the commands on the editor's toolbar keys: "photo",
-    /// "video", "arrow", "numarrow" and the drop-down entries "undo",
+    /// "video", "videolink", "arrow", "numarrow" and the drop-down entries "undo",
     /// "crop" and "resize". After the video command the page is shown again.
     void registerOn(EditorToolbar &toolbar);
 
@@ -54,6 +61,11 @@ public:
     /// page's medium. Names of the book's own files are refused; an existing
     /// file of that name is replaced only when the user agrees.
     void mnuGetVid_Click();
+    /// A provider's video chosen in the video link dialog becomes the page's
+    /// medium, with the page's own size. A cancelled dialog or an empty id
+    /// stores nothing; a provider not in the list or an id that is not one
+    /// plain name is refused. The page is not shown again here.
+    void mnuVideoLink_Click();
     /// A new arrow pointing left near the middle of the screen.
     void mnuFloatArrow_Click();
     /// A new numbered marker: 1 to 9 in the order they are made, "1" from

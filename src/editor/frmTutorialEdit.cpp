@@ -7,6 +7,7 @@
 #include "capture/PagePictures.h"
 #include "capture/WebVideoPreview.h"
 #include "capture/frmLEAD.h"
+#include "capture/frmVideoLinkSelect.h"
 #include "core/AppState.h"
 #include "core/Procedures.h"
 #include "core/windows/FormTranslator.h"
@@ -128,7 +129,14 @@ void frmTutorialEdit::buildImaging()
     m_files = std::make_unique<QtFilePicker>(this);
     m_resizeDialog = std::make_unique<ResizeDialogRunner>(m_app, this);
     m_pictureCommands = std::make_unique<PictureCommands>(
-        PictureCommandContext{m_app, *this, *m_lead, *m_captureService, *m_files, *m_resizeDialog});
+        PictureCommandContext{m_app, *this, *m_lead, *m_captureService, *m_files, *m_resizeDialog,
+                              [this](const QString &pictureField) -> std::optional<MediaDescriptor> {
+                                  frmVideoLinkSelect dialog(m_app, pictureField,
+                                                            std::make_unique<WebVideoPreview>(), this);
+                                  if (dialog.exec() != QDialog::Accepted)
+                                      return std::nullopt;
+                                  return MediaDescriptor{dialog.provider(), dialog.videoId(), {}, {}};
+                              }});
 }
 
 IImagingWindow &frmTutorialEdit::imagingWindow()

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace qfm;
 using namespace qfm::test;
 
@@ -33,7 +35,10 @@ struct Commands {
     explicit Commands(CaptureFixture &f)
         : capture({f.app, pictures, desktop, clipboard, [&f] { return &f.lab; }}),
           imaging(f.app, pictures, f.editor, capture),
-          commands({f.app, f.editor, imaging, capture, files, dialog})
+          commands({f.app, f.editor, imaging, capture, files, dialog, [this](const QString &pictureField) {
+                        videoLinkAsked << pictureField;
+                        return videoLink;
+                    }})
     {
         f.app.ProgramFolder = kProgramFolder;
         f.app.VidDisplay.maxWidth = 640;
@@ -56,6 +61,9 @@ struct Commands {
     frmLEAD imaging;
     FakeFilePicker files;
     FakeResizeDialog dialog;
+    // The video link dialog's answer, and the picture fields it was opened for.
+    std::optional<MediaDescriptor> videoLink;
+    QStringList videoLinkAsked;
     PictureCommands commands;
 };
 
@@ -167,6 +175,45 @@ TEST(PictureCommands, VideoFileIsCopiedAndBecomesThePagesMedium)
     c.commands.mnuGetVid_Click();
     EXPECT_TRUE(f.reporter.messages.isEmpty()) << f.reporter.texts().join(QLatin1Char('\n'));
     EXPECT_EQ(bytesOf(f.book(QStringLiteral("Demo_1.webm"))), bytesOf(chosen));
+}
+
+TEST(PictureCommands, VideoLinkStoresAProvidersVideoWithThePagesSize)
+{
+    const QString picture = QStringLiteral("pic02.png");
+    struct Case {
+        const char *name;
+        std::optional<MediaDescriptor> answer;
+        QString stored;  // empty: the picture field stays as it was
+        bool reported;
+    };
+    const Case cases[] = {
+        {"cancelled", std::nullopt, {}, false},
+        {"no video id", MediaDescriptor{QStringLiteral("youtube"), {}, {}, {}}, {}, false},
+        {"a provider of the list; the dialog's size is not the page's",
+         MediaDescriptor{QStringLiteral("vimeo"), QStringLiteral("76979871"), QStringLiteral("9"), QStringLiteral("9")},
+         QStringLiteral("{provider:'vimeo',vid:'76979871',height:'323',width:'400'}"), false},
+        {"a provider not in the list", MediaDescriptor{QStringLiteral("evil.example"), QStringLiteral("x1"), {}, {}},
+         {}, true},
+        {"an id that is no plain name",
+         MediaDescriptor{QStringLiteral("youtube"), QStringLiteral("a'},x:{'"), {}, {}}, {}, true},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        CaptureFixture f(2);
+        Commands c(f);
+        f.lab.setCurrentPic(picture);
+        f.lab.setCurrentMediaHeight(QStringLiteral("323"));
+        f.lab.setCurrentMediaWidth(QStringLiteral("400"));
+        c.videoLink = row.answer;
+
+        c.commands.mnuVideoLink_Click();
+
+        EXPECT_EQ(c.videoLinkAsked, QStringList{picture});
+        EXPECT_EQ(f.lab.CurrentPic(), row.stored.isEmpty() ? picture : row.stored);
+        EXPECT_EQ(f.reporter.messages.size(), row.reported ? 1 : 0) << f.reporter.texts().join(QLatin1Char('\n'));
+        // The page is not shown again by the command itself.
+        EXPECT_EQ(f.editor.calls.count(QStringLiteral("DisplayOldPic")), 0);
+    }
 }
 
 TEST(PictureCommands, VideoFileNamesThatCannotBeTheBooksAreRefused)
@@ -312,6 +359,8 @@ TEST(PictureCommands, ToolbarKeysRunTheCommands)
     EXPECT_EQ(f.editor.calls.count(QStringLiteral("DisplayOldPic")), 1);
     toolbar.menuItemClick(QStringLiteral("photo"), QStringLiteral("resize"), 0);
     EXPECT_EQ(c.dialog.asked, 1);
+    toolbar.buttonClick(QStringLiteral("videolink"));
+    EXPECT_EQ(c.videoLinkAsked.size(), 1);
     toolbar.buttonClick(QStringLiteral("numarrow"));
     EXPECT_EQ(c.commands.NumberCount(), 1);
     UnloadOverlays();
