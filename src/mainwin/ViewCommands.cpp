@@ -1,5 +1,9 @@
 #include "mainwin/ViewCommands.h"
 
+#include "platform/fs/FileSys.h"
+
+#include <QFileInfo>
+
 namespace qfm {
 
 const PageViewKind &slideView()
@@ -39,6 +43,24 @@ std::optional<QString> viewPageAddress(const QString &address, const PageViewKin
     if (!page.contains(QLatin1String("slide")) && !page.contains(QLatin1String("qframe")))
         return std::nullopt;
     return address.left(slash + 1) + QLatin1String(view.pageFile);
+}
+
+std::optional<QUrl> finalVersionAddress(const QUrl &address)
+{
+    const QString path = address.path();
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return std::nullopt;
+    const QString folder = path.left(slash);
+    QString finalName = QStringLiteral("Final");
+    if (address.isLocalFile()) {
+        const QFileInfo onDisk(FileSys::resolveName(folder, finalName));
+        if (onDisk.isDir())
+            finalName = onDisk.fileName();
+    }
+    QUrl result = address;
+    result.setPath(folder + QLatin1Char('/') + finalName + path.mid(slash));
+    return result;
 }
 
 } // namespace qfm

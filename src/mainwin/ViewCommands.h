@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 #include <array>
 #include <optional>
@@ -26,5 +27,11 @@ const std::array<const PageViewKind *, 3> &pageViewKinds();
 /// book's page of that view when a book page is shown; nothing for the blank
 /// page or any other page.
 std::optional<QString> viewPageAddress(const QString &address, const PageViewKind &view);
+
+/// The final copy of the page at `address`: the same page in the book
+/// folder's "Final" subfolder (for a page on this machine, the subfolder as
+/// it is spelt on disk when one exists in any letter case). Nothing for an
+/// address without a "/".
+std::optional<QUrl> finalVersionAddress(const QUrl &address);
 
 } // namespace qfm

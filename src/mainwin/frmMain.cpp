@@ -272,6 +272,20 @@ void frmMain::showView(const PageViewKind &view)
         showPage(*address);
 }
 
+void frmMain::mnuFinalVersion_Click()
+{
+    QCoreApplication::processEvents();
+    const QUrl shown = m_browser->address();
+    const std::optional<QUrl> final = finalVersionAddress(shown);
+    if (!final) {
+        m_app.reporter->show(QStringLiteral("Final Version button click: the page on screen has no folder: ") +
+                                 shown.toString(),
+                             MessageReporter::Kind::Error);
+        return;
+    }
+    m_browser->navigate(*final);
+}
+
 void frmMain::placeWindow()
 {
     QScreen *screen = QGuiApplication::primaryScreen();

@@ -74,6 +74,10 @@ public:
     /// tree's font. Runs whenever the window becomes the active window.
     void activated();
 
+    /// Shows the final copy of the page on screen (the same page in the
+    /// book's "Final" folder). No menu item carries it.
+    void mnuFinalVersion_Click();
+
     ShelfTree &shelfTree() const { return *m_tree; }
     MainMenus &menus() const { return *m_menus; }
     IBrowserPane &browser() const { return *m_browser; }

@@ -96,3 +96,28 @@ TEST(ViewCommands, BookPagesFollowTheView)
             EXPECT_FALSE(result.has_value()) << c.address;
     }
 }
+
+TEST(ViewCommands, FinalVersionIsTheSamePageInTheBooksFinalFolder)
+{
+    QTemporaryDir shelf;
+    const QString book = shelf.path() + QStringLiteral("/T/C/Books/MyBook");
+    ASSERT_TRUE(QDir().mkpath(book + QStringLiteral("/final")));
+    ASSERT_TRUE(QDir().mkpath(shelf.path() + QStringLiteral("/Other")));
+    struct Case {
+        QUrl address;
+        std::optional<QUrl> expected;
+    } cases[] = {
+        {QUrl(QStringLiteral("http://host/shelf/MyBook/slide01.htm")),
+         QUrl(QStringLiteral("http://host/shelf/MyBook/Final/slide01.htm"))},
+        // On this machine the folder as it is spelt on disk.
+        {QUrl::fromLocalFile(book + QStringLiteral("/slide03.htm")),
+         QUrl::fromLocalFile(book + QStringLiteral("/final/slide03.htm"))},
+        {QUrl::fromLocalFile(shelf.path() + QStringLiteral("/Other/qframe.htm")),
+         QUrl::fromLocalFile(shelf.path() + QStringLiteral("/Other/Final/qframe.htm"))},
+        {QUrl(QStringLiteral("about:blank")), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.address.toString().toStdString());
+        EXPECT_EQ(finalVersionAddress(c.address), c.expected);
+    }
+}
