@@ -106,7 +106,7 @@ bool applyCaptureResolution(AppState &app, CaptureResolution resolution)
     return true;
 }
 
-NewBookWindowSizes NewBookWindowSizesFor(CaptureResolution resolution)
+EditorWindowSizes NewBookWindowSizes(CaptureResolution resolution)
 {
     switch (resolution) {
     case CaptureResolution::R640:
@@ -117,6 +117,13 @@ NewBookWindowSizes NewBookWindowSizesFor(CaptureResolution resolution)
         break;
     }
     return {0, 0, 3000};
+}
+
+EditorWindowSizes BookPropertiesWindowSizes(CaptureResolution resolution)
+{
+    if (resolution == CaptureResolution::R800)
+        return {0, 0, 2000};
+    return NewBookWindowSizes(resolution);
 }
 
 } // namespace qfm

@@ -35,16 +35,20 @@ enum class CaptureResolution { R640, R800, NoChange };
 /// stays open. "No change" asks nothing.
 bool applyCaptureResolution(AppState &app, CaptureResolution resolution);
 
-/// Window sizes a new book opens with, in twips; 0 keeps the window's own
-/// size on that side. The imaging window starts 5000 high; capturing at
-/// 640 x 480 narrows both windows to 8400 and the imaging window to 2000
-/// high, no change of display makes it 3000 high.
-struct NewBookWindowSizes {
+/// Sizes the editor and the imaging window take when a dialog opens the
+/// editor, in twips; 0 keeps the window's own size on that side.
+struct EditorWindowSizes {
     int editorWidth = 0;
     int imagingWidth = 0;
     int imagingHeight = 0;
 };
-NewBookWindowSizes NewBookWindowSizesFor(CaptureResolution resolution);
+/// After the new-book dialog: the imaging window starts 5000 high;
+/// capturing at 640 x 480 narrows both windows to 8400 and the imaging
+/// window to 2000 high, no change of display makes it 3000 high.
+EditorWindowSizes NewBookWindowSizes(CaptureResolution resolution);
+/// After the book-properties dialog: as for a new book, but capturing at
+/// 800 x 600 also makes the imaging window 2000 high.
+EditorWindowSizes BookPropertiesWindowSizes(CaptureResolution resolution);
 
 /// What the dialog does with a character typed into the name, type or
 /// category box.

@@ -112,12 +112,7 @@ void BookCommands::mnuNewTutorial_Click()
         return;
     }
     if (accepted) {
-        const NewBookWindowSizes sizes = NewBookWindowSizesFor(chosen);
-        if (sizes.editorWidth > 0)
-            m_editor->resize(sizes.editorWidth / kTwipsPerPixel, m_editor->height());
-        frmLEAD &imaging = m_editor->imagingForm();
-        imaging.resizeWindow(QSize(sizes.imagingWidth > 0 ? sizes.imagingWidth / kTwipsPerPixel : imaging.width(),
-                                   sizes.imagingHeight / kTwipsPerPixel));
+        sizeEditorWindows(NewBookWindowSizes(chosen));
         presentEditor(true);
     }
 }
@@ -163,7 +158,9 @@ void BookCommands::mnuEdit_Click()
     m_tree.setEditNode(node);
     // The book-properties dialog saves the book's fields and opens the
     // editor; the main window hides once the dialog has gone.
-    frmEdit dialog(m_app, *m_book, node.tag(), [this](frmEdit::Resolution resolution) {
+    frmEdit::Resolution chosen = frmEdit::Resolution::NoChange;
+    frmEdit dialog(m_app, *m_book, node.tag(), [this, &chosen](frmEdit::Resolution resolution) {
+        chosen = resolution;
         if (!applyResolution(resolution))
             return false;
         loadEditor();
@@ -175,8 +172,10 @@ void BookCommands::mnuEdit_Click()
         m_book.reset();
         return;
     }
-    if (accepted)
+    if (accepted) {
+        sizeEditorWindows(BookPropertiesWindowSizes(chosen));
         presentEditor(true);
+    }
 }
 
 void BookCommands::mnuEdit2_Click()
@@ -232,6 +231,15 @@ bool BookCommands::loadEditor()
             m_book.reset();
     });
     return editor->load();
+}
+
+void BookCommands::sizeEditorWindows(const EditorWindowSizes &sizes)
+{
+    if (sizes.editorWidth > 0)
+        m_editor->resize(sizes.editorWidth / kTwipsPerPixel, m_editor->height());
+    frmLEAD &imaging = m_editor->imagingForm();
+    imaging.resizeWindow(QSize(sizes.imagingWidth > 0 ? sizes.imagingWidth / kTwipsPerPixel : imaging.width(),
+                               sizes.imagingHeight / kTwipsPerPixel));
 }
 
 void BookCommands::presentEditor(bool hideMainWindow)

@@ -60,6 +60,8 @@ private:
     bool editorAlreadyOpen();
     /// Makes the editor window on the current book and runs its load steps.
     bool loadEditor();
+    /// Gives the editor and its imaging window the sizes a dialog asks for.
+    void sizeEditorWindows(const EditorWindowSizes &sizes);
     /// Shows the loaded editor (hiding the main window when asked).
     void presentEditor(bool hideMainWindow);
     /// A new book object from the selected book node, with the shelf's
