@@ -1,6 +1,7 @@
 #include "mainwin/frmBookOptions.h"
 
 #include "core/windows/FormTranslator.h"
+#include "core/windows/WindowProcedures.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -18,20 +19,15 @@ frmBookOptions::frmBookOptions(AppState &app, const QString &bookFolder, QWidget
     txtSoundFile->setObjectName(QStringLiteral("txtSoundFile"));
     txtSlideSeconds = new QLineEdit(this);
     txtSlideSeconds->setObjectName(QStringLiteral("txtSlideSeconds"));
-    btnOK = new QPushButton(QStringLiteral("ok"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnCancel = new QPushButton(QStringLiteral("cncl"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    const OkCancelRow okCancel = MakeOkCancelRow(this, false);
+    btnOK = okCancel.ok;
+    btnCancel = okCancel.cancel;
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Sound file"), txtSoundFile);
     form->addRow(QStringLiteral("Seconds per page"), txtSlideSeconds);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addLayout(okCancel.row);
 
     TranslateForm(this, m_app.LangTexts);
     setWindowTitle(QStringLiteral("Book Options"));

@@ -1,6 +1,7 @@
 #include "mainwin/frmBookshelfList.h"
 
 #include "core/windows/FormTranslator.h"
+#include "core/windows/WindowProcedures.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,18 +25,13 @@ frmBookshelfList::frmBookshelfList(AppState &app, const QStringList &entries, QW
     List1 = new QListWidget(this);
     List1->setObjectName(QStringLiteral("List1"));
     List1->setSelectionMode(QAbstractItemView::MultiSelection);
-    btnOK = new QPushButton(QStringLiteral("ok"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnCancel = new QPushButton(QStringLiteral("cncl"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    const OkCancelRow okCancel = MakeOkCancelRow(this, false);
+    btnOK = okCancel.ok;
+    btnCancel = okCancel.cancel;
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(Label1);
     layout->addWidget(List1, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(okCancel.row);
     resize(360, 320);
 
     TranslateForm(this, m_app.LangTexts);

@@ -1,6 +1,7 @@
 #include "mainwin/frmQframeOptions.h"
 
 #include "core/windows/FormTranslator.h"
+#include "core/windows/WindowProcedures.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -21,19 +22,13 @@ frmQframeOptions::frmQframeOptions(AppState &app, const QString &bookFolder_, co
     Label1->setWordWrap(true);
     txtCopyright = new QLineEdit(this);
     txtCopyright->setObjectName(QStringLiteral("txtCopyright"));
-    btnOK = new QPushButton(QStringLiteral("ok"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("cncl"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    const OkCancelRow okCancel = MakeOkCancelRow(this, true);
+    btnOK = okCancel.ok;
+    btnCancel = okCancel.cancel;
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(Label1);
     layout->addWidget(txtCopyright);
-    layout->addLayout(buttons);
+    layout->addLayout(okCancel.row);
     resize(420, 160);
 
     TranslateForm(this, m_app.LangTexts);

@@ -3,11 +3,28 @@
 #include "core/windows/frmNotice.h"
 
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
 namespace qfm {
+
+OkCancelRow MakeOkCancelRow(QWidget *dialog, bool okIsDefault)
+{
+    OkCancelRow made;
+    made.ok = new QPushButton(QStringLiteral("ok"), dialog);
+    made.ok->setObjectName(QStringLiteral("btnOK"));
+    made.ok->setDefault(okIsDefault);
+    made.cancel = new QPushButton(QStringLiteral("cncl"), dialog);
+    made.cancel->setObjectName(QStringLiteral("btnCancel"));
+    made.row = new QHBoxLayout;
+    made.row->addStretch(1);
+    made.row->addWidget(made.ok);
+    made.row->addWidget(made.cancel);
+    return made;
+}
 
 void CenterForm(QWidget *form)
 {

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QHBoxLayout;
+class QPushButton;
 class QWidget;
 
 namespace qfm {
@@ -14,6 +16,17 @@ void CenterForm(QWidget *form);
 /// Lets the user drag a window without a title bar: called from its
 /// mouse-press handler, hands the move to the window manager.
 void DragForm(QWidget *form);
+
+/// The OK and Cancel buttons of a dialog, named "btnOK" and "btnCancel"
+/// and captioned with the language ids "ok" and "cncl" (the form's
+/// translation puts the texts in), at the right of their own row.
+struct OkCancelRow {
+    QPushButton *ok = nullptr;
+    QPushButton *cancel = nullptr;
+    QHBoxLayout *row = nullptr;
+};
+/// `okIsDefault`: Enter in the dialog presses OK.
+OkCancelRow MakeOkCancelRow(QWidget *dialog, bool okIsDefault);
 
 /// Shows the notice window modally with a text.
 void ShowNotice(const LanguageTexts &texts, const QString &text, QWidget *parent = nullptr);

@@ -2,6 +2,7 @@
 
 #include "core/ProgramOptions.h"
 #include "core/windows/FormTranslator.h"
+#include "core/windows/WindowProcedures.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -16,18 +17,12 @@ frmGetNum::frmGetNum(AppState &app, QWidget *parent) : QDialog(parent), m_app(ap
     CSSpin1 = new QSpinBox(this);
     CSSpin1->setObjectName(QStringLiteral("CSSpin1"));
     CSSpin1->setRange(0, 255);
-    btnOK = new QPushButton(QStringLiteral("ok"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("cncl"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    const OkCancelRow okCancel = MakeOkCancelRow(this, true);
+    btnOK = okCancel.ok;
+    btnCancel = okCancel.cancel;
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(CSSpin1);
-    layout->addLayout(buttons);
+    layout->addLayout(okCancel.row);
 
     connect(btnOK, &QPushButton::clicked, this, &frmGetNum::btnOK_Click);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);

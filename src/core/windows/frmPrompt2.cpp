@@ -1,6 +1,7 @@
 #include "core/windows/frmPrompt2.h"
 
 #include "core/windows/FormTranslator.h"
+#include "core/windows/WindowProcedures.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -21,20 +22,13 @@ frmPrompt2::frmPrompt2(AppState &app, IShelfTree &tree, const QString &zipFile, 
     List1 = new QListWidget(this);
     List1->setObjectName(QStringLiteral("List1"));
     List1->setSelectionMode(QAbstractItemView::SingleSelection);
-    btnOK = new QPushButton(QStringLiteral("ok"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("cncl"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    const OkCancelRow okCancel = MakeOkCancelRow(this, true);
+    btnOK = okCancel.ok;
+    btnCancel = okCancel.cancel;
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(lblPrompt1);
     layout->addWidget(List1, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(okCancel.row);
     resize(320, 280);
 
     connect(List1, &QListWidget::itemSelectionChanged, this, &frmPrompt2::selectionChanged);
