@@ -8,6 +8,7 @@
 #include "mainwin/ShelfTree.h"
 #include "platform/fs/FileSys.h"
 #include "platform/net/NetworkState.h"
+#include "BuiltProgram.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -79,9 +80,7 @@ TEST(MainWindowX11, TreeShowsShelvesAndBooksAndTheBrowserShowsTheirPages)
 {
     QTemporaryDir dir;
     const qfm::test::ScopedHome home(dir.filePath(QStringLiteral("home")));
-    for (const char *folder : {"lang", "bookshelf_files", "bookshelf_files_lib"})
-        ASSERT_TRUE(FileSys::copyFolder(QStringLiteral(QFM_BUILT_PROGRAM_DIR "/") + QLatin1String(folder),
-                                        dir.filePath(QLatin1String(folder)), true));
+    ASSERT_TRUE(qfm::test::copyBuiltTemplates(dir.path()));
     const QString shelf = dir.filePath(QStringLiteral("Team Shelf"));
     const QString books = shelf + QStringLiteral("/Guides/Software/Books");
     writeBook(books + QStringLiteral("/Alpha Book"), QStringLiteral("Alpha"));

@@ -9,6 +9,7 @@
 #include "mainwin/ShelfTree.h"
 #include "platform/fs/FileSys.h"
 #include "platform/net/NetworkState.h"
+#include "BuiltProgram.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -114,9 +115,7 @@ TEST(NewBookshelfX11, ANewShelfWithThePaperTemplateShowsInTheTreeAndTheBrowser)
 {
     QTemporaryDir dir;
     const qfm::test::ScopedHome home(dir.filePath(QStringLiteral("home")));
-    for (const char *folder : {"lang", "bookshelf_files", "bookshelf_files_lib"})
-        ASSERT_TRUE(FileSys::copyFolder(QStringLiteral(QFM_BUILT_PROGRAM_DIR "/") + QLatin1String(folder),
-                                        dir.filePath(QLatin1String(folder)), true));
+    ASSERT_TRUE(qfm::test::copyBuiltTemplates(dir.path()));
     qfm::test::writeFile(dir.filePath(QStringLiteral("qfconfig.xml")),
                          "<?xml version=\"1.0\"?><configuration><settings>"
                          "<setting><key>showTips</key><value>False</value></setting>"

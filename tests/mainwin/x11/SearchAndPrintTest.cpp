@@ -12,6 +12,7 @@
 #include "mainwin/ShelfTree.h"
 #include "platform/fs/FileSys.h"
 #include "platform/net/NetworkState.h"
+#include "BuiltProgram.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -117,9 +118,7 @@ TEST(SearchAndPrintX11, CtrlFFindsTheSampleBookAndItPrintsToAPdfFile)
 {
     QTemporaryDir dir;
     const qfm::test::ScopedHome home(dir.filePath(QStringLiteral("home")));
-    for (const char *folder : {"lang", "bookshelf_files", "bookshelf_files_lib"})
-        ASSERT_TRUE(FileSys::copyFolder(QStringLiteral(QFM_BUILT_PROGRAM_DIR "/") + QLatin1String(folder),
-                                        dir.filePath(QLatin1String(folder)), true));
+    ASSERT_TRUE(qfm::test::copyBuiltTemplates(dir.path()));
     const QString shelf = dir.filePath(QStringLiteral("bookshelf_files_lib/quillframe default"));
     const QString bookFolder = FileSys::join(shelf, QLatin1String(kBook));
     ASSERT_TRUE(QFile::exists(bookFolder + QStringLiteral("/slide04.htm")));

@@ -10,6 +10,7 @@
 #include "publish/ShelfOptionsReader.h"
 #include "publish/clsLabLib.h"
 
+#include "PageChecks.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,6 @@ namespace qfm {
 namespace {
 
 const QString kProgram = QStringLiteral(QFM_BUILT_PROGRAM_DIR);
-const QString kScript = QStringLiteral(QFM_SOURCE_DIR "/tests/publish/e2e/check-pages.mjs");
 
 // Occurs on page 3 of the second book and nowhere else.
 const QString kRareWord = QStringLiteral("Vermiculite");
@@ -258,14 +258,12 @@ TEST_F(PublishedShelfTest, PagesLoadNavigateAndSearchInChromium)
     const QString planFile = dir.path() + QStringLiteral("/plan.json");
     test::writeFile(planFile, QJsonDocument(plan).toJson());
 
-    QProcess node;
-    node.setProcessChannelMode(QProcess::MergedChannels);
-    node.start(QStringLiteral("node"), {kScript, planFile});
-    ASSERT_TRUE(node.waitForStarted(10000));
-    ASSERT_TRUE(node.waitForFinished(180000)) << "the browser checks did not end";
-    const QString output = QString::fromUtf8(node.readAll());
-    EXPECT_EQ(node.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(node.exitCode(), 0) << output.toStdString();
+    const test::PageCheckRun run = test::runPageChecks(planFile);
+    ASSERT_TRUE(run.started);
+    ASSERT_TRUE(run.finished) << "the browser checks did not end";
+    const QString &output = run.output;
+    EXPECT_EQ(run.status, QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode, 0) << output.toStdString();
     // Every page listed above was checked.
     for (const QString &check :
          {QStringLiteral("loads without errors"), QStringLiteral("shows no mark-up as text"),

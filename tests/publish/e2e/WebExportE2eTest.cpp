@@ -11,6 +11,7 @@
 #include "publish/WebExport.h"
 #include "publish/clsLabLib.h"
 
+#include "PageChecks.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,6 @@ namespace qfm {
 namespace {
 
 const QString kProgram = QStringLiteral(QFM_BUILT_PROGRAM_DIR);
-const QString kScript = QStringLiteral(QFM_SOURCE_DIR "/tests/publish/e2e/check-pages.mjs");
 const QString kSample = QStringLiteral(
     QFM_SOURCE_DIR "/resources/sample-book/Sample Topic/Sample Subtopic/Books/Sample Quillframe");
 
@@ -148,14 +148,12 @@ TEST(WebExportE2e, ExportedShelfWorksFromAWebServer)
     const QString planFile = dir.path() + QStringLiteral("/web-plan.json");
     test::writeFile(planFile, QJsonDocument(plan).toJson());
 
-    QProcess node;
-    node.setProcessChannelMode(QProcess::MergedChannels);
-    node.start(QStringLiteral("node"), {kScript, planFile});
-    ASSERT_TRUE(node.waitForStarted(10000));
-    ASSERT_TRUE(node.waitForFinished(180000)) << "the browser checks did not end";
-    const QString output = QString::fromUtf8(node.readAll());
-    EXPECT_EQ(node.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(node.exitCode(), 0) << output.toStdString();
+    const test::PageCheckRun run = test::runPageChecks(planFile);
+    ASSERT_TRUE(run.started);
+    ASSERT_TRUE(run.finished) << "the browser checks did not end";
+    const QString &output = run.output;
+    EXPECT_EQ(run.status, QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode, 0) << output.toStdString();
     EXPECT_EQ(output.count(QStringLiteral("loads without errors")), pages.size())
         << output.toStdString();
     if (!keep.isEmpty())
