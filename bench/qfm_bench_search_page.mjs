@@ -1,19 +1,24 @@
 // Times the search page of a published shelf in headless Chromium: a rare
 // word and a word found on every page, each searched ROUNDS times, one page
-// load per search as a reader's query does. Prints milliseconds; it is no
-// test and asserts nothing.
+// load per search as a reader's query does, beside the same page with its
+// scripts removed (the navigation's own floor). Prints milliseconds and
+// ratios; it is no test and asserts nothing.
 //
 //   node bench/qfm_bench_search_page.mjs [--build BUILD_DIR] [--books 100]
 //        [--pages 20] [--out DIR] [--rounds 9] [--serve]
 //        [--rare WORD] [--common WORD]
 //
 // The shelf is made by BUILD_DIR/bench/qfm_bench_publish (N books x M pages,
-// 2,000 pages by default) in --out, or in a temporary folder. The timed page
+// 2,000 pages by default) in --out, or in a temporary folder; BUILD_DIR is
+// the build folder beside this script's folder unless given. The timed page
 // is a copy of the shelf's search.htm, search.bench.htm, with two marks
 // added: one before qframe_urls.js runs and one between it and qfsearch.js
 // (deferred scripts run in their document order). An observer started at
 // the second mark notes when the first hit enters the result list and when
-// the last one does. Reported, as median and best of the rounds:
+// the last one does. The reference page, search.bare.htm, is search.htm
+// without any script. A probe put into every page before its own scripts
+// notes the frames drawn and the main thread's long tasks. Reported, as
+// median and best of the rounds:
 //   page ready     from the start of the navigation until the page is
 //                  parsed and its deferred scripts begin: the browser's
 //                  own work, the same for every word;
@@ -21,18 +26,27 @@
 //                  shelf's texts (qframe_urls.js), building the index, the
 //                  search and the first hits (the answer's time);
 //   search script  the same from the start of qfsearch.js;
-//   all hits       from the start of qfsearch.js to the last hit listed.
+//   all hits       from the start of qfsearch.js to the last hit listed;
+//   hits shown     from the start of the navigation (the reader's Enter) to
+//                  the first frame drawn after the page was parsed with its
+//                  first hits (for the bare page: after it was parsed);
+//   ratio          hits shown over the bare page's;
+//   longest task   the longest task on the page's main thread that began
+//                  after the first hits were listed (the browser reports
+//                  tasks of 50 ms and more; "-" for none);
+//   frame gap      the longest time between two frames after the first
+//                  hits until the last hit was listed and drawn.
 // With --serve the shelf is served by an HTTP server on the loopback
 // address instead of being opened from the disk.
 import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
-import { extname, join, normalize, resolve, sep } from 'node:path';
-import { pathToFileURL } from 'node:url';
+import { dirname, extname, join, normalize, resolve, sep } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 
 function options() {
-  const o = { build: 'build', books: 100, pages: 20, out: '', rounds: 9, serve: false, rare: '', common: 'menu' };
+  const o = { build: resolve(dirname(fileURLToPath(import.meta.url)), '..', 'build'), books: 100, pages: 20, out: '', rounds: 9, serve: false, rare: '', common: 'menu' };
   const args = process.argv.slice(2);
   for (let i = 0; i < args.length; i++) {
     const name = args[i].replace(/^--/, '');
@@ -93,6 +107,44 @@ window.qfBench = { first: 0, last: 0, listed: 0 };
   writeFileSync(join(shelf, 'search.bench.htm'), marked);
 }
 
+// search.htm without its scripts: what the browser alone needs to show it.
+function barePage(shelf) {
+  const page = readFileSync(join(shelf, 'search.htm'), 'utf8');
+  const bare = page.replace(/<script\b[^>]*>[\s\S]*?<\/script>/g, '');
+  if (bare.includes('<script')) {
+    console.error('search.htm has a script that cannot be removed');
+    process.exit(1);
+  }
+  writeFileSync(join(shelf, 'search.bare.htm'), bare);
+}
+
+// Put into every page before its own scripts: notes when the page was
+// parsed, the first frame drawn after that (and after the first hits,
+// which the deferred search lists before the page counts as parsed), every
+// later frame, and the long tasks of the main thread.
+const probe = `(function () {
+  var p = window.qfProbe = { parsed: 0, shown: 0, frames: [], tasks: [] };
+  try {
+    new PerformanceObserver(function (list) {
+      list.getEntries().forEach(function (e) { p.tasks.push([e.startTime, e.duration]); });
+    }).observe({ type: 'longtask', buffered: true });
+  } catch (e) {}
+  var frame = function () {
+    p.frames.push(performance.now());
+    if (p.frames.length < 3000) requestAnimationFrame(frame);
+  };
+  document.addEventListener('DOMContentLoaded', function () {
+    p.parsed = performance.now();
+    requestAnimationFrame(function () {
+      // After the frame's own work: the end of the task that drew it.
+      var c = new MessageChannel();
+      c.port1.onmessage = function () { p.shown = performance.now(); };
+      c.port2.postMessage(0);
+      frame();
+    });
+  });
+}());`;
+
 function serve(root) {
   const types = { '.htm': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png' };
   const server = createServer((request, response) => {
@@ -150,9 +202,10 @@ async function main() {
   const kept = o.out && existsSync(join(o.out, 'search.htm'));
   const shelf = kept ? resolve(o.out) : makeShelf(o);
   benchPage(shelf);
+  barePage(shelf);
   const server = o.serve ? await serve(shelf) : null;
-  const address = server ? `http://127.0.0.1:${server.address().port}/search.bench.htm`
-    : pathToFileURL(join(shelf, 'search.bench.htm')).href;
+  const address = (name) => (server ? `http://127.0.0.1:${server.address().port}/${name}`
+    : pathToFileURL(join(shelf, name)).href);
 
   const profile = mkdtempSync(join(tmpdir(), 'qfm-chromium-'));
   const browser = spawn(process.env.QFM_CHROMIUM || '/usr/bin/chromium',
@@ -167,42 +220,85 @@ async function main() {
     const { sessionId } = await send('Target.attachToTarget', { targetId, flatten: true });
     const page = (method, params) => send(method, params, sessionId);
     await page('Page.enable');
+    await page('Page.addScriptToEvaluateOnNewDocument', { source: probe });
     const evaluate = async (expression) =>
       (await page('Runtime.evaluate', { expression, returnByValue: true })).result.value;
+    const open = async (url) => {
+      const loaded = next((m) => m.sessionId === sessionId && m.method === 'Page.loadEventFired', 30000);
+      await page('Page.navigate', { url });
+      await loaded;
+    };
 
-    console.log(`${o.serve ? 'served' : 'from disk'}, ${o.rounds} rounds, milliseconds as median (best)`);
-    console.log('word                   hits      page ready   data + search   search script       all hits');
-    for (const word of [o.rare, o.common]) {
-      const rows = [];
-      let hits = 0;
-      for (let round = 0; round <= o.rounds; round++) {
-        const loaded = next((m) => m.sessionId === sessionId && m.method === 'Page.loadEventFired', 30000);
-        await page('Page.navigate', { url: `${address}?q=${encodeURIComponent(word)}` });
-        await loaded;
-        // The later hits come in batches after the load: wait until the
-        // list holds as many as the status counts.
+    // The bare page and the two words in turn, round after round, so that
+    // the machine's drift falls on all three alike.
+    const words = [o.rare, o.common];
+    const bare = [];
+    const rows = words.map(() => []);
+    const hits = words.map(() => 0);
+    for (let round = 0; round <= o.rounds; round++) {
+      await open(address('search.bare.htm'));
+      let probed;
+      for (let wait = 0; wait < 600; wait++) {
+        probed = await evaluate('window.qfProbe');
+        if (probed && probed.shown) break;
+        await sleep(20);
+      }
+      if (!probed || !probed.shown) throw new Error('the bare page drew no frame');
+      // The first round fills the browser's caches and is not counted.
+      if (round > 0) bare.push(probed.shown);
+
+      for (let w = 0; w < words.length; w++) {
+        const word = words[w];
+        await open(`${address('search.bench.htm')}?q=${encodeURIComponent(word)}`);
+        // The later hits come in steps after the load: wait until the list
+        // holds as many as the status counts and a frame showed the last.
         let shown;
         for (let wait = 0; wait < 600; wait++) {
-          shown = await evaluate(`({ bench: window.qfBench, status: document.getElementById('qf-search-status').textContent,
+          shown = await evaluate(`({ bench: window.qfBench, probe: window.qfProbe,
+            status: document.getElementById('qf-search-status').textContent,
             search: performance.getEntriesByName('qf-search')[0].startTime,
             data: performance.getEntriesByName('qf-data')[0].startTime })`);
-          hits = parseInt(shown.status.replace(/^\D+/, ''), 10) || 0;
-          if (shown.bench && shown.bench.first && shown.bench.listed >= hits) break;
+          hits[w] = parseInt(shown.status.replace(/^\D+/, ''), 10) || 0;
+          const { bench, probe: p } = shown;
+          if (bench && bench.first && bench.listed >= hits[w] && p.shown &&
+              p.frames.length && p.frames[p.frames.length - 1] > bench.last) break;
           await sleep(50);
         }
-        if (!shown.bench || !shown.bench.first) throw new Error(`no hit for "${word}": ${shown.status}`);
-        // The first round fills the browser's caches and is not counted.
-        if (round > 0) {
-          rows.push([shown.data, shown.bench.first - shown.data, shown.bench.first - shown.search,
-            shown.bench.last - shown.search]);
-        }
+        const { bench, probe: p } = shown;
+        if (!bench || !bench.first) throw new Error(`no hit for "${word}": ${shown.status}`);
+        if (round === 0) continue;
+        const longest = Math.max(0, ...p.tasks.filter(([start]) => start >= bench.first).map(([, d]) => d));
+        // Frames from the first hits until the one that showed the last.
+        const lastFrame = p.frames.findIndex((t) => t > bench.last);
+        const frames = [bench.first, ...p.frames.slice(0, lastFrame + 1).filter((t) => t > bench.first)];
+        let gap = 0;
+        for (let i = 1; i < frames.length; i++) gap = Math.max(gap, frames[i] - frames[i - 1]);
+        rows[w].push([shown.data, bench.first - shown.data, bench.first - shown.search,
+          bench.last - shown.search, p.shown, longest, gap]);
       }
-      const cell = (k) => {
-        const values = rows.map((r) => r[k]);
-        return `${median(values).toFixed(1)} (${Math.min(...values).toFixed(1)})`.padStart(16);
-      };
-      console.log(`${word.padEnd(20)} ${String(hits).padStart(6)}${cell(0)}${cell(1)}${cell(2)}${cell(3)}`);
     }
+
+    const stat = (values) => `${median(values).toFixed(1)} (${Math.min(...values).toFixed(1)})`;
+    const cell = (rs, k) => stat(rs.map((r) => r[k])).padStart(16);
+    console.log(`${o.serve ? 'served' : 'from disk'}, ${o.rounds} rounds, milliseconds as median (best)`);
+    console.log('word                   hits      page ready   data + search   search script       all hits');
+    words.forEach((word, w) => console.log(
+      `${word.padEnd(20)} ${String(hits[w]).padStart(6)}${cell(rows[w], 0)}${cell(rows[w], 1)}${cell(rows[w], 2)}${cell(rows[w], 3)}`));
+    console.log('');
+    console.log('Enter to hits shown beside the page without its scripts; longest task and frame gap');
+    console.log('after the first hits as median (worst)');
+    console.log('page                   hits      hits shown   ratio    longest task       frame gap');
+    const worst = (values) => {
+      const text = (v) => (v > 0 ? v.toFixed(1) : '-');
+      return `${text(median(values))} (${text(Math.max(...values))})`.padStart(16);
+    };
+    console.log(`${'(no scripts)'.padEnd(20)} ${''.padStart(6)}${stat(bare).padStart(16)}`);
+    words.forEach((word, w) => {
+      const shownAt = rows[w].map((r) => r[4]);
+      const ratio = (median(shownAt) / median(bare)).toFixed(2);
+      console.log(`${word.padEnd(20)} ${String(hits[w]).padStart(6)}${stat(shownAt).padStart(16)}${ratio.padStart(8)}` +
+        `${worst(rows[w].map((r) => r[5]))}${worst(rows[w].map((r) => r[6]))}`);
+    });
   } finally {
     send('Browser.close').catch(() => {});
     const killer = setTimeout(() => browser.kill('SIGKILL'), 5000);

@@ -176,26 +176,61 @@
     return /^[A-z]\d /.test(name) ? name.slice(3) : name;
   }
 
-  // The first hits are shown at once; the others follow in batches, so a
-  // word found on every page of a large shelf does not hold the page up.
+  // The first hits are shown at once. The others follow in small steps,
+  // one step a frame after the first hits were drawn: a word found on every
+  // page of a large shelf then never holds the page's main thread long
+  // enough to keep the reader's keys, clicks and scrolling waiting, and
+  // each frame lays out only the few hits added since the last.
   var FIRST_HITS = 20;
-  var HITS_PER_BATCH = 200;
+  var STEP_MS = 4;
+  var STEP_MAX = 60;
+
+  var now = window.performance && performance.now ? function () { return performance.now(); }
+    : function () { return Date.now(); };
+
+  // Runs `next` once after the coming frame was drawn; a page whose frames
+  // are not drawn (hidden, in the background) goes on through a timer.
+  function afterFrame(next) {
+    var done = false;
+    var go = function () {
+      if (!done) {
+        done = true;
+        next();
+      }
+    };
+    if (window.requestAnimationFrame) {
+      requestAnimationFrame(function () { setTimeout(go, 0); });
+    }
+    setTimeout(go, 100);
+  }
 
   function show(hits, patterns, bookInfo) {
     var next = 0;
     results.textContent = '';
-    var batch = function (size) {
+    // Adds hits until `size` were added or the step has taken `ms`.
+    var add = function (size, ms) {
       var items = document.createDocumentFragment();
       var end = Math.min(hits.length, next + size);
-      for (; next < end; next++) {
+      var until = now() + ms;
+      while (next < end) {
         items.appendChild(resultItem(hits[next], patterns, bookInfo));
+        next++;
+        if (now() >= until) {
+          break;
+        }
       }
       results.appendChild(items);
+    };
+    var step = function () {
+      add(STEP_MAX, STEP_MS);
       if (next < hits.length) {
-        setTimeout(function () { batch(HITS_PER_BATCH); }, 0);
+        afterFrame(step);
       }
     };
-    batch(FIRST_HITS);
+    add(FIRST_HITS, Infinity);
+    if (next < hits.length) {
+      afterFrame(step);
+    }
   }
 
   function resultItem(hit, patterns, bookInfo) {

@@ -67,6 +67,22 @@ const BookPlan kBooks[] = {
      true},
 };
 
+// On every page of a long book, twice on every tenth: more hits than the
+// search page lists at once, so the rest arrive in steps.
+const QString kCommonWord = QStringLiteral("bean");
+constexpr int kLongBookPages = 90;
+
+/// A book whose pages are not opened one by one; its hits are.
+BookPlan longBook()
+{
+    BookPlan plan{"A1 Garden", "B3 Beds", "Sowing", {}};
+    for (int page = 1; page <= kLongBookPages; ++page)
+        plan.pages.append(page % 10 == 0
+                              ? PageText{"Sowing twice", "<p>Sow a bean, then another bean.</p>"}
+                              : PageText{"Sowing once", "<p>Sow a bean.</p>"});
+    return plan;
+}
+
 QString bookUrl(const BookPlan &plan)
 {
     return QLatin1String(plan.type) + QLatin1Char('/') + QLatin1String(plan.category) +
@@ -133,7 +149,9 @@ class PublishedShelfTest : public ::testing::Test {
         ASSERT_TRUE(WriteShelfOptions(app, shelf, fields));
 
         const ShelfOptionsReader options;
-        for (const BookPlan &plan : kBooks) {
+        QList<BookPlan> books(std::begin(kBooks), std::end(kBooks));
+        books.append(longBook());
+        for (const BookPlan &plan : books) {
             clsLab book(app, &options);
             book.TopDir = shelf;
             book.LabType = QLatin1String(plan.type);
@@ -248,13 +266,26 @@ TEST_F(PublishedShelfTest, PagesLoadNavigateAndSearchInChromium)
                            {QStringLiteral("word"), word},
                            {QStringLiteral("expect"), expect}};
     };
-    plan[QStringLiteral("searches")] =
-        QJsonArray{search(kRareWord, readingUrl(kBooks[1]) + QStringLiteral("/slide03.htm")),
-                   search(kAccentedWord, first + QStringLiteral("/slide03.htm")),
-                   search(QStringLiteral("sharp"), first + QStringLiteral("/slide01.htm")),
-                   search(QStringLiteral("MICULIT"),
-                          readingUrl(kBooks[1]) + QStringLiteral("/slide03.htm")),
-                   search(QStringLiteral("handle oil"), first + QStringLiteral("/slide02.htm"))};
+    QJsonArray searches{search(kRareWord, readingUrl(kBooks[1]) + QStringLiteral("/slide03.htm")),
+                        search(kAccentedWord, first + QStringLiteral("/slide03.htm")),
+                        search(QStringLiteral("sharp"), first + QStringLiteral("/slide01.htm")),
+                        search(QStringLiteral("MICULIT"),
+                               readingUrl(kBooks[1]) + QStringLiteral("/slide03.htm")),
+                        search(QStringLiteral("handle oil"), first + QStringLiteral("/slide02.htm"))};
+    // Every hit of a word on many pages arrives, the pages where it occurs
+    // more often first, then in page order.
+    QStringList common;
+    for (bool twice : {true, false}) {
+        for (int page = 1; page <= kLongBookPages; ++page) {
+            if ((page % 10 == 0) == twice)
+                common.append(bookUrl(longBook()) +
+                              QStringLiteral("/slide%1.htm").arg(page, 2, 10, QLatin1Char('0')));
+        }
+    }
+    searches.append(QJsonObject{{QStringLiteral("page"), QStringLiteral("search.htm")},
+                                {QStringLiteral("word"), kCommonWord},
+                                {QStringLiteral("expect"), QJsonArray::fromStringList(common)}});
+    plan[QStringLiteral("searches")] = searches;
     const QString planFile = dir.path() + QStringLiteral("/plan.json");
     test::writeFile(planFile, QJsonDocument(plan).toJson());
 

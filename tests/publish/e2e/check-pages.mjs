@@ -11,7 +11,10 @@
 //   follow:   [{from, to}]: `from` has a link to `to`, and clicking it
 //             opens `to` (optional);
 //   searches: [{page, word, expect}]: searching `word` on the search page
-//             lists exactly one page, `expect`, and shows no mark-up.
+//             lists exactly one page, `expect`, and shows no mark-up; when
+//             `expect` is a list, the search lists exactly those pages in
+//             that order once the list is complete (it fills in steps
+//             after the first hits).
 // With `serve` set the folder is served by an HTTP server on the loopback
 // address, as from a web server, instead of being opened from the disk; a
 // missing file is then an error of the page that asked for it.
@@ -300,11 +303,33 @@ async function main() {
     for (const { page: searchPage, word, expect } of plan.searches) {
       await group(`search for "${word}"`, async () => {
         const found = await open(`${fileUrl(searchPage)}?q=${encodeURIComponent(word)}`);
-        check(found.length === 0, `search for "${word}" runs without errors`, found.join(' | '));
-        const hits = await evaluate(
+        const listHits = () => evaluate(
           `Array.from(document.querySelectorAll('a[href]')).map(a => a.href).filter(h => /\\/slide\\d+\\.htm$/.test(h))`);
-        check(hits.length === 1 && samePage(hits[0], fileUrl(expect)),
-          `search for "${word}" finds only ${expect}`, hits.join(', ') || 'no hit');
+        let hits = await listHits();
+        if (Array.isArray(expect)) {
+          // Waits until the list stops growing; the status says how many
+          // pages were found.
+          for (let settled = 0, wait = 0; settled < 3 && wait < 200; wait++) {
+            await sleep(50);
+            const more = await listHits();
+            settled = more.length === hits.length ? settled + 1 : 0;
+            hits = more;
+          }
+          const status = await evaluate(`(document.getElementById('qf-search-status') || {}).textContent || ''`);
+          check(status.includes(String(expect.length)), `search for "${word}" counts ${expect.length} pages`, status);
+          let wrong = -1;
+          for (let i = 0; wrong < 0 && i < Math.max(hits.length, expect.length); i++) {
+            if (i >= hits.length || i >= expect.length || !samePage(hits[i], fileUrl(expect[i]))) wrong = i;
+          }
+          check(wrong < 0, `search for "${word}" lists all ${expect.length} pages in order`,
+            wrong < 0 ? '' : `${hits.length} listed, first difference at ${wrong + 1}: ${hits[wrong] || 'none'}`);
+        } else {
+          check(hits.length === 1 && samePage(hits[0], fileUrl(expect)),
+            `search for "${word}" finds only ${expect}`, hits.join(', ') || 'no hit');
+        }
+        // Also the errors of the steps that came after the load.
+        check(found.length === 0 && problems.length === 0, `search for "${word}" runs without errors`,
+          problems.join(' | '));
         const results = await evaluate(`(document.getElementById('qf-results') || {}).innerText || ''`);
         const markup = markupIn(results);
         check(markup === '', `results for "${word}" show no mark-up`, markup);
