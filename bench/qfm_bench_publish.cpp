@@ -17,6 +17,10 @@
 //
 //   qfm_bench_publish [--books N] [--pages M] --out DIR [--xsltproc]
 //                     [--thumbnails] [--program PROGRAM_FOLDER]
+//
+// The program folder (templates and language files) is the build's "bin"
+// folder beside the benchmark's own, or the benchmark's own folder; --program
+// or QFM_PROGRAM_FOLDER names another.
 #include "PeakMemory.h"
 #include "book/clsLab.h"
 #include "core/AppState.h"
@@ -82,11 +86,27 @@ struct Options {
     bool thumbnails = false;
 };
 
+/// The program folder of the build this benchmark came with: "bin" beside
+/// the benchmark's own folder (build/bench and build/bin), or the
+/// benchmark's own folder when it lies beside the program. Found through
+/// the executable's place, so a copied build finds its own folder.
+QString programFolderBeside()
+{
+    const QDir own(QCoreApplication::applicationDirPath());
+    for (const QString &folder : {own.filePath(QStringLiteral("../bin")), own.path()}) {
+        if (QFileInfo(FileSys::join(folder, QStringLiteral("bookshelf_files/qfx_slide.xsl")))
+                .isFile())
+            return QDir::cleanPath(folder);
+    }
+    return {};
+}
+
 Options parse(const QStringList &args)
 {
     Options options;
-    options.program =
-        qEnvironmentVariable("QFM_PROGRAM_FOLDER", QStringLiteral(QFM_BENCH_PROGRAM_DIR));
+    options.program = qEnvironmentVariable("QFM_PROGRAM_FOLDER");
+    if (options.program.isEmpty())
+        options.program = programFolderBeside();
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString &arg = args.at(i);
         const auto value = [&]() {
@@ -349,8 +369,10 @@ int main(int argc, char **argv)
     app.settings.QFMNoticeFlag = true;
     if (!QFileInfo(FileSys::join(options.program, QStringLiteral("bookshelf_files/qfx_slide.xsl")))
              .isFile())
-        fail(QStringLiteral("no page templates in %1/bookshelf_files (use --program)")
-                 .arg(options.program));
+        fail(options.program.isEmpty()
+                 ? QStringLiteral("no program folder beside this benchmark (use --program)")
+                 : QStringLiteral("no page templates in %1/bookshelf_files (use --program)")
+                       .arg(options.program));
 
     const QString shelf = prepareShelf(options.out);
     const long pages = long(options.books) * options.pages;

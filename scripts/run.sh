@@ -3,7 +3,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
+# The program and its program folder (language files, templates, the page
+# editor); the tests and benchmarks are left for scripts/test.sh.
+"$root/scripts/build.sh" qfm
 build="${QFM_BUILD_DIR:-$root/build}"
 if [ "$(id -u)" -eq 0 ]; then
   # The page views run Chromium, whose sandbox refuses to start as root.
