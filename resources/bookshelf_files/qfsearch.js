@@ -185,9 +185,6 @@
   var STEP_MS = 4;
   var STEP_MAX = 60;
 
-  var now = window.performance && performance.now ? function () { return performance.now(); }
-    : function () { return Date.now(); };
-
   // Runs `next` once after the coming frame was drawn; a page whose frames
   // are not drawn (hidden, in the background) goes on through a timer.
   function afterFrame(next) {
@@ -198,9 +195,7 @@
         next();
       }
     };
-    if (window.requestAnimationFrame) {
-      requestAnimationFrame(function () { setTimeout(go, 0); });
-    }
+    requestAnimationFrame(function () { setTimeout(go, 0); });
     setTimeout(go, 100);
   }
 
@@ -211,11 +206,11 @@
     var add = function (size, ms) {
       var items = document.createDocumentFragment();
       var end = Math.min(hits.length, next + size);
-      var until = now() + ms;
+      var until = performance.now() + ms;
       while (next < end) {
         items.appendChild(resultItem(hits[next], patterns, bookInfo));
         next++;
-        if (now() >= until) {
+        if (performance.now() >= until) {
           break;
         }
       }
