@@ -41,7 +41,7 @@
 import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
-import { tmpdir } from 'node:os';
+import { availableParallelism, loadavg, tmpdir } from 'node:os';
 import { dirname, extname, join, normalize, resolve, sep } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
@@ -280,7 +280,9 @@ async function main() {
 
     const stat = (values) => `${median(values).toFixed(1)} (${Math.min(...values).toFixed(1)})`;
     const cell = (rs, k) => stat(rs.map((r) => r[k])).padStart(16);
-    console.log(`${o.serve ? 'served' : 'from disk'}, ${o.rounds} rounds, milliseconds as median (best)`);
+    // Other work on the machine stretches the page's tasks: say how busy it was.
+    console.log(`${o.serve ? 'served' : 'from disk'}, ${o.rounds} rounds, milliseconds as median (best); ` +
+      `load average ${loadavg()[0].toFixed(1)} on ${availableParallelism()} cores`);
     console.log('word                   hits      page ready   data + search   search script       all hits');
     words.forEach((word, w) => console.log(
       `${word.padEnd(20)} ${String(hits[w]).padStart(6)}${cell(rows[w], 0)}${cell(rows[w], 1)}${cell(rows[w], 2)}${cell(rows[w], 3)}`));

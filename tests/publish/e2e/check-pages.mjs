@@ -330,7 +330,9 @@ async function main() {
         // Also the errors of the steps that came after the load.
         check(found.length === 0 && problems.length === 0, `search for "${word}" runs without errors`,
           problems.join(' | '));
-        const results = await evaluate(`(document.getElementById('qf-results') || {}).innerText || ''`);
+        // The text of every hit: innerText leaves out the hits the browser
+        // has not drawn yet (those far below the screen).
+        const results = await evaluate(`(document.getElementById('qf-results') || {}).textContent || ''`);
         const markup = markupIn(results);
         check(markup === '', `results for "${word}" show no mark-up`, markup);
       });
