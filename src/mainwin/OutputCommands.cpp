@@ -220,8 +220,8 @@ void OutputCommands::mnuRegenerateWeb()
         m_app.reporter->show(m_app.GetLangText(QStringLiteral("empty")));
         return;
     }
-    if (!m_exportWindow)
-        m_exportWindow = std::make_unique<frmSendBookshelf>(m_app, m_window);
+    // A new window for each opening: a window runs its export once.
+    m_exportWindow = std::make_unique<frmSendBookshelf>(m_app, m_window);
     frmSendBookshelf &window = *m_exportWindow;
     window.shelfNode = exportTree(node);
     window.exportOption = true;

@@ -30,7 +30,12 @@ const QString kSample = QStringLiteral(
 class ExportProgress : public IProgressWindow {
 public:
     void showProgress(const QString &) override {}
-    void setStatus(const QString &text) override { statuses.append(text); }
+    void setStatus(const QString &text) override
+    {
+        statuses.append(text);
+        if (onStatus)
+            onStatus(text);
+    }
     void setMaximum(int maximum) override { m_maximum = maximum; }
     int maximum() const override { return m_maximum; }
     void setValue(int value) override
@@ -47,6 +52,7 @@ public:
     QStringList statuses;
     bool finished = false;
     std::function<void(int)> onValue;
+    std::function<void(const QString &)> onStatus;
 
 private:
     int m_maximum = 0;
@@ -250,6 +256,26 @@ TEST_F(WebExportTest, CancelStopsAfterTheBookWithoutNewContents)
     EXPECT_TRUE(QFileInfo(exported(QStringLiteral("a1_Tools/b1_One/Books/c1_First/slide04.htm"))).isFile());
     EXPECT_FALSE(QFileInfo(exported(QStringLiteral("a1_Tools/b1_One/Books/c2_Second/slide01.htm"))).exists());
     EXPECT_EQ(test::readFile(exported(QStringLiteral("qframetoc.xml"))), "<bookshelf>earlier</bookshelf>");
+}
+
+TEST_F(WebExportTest, CancelWhilePreparingStopsBeforeTheFirstBook)
+{
+    addBook(QStringLiteral("a1 Tools/b1 One/Books/c1 First"));
+    regenerate();
+
+    ExportProgress progress;
+    progress.onStatus = [this](const QString &text) {
+        if (text.startsWith(QLatin1String("Preparing")))
+            app.cancel.cancel();
+    };
+    const WebExportResult result = exportShelf(&progress);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_FALSE(result.completed);
+    EXPECT_EQ(result.booksExported, 0);
+    EXPECT_TRUE(progress.finished);
+    EXPECT_FALSE(QFileInfo(exported(QStringLiteral("a1_Tools"))).exists());
+    EXPECT_FALSE(QFileInfo(exported(QStringLiteral("qframetoc.xml"))).exists());
+    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
 }
 
 TEST_F(WebExportTest, AShelfWithoutSearchScriptIsNotExported)
