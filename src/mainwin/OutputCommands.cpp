@@ -44,6 +44,20 @@ private:
     bool &m_flag;
 };
 
+/// Gives a program-wide switch back the value it had before a step that
+/// may set it, whatever the way out.
+class KeepSwitch {
+public:
+    explicit KeepSwitch(bool &flag) : m_flag(flag), m_saved(flag) {}
+    ~KeepSwitch() { m_flag = m_saved; }
+    KeepSwitch(const KeepSwitch &) = delete;
+    KeepSwitch &operator=(const KeepSwitch &) = delete;
+
+private:
+    bool &m_flag;
+    bool m_saved;
+};
+
 ExportNode exportNodeOf(const ShelfNode &node)
 {
     ExportNode made{node.tag(), node.text(), {}};
@@ -127,6 +141,9 @@ bool OutputCommands::regenerateShelf(const QString &folder, const QString &name,
     args.name = name;
     args.progress = &progress();
     args.makeBookPdf = m_pdfMaker;
+    // A shelf whose option asks for book PDFs turns the switch on for its
+    // run; books published later elsewhere must not link a PDF they lack.
+    const KeepSwitch pdfs(m_app.MakePDFs);
     return RegenerateShelf(m_app, args).ran;
 }
 

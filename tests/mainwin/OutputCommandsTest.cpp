@@ -184,6 +184,20 @@ TEST_F(OutputCommandsTest, WebExportRunsOnceInItsWindowAndOpensTheExport)
     EXPECT_EQ(reporter.texts(), QStringList{app.GetLangText(QStringLiteral("empty"))});
 }
 
+TEST_F(OutputCommandsTest, RegenerationForTheOptionsDialogLeavesThePdfSwitchAsItWas)
+{
+    // The bookshelf options dialog regenerates a shelf through this call
+    // after its template changed.
+    ASSERT_TRUE(SetShelfOption(shelf, QStringLiteral("bookPDFs"), QStringLiteral("true")));
+    ASSERT_FALSE(app.MakePDFs);
+    ASSERT_TRUE(commands.regenerateShelf(shelf, QStringLiteral("Sample Shelf")));
+    // The shelf's books got their PDFs, and the switch is off again.
+    for (const QString &book : books)
+        EXPECT_TRUE(test::readFile(book + QStringLiteral("qframe.pdf")).startsWith("%PDF-"))
+            << book.toStdString();
+    EXPECT_FALSE(app.MakePDFs);
+}
+
 /// Shows the export window as the program does and closes it with OK once
 /// the export has ended (or leaves it when it was closed meanwhile).
 void runExportWindow(frmSendBookshelf &window)
