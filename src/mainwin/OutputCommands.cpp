@@ -11,6 +11,7 @@
 #include "platform/fs/FileSys.h"
 #include "publish/BookPdf.h"
 #include "publish/PublishBook.h"
+#include "publish/PublishBookOnShelf.h"
 #include "publish/RegenerateShelf.h"
 #include "publish/ShelfOptions.h"
 #include "publish/ShelfOptionsReader.h"
@@ -284,7 +285,7 @@ void OutputCommands::mnuRegenerate()
         // A book file that does not read is never replaced by an empty book.
         if (!book.ReadLab())
             return;
-        (void)WriteLab2(m_app, book);
+        (void)PublishBookOnShelf(m_app, book);
         QCoreApplication::processEvents();
         m_browser.reload();
     });
