@@ -10,7 +10,6 @@
 #include "mainwin/ShelfTree.h"
 #include "platform/fs/FileSys.h"
 #include "publish/BookPdf.h"
-#include "publish/PublishBook.h"
 #include "publish/PublishBookOnShelf.h"
 #include "publish/RegenerateShelf.h"
 #include "publish/ShelfOptions.h"
