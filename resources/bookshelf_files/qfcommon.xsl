@@ -493,10 +493,23 @@
         <xsl:with-param name="of" select="$page/cp"/>
       </xsl:call-template>
     </xsl:variable>
-    <xsl:variable name="bookCp">
+    <!-- bookCopyright holds the key of the language's copyright text (or
+         a text of the author's own); the text of a key is what every page
+         of the book carries, so the book's pages show the first page's. -->
+    <xsl:variable name="firstPageCp">
       <xsl:call-template name="qf-value">
-        <xsl:with-param name="of" select="$book/bookCopyright"/>
+        <xsl:with-param name="of" select="$book/pages/page[1]/cp"/>
       </xsl:call-template>
+    </xsl:variable>
+    <xsl:variable name="bookCp">
+      <xsl:choose>
+        <xsl:when test="$firstPageCp != ''"><xsl:value-of select="$firstPageCp"/></xsl:when>
+        <xsl:otherwise>
+          <xsl:call-template name="qf-value">
+            <xsl:with-param name="of" select="$book/bookCopyright"/>
+          </xsl:call-template>
+        </xsl:otherwise>
+      </xsl:choose>
     </xsl:variable>
     <xsl:variable name="owner">
       <xsl:call-template name="qf-value">

@@ -1,5 +1,7 @@
 #include "editor/WebEngineHtmlEditor.h"
 
+#include "platform/web/PageRequestFilter.h"
+
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QJsonDocument>
@@ -9,37 +11,13 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
-#include <atomic>
 #include <memory>
 
 namespace qfm {
 
 namespace {
-
-// Only the editor's own files: every request for anything but a local file
-// is refused.
-class LocalFilesOnly : public QWebEngineUrlRequestInterceptor {
-public:
-    LocalFilesOnly(std::shared_ptr<std::atomic<int>> blocked, QObject *parent)
-        : QWebEngineUrlRequestInterceptor(parent), m_blocked(std::move(blocked))
-    {
-    }
-    void interceptRequest(QWebEngineUrlRequestInfo &info) override
-    {
-        const QString scheme = info.requestUrl().scheme();
-        if (scheme != QLatin1String("file") && scheme != QLatin1String("data") &&
-            scheme != QLatin1String("blob") && scheme != QLatin1String("about")) {
-            ++*m_blocked;
-            info.block(true);
-        }
-    }
-
-private:
-    std::shared_ptr<std::atomic<int>> m_blocked;
-};
 
 QString jsonString(const QString &text)
 {
@@ -58,7 +36,10 @@ WebEngineHtmlEditor::WebEngineHtmlEditor(const QString &page, QWidget *parent)
     // A private profile of its own: nothing on disk, and the request filter
     // applies to this view only.
     m_profile = std::make_unique<QWebEngineProfile>();
-    m_profile->setUrlRequestInterceptor(new LocalFilesOnly(m_blocked, m_profile.get()));
+    // Only the editor's own files: every request for anything but a local
+    // file is refused.
+    m_filter = new PageRequestFilter(PageAccess{}, m_profile.get());
+    m_profile->setUrlRequestInterceptor(m_filter);
     auto *webPage = new QWebEnginePage(m_profile.get(), m_view);
     m_view->setPage(webPage);
     QWebEngineSettings *settings = webPage->settings();
@@ -71,6 +52,11 @@ WebEngineHtmlEditor::~WebEngineHtmlEditor()
 {
     // The page (with its view) before the profile it uses.
     delete m_view.data();
+}
+
+int WebEngineHtmlEditor::blockedRequests() const
+{
+    return m_filter ? m_filter->blockedRequests() : 0;
 }
 
 QWidget *WebEngineHtmlEditor::widget()

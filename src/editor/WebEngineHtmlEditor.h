@@ -8,12 +8,13 @@
 #include <QUrl>
 #include <QVariant>
 
-#include <atomic>
 #include <memory>
 
 class QWebEngineView;
 
 namespace qfm {
+
+class PageRequestFilter;
 
 /// The editor page in a web engine view. The page is a local file of the
 /// program folder's editor folder; it may load the files beside it and
@@ -37,14 +38,15 @@ public:
     std::optional<QVariant> evaluate(const QString &expression, int timeoutMs = kCallTimeoutMs);
 
     /// Requests for anything but local files that the view refused.
-    int blockedRequests() const { return *m_blocked; }
+    int blockedRequests() const;
 
 private:
     QUrl m_page;
     QPointer<QWebEngineView> m_view;
     std::unique_ptr<QWebEngineProfile> m_profile;
     bool m_ready = false;
-    std::shared_ptr<std::atomic<int>> m_blocked = std::make_shared<std::atomic<int>>(0);
+    // Owned by the profile.
+    PageRequestFilter *m_filter = nullptr;
 };
 
 } // namespace qfm

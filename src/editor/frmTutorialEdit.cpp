@@ -23,7 +23,7 @@
 #include "overlays/ArrowWindow.h"
 #include "platform/hotkey/GlobalHotKey.h"
 #include "platform/screen/Desktop.h"
-#include "publish/PublishBook.h"
+#include "publish/PublishBookOnShelf.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -56,7 +56,7 @@ frmTutorialEdit::frmTutorialEdit(AppState &app, clsLab &book, IEditorMainHost &h
     setObjectName(QStringLiteral("frmTutorialEdit"));
     setAttribute(Qt::WA_DeleteOnClose);
     if (!publish)
-        publish = [this](clsLab &lab) { return WriteLab2(m_app, lab); };
+        publish = [this](clsLab &lab) { return PublishBookOnShelf(m_app, lab); };
 
     asxToolbar1 = new QToolBar(this);
     asxToolbar1->setMovable(false);

@@ -10,7 +10,7 @@
 #include "mainwin/ShelfTree.h"
 #include "platform/fs/FileSys.h"
 #include "publish/BookPdf.h"
-#include "publish/PublishBook.h"
+#include "publish/PublishBookOnShelf.h"
 #include "publish/RegenerateShelf.h"
 #include "publish/ShelfOptions.h"
 #include "publish/ShelfOptionsReader.h"
@@ -42,6 +42,20 @@ public:
 
 private:
     bool &m_flag;
+};
+
+/// Gives a program-wide switch back the value it had before a step that
+/// may set it, whatever the way out.
+class KeepSwitch {
+public:
+    explicit KeepSwitch(bool &flag) : m_flag(flag), m_saved(flag) {}
+    ~KeepSwitch() { m_flag = m_saved; }
+    KeepSwitch(const KeepSwitch &) = delete;
+    KeepSwitch &operator=(const KeepSwitch &) = delete;
+
+private:
+    bool &m_flag;
+    bool m_saved;
 };
 
 ExportNode exportNodeOf(const ShelfNode &node)
@@ -127,6 +141,9 @@ bool OutputCommands::regenerateShelf(const QString &folder, const QString &name,
     args.name = name;
     args.progress = &progress();
     args.makeBookPdf = m_pdfMaker;
+    // A shelf whose option asks for book PDFs turns the switch on for its
+    // run; books published later elsewhere must not link a PDF they lack.
+    const KeepSwitch pdfs(m_app.MakePDFs);
     return RegenerateShelf(m_app, args).ran;
 }
 
@@ -220,8 +237,8 @@ void OutputCommands::mnuRegenerateWeb()
         m_app.reporter->show(m_app.GetLangText(QStringLiteral("empty")));
         return;
     }
-    if (!m_exportWindow)
-        m_exportWindow = std::make_unique<frmSendBookshelf>(m_app, m_window);
+    // A new window for each opening: a window runs its export once.
+    m_exportWindow = std::make_unique<frmSendBookshelf>(m_app, m_window);
     frmSendBookshelf &window = *m_exportWindow;
     window.shelfNode = exportTree(node);
     window.exportOption = true;
@@ -267,7 +284,7 @@ void OutputCommands::mnuRegenerate()
         // A book file that does not read is never replaced by an empty book.
         if (!book.ReadLab())
             return;
-        (void)WriteLab2(m_app, book);
+        (void)PublishBookOnShelf(m_app, book);
         QCoreApplication::processEvents();
         m_browser.reload();
     });

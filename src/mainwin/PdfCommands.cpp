@@ -42,7 +42,13 @@ void PdfCommands::mnuRegenPDF()
     // write into.
     if (!book.SetLabels(OutputCommands::bookTreeNode(node)))
         return;
-    book.ReadLab();
+    // A book file that does not read would give a PDF of the title page
+    // alone in place of the book's.
+    if (const Status read = book.ReadLab(); !read) {
+        m_app.reporter->show(QStringLiteral("Create PDF: ") + read.message(),
+                             MessageReporter::Kind::Error);
+        return;
+    }
     QCoreApplication::processEvents();
     const BusyPointer busy(m_app.MainForm);
     MakeBookPDF(m_app, book);

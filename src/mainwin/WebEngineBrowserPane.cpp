@@ -1,9 +1,13 @@
 #include "mainwin/WebEngineBrowserPane.h"
 
+#include "core/AppState.h"
+#include "platform/base/WebAddress.h"
+
 #include <QPageLayout>
 #include <QTimer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -17,9 +21,13 @@ constexpr int kStopGraceMs = 3000;
 
 } // namespace
 
-WebEngineBrowserPane::WebEngineBrowserPane(QWidget *viewParent, QObject *parent)
-    : IBrowserPane(parent), m_view(new QWebEngineView(viewParent))
+WebEngineBrowserPane::WebEngineBrowserPane(PageAccess access, QWidget *viewParent, QObject *parent)
+    : IBrowserPane(parent), m_profile(std::make_unique<QWebEngineProfile>()),
+      m_view(new QWebEngineView(viewParent))
 {
+    m_filter = new PageRequestFilter(std::move(access), m_profile.get());
+    m_profile->setUrlRequestInterceptor(m_filter);
+    m_view->setPage(new QWebEnginePage(m_profile.get(), m_view));
     m_view->setObjectName(QStringLiteral("WebBrowser1"));
     applyPageSettings(m_view->settings());
     connect(m_view->page(), &QWebEnginePage::loadingChanged, this,
@@ -32,13 +40,33 @@ WebEngineBrowserPane::WebEngineBrowserPane(QWidget *viewParent, QObject *parent)
 
 WebEngineBrowserPane::~WebEngineBrowserPane()
 {
+    // The page (with its view) before the profile it uses.
     delete m_view.data();
+}
+
+PageAccess WebEngineBrowserPane::programPageAccess(const AppState &app)
+{
+    PageAccess access;
+    access.webPages = true;
+    access.localFolders = [&app] {
+        QStringList folders{app.ProgramFolder};
+        for (const QString &folder : app.Bookshelves.Values())
+            if (!isWebAddress(folder))
+                folders.append(folder);
+        return folders;
+    };
+    return access;
+}
+
+int WebEngineBrowserPane::blockedRequests() const
+{
+    return m_filter->blockedRequests();
 }
 
 void WebEngineBrowserPane::applyPageSettings(QWebEngineSettings *settings)
 {
-    // Generated pages come from the local disk; they may open their own
-    // folder's files but nothing on the network.
+    // Generated pages come from the local disk; they may open the files
+    // the request filter allows but nothing on the network.
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     // A page that cannot be loaded leaves the pane as it was; the program

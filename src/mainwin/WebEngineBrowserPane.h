@@ -1,25 +1,38 @@
 #pragma once
 
 #include "mainwin/IBrowserPane.h"
+#include "platform/web/PageRequestFilter.h"
 
 #include <QPointer>
 #include <QWebEngineView>
 
+#include <memory>
+
 class QWebEngineLoadingInfo;
+class QWebEngineProfile;
 class QWebEngineSettings;
 
 namespace qfm {
 
+struct AppState;
+
 /// The browser pane of the program: a web engine view named "WebBrowser1".
-/// Local pages cannot reach remote addresses, and a failed load shows no
-/// error page of the engine.
+/// Its pages reach what `PageAccess` allows and nothing else (book folders
+/// arrive from zips and shared folders, and their pages' scripts run when a
+/// book is selected), and a failed load shows no error page of the engine.
 class WebEngineBrowserPane : public IBrowserPane {
     Q_OBJECT
 public:
     /// The view is created with `viewParent`; the main window may place it
     /// elsewhere. It is deleted with this object when it still exists.
-    explicit WebEngineBrowserPane(QWidget *viewParent = nullptr, QObject *parent = nullptr);
+    explicit WebEngineBrowserPane(PageAccess access, QWidget *viewParent = nullptr,
+                                  QObject *parent = nullptr);
     ~WebEngineBrowserPane() override;
+
+    /// What the program's panes reach: local files inside the configured
+    /// bookshelves and the program folder, and the web pages the program
+    /// opens (web bookshelves, the start page, web help).
+    static PageAccess programPageAccess(const AppState &app);
 
     /// The settings every view of the program that shows generated pages
     /// takes.
@@ -36,11 +49,17 @@ public:
     void printToPdf(const QString &filePath, const QPageLayout &layout) override;
 
     QWebEngineView *view() const { return m_view; }
+    /// Requests of its pages that the pane refused.
+    int blockedRequests() const;
 
 private:
     void onLoadingChanged(const QWebEngineLoadingInfo &info);
     void loadDeferred();
 
+    // A profile of its own, so that the request filter applies to this
+    // pane only; it outlives the view's page.
+    std::unique_ptr<QWebEngineProfile> m_profile;
+    PageRequestFilter *m_filter = nullptr; // owned by the profile
     QPointer<QWebEngineView> m_view;
     // Loads the engine reported started and not yet ended; a navigation
     // counts as busy from the call until its start arrives.

@@ -45,8 +45,9 @@ frmMain::frmMain(AppState &app, std::unique_ptr<CNetConnect> net, const BrowserF
     : QMainWindow(nullptr), m_app(app), m_net(std::move(net))
 {
     setObjectName(QStringLiteral("frmMain"));
-    m_browserFactory = browser ? browser : [](QWidget *parent) -> std::unique_ptr<IBrowserPane> {
-        return std::make_unique<WebEngineBrowserPane>(parent);
+    m_browserFactory = browser ? browser : [this](QWidget *parent) -> std::unique_ptr<IBrowserPane> {
+        return std::make_unique<WebEngineBrowserPane>(
+            WebEngineBrowserPane::programPageAccess(m_app), parent);
     };
     m_browser = m_browserFactory(this);
     m_browserEvents = std::make_unique<clsBrowserEvents>(m_app, *m_browser);

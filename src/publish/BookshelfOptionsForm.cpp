@@ -1,20 +1,35 @@
 #include "publish/BookshelfOptionsForm.h"
 
 #include "core/AppState.h"
+#include "platform/base/CommandWait.h"
 #include "platform/fs/FileSys.h"
 #include "platform/xml/XmlDocument.h"
 #include "publish/clsLabLib.h"
 #include "publish/CopyTemplateFiles.h"
 #include "publish/ShelfOptions.h"
 
-#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <algorithm>
 
 namespace qfm {
 
 namespace {
+
+/// The end of a failed template copy's message: what the shelf was left
+/// with.
+QString whatChanged(const QStringList &notPutBack)
+{
+    if (notPutBack.isEmpty())
+        return QStringLiteral("Nothing was changed.");
+    return QStringLiteral("The shelf's earlier files are back, except these, which now come from "
+                          "the new template: ") +
+           notPutBack.join(QStringLiteral(", "));
+}
 
 std::optional<QString> elementText(const XmlDocument &doc, const QString &name)
 {
@@ -95,25 +110,114 @@ BookshelfOptionsView ReadBookshelfOptions(AppState &app, const QString &folder)
 
 Status CopyTemplateIntoShelf(const QString &templateFolder, const QString &shelfFolder)
 {
-    for (const QString &name : FileSys::fileNames(templateFolder)) {
-        QCoreApplication::processEvents();
-        if (name == shelfOptionsFileName())
-            continue;
-        if (Status copied = FileSys::copyFile(FileSys::join(templateFolder, name),
-                                              FileSys::join(shelfFolder, name), true);
-            !copied)
-            return copied;
-        QCoreApplication::processEvents();
-    }
+    // The template's files as paths relative to both folders: its own files
+    // but its options, and everything in its "_" folders.
+    QStringList files;
+    for (const QString &name : FileSys::fileNames(templateFolder))
+        if (name != shelfOptionsFileName())
+            files.append(name);
     for (const QString &name : FileSys::subfolderNames(templateFolder)) {
         if (!name.startsWith(QLatin1Char('_')))
             continue;
-        QCoreApplication::processEvents();
-        if (Status copied = FileSys::copyFolder(FileSys::join(templateFolder, name),
-                                                FileSys::join(shelfFolder, name), true);
+        const QDir root(templateFolder);
+        QDirIterator it(FileSys::join(templateFolder, name),
+                        QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files.append(root.relativeFilePath(it.next()));
+    }
+
+    // What stands in the way (a folder where a file goes, a file where a
+    // folder goes) refuses the copy before anything changes.
+    for (const QString &file : files) {
+        QString place = shelfFolder;
+        const QStringList parts = FileSys::components(file);
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            place = FileSys::join(place, parts.at(i));
+            const QFileInfo info(place);
+            const bool last = i == parts.size() - 1;
+            if (info.exists() && (last ? !info.isFile() : !info.isDir()))
+                return Status::failure(
+                    QStringLiteral("%1 stands where the template puts its %2; nothing was changed.")
+                        .arg(place, file));
+        }
+    }
+
+    // Every file is copied beside the shelf's first, then moved into place;
+    // a failure on the way puts back what was there, so the shelf never
+    // holds a mix of two templates.
+    QTemporaryDir staging(FileSys::join(shelfFolder, QStringLiteral(".qfm-template-XXXXXX")));
+    if (!staging.isValid())
+        return Status::failure(
+            QStringLiteral("No temporary folder can be made in %1: %2; nothing was changed.")
+                .arg(shelfFolder, staging.errorString()));
+    const QString fresh = staging.filePath(QStringLiteral("new"));
+    const QString earlier = staging.filePath(QStringLiteral("old"));
+    for (const QString &file : files) {
+        yieldInCommand();
+        const QString copy = FileSys::join(fresh, file);
+        if (!QDir().mkpath(QFileInfo(copy).path()))
+            return Status::failure(
+                QStringLiteral("The folder of %1 could not be made; nothing was changed.")
+                    .arg(copy));
+        if (Status copied = FileSys::copyFile(FileSys::join(templateFolder, file), copy, true);
             !copied)
-            return copied;
-        QCoreApplication::processEvents();
+            return Status::failure(copied.message() + QStringLiteral(" Nothing was changed."));
+    }
+
+    struct Moved {
+        QString target;
+        bool replaced;
+    };
+    QList<Moved> moved;
+    QStringList madeFolders;
+    const auto putBack = [&]() {
+        QStringList left;
+        for (auto it = moved.crbegin(); it != moved.crend(); ++it) {
+            const QString relative = QDir(shelfFolder).relativeFilePath(it->target);
+            const bool undone =
+                QFile::remove(it->target) &&
+                (!it->replaced || QFile::rename(FileSys::join(earlier, relative), it->target));
+            if (!undone)
+                left.append(relative);
+        }
+        for (auto it = madeFolders.crbegin(); it != madeFolders.crend(); ++it)
+            QDir().rmdir(*it);
+        return left;
+    };
+    for (const QString &file : files) {
+        const QString target = FileSys::join(shelfFolder, file);
+        QString folder = shelfFolder;
+        for (const QString &part :
+             FileSys::components(file).mid(0, FileSys::components(file).size() - 1)) {
+            folder = FileSys::join(folder, part);
+            if (QFileInfo(folder).isDir())
+                continue;
+            if (!QDir().mkdir(folder)) {
+                const QStringList left = putBack();
+                return Status::failure(
+                    QStringLiteral("The folder %1 could not be made. ").arg(folder) +
+                    whatChanged(left));
+            }
+            madeFolders.append(folder);
+        }
+        const bool replacing = QFileInfo(target).isFile();
+        bool ok = true;
+        if (replacing) {
+            const QString keep = FileSys::join(earlier, file);
+            ok = QDir().mkpath(QFileInfo(keep).path()) && QFile::rename(target, keep);
+        }
+        if (ok && !QFile::rename(FileSys::join(fresh, file), target)) {
+            ok = false;
+            if (replacing)
+                QFile::rename(FileSys::join(earlier, file), target);
+        }
+        if (!ok) {
+            const QStringList left = putBack();
+            return Status::failure(QStringLiteral("%1 could not be put in place. ").arg(target) +
+                                   whatChanged(left));
+        }
+        moved.append({target, replacing});
     }
     return Status::success();
 }

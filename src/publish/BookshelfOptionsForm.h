@@ -88,7 +88,10 @@ Status SaveBookshelfOptions(AppState &app, const BookshelfOptionsEdit &edit,
 
 /// Copies a library template into a shelf: every file of `templateFolder`
 /// except its "options.xml", and every subfolder whose name begins with "_",
-/// replacing what the shelf has.
+/// replacing what the shelf has. All or nothing: the files are copied into
+/// a hidden folder of the shelf first and then moved into place; a failure
+/// puts the shelf's earlier files back, and its message says what changed
+/// (nothing, unless a file could not be put back).
 Status CopyTemplateIntoShelf(const QString &templateFolder, const QString &shelfFolder);
 
 } // namespace qfm

@@ -64,13 +64,14 @@ ShelfFacts readShelfFacts(const QString &folder)
 }
 
 /// Reads the book of a book node into `book` (a book without a book file
-/// has no pages).
-void readBook(const ExportNode &node, const QString &shelfFolder, clsLab &book)
+/// has no pages). Fails when the book file does not read.
+Status readBook(const ExportNode &node, const QString &shelfFolder, clsLab &book)
 {
     book.CurrentFormat = QStringLiteral("Book");
     QString folder = node.tag;
-    if (book.SetLabelsByTag(folder, shelfFolder + QLatin1Char('/')))
-        book.ReadLab();
+    if (!book.SetLabelsByTag(folder, shelfFolder + QLatin1Char('/')))
+        return Status::success();
+    return book.ReadLab();
 }
 
 void text(PdfPage &page, const QString &text, double x, double y, double width, double height,
@@ -186,7 +187,8 @@ ShelfPdfResult exportBookshelfPDF(AppState &app, const ExportNode &shelf, IProgr
         if (found != pageCounts.constEnd())
             return *found;
         clsLab book(app, shelfOptions);
-        readBook(node, shelf.tag, book);
+        // A book that does not read ends the run when its turn comes.
+        (void)readBook(node, shelf.tag, book);
         return pageCounts[node.tag] = book.MaxCount();
     };
 
@@ -209,8 +211,9 @@ ShelfPdfResult exportBookshelfPDF(AppState &app, const ExportNode &shelf, IProgr
     // Body: per subcategory its page with its books, then the books.
     int pageNumber = 2;
     bool cancelled = false;
+    bool unreadable = false;
     forEachSubcategory(shelf, [&](const ExportNode &sub) {
-        if (cancelled)
+        if (cancelled || unreadable)
             return;
         PdfPage &page = newPage(doc, 10);
         text(page, displayed(sub.text), 0, 50, 570, 154, PdfPage::Align::Centre, 34);
@@ -237,7 +240,14 @@ ShelfPdfResult exportBookshelfPDF(AppState &app, const ExportNode &shelf, IProgr
 
         for (const ExportNode &bookNode : booksOf(sub)) {
             clsLab book(app, shelfOptions);
-            readBook(bookNode, shelf.tag, book);
+            // Its title page alone would stand for the book: the earlier
+            // shelf PDF is kept instead.
+            if (const Status read = readBook(bookNode, shelf.tag, book); !read) {
+                app.reporter->show(QStringLiteral("Add Book to PDF: ") + read.message(), Kind::Error);
+                ++result.booksFailed;
+                unreadable = true;
+                return;
+            }
             if (!addBookPagesToPDF(app, doc, book, pageNumber, entry, progress))
                 ++result.booksFailed;
             progress.setValue(++result.booksDone);
@@ -251,6 +261,10 @@ ShelfPdfResult exportBookshelfPDF(AppState &app, const ExportNode &shelf, IProgr
     });
     if (cancelled) {
         result.cancelled = true;
+        return result;
+    }
+    if (unreadable) {
+        progress.finish();
         return result;
     }
 

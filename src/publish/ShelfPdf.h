@@ -37,8 +37,9 @@ struct ShelfPdfResult {
 /// without writing anything (the window stays). Failures are shown: before
 /// the shelf's facts are read, and outside the books, as "PDF Bookshelf: "
 /// and the description, ending the run; a book's as "Add Book to PDF: ",
-/// after which the next book follows; a failed write with its description
-/// alone.
+/// after which the next book follows, except for a book whose file does
+/// not read, which ends the run without writing (an earlier file stays);
+/// a failed write with its description alone.
 ShelfPdfResult exportBookshelfPDF(AppState &app, const ExportNode &shelf, IProgressWindow &progress,
                                   const IShelfOptions *shelfOptions = nullptr);
 

@@ -162,6 +162,14 @@ WebExportResult WebExportRun::run()
 
     if (Status prepared = prepare(); !prepared)
         return fail(prepared);
+    // A Cancel given while the shelf's files were copied stops the export
+    // here, before the first book; the flag is never cleared during a run.
+    if (m_app.cancel.CancelFlag()) {
+        m_result.cancelled = true;
+        if (m_progress)
+            m_progress->finish();
+        return m_result;
+    }
     {
         const BusyPointer busy(m_app.MainForm);
         QCoreApplication::processEvents();
@@ -170,7 +178,6 @@ WebExportResult WebExportRun::run()
         if (m_progress)
             m_progress->setMaximum(m_count);
         status(QStringLiteral("Beginning Processing..."));
-        m_app.cancel.clear();
         m_creditLine = bookCreditLine(m_app);
 
         switch (walk()) {

@@ -58,9 +58,9 @@ QString MirroredName(const QString &shelfFolder, const QString &folder);
 /// made in web mode "vweb" with its pictures, thumbnails, full-size copies,
 /// support files and its own pages the generator does not make, and the
 /// export's table of contents with its pages. Runs as the program's one
-/// long operation; the cancel flag is read between books, and a cancelled
-/// export stops after the book it was on without writing the table of
-/// contents. Every book of the tree is visited; a book that fails is
+/// long operation; the cancel flag is read once the shelf's files are
+/// copied and between books, and a cancelled export stops there (after the
+/// book it was on) without writing the table of contents. Every book of the tree is visited; a book that fails is
 /// counted, its failure shown, and the next one taken.
 WebExportResult convertToWebLong(AppState &app, const WebExportArgs &args);
 

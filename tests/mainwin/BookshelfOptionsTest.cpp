@@ -175,6 +175,35 @@ TEST_F(BookshelfOptionsTest, ANewTemplateIsCopiedAndTheShelfRegeneratedOnce)
     EXPECT_TRUE(QFileInfo(shelf + QStringLiteral("/qframetoc.xml")).isFile());
 }
 
+TEST_F(BookshelfOptionsTest, ATemplateCopyThatCannotFinishLeavesEveryFileAsItWas)
+{
+    writeOptions(kFullOptions);
+    test::writeFile(shelf + QStringLiteral("/index.htm"), "old index");
+    test::writeFile(shelf + QStringLiteral("/qfcommon.xsl"), "old common");
+    test::writeFile(shelf + QStringLiteral("/_resources/logo.svg"), "old logo");
+    // A folder where the template puts one of its last files.
+    ASSERT_TRUE(QDir().mkpath(shelf + QStringLiteral("/toc_search.xsl")));
+    const auto before = test::snapshot(shelf);
+    int regenerations = 0;
+    frmBookshelfOptions dialog(app, [] { return std::optional<QString>(QStringLiteral("quillframe default")); },
+                               [&regenerations](const QString &, const QString &) {
+                                   ++regenerations;
+                                   return true;
+                               });
+    dialog.showOptions(QStringLiteral("Guides"), shelf, ReadBookshelfOptions(app, shelf));
+    dialog.show();
+    control<QPushButton>(dialog, "btnChange")->click();
+    control<QPushButton>(dialog, "btnOK")->click();
+
+    EXPECT_EQ(test::snapshot(shelf), before);
+    EXPECT_EQ(regenerations, 0);
+    ASSERT_EQ(reporter.messages.size(), 1) << reporter.texts().join('\n').toStdString();
+    EXPECT_TRUE(reporter.messages.first().text.startsWith(QStringLiteral("Error Bookshelf Options Save: ")));
+    EXPECT_TRUE(reporter.messages.first().text.contains(QStringLiteral("toc_search.xsl")));
+    // The dialog stays for a correction: nothing was changed.
+    EXPECT_TRUE(dialog.isVisible());
+}
+
 TEST_F(BookshelfOptionsTest, ALimitThatIsNoNumberWritesNothing)
 {
     writeOptions(kFullOptions);

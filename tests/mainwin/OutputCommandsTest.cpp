@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -22,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace qfm {
@@ -179,6 +182,89 @@ TEST_F(OutputCommandsTest, WebExportRunsOnceInItsWindowAndOpensTheExport)
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(reporter.texts(), QStringList{app.GetLangText(QStringLiteral("empty"))});
+}
+
+TEST_F(OutputCommandsTest, RegenerationForTheOptionsDialogLeavesThePdfSwitchAsItWas)
+{
+    // The bookshelf options dialog regenerates a shelf through this call
+    // after its template changed.
+    ASSERT_TRUE(SetShelfOption(shelf, QStringLiteral("bookPDFs"), QStringLiteral("true")));
+    ASSERT_FALSE(app.MakePDFs);
+    ASSERT_TRUE(commands.regenerateShelf(shelf, QStringLiteral("Sample Shelf")));
+    // The shelf's books got their PDFs, and the switch is off again.
+    for (const QString &book : books)
+        EXPECT_TRUE(test::readFile(book + QStringLiteral("qframe.pdf")).startsWith("%PDF-"))
+            << book.toStdString();
+    EXPECT_FALSE(app.MakePDFs);
+}
+
+/// Shows the export window as the program does and closes it with OK once
+/// the export has ended (or leaves it when it was closed meanwhile).
+void runExportWindow(frmSendBookshelf &window)
+{
+    window.show();
+    auto *ok = window.findChild<QPushButton *>(QStringLiteral("btnOK"));
+    const QDeadlineTimer deadline(60000);
+    while (window.isVisible() && !ok->isEnabled() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (window.isVisible())
+        ok->click();
+}
+
+TEST_F(OutputCommandsTest, EachOpeningOfTheWebExportExports)
+{
+    tree.selectNode(shelfNode);
+    commands.mnuConvert();
+    commands.setExportWindowRunner(runExportWindow);
+    const QString web = shelf + QStringLiteral("_web");
+    const QString page = web + QStringLiteral("/A2_More/B1_Third/Books/Book_Three/slide04.htm");
+
+    commands.mnuRegenerateWeb();
+    ASSERT_TRUE(QFileInfo(page).isFile());
+    ASSERT_TRUE(QDir(web).removeRecursively());
+    commands.mnuRegenerateWeb();
+    EXPECT_TRUE(QFileInfo(page).isFile());
+    EXPECT_TRUE(QFileInfo(web + QStringLiteral("/qframetoc.xml")).isFile());
+    EXPECT_EQ(opened, (QStringList{web, web}));
+}
+
+TEST_F(OutputCommandsTest, CancelOrCloseWhileTheExportPreparesStopsIt)
+{
+    tree.selectNode(shelfNode);
+    commands.mnuConvert();
+    const QString web = shelf + QStringLiteral("_web");
+    const struct {
+        const char *what;
+        std::function<void(frmSendBookshelf &)> act;
+    } cases[] = {
+        {"Cancel", [](frmSendBookshelf &window) {
+             window.findChild<QPushButton *>(QStringLiteral("btnCancel"))->click();
+         }},
+        {"close box", [](frmSendBookshelf &window) { window.close(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(web).removeRecursively();
+        bool acted = false;
+        commands.setExportWindowRunner([&](frmSendBookshelf &window) {
+            // Acts as soon as the window says it is preparing, while the
+            // export copies the shelf's files and lets events in.
+            QTimer watch;
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                auto *status = window.findChild<QLabel *>(QStringLiteral("Label1"));
+                if (!acted && status->text().startsWith(QLatin1String("Preparing"))) {
+                    acted = true;
+                    c.act(window);
+                }
+            });
+            watch.start(0);
+            runExportWindow(window);
+        });
+        commands.mnuRegenerateWeb();
+        EXPECT_TRUE(acted);
+        EXPECT_FALSE(QFileInfo(web + QStringLiteral("/A1_Start")).exists());
+        EXPECT_FALSE(QFileInfo(web + QStringLiteral("/qframetoc.xml")).exists());
+    }
 }
 
 TEST_F(OutputCommandsTest, BookCommandsRegenerateTheSelectedBook)

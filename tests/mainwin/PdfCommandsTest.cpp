@@ -92,6 +92,19 @@ TEST_F(PdfCommandsTest, BookCommandWritesTheSelectedBooksPdf)
     EXPECT_FALSE(QFileInfo::exists(books[0] + QStringLiteral("Books/qframe.pdf")));
 }
 
+TEST_F(PdfCommandsTest, BookCommandKeepsThePdfOfABookFileThatDoesNotRead)
+{
+    test::writeFile(books[0] + QStringLiteral("qframe.xml"), "<quillframe><pages><page>");
+    test::writeFile(books[0] + QStringLiteral("qframe.pdf"), "earlier");
+    QString folder = books[0];
+    folder.chop(1);
+    tree.selectNode(nodeWithTag(folder));
+    EXPECT_TRUE(menus.UniMenu1_ItemClick(QStringLiteral("mnuRegenPDF")));
+    EXPECT_EQ(test::readFile(books[0] + QStringLiteral("qframe.pdf")), QByteArray("earlier"));
+    EXPECT_TRUE(reporter.texts().join('\n').contains(QStringLiteral("Create PDF: ")))
+        << reporter.texts().join('\n').toStdString();
+}
+
 TEST_F(PdfCommandsTest, ShelfCommandWritesTheShelfPdfAndEnablesOk)
 {
     tree.selectNode(shelfNode);

@@ -287,6 +287,28 @@ TEST_F(ShelfPdfTest, AFailedBookEndsThereAndTheNextFollowsAtTheRightPage)
     EXPECT_EQ(office.kids[1].kids.value(0).page, 8);
 }
 
+TEST_F(ShelfPdfTest, ABookFileThatDoesNotReadKeepsTheEarlierPdf)
+{
+    const ExportNode broken = book("A1 Tools", "Office", "Broken", 2);
+    test::writeFile(broken.tag + QStringLiteral("/qframe.xml"), "<quillframe><pages><page>");
+    const ExportNode tree = shelfNode({folder(
+        QStringLiteral("A1 Tools"), QStringLiteral("Tools"),
+        {folder(QStringLiteral("A1 Tools/Office"), QStringLiteral("Office"),
+                {folder(QStringLiteral("A1 Tools/Office/Books"), QStringLiteral("Books"),
+                        {book("A1 Tools", "Office", "Before", 1), broken})})})});
+    test::writeFile(pdf(), "earlier");
+    reporter.messages.clear();
+
+    const ShelfPdfResult result = exportBookshelfPDF(app, tree, progress, &m_options);
+    EXPECT_FALSE(result.written);
+    EXPECT_EQ(result.booksFailed, 1);
+    EXPECT_TRUE(progress.finished);
+    EXPECT_FALSE(app.cancel.isRunning());
+    EXPECT_TRUE(reporter.texts().join('\n').contains(QStringLiteral("Add Book to PDF: ")))
+        << reporter.texts().join('\n').toStdString();
+    EXPECT_EQ(test::readFile(pdf()), QByteArray("earlier"));
+}
+
 TEST_F(ShelfPdfTest, AShelfWithoutCategoriesWritesNothing)
 {
     const ShelfPdfResult result = exportBookshelfPDF(app, shelfNode({}), progress, &m_options);

@@ -2,6 +2,7 @@
 // export's table of contents, which files reach the export, failures that
 // do not stop it, and cancel.
 #include "core/AppState.h"
+#include "core/LanguageTexts.h"
 #include "platform/fs/FileSys.h"
 #include "platform/xml/XmlDocument.h"
 #include "publish/IProgressWindow.h"
@@ -30,7 +31,12 @@ const QString kSample = QStringLiteral(
 class ExportProgress : public IProgressWindow {
 public:
     void showProgress(const QString &) override {}
-    void setStatus(const QString &text) override { statuses.append(text); }
+    void setStatus(const QString &text) override
+    {
+        statuses.append(text);
+        if (onStatus)
+            onStatus(text);
+    }
     void setMaximum(int maximum) override { m_maximum = maximum; }
     int maximum() const override { return m_maximum; }
     void setValue(int value) override
@@ -47,6 +53,7 @@ public:
     QStringList statuses;
     bool finished = false;
     std::function<void(int)> onValue;
+    std::function<void(const QString &)> onStatus;
 
 private:
     int m_maximum = 0;
@@ -250,6 +257,52 @@ TEST_F(WebExportTest, CancelStopsAfterTheBookWithoutNewContents)
     EXPECT_TRUE(QFileInfo(exported(QStringLiteral("a1_Tools/b1_One/Books/c1_First/slide04.htm"))).isFile());
     EXPECT_FALSE(QFileInfo(exported(QStringLiteral("a1_Tools/b1_One/Books/c2_Second/slide01.htm"))).exists());
     EXPECT_EQ(test::readFile(exported(QStringLiteral("qframetoc.xml"))), "<bookshelf>earlier</bookshelf>");
+}
+
+TEST_F(WebExportTest, CancelWhilePreparingStopsBeforeTheFirstBook)
+{
+    addBook(QStringLiteral("a1 Tools/b1 One/Books/c1 First"));
+    regenerate();
+
+    ExportProgress progress;
+    progress.onStatus = [this](const QString &text) {
+        if (text.startsWith(QLatin1String("Preparing")))
+            app.cancel.cancel();
+    };
+    const WebExportResult result = exportShelf(&progress);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_FALSE(result.completed);
+    EXPECT_EQ(result.booksExported, 0);
+    EXPECT_TRUE(progress.finished);
+    EXPECT_FALSE(QFileInfo(exported(QStringLiteral("a1_Tools"))).exists());
+    EXPECT_FALSE(QFileInfo(exported(QStringLiteral("qframetoc.xml"))).exists());
+    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+}
+
+TEST_F(WebExportTest, PagesShowTheTextOfTheBooksCopyrightKey)
+{
+    LanguageTexts copyrights;
+    ASSERT_TRUE(copyrights.load(kProgram + QStringLiteral("/lang/EN/copyrights.xml")));
+    app.CopyrightTexts = copyrights.table();
+    ASSERT_EQ(app.CopyrightTexts.value(QStringLiteral("cr1")), QStringLiteral("All rights reserved."));
+    // As the new-book dialog stores it: the key of the language's text.
+    const QString book = addBook(QStringLiteral("a1 Tools/b1 One/Books/c1 First"));
+    QByteArray xml = test::readFile(book + QStringLiteral("qframe.xml"));
+    xml.replace("<bookCopyright>Copyright 2025 All Rights Reserved</bookCopyright>",
+                "<bookCopyright>cr1</bookCopyright>");
+    xml.replace("<cp>All rights reserved.</cp>", "<cp>[Empty]</cp>");
+    test::writeFile(book + QStringLiteral("qframe.xml"), xml);
+    regenerate();
+    ASSERT_TRUE(exportShelf().completed);
+
+    const QString web = exported(QStringLiteral("a1_Tools/b1_One/Books/c1_First/"));
+    for (const QString &page : {book + QStringLiteral("index.htm"), book + QStringLiteral("slidetocp.htm"),
+                                book + QStringLiteral("slide01.htm"), web + QStringLiteral("index.htm"),
+                                web + QStringLiteral("slidetocp.htm")}) {
+        const QString text = QString::fromUtf8(test::readFile(page));
+        EXPECT_TRUE(text.contains(QLatin1String("A. Author. All rights reserved."))) << page.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1String("cr1"))) << page.toStdString();
+    }
 }
 
 TEST_F(WebExportTest, AShelfWithoutSearchScriptIsNotExported)

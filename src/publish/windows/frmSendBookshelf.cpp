@@ -103,6 +103,13 @@ void frmSendBookshelf::runExport()
     QCoreApplication::processEvents();
     if (!runOnActivate)
         return;
+    // Cancel pressed before the export began: the export would clear the
+    // flag when it starts, so it does not start.
+    if (m_app.cancel.CancelFlag()) {
+        m_result.cancelled = true;
+        finish();
+        return;
+    }
     WebExportArgs args;
     args.shelf = shelfNode;
     args.exportOption = exportOption;

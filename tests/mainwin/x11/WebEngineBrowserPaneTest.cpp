@@ -56,7 +56,8 @@ class WebPane : public ::testing::Test {
     AppState app;
     test::RecordingReporter reporter;
     QTemporaryDir dir;
-    WebEngineBrowserPane pane;
+    // Any local file, and the web pages the test opens.
+    WebEngineBrowserPane pane{PageAccess{{}, true}};
     clsBrowserEvents events{app, pane};
 };
 
@@ -124,26 +125,25 @@ TEST_F(WebPane, LocalPageDoesNotReachRemoteAddresses)
         " onload=\"document.title='loaded'\" onerror=\"document.title='failed'\">"
         "</body></html>";
     const QString path = page(QStringLiteral("remote.htm"), html);
-    const auto show = [this, &path](WebEngineBrowserPane &browser) {
-        browser.navigateTo(path);
-        EXPECT_EQ(browser.waitForLoad(kPageTimeoutMs), IBrowserPane::Wait::Loaded);
-        EXPECT_TRUE(waitUntil([&browser] { return browser.title() != QLatin1String("waiting"); }));
-    };
-
-    // The same page in a view that lets local pages reach the network asks
-    // the server, so the silence below is the setting's doing.
+    // The same page in a plain view that lets local pages reach the network
+    // asks the server, so the silence below is the pane's doing.
     {
-        WebEngineBrowserPane open;
-        open.view()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls,
-                                              true);
-        show(open);
+        QWebEngineView open;
+        open.settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+        open.load(QUrl::fromLocalFile(path));
+        EXPECT_TRUE(waitUntil([&open] {
+            return !open.title().isEmpty() && open.title() != QLatin1String("waiting") &&
+                   !open.title().endsWith(QLatin1String(".htm"));
+        }));
         EXPECT_EQ(server.requests().join(u',').toStdString(), "/pic01.png");
     }
 
     const QStringList before = server.requests();
     EXPECT_FALSE(pane.view()->settings()->testAttribute(
         QWebEngineSettings::LocalContentCanAccessRemoteUrls));
-    show(pane);
+    pane.navigateTo(path);
+    EXPECT_EQ(pane.waitForLoad(kPageTimeoutMs), IBrowserPane::Wait::Loaded);
+    EXPECT_TRUE(waitUntil([this] { return pane.title() != QLatin1String("waiting"); }));
     EXPECT_EQ(pane.title().toStdString(), "failed");
     EXPECT_EQ(server.requests().join(u',').toStdString(), before.join(u',').toStdString());
 }

@@ -5,7 +5,9 @@
 #include "book/clsLab.h"
 #include "core/AppState.h"
 #include "platform/fs/FileSys.h"
+#include "publish/CopyTemplateFiles.h"
 #include "publish/PublishBook.h"
+#include "publish/PublishBookOnShelf.h"
 #include "publish/ShelfOptions.h"
 #include "publish/ShelfOptionsReader.h"
 #include "publish/clsLabLib.h"
@@ -301,6 +303,70 @@ TEST_F(PublishedShelfTest, PagesLoadNavigateAndSearchInChromium)
           QStringLiteral("links reach existing files")})
         EXPECT_EQ(output.count(check), pages.size()) << check.toStdString() << "\n"
                                                      << output.toStdString();
+}
+
+TEST_F(PublishedShelfTest, AFreshlyFinishedBookOnANewShelfLinksOnlyToFilesThatExist)
+{
+    // A new shelf as the new-bookshelf command makes it: options and
+    // templates, no contents yet.
+    ShelfOptionFields fields;
+    fields.bookshelfName = QStringLiteral("Fresh");
+    ASSERT_TRUE(WriteShelfOptions(app, shelf, fields));
+    ASSERT_TRUE(CopyTemplateFiles(app, shelf));
+    app.Bookshelves.Add(QStringLiteral("Fresh"), shelf);
+
+    const ShelfOptionsReader options;
+    clsLab book(app, &options);
+    book.TopDir = shelf;
+    book.LabType = QStringLiteral("A1 Garden");
+    book.LabCategory = QStringLiteral("B1 Tools");
+    book.CurrentFormat = QStringLiteral("Book");
+    book.LabName = QStringLiteral("First Book");
+    const QString folder = book.labPath();
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("thumbnails")));
+    for (const int number : {1, 2}) {
+        const QString pic = QStringLiteral("pic0%1.png").arg(number);
+        ASSERT_TRUE(pagePicture(number).save(folder + pic));
+        ASSERT_TRUE(pagePicture(number).scaledToWidth(160).save(folder + QStringLiteral("thumbnails/") + pic));
+        book.SlideIndex = book.MaxCount();
+        ASSERT_TRUE(book.NextSlideNoSave());
+        book.setCurrentText(number == 1 ? QStringLiteral("<p>Where to begin.</p>")
+                                        : QStringLiteral("<p>Sharpen the blade.</p>"));
+        book.setCurrentTitle(QStringLiteral("Page %1").arg(number));
+        book.setCurrentPic(pic);
+    }
+    // What the page editor's Finish does.
+    ASSERT_TRUE(PublishBookOnShelf(app, book)) << reporter.texts().join('\n').toStdString();
+    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+
+    // Every page of the book and every page of the shelf it can lead to.
+    QStringList pages;
+    const QString bookUrl = QStringLiteral("A1 Garden/B1 Tools/Books/First Book");
+    for (const QString &name : FileSys::fileNames(shelf + bookUrl, {QStringLiteral("*.htm")}))
+        pages.append(bookUrl + QLatin1Char('/') + name);
+    ASSERT_TRUE(pages.contains(bookUrl + QStringLiteral("/slide01.htm")));
+    for (const QString &name : FileSys::fileNames(shelf, {QStringLiteral("*.htm")}))
+        if (!name.startsWith(QLatin1String("CP_"), Qt::CaseInsensitive))
+            pages.append(name);
+
+    QJsonObject plan;
+    plan[QStringLiteral("shelf")] = shelf;
+    plan[QStringLiteral("pages")] = QJsonArray::fromStringList(pages);
+    plan[QStringLiteral("next")] =
+        QJsonObject{{QStringLiteral("from"), bookUrl + QStringLiteral("/slide01.htm")},
+                    {QStringLiteral("to"), bookUrl + QStringLiteral("/slide02.htm")}};
+    // The shelf's search finds the book from its first Finish on.
+    plan[QStringLiteral("searches")] = QJsonArray{
+        QJsonObject{{QStringLiteral("page"), QStringLiteral("search.htm")},
+                    {QStringLiteral("word"), QStringLiteral("sharpen")},
+                    {QStringLiteral("expect"), bookUrl + QStringLiteral("/slide02.htm")}}};
+    const QString planFile = dir.path() + QStringLiteral("/plan.json");
+    test::writeFile(planFile, QJsonDocument(plan).toJson());
+    const test::PageCheckRun run = test::runPageChecks(planFile);
+    ASSERT_TRUE(run.finished) << "the browser checks did not end";
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_EQ(run.output.count(QStringLiteral("links reach existing files")), pages.size())
+        << run.output.toStdString();
 }
 
 } // namespace

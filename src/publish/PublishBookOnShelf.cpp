@@ -1,0 +1,49 @@
+#include "publish/PublishBookOnShelf.h"
+
+#include "book/clsLab.h"
+#include "core/AppState.h"
+#include "platform/fs/FileSys.h"
+#include "publish/PublishBook.h"
+#include "publish/clsLabLib.h"
+
+#include <QFileInfo>
+
+namespace qfm {
+
+namespace {
+
+/// The name the bookshelf list gives the shelf folder; its folder's name
+/// when the list has none.
+QString shelfName(const AppState &app, const QString &folder)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    const clsHash &shelves = app.Bookshelves;
+    for (int i = 0; i < shelves.count(); ++i) {
+        if (!canonical.isEmpty() && QFileInfo(shelves.valueAt(i)).canonicalFilePath() == canonical)
+            return shelves.keyAt(i);
+    }
+    return FileSys::lastComponent(folder);
+}
+
+} // namespace
+
+Status PublishBookOnShelf(AppState &app, clsLab &book)
+{
+    const Status published = WriteLab2(app, book);
+    const QString shelf = book.TopDir;
+    if (!published || shelf.isEmpty() ||
+        QFileInfo(FileSys::resolveName(shelf, QStringLiteral("search.htm"))).isFile())
+        return published;
+
+    clsLabLib library(app);
+    library.setTopDir(shelf);
+    library.LibName = shelfName(app, shelf);
+    library.noiseWords = app.settings.noiseWords;
+    // The generator has shown its own failures.
+    if (const TocResult toc = library.MakeXMLTOC(); !toc.files)
+        app.reporter->show(QStringLiteral("XMLToc: ") + toc.files.message(),
+                           MessageReporter::Kind::Error);
+    return published;
+}
+
+} // namespace qfm
