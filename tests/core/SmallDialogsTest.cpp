@@ -231,6 +231,47 @@ TEST_F(ProgramFolderTest, LanguageEditorWritesANewTwoLetterLanguageAndRefusesOth
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("evil"))));
 }
 
+TEST_F(ProgramFolderTest, LanguageEditorRefusesATargetFileThatDoesNotRead)
+{
+    mkdir(QStringLiteral("lang/de"));
+    mkdir(QStringLiteral("lang/fr"));
+    const QString german = dir.filePath(QStringLiteral("lang/de/program.xml"));
+    const QByteArray cutOff = R"(<res><item id="hello">Hallo</item><item id="bye">Tsch)";
+    qfm::test::writeFile(german, cutOff);
+    qfm::test::writeFile(dir.filePath(QStringLiteral("lang/fr/program.xml")), "blank\r\n");
+
+    frmLanguage editor(app);
+    auto *languages = child<QComboBox>(&editor, "Combo1");
+    auto *ok = child<QPushButton>(&editor, "btnOK");
+    ASSERT_EQ(languages->itemText(0), QStringLiteral("de"));
+    languages->setCurrentIndex(0);
+    emit languages->activated(0);
+    EXPECT_FALSE(editor.file().hasTarget());
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_EQ(languages->currentIndex(), -1);
+    ASSERT_EQ(reporter.messages.size(), 1);
+    EXPECT_TRUE(reporter.contains(german));
+
+    // The same through the new-language prompt, after a good choice: the
+    // good one stays the target and OK writes it, never the German file.
+    ASSERT_EQ(languages->itemText(1), QStringLiteral("fr"));
+    languages->setCurrentIndex(1);
+    emit languages->activated(1);
+    ASSERT_EQ(editor.file().targetCode(), QStringLiteral("fr")) << "a one-word placeholder holds no texts";
+    child<QTableWidget>(&editor, "fg2")->item(1, 2)->setText(QStringLiteral("Salut"));
+    editor.setCodePrompt([] { return QStringLiteral("de"); });
+    emit languages->activated(languages->count() - 1);
+    EXPECT_EQ(reporter.messages.size(), 2);
+    EXPECT_EQ(editor.file().targetCode(), QStringLiteral("fr"));
+    EXPECT_EQ(languages->currentText(), QStringLiteral("fr"));
+    ok->click();
+    EXPECT_EQ(editor.result(), QDialog::Accepted);
+    EXPECT_EQ(qfm::test::readFile(german), cutOff);
+    LanguageTexts french;
+    ASSERT_TRUE(french.load(dir.filePath(QStringLiteral("lang/fr/program.xml"))));
+    EXPECT_EQ(french.GetLangText(QStringLiteral("hello")), QStringLiteral("Salut"));
+}
+
 TEST(frmAbout, ShowsTheProgramVersionAndStartsASystemInformationProgramWhenThereIsOne)
 {
     AppState app;
