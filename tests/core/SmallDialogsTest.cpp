@@ -5,6 +5,7 @@
 #include "core/LanguageFile.h"
 #include "core/ProgramOptions.h"
 #include "core/windows/frmAbout.h"
+#include "core/windows/frmGetNum.h"
 #include "core/windows/frmLanguage.h"
 #include "core/windows/frmOptions.h"
 #include "core/windows/frmSplash.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -153,13 +155,39 @@ TEST_F(ProgramFolderTest, OptionsDialogStaysOpenWhenItsValuesCannotBeStored)
         EXPECT_TRUE(app.settings.noiseWords.isEmpty());
         EXPECT_FALSE(QFile::exists(app.XmlConfig.path()));
     }
-    // A configuration file that cannot be written is reported.
+    // A configuration file that cannot be written is reported; Cancel then
+    // leaves the settings as they were, so the write at exit keeps them too.
     reporter.messages.clear();
+    const QString goodPath = app.XmlConfig.path();
     app.XmlConfig.setPath(dir.filePath(QStringLiteral("no-such-folder/qfconfig.xml")));
-    frmOptions dialog(app);
-    child<QPushButton>(&dialog, "cmdOK")->click();
-    EXPECT_NE(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(reporter.messages.size(), 1);
+    app.settings.noiseWords = QStringLiteral("old words");
+    app.settings.redeyeThreshold = 40;
+    const ProgramOptions before = readProgramOptions(app);
+    {
+        frmOptions dialog(app);
+        child<QLineEdit>(&dialog, "Text4")->setText(QStringLiteral("new words"));
+        child<QLineEdit>(&dialog, "txtSnapWait")->setText(QStringLiteral("2500"));
+        child<QCheckBox>(&dialog, "chkFloat")->toggle();
+        child<QPushButton>(&dialog, "cmdOK")->click();
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(reporter.messages.size(), 1);
+        child<QPushButton>(&dialog, "cmdCancel")->click();
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    }
+    EXPECT_EQ(app.settings.noiseWords, QStringLiteral("old words"));
+    EXPECT_EQ(readProgramOptions(app), before);
+    {
+        frmGetNum dialog(app);
+        child<QSpinBox>(&dialog, "CSSpin1")->setValue(99);
+        child<QPushButton>(&dialog, "btnOK")->click();
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(reporter.messages.size(), 2);
+        child<QPushButton>(&dialog, "btnCancel")->click();
+    }
+    EXPECT_EQ(app.settings.redeyeThreshold, 40);
+    app.XmlConfig.setPath(goodPath);
+    ASSERT_TRUE(SaveSettings(app));
+    EXPECT_EQ(savedSettings().value(QStringLiteral("noiseWords")), QStringLiteral("old words"));
 }
 
 TEST_F(ProgramFolderTest, LanguageEditorNeverRenamesAndWritesOnlyOnOk)
