@@ -62,7 +62,7 @@ TEST(WebBookshelvesX11, DeleteRemovesOnlyARowTheUserChose)
     // The grid, or the cell editor it opens at once, has the focus.
     ASSERT_TRUE(waitUntil([&] { return grid->hasFocus() || grid->isAncestorOf(QApplication::focusWidget()); },
                           10000));
-    // What made the fault: the grid holds a current cell without a choice.
+    // The grid holds a current cell although the user chose none.
     ASSERT_EQ(grid->currentRow(), 0);
 
     ASSERT_TRUE(clickAt(del, del->rect().center()));
