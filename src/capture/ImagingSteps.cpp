@@ -3,6 +3,7 @@
 #include "book/clsLab.h"
 #include "capture/ICaptureService.h"
 #include "capture/IPageEditorHost.h"
+#include "capture/VideoMedia.h"
 #include "core/AppState.h"
 #include "core/Procedures.h"
 #include "platform/fs/FileSys.h"
@@ -247,11 +248,19 @@ void ImagingSteps::fileDropped(const QString &path)
     loadPicture(path);
 }
 
-void ImagingSteps::applyVideoSize(const QString &width, const QString &height)
+void ImagingSteps::applyVideoSize(const QString &typedWidth, const QString &typedHeight)
 {
     clsLab *lab = m_editor.CurrentLab();
     if (!lab)
         return;
+    // Checked here, where the author can mend it: a size the page display
+    // refuses would leave the page without its video.
+    const QString width = typedWidth.trimmed();
+    const QString height = typedHeight.trimmed();
+    if (!IsValidMediaSize(width) || !IsValidMediaSize(height)) {
+        m_app.reporter->show(m_app.GetLangText(QStringLiteral("vidsize")), MessageReporter::Kind::Warning);
+        return;
+    }
     lab->setCurrentMediaHeight(height);
     lab->setCurrentMediaWidth(width);
     const SedEngine &sed = m_app.sed;

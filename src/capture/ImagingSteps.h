@@ -56,7 +56,9 @@ public:
     void pictureLoaded();
     /// A picture file dropped on `LEAD1`.
     void fileDropped(const QString &path);
-    /// The "apply" button of the video-size panel.
+    /// The "apply" button of the video-size panel. Sizes that are not whole
+    /// numbers of pixels (or empty) are refused with a message ("vidsize")
+    /// and nothing is stored.
     void applyVideoSize(const QString &width, const QString &height);
     /// The imaging window moved to `frame`: the editor follows above it.
     void windowMoved(const QRect &frame, bool visible);

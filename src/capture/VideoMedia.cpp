@@ -54,6 +54,11 @@ QString DescriptorVideoId(const QString &descriptor)
     return beforeFirst(afterLast(descriptor, QStringLiteral("vid:'")), QStringLiteral("'"));
 }
 
+bool IsValidMediaSize(const QString &size)
+{
+    return isWholeNumberOrEmpty(size);
+}
+
 bool IsValidVideoId(const QString &vid)
 {
     static const QRegularExpression baseName(QStringLiteral("^[A-Za-z0-9._-]+$"));

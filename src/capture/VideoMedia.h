@@ -41,6 +41,10 @@ inline const QString kFileProvider = QStringLiteral("file");
 /// "." or "..": it goes into addresses, the book file and file names.
 bool IsValidVideoId(const QString &vid);
 
+/// A video's width or height: a whole number of pixels (at most five
+/// digits) or empty, what the page display accepts.
+bool IsValidMediaSize(const QString &size);
+
 /// Checks a video before it becomes a page's descriptor: the id as above,
 /// the provider "file" or one of `providers`, the sizes whole numbers or
 /// empty. The message names what is wrong.

@@ -50,6 +50,19 @@ Status LanguageFile::chooseTarget(const QString &code)
 {
     if (!isValidCode(code))
         return Status::failure(QStringLiteral("\"%1\"").arg(code));
+    // The file is read before anything changes: a file that does not read
+    // would otherwise be saved over with empty texts and lose every
+    // translation in it.
+    const QString path = pathFor(code);
+    XmlDocument doc;
+    bool hasItems = false;
+    if (QFileInfo::exists(path)) {
+        if (const Status loaded = doc.load(path); loaded) {
+            hasItems = true;
+        } else if (!isPlaceholder(path)) {
+            return Status::failure(loaded.message());
+        }
+    }
     m_code = code;
     // A new choice starts from the English rows alone.
     QList<Entry> rows;
@@ -58,8 +71,7 @@ Status LanguageFile::chooseTarget(const QString &code)
             rows.append(Entry{entry.id, entry.english, QString(), true});
     m_entries = rows;
 
-    XmlDocument doc;
-    if (!QFile::exists(targetPath()) || !doc.load(targetPath()))
+    if (!hasItems)
         return Status::success();
     QHash<QString, int> rowOf;
     for (int i = 0; i < m_entries.size(); ++i)
@@ -77,6 +89,17 @@ Status LanguageFile::chooseTarget(const QString &code)
     return Status::success();
 }
 
+bool LanguageFile::isPlaceholder(const QString &path)
+{
+    // Older versions started a new language with a file holding the one
+    // word "blank"; it holds no translation, so it may be replaced.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 64)
+        return false;
+    const QByteArray text = file.readAll().trimmed();
+    return text.isEmpty() || text.compare("blank", Qt::CaseInsensitive) == 0;
+}
+
 bool LanguageFile::targetFolderExists() const
 {
     return hasTarget() && QFileInfo(FileSys::join(langFolder(), m_code)).isDir();
@@ -88,9 +111,14 @@ void LanguageFile::setTargetText(int row, const QString &text)
         m_entries[row].target = text;
 }
 
+QString LanguageFile::pathFor(const QString &code) const
+{
+    return FileSys::join(FileSys::join(langFolder(), code), QStringLiteral("program.xml"));
+}
+
 QString LanguageFile::targetPath() const
 {
-    return FileSys::join(FileSys::join(langFolder(), m_code), QStringLiteral("program.xml"));
+    return pathFor(m_code);
 }
 
 Status LanguageFile::save() const

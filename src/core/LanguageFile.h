@@ -39,7 +39,9 @@ public:
     /// Makes `code` the target and fills the target column from its
     /// "program.xml" when there is one (entries are `item` elements with an
     /// `id`); ids the file lacks get an empty text. Writes nothing. Fails,
-    /// leaving the target as it was, for a code that is not two letters.
+    /// leaving the target as it was, for a code that is not two letters and
+    /// for a "program.xml" that does not read (an empty file or the one
+    /// word "blank" reads as no texts).
     Status chooseTarget(const QString &code);
 
     const QString &targetCode() const { return m_code; }
@@ -52,6 +54,8 @@ public:
 
     /// The target file's path: `lang/<code>/program.xml`.
     QString targetPath() const;
+    /// The same for any language code.
+    QString pathFor(const QString &code) const;
 
     /// Writes the target's "program.xml" atomically (creating its folder):
     /// a `res` document with one `item` per row in order. Fails without a
@@ -60,6 +64,7 @@ public:
 
 private:
     QString langFolder() const;
+    static bool isPlaceholder(const QString &path);
 
     QString m_programFolder;
     QString m_code;

@@ -24,25 +24,41 @@ ProgramOptions readProgramOptions(const AppState &app)
     return o;
 }
 
-Status applyProgramOptions(AppState &app, const ProgramOptions &options)
+namespace {
+
+void storeProgramOptions(AppState &app, const ProgramOptions &options, std::int32_t wait)
 {
-    bool ok = false;
-    const qlonglong wait = options.snapWait.trimmed().toLongLong(&ok);
-    if (!ok || wait < 0 || wait > std::numeric_limits<std::int32_t>::max())
-        return Status::failure(app.LangTexts.formatLangText(QStringLiteral("badnum"), options.snapWait));
     Settings &s = app.settings;
     s.noiseWords = options.noiseWords;
     s.lang = options.lang;
     s.logo = options.logo;
     s.logoURL = options.logoURL;
-    s.snapWait = std::int32_t(wait);
+    s.snapWait = wait;
     s.displayTitles = options.displayTitles;
     s.QFMNoticeFlag = options.QFMNoticeFlag;
     s.showTips = options.showTips;
     s.watermark = options.watermark;
     app.VidDisplay.TaskBarAutoHide = options.taskBarAutoHide;
     app.VidDisplay.AlwaysOnTop = options.alwaysOnTop;
-    return SaveSettings(app);
+}
+
+} // namespace
+
+Status applyProgramOptions(AppState &app, const ProgramOptions &options)
+{
+    bool ok = false;
+    const qlonglong wait = options.snapWait.trimmed().toLongLong(&ok);
+    if (!ok || wait < 0 || wait > std::numeric_limits<std::int32_t>::max())
+        return Status::failure(app.LangTexts.formatLangText(QStringLiteral("badnum"), options.snapWait));
+    const ProgramOptions before = readProgramOptions(app);
+    const std::int32_t waitBefore = app.settings.snapWait;
+    storeProgramOptions(app, options, std::int32_t(wait));
+    const Status saved = SaveSettings(app);
+    // The settings are written again at exit: values that could not be
+    // saved now must not reach the file then, after the user cancelled.
+    if (!saved)
+        storeProgramOptions(app, before, waitBefore);
+    return saved;
 }
 
 QStringList programLanguageCodes(const QString &programFolder)
@@ -56,8 +72,12 @@ QStringList programLanguageCodes(const QString &programFolder)
 
 Status applyRedeyeThreshold(AppState &app, int value)
 {
+    const std::int16_t before = app.settings.redeyeThreshold;
     app.settings.redeyeThreshold = std::int16_t(std::clamp(value, 0, 255));
-    return SaveSettings(app);
+    const Status saved = SaveSettings(app);
+    if (!saved)
+        app.settings.redeyeThreshold = before;
+    return saved;
 }
 
 } // namespace qfm

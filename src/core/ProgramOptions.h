@@ -30,8 +30,8 @@ ProgramOptions readProgramOptions(const AppState &app);
 
 /// Stores the options in the settings and the capture settings, then writes
 /// the configuration file. A capture wait that is not a whole number of the
-/// setting's range changes nothing and fails; a failed save keeps the new
-/// values in memory and fails with the writer's message.
+/// setting's range changes nothing and fails; a failed save puts the old
+/// values back and fails with the writer's message.
 Status applyProgramOptions(AppState &app, const ProgramOptions &options);
 
 /// The language codes the options dialog offers: "EN" first, then every
@@ -39,7 +39,8 @@ Status applyProgramOptions(AppState &app, const ProgramOptions &options);
 /// and not "EN", sorted by name ignoring case.
 QStringList programLanguageCodes(const QString &programFolder);
 
-/// Stores the red-eye threshold and writes the configuration file.
+/// Stores the red-eye threshold and writes the configuration file; a failed
+/// save puts the old threshold back.
 Status applyRedeyeThreshold(AppState &app, int value);
 
 } // namespace qfm

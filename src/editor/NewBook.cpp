@@ -37,6 +37,11 @@ QString validateNewBook(const AppState &app, const NewBookFields &fields)
     for (const QString *text : {&fields.type, &fields.category, &fields.name}) {
         if (!FileSys::isSafeComponent(text->trimmed()))
             return app.LangTexts.formatLangText(QStringLiteral("nbname"), text->trimmed());
+        // The tree, regeneration, the contents and the web export take such
+        // folders for a shelf's support folders and pass them by: the book
+        // would be made and then never seen again.
+        if (text->trimmed().startsWith(QLatin1Char('_')))
+            return app.LangTexts.formatLangText(QStringLiteral("nbunder"), text->trimmed());
     }
     return {};
 }

@@ -66,7 +66,8 @@ TypedCharacterCheck checkTypedCharacter(QChar typed, bool nameBox);
 /// In this order: an empty type ("3138"), category ("3139"), name ("3140")
 /// or author ("3141"); no shelf chosen, or one the bookshelves list lacks
 /// ("nshelf"); a type, category or name that is not one plain folder name
-/// once trimmed ("nbname").
+/// once trimmed ("nbname"), or that begins with "_", the mark of a shelf's
+/// support folders ("nbunder").
 QString validateNewBook(const AppState &app, const NewBookFields &fields);
 
 /// OK's work once the fields are valid: trims type, category and name (in

@@ -105,6 +105,12 @@ void PageEditorSession::commitFields()
     m_book.setCurrentKeywords(fields.keywords);
 }
 
+void PageEditorSession::txtCopyright_Validate()
+{
+    commitFields();
+    m_book.setCurrentCopyright(m_view.fields().copyright);
+}
+
 bool PageEditorSession::storeEditorText(bool keepOnEmpty)
 {
     const std::optional<QString> text = m_editor.getHtml();

@@ -50,6 +50,11 @@ public:
     /// Writes the page fields into the current page (all but the copyright
     /// field, which shows the book's copyright and cannot be typed in).
     void commitFields();
+    /// The copyright field's Validate step, which the imaging window runs
+    /// after a picture file was dropped on it: the fields as above, and the
+    /// page's copyright becomes the book's copyright text that the field
+    /// shows.
+    void txtCopyright_Validate();
     /// Reads the editor's text into the current page; false (reported, text
     /// kept) when it cannot be read. With `keepOnEmpty` an empty text also
     /// keeps the stored one (the finish step).

@@ -202,7 +202,7 @@ void frmTutorialEdit::setTitleText(const QString &title)
 
 void frmTutorialEdit::txtCopyright_Validate()
 {
-    m_session->commitFields();
+    m_session->txtCopyright_Validate();
 }
 
 void frmTutorialEdit::setUndoEnabled(bool enabled)

@@ -33,8 +33,9 @@ frmQframeOptions::frmQframeOptions(AppState &app, const QString &bookFolder_, co
 
     TranslateForm(this, m_app.LangTexts);
     setWindowTitle(QStringLiteral("Quillframe Options"));
-    // A book without a readable file shows an empty copyright.
-    (void)m_book.load(bookFolder);
+    // A book without a readable file shows an empty copyright; OK says why
+    // nothing is stored.
+    m_loadStatus = m_book.load(bookFolder);
     QCoreApplication::processEvents();
     txtCopyright->setText(m_book.text(QStringLiteral("bookCopyright")));
 
@@ -51,6 +52,10 @@ void frmQframeOptions::okClicked()
             m_book.setText(QStringLiteral("bookCopyright"), text);
         if (const Status saved = m_book.save(); !saved)
             m_app.reporter->show(saved.message(), MessageReporter::Kind::Error);
+    } else {
+        m_app.reporter->show(m_app.GetLangText(QStringLiteral("cpnoread")) + QLatin1Char('\n') +
+                                 m_loadStatus.message(),
+                             MessageReporter::Kind::Error);
     }
     accept();
 }

@@ -13,7 +13,7 @@ namespace qfm {
 
 /// The book options dialog: the book's copyright text (`bookCopyright` of
 /// its book file). Works on the book file alone; OK writes it back only when
-/// it was read.
+/// it was read, and otherwise says that nothing was stored.
 class frmQframeOptions : public QDialog {
     Q_OBJECT
 public:
@@ -29,6 +29,7 @@ public:
 private:
     AppState &m_app;
     BookOptionsFile m_book;
+    Status m_loadStatus;
     QLineEdit *txtCopyright = nullptr;
     QLabel *Label1 = nullptr;
     QPushButton *btnOK = nullptr;

@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -90,10 +91,12 @@ void frmWebBookshelves::addRow()
 
 void frmWebBookshelves::deleteRow()
 {
-    const int row = fg2->currentRow();
-    if (row < 0)
+    // The grid makes its first cell current as soon as it has the focus, so
+    // the current row is no choice of the user's; a selected row is.
+    const QModelIndexList chosen = fg2->selectionModel()->selectedRows();
+    if (chosen.isEmpty())
         return;
-    fg2->removeRow(row);
+    fg2->removeRow(chosen.first().row());
     m_changed = true;
 }
 

@@ -286,6 +286,38 @@ TEST(ImagingSteps, VideoSizeRewritesTheDescriptor)
     EXPECT_EQ(f.editor.calls, QStringList{QStringLiteral("DisplayOldPic")});
 }
 
+TEST(ImagingSteps, VideoSizeThatIsNoWholeNumberIsRefusedAndNothingStored)
+{
+    CaptureFixture f;
+    Imaging imaging(f);
+    const QString video = QStringLiteral("{provider:'youtube',vid:'abc',height:'323',width:'400'}");
+    f.lab.setCurrentPic(video);
+    f.lab.setCurrentMediaWidth(QStringLiteral("400"));
+    f.lab.setCurrentMediaHeight(QStringLiteral("323"));
+    const QStringList refused{QStringLiteral("640px"), QStringLiteral("-1"), QStringLiteral("6 40"),
+                              QStringLiteral("1e3"), QStringLiteral("123456"), QStringLiteral("4'0"),
+                              QStringLiteral("<b>")};
+    for (const QString &typed : refused) {
+        for (const bool inWidth : {true, false}) {
+            f.reporter.messages.clear();
+            imaging.steps.applyVideoSize(inWidth ? typed : QStringLiteral("640"),
+                                         inWidth ? QStringLiteral("480") : typed);
+            EXPECT_EQ(f.lab.CurrentPic(), video) << typed.toStdString();
+            EXPECT_EQ(f.lab.CurrentMediaWidth().toString(), QStringLiteral("400")) << typed.toStdString();
+            EXPECT_EQ(f.lab.CurrentMediaHeight().toString(), QStringLiteral("323")) << typed.toStdString();
+            EXPECT_EQ(f.reporter.texts(), QStringList{QStringLiteral("vidsize")}) << typed.toStdString();
+        }
+    }
+    EXPECT_TRUE(f.editor.calls.isEmpty());
+
+    // Spaces around a number are no mistake; an empty size lets the player
+    // choose.
+    f.reporter.messages.clear();
+    imaging.steps.applyVideoSize(QStringLiteral(" 640 "), QString());
+    EXPECT_EQ(f.lab.CurrentPic(), QStringLiteral("{provider:'youtube',vid:'abc',height:'',width:'640'}"));
+    EXPECT_TRUE(f.reporter.messages.isEmpty());
+}
+
 TEST(frmLEAD, DroppedFileBecomesThePagePicture)
 {
     CaptureFixture f(2);

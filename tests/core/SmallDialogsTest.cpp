@@ -5,6 +5,7 @@
 #include "core/LanguageFile.h"
 #include "core/ProgramOptions.h"
 #include "core/windows/frmAbout.h"
+#include "core/windows/frmGetNum.h"
 #include "core/windows/frmLanguage.h"
 #include "core/windows/frmOptions.h"
 #include "core/windows/frmSplash.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -153,13 +155,39 @@ TEST_F(ProgramFolderTest, OptionsDialogStaysOpenWhenItsValuesCannotBeStored)
         EXPECT_TRUE(app.settings.noiseWords.isEmpty());
         EXPECT_FALSE(QFile::exists(app.XmlConfig.path()));
     }
-    // A configuration file that cannot be written is reported.
+    // A configuration file that cannot be written is reported; Cancel then
+    // leaves the settings as they were, so the write at exit keeps them too.
     reporter.messages.clear();
+    const QString goodPath = app.XmlConfig.path();
     app.XmlConfig.setPath(dir.filePath(QStringLiteral("no-such-folder/qfconfig.xml")));
-    frmOptions dialog(app);
-    child<QPushButton>(&dialog, "cmdOK")->click();
-    EXPECT_NE(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(reporter.messages.size(), 1);
+    app.settings.noiseWords = QStringLiteral("old words");
+    app.settings.redeyeThreshold = 40;
+    const ProgramOptions before = readProgramOptions(app);
+    {
+        frmOptions dialog(app);
+        child<QLineEdit>(&dialog, "Text4")->setText(QStringLiteral("new words"));
+        child<QLineEdit>(&dialog, "txtSnapWait")->setText(QStringLiteral("2500"));
+        child<QCheckBox>(&dialog, "chkFloat")->toggle();
+        child<QPushButton>(&dialog, "cmdOK")->click();
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(reporter.messages.size(), 1);
+        child<QPushButton>(&dialog, "cmdCancel")->click();
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    }
+    EXPECT_EQ(app.settings.noiseWords, QStringLiteral("old words"));
+    EXPECT_EQ(readProgramOptions(app), before);
+    {
+        frmGetNum dialog(app);
+        child<QSpinBox>(&dialog, "CSSpin1")->setValue(99);
+        child<QPushButton>(&dialog, "btnOK")->click();
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(reporter.messages.size(), 2);
+        child<QPushButton>(&dialog, "btnCancel")->click();
+    }
+    EXPECT_EQ(app.settings.redeyeThreshold, 40);
+    app.XmlConfig.setPath(goodPath);
+    ASSERT_TRUE(SaveSettings(app));
+    EXPECT_EQ(savedSettings().value(QStringLiteral("noiseWords")), QStringLiteral("old words"));
 }
 
 TEST_F(ProgramFolderTest, LanguageEditorNeverRenamesAndWritesOnlyOnOk)
@@ -229,6 +257,47 @@ TEST_F(ProgramFolderTest, LanguageEditorWritesANewTwoLetterLanguageAndRefusesOth
     EXPECT_EQ(italian.table().count(), 4);
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty()) << "nothing written beside lang";
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("evil"))));
+}
+
+TEST_F(ProgramFolderTest, LanguageEditorRefusesATargetFileThatDoesNotRead)
+{
+    mkdir(QStringLiteral("lang/de"));
+    mkdir(QStringLiteral("lang/fr"));
+    const QString german = dir.filePath(QStringLiteral("lang/de/program.xml"));
+    const QByteArray cutOff = R"(<res><item id="hello">Hallo</item><item id="bye">Tsch)";
+    qfm::test::writeFile(german, cutOff);
+    qfm::test::writeFile(dir.filePath(QStringLiteral("lang/fr/program.xml")), "blank\r\n");
+
+    frmLanguage editor(app);
+    auto *languages = child<QComboBox>(&editor, "Combo1");
+    auto *ok = child<QPushButton>(&editor, "btnOK");
+    ASSERT_EQ(languages->itemText(0), QStringLiteral("de"));
+    languages->setCurrentIndex(0);
+    emit languages->activated(0);
+    EXPECT_FALSE(editor.file().hasTarget());
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_EQ(languages->currentIndex(), -1);
+    ASSERT_EQ(reporter.messages.size(), 1);
+    EXPECT_TRUE(reporter.contains(german));
+
+    // The same through the new-language prompt, after a good choice: the
+    // good one stays the target and OK writes it, never the German file.
+    ASSERT_EQ(languages->itemText(1), QStringLiteral("fr"));
+    languages->setCurrentIndex(1);
+    emit languages->activated(1);
+    ASSERT_EQ(editor.file().targetCode(), QStringLiteral("fr")) << "a one-word placeholder holds no texts";
+    child<QTableWidget>(&editor, "fg2")->item(1, 2)->setText(QStringLiteral("Salut"));
+    editor.setCodePrompt([] { return QStringLiteral("de"); });
+    emit languages->activated(languages->count() - 1);
+    EXPECT_EQ(reporter.messages.size(), 2);
+    EXPECT_EQ(editor.file().targetCode(), QStringLiteral("fr"));
+    EXPECT_EQ(languages->currentText(), QStringLiteral("fr"));
+    ok->click();
+    EXPECT_EQ(editor.result(), QDialog::Accepted);
+    EXPECT_EQ(qfm::test::readFile(german), cutOff);
+    LanguageTexts french;
+    ASSERT_TRUE(french.load(dir.filePath(QStringLiteral("lang/fr/program.xml"))));
+    EXPECT_EQ(french.GetLangText(QStringLiteral("hello")), QStringLiteral("Salut"));
 }
 
 TEST(frmAbout, ShowsTheProgramVersionAndStartsASystemInformationProgramWhenThereIsOne)

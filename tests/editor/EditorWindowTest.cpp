@@ -1,7 +1,8 @@
 // The editor window with its imaging window, drawn offscreen: the imaging
 // window opens below the editor and follows its moves, and closing the
 // editor unloads the imaging window and the overlays and puts back a display
-// mode switched for capturing.
+// mode switched for capturing; a picture file dropped on the imaging window
+// updates the page.
 #include "book/clsLab.h"
 #include "capture/frmLEAD.h"
 #include "core/AppState.h"
@@ -17,6 +18,10 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDropEvent>
+#include <QImage>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QPointer>
 #include <QTemporaryDir>
 
@@ -70,4 +75,47 @@ TEST(EditorWindow, ImagingWindowStandsBelowAndCloseUndoesTheCaptureSetUp)
     EXPECT_TRUE(app.VidDisplay.InInitialState);
     EXPECT_TRUE(test::waitUntil([&] { return OpenOverlays().isEmpty(); }));
     EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+}
+
+TEST(EditorWindow, DroppedPictureGivesThePageTheBookCopyrightTheFieldShows)
+{
+    QTemporaryDir dir;
+    AppState app;
+    test::RecordingReporter reporter;
+    app.reporter = &reporter;
+    app.ProgramFolder = QStringLiteral(QFM_BUILT_PROGRAM_DIR);
+    app.CopyrightTexts.Add(QStringLiteral("cr1"), QStringLiteral("All rights reserved."));
+    clsLab book(app);
+    ASSERT_TRUE(test::placeTourBook(book, dir.path()));
+    book.BookCopyright = QStringLiteral("cr1");
+    test::TestMainHost host;
+    QPointer<frmTutorialEdit> editor =
+        new frmTutorialEdit(app, book, host, [](QWidget *) { return std::make_unique<FakeHtmlEditor>(); });
+    ASSERT_TRUE(editor->load());
+    editor->showWithImagingWindow();
+    auto *field = editor->findChild<QLineEdit *>(QStringLiteral("txtCopyright"));
+    ASSERT_TRUE(field);
+    ASSERT_EQ(field->text(), QStringLiteral("All rights reserved."));
+    ASSERT_TRUE(book.setCurrentCopyright(QStringLiteral("an older notice")));
+
+    const QString dropped = dir.filePath(QStringLiteral("beach.png"));
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(dropped));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dropped)});
+    frmLEAD &lead = editor->imagingForm();
+    // The drag enters first: the application hands a drop only to the
+    // window that took the drag.
+    QDragEnterEvent enter(lead.rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&lead, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(lead.rect().center()), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&lead, &drop);
+    ASSERT_TRUE(drop.isAccepted());
+
+    EXPECT_EQ(book.CurrentTitle(), QStringLiteral("beach"));
+    EXPECT_EQ(book.CurrentCopyright(), field->text());
+    editor->mnuExit_Click();
+    ASSERT_TRUE(test::waitUntil([&] { return !editor; }));
 }

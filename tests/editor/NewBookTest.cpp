@@ -23,6 +23,7 @@ AppState &appWithShelf(AppState &app, const QString &folder)
     for (const char *id : {"3138", "3139", "3140", "3141", "nshelf"})
         app.LangTexts.table().set(QLatin1String(id), QStringLiteral("msg ") + QLatin1String(id));
     app.LangTexts.table().set(QStringLiteral("nbname"), QStringLiteral("bad {01}"));
+    app.LangTexts.table().set(QStringLiteral("nbunder"), QStringLiteral("support {01}"));
     return app;
 }
 
@@ -84,6 +85,10 @@ TEST(NewBook, ValidationOrderAndFolderNameRefusals)
         {"slash category", [](NewBookFields &f) { f.category = QStringLiteral("a/b"); }, QStringLiteral("bad a/b")},
         {"backslash name", [](NewBookFields &f) { f.name = QStringLiteral("..\\x"); }, QStringLiteral("bad ..\\x")},
         {"control name", [](NewBookFields &f) { f.name = QStringLiteral("a\tb"); }, QStringLiteral("bad a\tb")},
+        {"support type", [](NewBookFields &f) { f.type = QStringLiteral("_Private"); }, QStringLiteral("support _Private")},
+        {"support category", [](NewBookFields &f) { f.category = QStringLiteral(" _x"); }, QStringLiteral("support _x")},
+        {"support name", [](NewBookFields &f) { f.name = QStringLiteral("_"); }, QStringLiteral("support _")},
+        {"underscore inside", [](NewBookFields &f) { f.name = QStringLiteral("Tour_2"); }, QString()},
         {"good", [](NewBookFields &) {}, QString()},
         {"good with blanks", [](NewBookFields &f) { f.type = QStringLiteral(" Tools "); }, QString()},
     };

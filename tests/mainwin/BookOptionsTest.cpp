@@ -53,18 +53,27 @@ TEST_F(BookOptionsTest, ABookFileThatDoesNotReadIsNeverWrittenOver)
     const QByteArray broken = "<quillframe><title>half a book";
     test::writeFile(book + QStringLiteral("/qframe.xml"), broken);
     for (const char *typed : {"", "a longer copyright"}) {
+        reporter.messages.clear();
         frmQframeOptions dialog(app, book, path(QString()));
         dialog.findChild<QLineEdit *>(QStringLiteral("txtCopyright"))->setText(QString::fromLatin1(typed));
+        EXPECT_TRUE(reporter.messages.isEmpty()) << "nothing said before OK";
         dialog.findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
         EXPECT_EQ(test::readFile(book + QStringLiteral("/qframe.xml")), broken) << typed;
+        // The user is told that the copyright was not stored.
+        ASSERT_EQ(reporter.messages.size(), 1) << typed;
+        EXPECT_TRUE(reporter.messages[0].text.startsWith(text("cpnoread"))) << typed;
     }
     // A folder without a book file gets none.
     const QString empty = path(QStringLiteral("Empty"));
     ASSERT_TRUE(QDir().mkpath(empty));
+    reporter.messages.clear();
     frmQframeOptions dialog(app, empty, path(QString()));
     dialog.findChild<QLineEdit *>(QStringLiteral("txtCopyright"))->setText(QStringLiteral("a longer copyright"));
     dialog.findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
     EXPECT_FALSE(QFileInfo::exists(empty + QStringLiteral("/qframe.xml")));
+    ASSERT_EQ(reporter.messages.size(), 1);
+    EXPECT_TRUE(reporter.contains(text("cpnoread")));
+    EXPECT_TRUE(reporter.contains(empty));
 }
 
 } // namespace

@@ -100,20 +100,25 @@ void frmLanguage::Combo1_Activated(int index)
             Combo1->setCurrentIndex(-1);
             return;
         }
-        chooseTarget(code);
-        if (!m_file.targetFolderExists())
+        if (chooseTarget(code) && !m_file.targetFolderExists())
             m_app.reporter->show(m_app.GetLangText(QStringLiteral("3158")));
         return;
     }
     chooseTarget(Combo1->itemText(index));
 }
 
-void frmLanguage::chooseTarget(const QString &code)
+bool frmLanguage::chooseTarget(const QString &code)
 {
-    if (!m_file.chooseTarget(code))
-        return;
+    if (const Status chosen = m_file.chooseTarget(code); !chosen) {
+        m_app.reporter->show(m_app.LangTexts.formatLangText(QStringLiteral("langread"), m_file.pathFor(code)) +
+                                 QLatin1Char('\n') + chosen.message(),
+                             MessageReporter::Kind::Error);
+        Combo1->setCurrentIndex(m_file.hasTarget() ? Combo1->findText(m_file.targetCode()) : -1);
+        return false;
+    }
     fillTargetColumn();
     btnOK->setEnabled(true);
+    return true;
 }
 
 void frmLanguage::fillTargetColumn()

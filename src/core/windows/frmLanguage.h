@@ -31,7 +31,7 @@ public:
 
 private:
     void Combo1_Activated(int index);
-    void chooseTarget(const QString &code);
+    bool chooseTarget(const QString &code);
     void fillTargetColumn();
     void btnOK_Click();
     QString askCode();

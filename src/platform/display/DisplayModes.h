@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qfm {
@@ -18,6 +19,25 @@ struct DisplayMode {
 
     bool operator==(const DisplayMode &) const = default;
 };
+
+/// The screen's size in pixels and in millimetres; X derives the screen's
+/// dots per inch from the two.
+struct ScreenSize {
+    int width = 0;
+    int height = 0;
+    int widthMm = 0;
+    int heightMm = 0;
+
+    bool operator==(const ScreenSize &) const = default;
+};
+
+/// The size a mode switch gives the screen when it goes from `current` to
+/// `width` x `height` pixels. Back at the pixel size of `beforeFirstSwitch`
+/// (the screen as it was before the program switched it) the screen gets
+/// exactly that size in millimetres again; any other size keeps the current
+/// dots per inch, or 96 dpi when the current size says none.
+ScreenSize screenSizeAfterSwitch(const ScreenSize &current, const std::optional<ScreenSize> &beforeFirstSwitch,
+                                 int width, int height);
 
 /// The display modes of the screen and the switch between them. X11 cannot
 /// change the colour depth: every mode reports the root window's depth. The

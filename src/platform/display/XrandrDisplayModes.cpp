@@ -40,7 +40,12 @@ using Crtc = std::unique_ptr<XRRCrtcInfo, CrtcDeleter>;
 // it also works while the toolkit is shutting down.
 class XrandrDisplayModes : public IDisplayModes {
 public:
-    explicit XrandrDisplayModes(Display *display) : m_display(display) {}
+    explicit XrandrDisplayModes(Display *display) : m_display(display)
+    {
+        // Keeps the connection's idea of the screen size current (see
+        // screenSize()).
+        XRRSelectInput(m_display, root(), RRScreenChangeNotifyMask);
+    }
     ~XrandrDisplayModes() override { XCloseDisplay(m_display); }
 
     std::vector<DisplayMode> modes() override
@@ -95,18 +100,17 @@ public:
             error = QStringLiteral("The display offers no such mode.");
             return false;
         }
-        Window rootReturn = 0;
-        int x = 0, y = 0;
-        unsigned oldWidth = 0, oldHeight = 0, border = 0, rootDepth = 0;
-        XGetGeometry(m_display, root(), &rootReturn, &x, &y, &oldWidth, &oldHeight, &border,
-                     &rootDepth);
+        const ScreenSize before = screenSize();
+        if (!m_beforeFirstSwitch)
+            m_beforeFirstSwitch = before;
+        // The size in millimetres sets the screen's dots per inch for every
+        // program: the way back gives the earlier size exactly.
+        const ScreenSize after = screenSizeAfterSwitch(before, m_beforeFirstSwitch, wanted.width, wanted.height);
         // A larger screen first, so that the new mode fits; a smaller one
-        // after the CRTC has shrunk. The size in millimetres assumes 96 dpi.
-        const bool grow = wanted.width > int(oldWidth) || wanted.height > int(oldHeight);
+        // after the CRTC has shrunk.
+        const bool grow = wanted.width > before.width || wanted.height > before.height;
         const auto setScreenSize = [&] {
-            XRRSetScreenSize(m_display, root(), wanted.width, wanted.height,
-                             int(std::lround(wanted.width * 25.4 / 96)),
-                             int(std::lround(wanted.height * 25.4 / 96)));
+            XRRSetScreenSize(m_display, root(), after.width, after.height, after.widthMm, after.heightMm);
         };
         XGrabServer(m_display);
         if (grow)
@@ -122,10 +126,32 @@ public:
             error = QStringLiteral("The X server refused the mode (%1).").arg(int(status));
             return false;
         }
+        // Back where the program found the screen: a later switch starts
+        // from the screen as it is then.
+        if (after == *m_beforeFirstSwitch)
+            m_beforeFirstSwitch.reset();
         return true;
     }
 
 private:
+    // The screen's size as the X server has it now. Xlib keeps the size it
+    // was given when the connection opened; the change notices carry every
+    // later change, whoever made it.
+    ScreenSize screenSize()
+    {
+        while (XPending(m_display) > 0) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            XRRUpdateConfiguration(&event);
+        }
+        Window rootReturn = 0;
+        int x = 0, y = 0;
+        unsigned width = 0, height = 0, border = 0, rootDepth = 0;
+        XGetGeometry(m_display, root(), &rootReturn, &x, &y, &width, &height, &border, &rootDepth);
+        const int screen = DefaultScreen(m_display);
+        return {int(width), int(height), DisplayWidthMM(m_display, screen), DisplayHeightMM(m_display, screen)};
+    }
+
     Window root() const { return DefaultRootWindow(m_display); }
     int depth() const { return DefaultDepth(m_display, DefaultScreen(m_display)); }
 
@@ -149,6 +175,7 @@ private:
     }
 
     Display *m_display;
+    std::optional<ScreenSize> m_beforeFirstSwitch;
 };
 
 // No X server or no XRandR: nothing can be read or switched.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 // Last: the X headers define macros (None, Status, ...) that clash with the
 // names of the headers above.
@@ -57,6 +58,18 @@ QSize rootSize(Display *display)
     return QSize(int(width), int(height));
 }
 
+// The screen's size in millimetres as a program starting now would see it
+// (a connection keeps the size it was given when it opened).
+std::pair<int, int> freshMillimetres()
+{
+    Display *fresh = XOpenDisplay(nullptr);
+    if (!fresh)
+        return {};
+    const std::pair<int, int> size(DisplayWidthMM(fresh, DefaultScreen(fresh)), DisplayHeightMM(fresh, DefaultScreen(fresh)));
+    XCloseDisplay(fresh);
+    return size;
+}
+
 } // namespace
 
 TEST(DisplayModesX11, SwitchesTo800x600AndBack)
@@ -66,6 +79,8 @@ TEST(DisplayModesX11, SwitchesTo800x600AndBack)
     addMode800(display);
     const QSize start = rootSize(display);
     ASSERT_GT(start.width(), 800);
+    const std::pair<int, int> startMillimetres = freshMillimetres();
+    ASSERT_GT(startMillimetres.first, 0);
 
     const std::unique_ptr<IDisplayModes> modes = createDisplayModes();
     clsVidDisplay vid;
@@ -97,6 +112,8 @@ TEST(DisplayModesX11, SwitchesTo800x600AndBack)
 
     vid.ChangeToDefault(reporter);
     EXPECT_EQ(rootSize(display), start);
+    // The dots per inch are those of before the switch.
+    EXPECT_EQ(freshMillimetres(), startMillimetres);
     EXPECT_TRUE(vid.InInitialState);
     EXPECT_EQ(reporter.messages.size(), 1);
     XCloseDisplay(display);
