@@ -241,16 +241,14 @@ TEST_F(ProgramX11, BurstOfNextAndHeldNextKeepEveryPagesText)
     // empty pages; the book's own pages keep their texts.
     ASSERT_TRUE(xdotool({QStringLiteral("keydown"), QStringLiteral("alt+n"), QStringLiteral("sleep"),
                          QStringLiteral("1.5"), QStringLiteral("keyup"), QStringLiteral("alt+n")}));
-    int seen = -1;
-    ASSERT_TRUE(waitUntil([&] {
-        // Settled: no move for a while after the last repeated key.
-        if (book.SlideIndex != seen || !idle()) {
-            seen = book.SlideIndex;
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1500);
-        return book.SlideIndex == seen && idle();
-    }));
+    // Settled: no move for two seconds after the last repeated key.
+    bool settled = false;
+    for (int round = 0; round < 60 && !settled; ++round) {
+        const int before = book.SlideIndex;
+        waitUntil([] { return false; }, 2000);
+        settled = book.SlideIndex == before && idle();
+    }
+    ASSERT_TRUE(settled);
     EXPECT_GT(book.SlideIndex, 6) << "the held key did not repeat";
     const QStringList texts = pageTexts(book);
     EXPECT_EQ(texts.mid(0, kPages), expected);
