@@ -4,18 +4,28 @@
 //                            {title, block | inline, classes}), contentStyle (CSS
 //                            text), height (pixels)
 //   qfmEditor.isReady()      true once the editor can take text
-//   qfmEditor.getHtml()      the page's HTML fragment (throws before it is ready)
-//   qfmEditor.setHtml(html)  replaces the page's text (throws before it is ready)
+//   qfmEditor.getHtml()      the page's HTML fragment (throws before it is ready
+//                            and while one of the editor's dialogs is open)
+//   qfmEditor.setHtml(html)  replaces the page's text (throws as getHtml does)
+//   qfmEditor.dialogOpen()   true while one of the editor's dialogs is open
 //   qfmEditor.setHeight(px)  the height of the whole editor, toolbar included
 (function () {
   'use strict';
   var editor = null;
   var started = false;
   var pendingHeight = 0;
+  // The editor's own dialogs (source code, link, table, characters) change
+  // the text only when they are saved, and then where the text is at that
+  // moment. While one is open the text is neither read nor replaced, so a
+  // page command can neither miss what is typed there nor let it land on
+  // another page.
+  var openDialogs = 0;
 
   function requireEditor() {
     if (!editor)
       throw new Error('The page editor is not ready.');
+    if (openDialogs > 0)
+      throw new Error('A dialog of the page editor is open.');
     return editor;
   }
 
@@ -60,6 +70,12 @@
         convert_urls: false,
         browser_spellcheck: true,
         setup: function (ed) {
+          ed.on('OpenWindow', function () {
+            openDialogs += 1;
+          });
+          ed.on('CloseWindow', function () {
+            openDialogs = Math.max(0, openDialogs - 1);
+          });
           ed.on('init', function () {
             editor = ed;
             applyHeight(pendingHeight);
@@ -82,6 +98,9 @@
       ed.undoManager.clear();
       ed.undoManager.add();
       return true;
+    },
+    dialogOpen: function () {
+      return openDialogs > 0;
     },
     setHeight: function (px) {
       pendingHeight = px;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QObject;
+
 namespace qfm {
 
 /// Every message box of the program goes through this interface: the
@@ -19,6 +21,10 @@ public:
     virtual bool askOkCancel(const QString &text) = 0;
     /// A question with Yes and No; true for Yes.
     virtual bool askYesNo(const QString &text) = 0;
+    /// While `window` is shown, every message and question stands above it
+    /// and takes the focus (the page editor, which may stay above all other
+    /// windows while the main window is hidden); null ends that.
+    virtual void setOwnerWindow(QObject *window) { (void)window; }
 };
 
 /// Shows nothing and answers every question with its negative choice; for

@@ -9,8 +9,7 @@
 #include "core/Procedures.h"
 #include "editor/EditorToolbar.h"
 #include "editor/PageEditorSession.h"
-
-#include <QCoreApplication>
+#include "platform/base/CommandWait.h"
 
 namespace qfm {
 
@@ -45,7 +44,7 @@ QString CaptureCommands::pagePictureName(int page)
 
 void CaptureCommands::yield()
 {
-    QCoreApplication::processEvents();
+    yieldInCommand();
 }
 
 void CaptureCommands::stayOnTop()
@@ -107,6 +106,13 @@ void CaptureCommands::startAreaCapture()
 {
     // A capture given up for a new one must not bring the windows back: its
     // answer carries an old number and is ignored.
+    // The page on screen is stored first; with one of the editor page's
+    // dialogs open nothing is captured (the author has been told why).
+    if (!m_areaRunning && !m_c.session.storePage()) {
+        if (m_c.setArrowLabelsEnabled)
+            m_c.setArrowLabelsEnabled(true);
+        return;
+    }
     const int generation = ++m_areaGeneration;
     if (m_areaRunning)
         m_c.capture.cancelAreaCapture();
@@ -171,7 +177,8 @@ PageFields CaptureCommands::carriedFields()
 Status CaptureCommands::mnuSnapshot_Click()
 {
     clsLab &book = m_c.book;
-    m_c.session.storePage();
+    if (!m_c.session.storePage())
+        return Status::failure(QStringLiteral("A dialog of the page text is open."));
     m_c.session.EnableNavigation();
     stayOnTop();
     SetPictureComments();
@@ -200,7 +207,8 @@ Status CaptureCommands::mnuSnapshot_Click()
 Status CaptureCommands::mnuSnapshotNext_Click()
 {
     clsLab &book = m_c.book;
-    m_c.session.storePage();
+    if (!m_c.session.storePage())
+        return Status::failure(QStringLiteral("A dialog of the page text is open."));
     m_c.session.EnableNavigation();
     stayOnTop();
     const PageFields kept = carriedFields();
@@ -223,7 +231,10 @@ Status CaptureCommands::mnuSnapshotNext_Click()
 Status CaptureCommands::FinishAreaSnapshot(bool snapNext)
 {
     clsLab &book = m_c.book;
-    m_c.session.storePage();
+    if (!m_c.session.storePage()) {
+        showWindows();
+        return Status::failure(QStringLiteral("A dialog of the page text is open."));
+    }
     m_c.session.EnableNavigation();
     const PageFields kept = carriedFields();
     SetPictureComments();

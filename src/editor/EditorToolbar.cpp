@@ -169,11 +169,26 @@ void EditorToolbar::setHandler(const QString &key, Handler handler)
         m_handlers.remove(key);
 }
 
+bool EditorToolbar::runCommand(const std::function<void()> &command)
+{
+    if (m_running > 0)
+        return false;
+    ++m_running;
+    // The toolbar may go with its window while the command runs.
+    const QPointer<EditorToolbar> alive(this);
+    command();
+    if (!alive)
+        return true;
+    --m_running;
+    emit commandEnded();
+    return true;
+}
+
 void EditorToolbar::buttonClick(const QString &key)
 {
     // A copy: the command may close the window that owns this toolbar.
     if (const Handler handler = m_handlers.value(key); handler)
-        handler();
+        runCommand(handler);
 }
 
 bool EditorToolbar::keyDown(int key, Qt::KeyboardModifiers modifiers)
@@ -202,8 +217,10 @@ void EditorToolbar::menuItemClick(const QString &buttonKey, const QString &itemK
         }
         syncChecks();
     } else if (buttonKey == QLatin1String("next")) {
-        if (position >= 1 && position <= m_gotoEntries.size() && m_gotoHandler)
-            m_gotoHandler(position - 1);
+        if (position >= 1 && position <= m_gotoEntries.size() && m_gotoHandler) {
+            const std::function<void(int)> handler = m_gotoHandler;
+            runCommand([&handler, position] { handler(position - 1); });
+        }
     } else if (buttonKey == QLatin1String("photo")) {
         if (itemKey == QLatin1String("undo") || itemKey == QLatin1String("crop") ||
             itemKey == QLatin1String("resize"))

@@ -78,7 +78,15 @@ public:
     void setGotoHandler(std::function<void(int)> handler) { m_gotoHandler = std::move(handler); }
 
     /// Runs the command of a button key; a key without one does nothing.
+    /// A command never starts inside another: one that arrives while
+    /// another runs (from the loop of a message box or dialog that the
+    /// running command shows) is dropped.
     void buttonClick(const QString &key);
+    /// True while a command of this toolbar runs.
+    bool isCommandRunning() const { return m_running > 0; }
+    /// Runs `command` as one of this toolbar's commands: false (nothing
+    /// run) while another runs.
+    bool runCommand(const std::function<void()> &command);
     /// The key table: presses the button of `key` when it is enabled.
     /// True when the key belongs to the table (pressed or not).
     bool keyDown(int key, Qt::KeyboardModifiers modifiers);
@@ -99,6 +107,11 @@ public:
     QAction *action(const QString &key) const { return m_actions.value(key); }
     QMenu *menu(const QString &buttonKey) const { return m_menus.value(buttonKey); }
 
+signals:
+    /// The command that ran has ended (the window may act on a close it put
+    /// off meanwhile).
+    void commandEnded();
+
 private:
     void syncChecks();
 
@@ -111,6 +124,7 @@ private:
     QSet<QString> m_disabled;
     std::function<void(int)> m_gotoHandler;
     QList<GotoEntry> m_gotoEntries;
+    int m_running = 0;
 };
 
 } // namespace qfm

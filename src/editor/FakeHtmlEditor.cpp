@@ -21,7 +21,7 @@ bool FakeHtmlEditor::load(const PageOptions &pageOptions, int)
 
 bool FakeHtmlEditor::setHtml(const QString &text)
 {
-    if (!ready || failWrites)
+    if (!ready || failWrites || dialogOpen)
         return false;
     html = text;
     written << text;
@@ -31,9 +31,16 @@ bool FakeHtmlEditor::setHtml(const QString &text)
 std::optional<QString> FakeHtmlEditor::getHtml()
 {
     ++reads;
-    if (!ready || failReads)
+    // What the page holds when the read starts is the answer, whatever
+    // happens while it is awaited.
+    const QString answer = html;
+    const bool failed = !ready || failReads || dialogOpen;
+    // A copy: the hook may replace itself.
+    if (const std::function<void()> hook = duringRead; hook)
+        hook();
+    if (failed)
         return std::nullopt;
-    return html;
+    return answer;
 }
 
 } // namespace qfm

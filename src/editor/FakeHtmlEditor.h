@@ -6,11 +6,15 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 namespace qfm {
 
 /// The HTML editor for tests: holds the text in memory and records the
 /// calls. `failReads` makes every read fail, `failWrites` every write,
-/// `failLoad` the page load.
+/// `failLoad` the page load; `dialogOpen` stands for one of the page's
+/// dialogs being open (reads and writes fail meanwhile). `duringRead` runs
+/// inside every read, where the real page's answer is awaited.
 class FakeHtmlEditor : public IHtmlEditor {
 public:
     FakeHtmlEditor();
@@ -21,6 +25,7 @@ public:
     bool isReady() const override { return ready; }
     bool setHtml(const QString &text) override;
     std::optional<QString> getHtml() override;
+    bool hasOpenDialog() override { return dialogOpen; }
     void setHeight(int pixels) override { height = pixels; }
 
     QString html;
@@ -28,6 +33,8 @@ public:
     bool failLoad = false;
     bool failReads = false;
     bool failWrites = false;
+    bool dialogOpen = false;
+    std::function<void()> duringRead;
     int height = 0;
     PageOptions options;
     /// Every text written, in order.

@@ -45,8 +45,13 @@ public:
     /// Replaces the page's text; false when the page did not take it.
     virtual bool setHtml(const QString &html) = 0;
     /// The page's text as an HTML fragment ("" for an empty editor);
-    /// nothing when it could not be read.
+    /// nothing when it could not be read. Nothing is read, and nothing
+    /// replaced, while one of the page's own dialogs is open.
     virtual std::optional<QString> getHtml() = 0;
+    /// True while one of the editor page's own dialogs (source code, link,
+    /// table) is open: what is typed there reaches the text only when the
+    /// dialog is saved, and then wherever the text is at that moment.
+    virtual bool hasOpenDialog() = 0;
     /// The editor's height in pixels.
     virtual void setHeight(int pixels) = 0;
 };

@@ -2,9 +2,9 @@
 
 #include "book/clsLab.h"
 #include "core/AppState.h"
+#include "platform/base/CommandWait.h"
 #include "platform/fs/FileSys.h"
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
@@ -106,7 +106,7 @@ bool applyCaptureResolution(AppState &app, CaptureResolution resolution)
     }
     if (!app.VidDisplay.Check(0, *app.reporter, app.LangTexts))
         return false;
-    QCoreApplication::processEvents();
+    yieldInCommand();
     app.VidDisplay.ChangeToLow(0, *app.reporter, app.LangTexts);
     return true;
 }

@@ -7,9 +7,9 @@
 #include "capture/PictureSurface.h"
 #include "capture/VideoMedia.h"
 #include "core/AppState.h"
+#include "platform/base/CommandWait.h"
 #include "platform/fs/FileSys.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -28,7 +28,7 @@ Status showVideo(const PageDisplayContext &context, const QString &field)
     media.width = book.CurrentMediaWidth().toString();
     media.height = book.CurrentMediaHeight().toString();
     context.imaging.showVideoPanel(media.width, media.height);
-    QCoreApplication::processEvents();
+    yieldInCommand();
 
     media.provider = DescriptorProvider(field);
     media.vid = DescriptorVideoId(field);
@@ -75,7 +75,7 @@ Status showPicture(const PageDisplayContext &context, const QString &field)
     } else {
         imaging.LEAD1().clear();
     }
-    QCoreApplication::processEvents();
+    yieldInCommand();
     return result;
 }
 
@@ -84,7 +84,7 @@ Status showPicture(const PageDisplayContext &context, const QString &field)
 Status DisplayOldPic(const PageDisplayContext &context)
 {
     context.imaging.setPictureVisible(true);
-    QCoreApplication::processEvents();
+    yieldInCommand();
     const QString field = context.book.CurrentPic();
     if (IsMediaDescriptor(field))
         return showVideo(context, field);

@@ -6,8 +6,7 @@
 #include "editor/EditorToolbar.h"
 #include "editor/NavigationState.h"
 #include "editor/PageTitle.h"
-
-#include <QCoreApplication>
+#include "platform/base/CommandWait.h"
 
 namespace qfm {
 
@@ -68,7 +67,7 @@ Status PageEditorSession::load(const IHtmlEditor::PageOptions &options)
         const QString text = orEmpty(m_book.CurrentText());
         shown = m_editor.setHtml(text);
         if (!shown) {
-            QCoreApplication::processEvents();
+            yieldInCommand();
             shown = m_editor.setHtml(text);
         }
     }
@@ -115,8 +114,14 @@ bool PageEditorSession::storeEditorText(bool keepOnEmpty)
 {
     const std::optional<QString> text = m_editor.getHtml();
     if (!text) {
+        if (m_editor.hasOpenDialog()) {
+            m_app.reporter->show(QStringLiteral("A dialog of the page text is open. Save or cancel it first: what "
+                                                "is typed there reaches the page only when that dialog closes."),
+                                 MessageReporter::Kind::Warning);
+            return false;
+        }
         m_app.reporter->show(m_app.GetLangText(QStringLiteral("errread")), MessageReporter::Kind::Warning);
-        return false;
+        return true;
     }
     if (!(keepOnEmpty && text->isEmpty()))
         m_book.setCurrentText(*text);
@@ -155,6 +160,8 @@ void PageEditorSession::EnableNavigation()
         m_toolbar.setEnabled(QStringLiteral("delete"), *state.forwardEnabled);
     }
     m_toolbar.setEnabled(QStringLiteral("next"), state.nextEnabled);
+    // The only page of a book is never deleted.
+    m_toolbar.setEnabled(QStringLiteral("delete"), m_book.MaxCount() >= 2);
     m_view.showGotoMenu(state.gotoMenu);
     m_toolbar.setGotoEntries(state.gotoList);
 }
@@ -182,11 +189,12 @@ void PageEditorSession::carryForward(const PageFields &kept)
 
 void PageEditorSession::mnuNext_Click()
 {
+    if (!storePage())
+        return;
     m_view.hidePictureBrowser();
     const bool last = m_book.SlideIndex >= m_book.MaxCount();
     if (!last)
         m_view.followInMainWindow(m_book.SlideIndex + 1);
-    storePage();
     const PageFields kept = pageFields();
     const Status moved = m_book.NextSlide();
     if (!moved && m_book.SlideIndex > m_book.MaxCount()) {
@@ -197,7 +205,7 @@ void PageEditorSession::mnuNext_Click()
         showText(m_book.CurrentText());
     } else {
         showText(QString());
-        QCoreApplication::processEvents();
+        yieldInCommand();
         m_book.setCurrentText(QString());
         m_toolbar.setEnabled(QStringLiteral("next"), false);
     }
@@ -207,10 +215,11 @@ void PageEditorSession::mnuNext_Click()
 
 void PageEditorSession::mnuPrev_Click()
 {
-    storePage();
+    if (!storePage())
+        return;
     m_book.PrevSlide();
     showText(m_book.CurrentText());
-    QCoreApplication::processEvents();
+    yieldInCommand();
     refresh();
     if (m_book.SlideIndex >= 1)
         m_view.followInMainWindow(m_book.SlideIndex);
@@ -221,10 +230,11 @@ void PageEditorSession::mnuSlide_Click(int index)
     // Only pages that exist: the lists hold exactly one entry per page.
     if (index < 0 || index >= m_book.MaxCount())
         return;
-    storePage();
+    if (!storePage())
+        return;
     m_book.GoToSlide(std::int16_t(index + 1));
     showText(m_book.CurrentText());
-    QCoreApplication::processEvents();
+    yieldInCommand();
     refresh();
     if (m_book.SlideIndex >= 2)
         m_view.followInMainWindow(m_book.SlideIndex);
@@ -233,7 +243,8 @@ void PageEditorSession::mnuSlide_Click(int index)
 
 void PageEditorSession::mnuInsSlide_Click()
 {
-    storePage();
+    if (!storePage())
+        return;
     if (const Status inserted = m_book.InsertSlide(); !inserted) {
         m_app.reporter->show(QStringLiteral("Error on insert: ") + inserted.message(), MessageReporter::Kind::Error);
         return;
@@ -245,8 +256,14 @@ void PageEditorSession::mnuInsSlide_Click()
 
 void PageEditorSession::mnuDelSlide_Click()
 {
-    // The page goes anyway; its fields need not be stored first, but a
-    // single page stays and shows what was stored.
+    // Stored first: the only page stays as typed, and a page whose dialog
+    // is open is not deleted under it.
+    if (!storePage())
+        return;
+    if (m_book.MaxCount() < 2) {
+        EnableNavigation();
+        return;
+    }
     m_book.DeleteSlide();
     showText(m_book.CurrentText());
     refresh();
@@ -261,9 +278,10 @@ void PageEditorSession::mnuDelSnapshot_Click()
 
 bool PageEditorSession::mnuFinish_Click()
 {
+    if (!storePage(true))
+        return false;
     m_view.hidePictureBrowser();
-    storePage(true);
-    QCoreApplication::processEvents();
+    yieldInCommand();
     m_view.setBusy(true);
     const Status published = m_publish ? m_publish(m_book) : Status::success();
     m_view.setBusy(false);
@@ -275,17 +293,19 @@ bool PageEditorSession::mnuFinish_Click()
 
 bool PageEditorSession::closeBoxRequested()
 {
+    if (!storePage())
+        return false;
     if (!m_app.reporter->askOkCancel(m_app.GetLangText(QStringLiteral("3147"))))
         return false;
-    storePage();
-    m_book.LabToXMLFile();
+    // Closing would lose everything since the last save that did get
+    // written.
+    if (const Status written = m_book.LabToXMLFile(); !written) {
+        m_app.reporter->show(QStringLiteral("The book was not saved, so the editor stays open.\n\n") +
+                                 written.message(),
+                             MessageReporter::Kind::Error);
+        return false;
+    }
     return true;
-}
-
-void PageEditorSession::saveOnShutdown()
-{
-    storePage();
-    m_book.LabToXMLFile();
 }
 
 } // namespace qfm

@@ -21,7 +21,9 @@ class EditorToolbar;
 /// Every command that leaves the page or writes the book first stores what
 /// the author typed: the page fields and the editor's text. A text that
 /// cannot be read from the editor page leaves the stored text as it was and
-/// is reported ("errread").
+/// is reported ("errread"). While one of the editor page's dialogs is open
+/// the commands refuse, with a message: what is typed in it belongs to the
+/// page on screen and reaches it only when the dialog closes.
 class PageEditorSession {
 public:
     /// Publishes the book (`WriteLab2`); the program passes the publisher,
@@ -55,9 +57,10 @@ public:
     /// page's copyright becomes the book's copyright text that the field
     /// shows.
     void txtCopyright_Validate();
-    /// Reads the editor's text into the current page; false (reported, text
-    /// kept) when it cannot be read. With `keepOnEmpty` an empty text also
-    /// keeps the stored one (the finish step).
+    /// Reads the editor's text into the current page. A text that cannot be
+    /// read keeps the stored one (reported); with `keepOnEmpty` an empty
+    /// text does too (the finish step). False when the command must not go
+    /// on: a dialog of the editor page is open (reported).
     bool storeEditorText(bool keepOnEmpty = false);
     /// Both of the above.
     bool storePage(bool keepOnEmpty = false);
@@ -76,6 +79,7 @@ public:
     /// Goes to page `index` + 1 (an existing page only).
     void mnuSlide_Click(int index);
     void mnuInsSlide_Click();
+    /// Deletes the current page; the only page of a book stays as typed.
     void mnuDelSlide_Click();
     void mnuDelSnapshot_Click();
 
@@ -85,10 +89,9 @@ public:
     /// A failed publication leaves the window open.
     bool mnuFinish_Click();
     /// The close box's question ("3147"): OK stores the page and writes the
-    /// book file, then the window may close (true); Cancel keeps it open.
+    /// book file, then the window may close (true); Cancel, or a book file
+    /// that could not be written (reported), keeps it open.
     bool closeBoxRequested();
-    /// Writes the book file without asking (the program's shutdown).
-    void saveOnShutdown();
 
     /// Puts a page text into the editor ("[Empty]" as the empty text).
     bool showText(const QString &text);

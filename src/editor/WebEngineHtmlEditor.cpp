@@ -1,5 +1,6 @@
 #include "editor/WebEngineHtmlEditor.h"
 
+#include "platform/base/CommandWait.h"
 #include "platform/web/PageRequestFilter.h"
 
 #include <QDeadlineTimer>
@@ -89,7 +90,9 @@ std::optional<QVariant> WebEngineHtmlEditor::evaluate(const QString &expression,
         QEventLoop loop;
         answer->loop = &loop;
         QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-        loop.exec();
+        // Every command waits here for the page; a key or click served now
+        // would start another command inside this one.
+        waitInCommand(loop);
         answer->loop = nullptr;
     }
     if (!answer->done)
@@ -116,7 +119,7 @@ bool WebEngineHtmlEditor::load(const PageOptions &options, int timeoutMs)
     m_view->load(m_page);
     if (!loaded->has_value()) {
         QTimer::singleShot(std::max<qint64>(deadline.remainingTime(), 0), &loop, &QEventLoop::quit);
-        loop.exec();
+        waitInCommand(loop);
     }
     QObject::disconnect(connection);
     if (!loaded->value_or(false))
@@ -140,7 +143,7 @@ bool WebEngineHtmlEditor::load(const PageOptions &options, int timeoutMs)
         }
         QEventLoop pause;
         QTimer::singleShot(50, &pause, &QEventLoop::quit);
-        pause.exec();
+        waitInCommand(pause);
     }
     return false;
 }
@@ -161,6 +164,14 @@ std::optional<QString> WebEngineHtmlEditor::getHtml()
     if (!html || html->typeId() != QMetaType::QString)
         return std::nullopt;
     return html->toString();
+}
+
+bool WebEngineHtmlEditor::hasOpenDialog()
+{
+    if (!m_ready)
+        return false;
+    const auto open = evaluate(QStringLiteral("qfmEditor.dialogOpen()"));
+    return open && open->toBool();
 }
 
 void WebEngineHtmlEditor::setHeight(int pixels)

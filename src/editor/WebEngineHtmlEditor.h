@@ -30,6 +30,7 @@ public:
     bool isReady() const override { return m_ready; }
     bool setHtml(const QString &html) override;
     std::optional<QString> getHtml() override;
+    bool hasOpenDialog() override;
     void setHeight(int pixels) override;
 
     /// Runs `expression` in the page and waits for its value at most

@@ -124,15 +124,28 @@ BookPropertiesFields frmEdit::fields() const
 
 void frmEdit::okClicked()
 {
+    // OK runs once: a second click, or Enter, that arrives while the editor
+    // loads or after it has opened does nothing.
+    if (m_okTaken)
+        return;
+    m_okTaken = true;
+    Command1->setEnabled(false);
+    const auto refused = [this] {
+        m_okTaken = false;
+        Command1->setEnabled(true);
+    };
     setCursor(Qt::WaitCursor);
     const Status saved = m_properties.save(fields());
     unsetCursor();
     if (!saved) {
         m_app.reporter->show(saved.message(), MessageReporter::Kind::Error);
+        refused();
         return;
     }
-    if (m_opener && !m_opener(m_resolutions.chosen()))
+    if (m_opener && !m_opener(m_resolutions.chosen())) {
+        refused();
         return;
+    }
     accept();
 }
 

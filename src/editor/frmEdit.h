@@ -38,7 +38,7 @@ public:
     /// The fields as they stand.
     BookPropertiesFields fields() const;
 
-    /// OK (the button, and Enter in the keywords box).
+    /// OK (the button, and Enter in the keywords box); it runs once.
     void okClicked();
 
 private:
@@ -57,6 +57,7 @@ private:
     BookDialogParts::Resolutions m_resolutions;
     QPushButton *Command1 = nullptr;
     QPushButton *Command2 = nullptr;
+    bool m_okTaken = false;
 };
 
 } // namespace qfm

@@ -188,9 +188,20 @@ bool frmNewLab::eventFilter(QObject *watched, QEvent *event)
 
 void frmNewLab::okClicked()
 {
+    // OK runs once: a second click, or Enter, that arrives while the editor
+    // loads or after it has opened does nothing.
+    if (m_okTaken)
+        return;
+    m_okTaken = true;
+    btnOK->setEnabled(false);
+    const auto again = [this] {
+        m_okTaken = false;
+        btnOK->setEnabled(true);
+    };
     NewBookFields values = fields();
     if (const QString refused = validateNewBook(m_app, values); !refused.isEmpty()) {
         m_app.reporter->show(refused, MessageReporter::Kind::Warning);
+        again();
         return;
     }
     setCursor(Qt::WaitCursor);
@@ -202,10 +213,13 @@ void frmNewLab::okClicked()
     if (!created) {
         m_app.reporter->show(QStringLiteral("frmNewLab Command1.click: ") + created.message(),
                              MessageReporter::Kind::Error);
+        again();
         return;
     }
-    if (m_opener && !m_opener(m_resolutions.chosen()))
+    if (m_opener && !m_opener(m_resolutions.chosen())) {
+        again();
         return;
+    }
     accept();
 }
 

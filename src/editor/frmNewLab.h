@@ -39,7 +39,7 @@ public:
     /// The fields as they stand.
     NewBookFields fields() const;
 
-    /// The OK button's work (also reached by the button).
+    /// The OK button's work (also reached by the button); it runs once.
     void okClicked();
 
 protected:
@@ -69,6 +69,7 @@ private:
     QCheckBox *chkIndCopy = nullptr;
     QPushButton *btnOK = nullptr;
     QPushButton *btnCancel = nullptr;
+    bool m_okTaken = false;
 };
 
 } // namespace qfm

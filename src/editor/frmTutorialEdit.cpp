@@ -20,6 +20,7 @@
 #include "editor/PictureCommands.h"
 #include "editor/WebEngineHtmlEditor.h"
 #include "platform/fs/FileSys.h"
+#include "platform/base/CommandWait.h"
 #include "overlays/ArrowWindow.h"
 #include "platform/hotkey/GlobalHotKey.h"
 #include "platform/screen/Desktop.h"
@@ -63,6 +64,7 @@ frmTutorialEdit::frmTutorialEdit(AppState &app, clsLab &book, IEditorMainHost &h
     addToolBar(asxToolbar1);
     m_toolbar = new EditorToolbar(m_app, this);
     m_toolbar->build(asxToolbar1);
+    connect(m_toolbar, &EditorToolbar::commandEnded, this, &frmTutorialEdit::closePutOff);
 
     auto *central = new QWidget(this);
     auto *strip = new QWidget(central);
@@ -230,14 +232,14 @@ void frmTutorialEdit::wireCommands()
     });
     t.setHandler(QStringLiteral("prev"), [this, &s] {
         s.mnuPrev_Click();
-        QCoreApplication::processEvents();
+        yieldInCommand();
         displayPicture();
     });
     t.setHandler(QStringLiteral("insert"), [&s] { s.mnuInsSlide_Click(); });
     t.setHandler(QStringLiteral("delete"), [&s] { s.mnuDelSlide_Click(); });
     t.setHandler(QStringLiteral("finish"), [this] {
         hidePictureBrowser();
-        QCoreApplication::processEvents();
+        yieldInCommand();
         mnuFinish_Click();
     });
     t.setGotoHandler([&s](int index) { s.mnuSlide_Click(index); });
@@ -271,6 +273,9 @@ bool frmTutorialEdit::load()
 {
     if (QWidget *main = QApplication::activeWindow(); main && main != this)
         setWindowIcon(main->windowIcon());
+    // The main window is hidden while the editor is open, and the editor
+    // may stay above every other window: messages stand above the editor.
+    m_app.reporter->setOwnerWindow(this);
     m_host.setProgramOptionsEnabled(false);
     // The capture setting `captureAlwaysOnTop`: the editor stays above other
     // windows.
@@ -395,12 +400,42 @@ void frmTutorialEdit::closeWindow()
 
 void frmTutorialEdit::closeEvent(QCloseEvent *event)
 {
-    if (!m_closingByCode && !m_unloaded && !m_session->closeBoxRequested()) {
+    if (m_unloaded) {
+        event->accept();
+        return;
+    }
+    const bool byCode = m_closingByCode;
+    m_closingByCode = false;
+    // The close question is a command of its own; a close that arrives
+    // while a command runs (from the loop of a message box or dialog it
+    // shows) waits until that command has ended, so that no command loses
+    // its window or book half-way.
+    bool mayClose = byCode;
+    if (!m_toolbar->runCommand([this, &mayClose] {
+            if (!mayClose)
+                mayClose = m_session->closeBoxRequested();
+        })) {
+        if (m_putOffClose != PutOffClose::ByCode)
+            m_putOffClose = byCode ? PutOffClose::ByCode : PutOffClose::ByUser;
+        event->ignore();
+        return;
+    }
+    if (!mayClose) {
         event->ignore();
         return;
     }
     event->accept();
     unload();
+}
+
+void frmTutorialEdit::closePutOff()
+{
+    const PutOffClose putOff = m_putOffClose;
+    m_putOffClose = PutOffClose::None;
+    if (putOff == PutOffClose::ByCode)
+        closeWindow();
+    else if (putOff == PutOffClose::ByUser)
+        QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 void frmTutorialEdit::resizeEvent(QResizeEvent *event)
@@ -437,6 +472,7 @@ void frmTutorialEdit::unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
+    m_app.reporter->setOwnerWindow(nullptr);
     if (m_hotKey)
         m_hotKey->release();
     if (m_captureCommands)

@@ -118,6 +118,8 @@ private:
     void wireCommands();
     void grabHotKey();
     void unload();
+    /// Acts on a close that arrived while a command ran.
+    void closePutOff();
 
     AppState &m_app;
     clsLab &m_book;
@@ -147,6 +149,8 @@ private:
     std::unique_ptr<PictureCommands> m_pictureCommands;
     bool m_moveOKFlag = true;
     bool m_closingByCode = false;
+    enum class PutOffClose { None, ByUser, ByCode };
+    PutOffClose m_putOffClose = PutOffClose::None;
     bool m_unloaded = false;
     bool m_hotKeyReported = false;
 };

@@ -13,9 +13,9 @@
 #include "mainwin/MainMenus.h"
 #include "mainwin/ShelfTree.h"
 #include "mainwin/ShelfTreeController.h"
+#include "platform/base/CommandWait.h"
 #include "publish/ShelfOptions.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QTreeWidgetItem>
 #include <QUrl>
@@ -221,6 +221,9 @@ void BookCommands::mnuzip_Click()
 
 bool BookCommands::loadEditor()
 {
+    // One editor at a time: two would share, and free, one book.
+    if (m_editor)
+        return false;
     auto *editor = new frmTutorialEdit(m_app, *m_book, *this, m_editorFactory);
     m_editor = editor;
     // The book goes when its window has gone, not while the window still
@@ -279,7 +282,7 @@ void BookCommands::editorClosed(clsLab &book)
     m_editor = nullptr;
     if (m_main.windowState() == Qt::WindowNoState)
         m_main.setWindowState(Qt::WindowMaximized);
-    QCoreApplication::processEvents();
+    yieldInCommand();
 
     // The book's shelf is read again for a new book only (a book opened
     // from its node keeps its node).

@@ -1,6 +1,7 @@
 #include "mainwin/IBrowserPane.h"
 
 #include "core/CancelState.h"
+#include "platform/base/CommandWait.h"
 #include "platform/base/WebAddress.h"
 
 #include <QEventLoop>
@@ -72,7 +73,12 @@ IBrowserPane::Wait IBrowserPane::waitForLoad(int timeoutMs, const CancelState *c
     timeout.start(timeoutMs);
     if (cancel)
         poll.start(kCancelPollMs);
-    loop.exec();
+    // With a cancel flag the wait belongs to a progress window whose Cancel
+    // must be clickable; any other wait is inside a command.
+    if (cancel)
+        loop.exec();
+    else
+        waitInCommand(loop);
     return result;
 }
 
@@ -95,7 +101,7 @@ bool waitForPrint(IBrowserPane &pane, const std::function<void()> &start, int ti
     start();
     if (!finished) {
         timeout.start(timeoutMs);
-        loop.exec();
+        waitInCommand(loop);
     }
     return finished && printed;
 }

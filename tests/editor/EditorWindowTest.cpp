@@ -6,6 +6,7 @@
 #include "book/clsLab.h"
 #include "capture/frmLEAD.h"
 #include "core/AppState.h"
+#include "editor/EditorToolbar.h"
 #include "editor/FakeHtmlEditor.h"
 #include "EditorTestSupport.h"
 #include "editor/frmTutorialEdit.h"
@@ -118,4 +119,48 @@ TEST(EditorWindow, DroppedPictureGivesThePageTheBookCopyrightTheFieldShows)
     EXPECT_EQ(book.CurrentCopyright(), field->text());
     editor->mnuExit_Click();
     ASSERT_TRUE(test::waitUntil([&] { return !editor; }));
+}
+
+TEST(EditorWindow, CloseArrivingWhileACommandRunsWaitsUntilItHasEnded)
+{
+    QTemporaryDir dir;
+    AppState app;
+    test::RecordingReporter reporter;
+    app.reporter = &reporter;
+    app.ProgramFolder = QStringLiteral(QFM_BUILT_PROGRAM_DIR);
+    clsLab book(app);
+    ASSERT_TRUE(test::placeTourBook(book, dir.path()));
+    test::TestMainHost host;
+    FakeHtmlEditor *html = nullptr;
+    QPointer<frmTutorialEdit> editor = new frmTutorialEdit(app, book, host, [&html](QWidget *) {
+        auto fake = std::make_unique<FakeHtmlEditor>();
+        html = fake.get();
+        return fake;
+    });
+    ASSERT_TRUE(editor->load());
+    editor->showWithImagingWindow();
+    html->html = QStringLiteral("<p>First page.</p>");
+
+    // The close box, as the window manager's close would arrive while Next
+    // waits for the editor's text.
+    bool askedInside = true;
+    bool closedInside = true;
+    html->duringRead = [&] {
+        html->duringRead = nullptr;
+        editor->close();
+        askedInside = reporter.contains(QStringLiteral("3147"));
+        closedInside = host.closed > 0;
+    };
+    reporter.answers = {true};
+    editor->toolbar().buttonClick(QStringLiteral("next"));
+    EXPECT_FALSE(askedInside);
+    EXPECT_FALSE(closedInside);
+    EXPECT_EQ(book.SlideIndex, 2);
+
+    // Once Next has ended, the close goes on: the question, then the book is
+    // written and the window closes.
+    ASSERT_TRUE(test::waitUntil([&] { return !editor; }));
+    EXPECT_TRUE(reporter.contains(QStringLiteral("3147")));
+    EXPECT_EQ(host.closed, 1);
+    EXPECT_TRUE(test::readFile(book.labPath() + QStringLiteral("qframe.xml")).contains("First page."));
 }

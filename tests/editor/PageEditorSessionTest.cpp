@@ -229,3 +229,158 @@ TEST(PageEditorSession, CloseQuestionSavesTheTypedPageOnOkOnly)
     EXPECT_TRUE(e.session.closeBoxRequested());
     EXPECT_TRUE(test::readFile(e.bookFile()).contains("Typed, not moved."));
 }
+
+namespace {
+
+// A book of `pages` pages whose page n holds "<p>Page n</p>", open on page 1,
+// with the toolbar running the page commands as the window wires them.
+void openNumberedBook(Editor &e, int pages)
+{
+    ASSERT_TRUE(e.session.load({}));
+    for (int page = 1; page <= pages; ++page) {
+        e.type(QStringLiteral("<p>Page %1</p>").arg(page));
+        if (page < pages)
+            e.session.mnuNext_Click();
+    }
+    e.session.mnuSlide_Click(0);
+    e.toolbar.setHandler(QStringLiteral("next"), [&e] { e.session.mnuNext_Click(); });
+    e.toolbar.setHandler(QStringLiteral("prev"), [&e] { e.session.mnuPrev_Click(); });
+    e.toolbar.setHandler(QStringLiteral("insert"), [&e] { e.session.mnuInsSlide_Click(); });
+    e.toolbar.setHandler(QStringLiteral("delete"), [&e] { e.session.mnuDelSlide_Click(); });
+    e.toolbar.setGotoHandler([&e](int index) { e.session.mnuSlide_Click(index); });
+}
+
+QStringList pageTexts(clsLab &book)
+{
+    const std::int16_t kept = book.SlideIndex;
+    QStringList texts;
+    for (int page = 1; page <= book.MaxCount(); ++page) {
+        book.SlideIndex = std::int16_t(page);
+        const QString text = book.CurrentText();
+        texts << (text == QLatin1String("[Empty]") ? QString() : text);
+    }
+    book.SlideIndex = kept;
+    return texts;
+}
+
+} // namespace
+
+TEST(PageEditorSession, CommandArrivingWhileTheTextIsReadDoesNotStartInsideIt)
+{
+    // Whatever the first command is, a Next or Back that arrives while it
+    // waits for the editor's text never runs inside it: each page keeps
+    // its own text.
+    const QStringList firstCommands = {QStringLiteral("next"), QStringLiteral("prev"), QStringLiteral("goto"),
+                                       QStringLiteral("insert"), QStringLiteral("delete")};
+    for (const QString &first : firstCommands) {
+        for (const QString &arriving : {QStringLiteral("next"), QStringLiteral("prev")}) {
+            Editor e;
+            openNumberedBook(e, 8);
+            e.session.mnuSlide_Click(3); // page 4
+            QStringList expected = pageTexts(e.book);
+            int arrived = 0;
+            e.html.duringRead = [&] {
+                if (arrived++ == 0)
+                    e.toolbar.buttonClick(arriving);
+            };
+            if (first == QLatin1String("goto"))
+                e.toolbar.menuItemClick(QStringLiteral("next"), QStringLiteral("goto_7"), 7);
+            else
+                e.toolbar.buttonClick(first);
+            e.html.duringRead = nullptr;
+            if (first == QLatin1String("insert"))
+                expected.insert(3, QString());
+            else if (first == QLatin1String("delete"))
+                expected.removeAt(3);
+            EXPECT_EQ(pageTexts(e.book), expected) << first.toStdString() << " then " << arriving.toStdString();
+            EXPECT_FALSE(e.toolbar.isCommandRunning());
+        }
+    }
+}
+
+TEST(PageEditorSession, OpenEditorDialogKeepsEveryCommandOnThePage)
+{
+    // What is typed in the editor page's source dialog belongs to the page on
+    // screen: while it is open no command leaves, deletes, publishes or
+    // saves that page, and each says why.
+    struct Case {
+        const char *name;
+        std::function<void(Editor &)> run;
+    };
+    const Case cases[] = {
+        {"next", [](Editor &e) { e.session.mnuNext_Click(); }},
+        {"next past the end", [](Editor &e) {
+             e.html.dialogOpen = false;
+             e.session.mnuSlide_Click(2);
+             e.html.dialogOpen = true;
+             e.reporter.messages.clear();
+             e.session.mnuNext_Click();
+         }},
+        {"prev", [](Editor &e) { e.session.mnuPrev_Click(); }},
+        {"goto", [](Editor &e) { e.session.mnuSlide_Click(0); }},
+        {"insert", [](Editor &e) { e.session.mnuInsSlide_Click(); }},
+        {"delete", [](Editor &e) { e.session.mnuDelSlide_Click(); }},
+        {"finish", [](Editor &e) { EXPECT_FALSE(e.session.mnuFinish_Click()); }},
+        {"close box", [](Editor &e) { EXPECT_FALSE(e.session.closeBoxRequested()); }},
+    };
+    for (const Case &c : cases) {
+        Editor e;
+        openNumberedBook(e, 3);
+        e.session.mnuSlide_Click(1); // page 2
+        e.html.dialogOpen = true;
+        const QStringList texts = pageTexts(e.book);
+        const int page = e.book.SlideIndex;
+        e.reporter.messages.clear();
+        c.run(e);
+        if (std::string(c.name) == "next past the end") {
+            EXPECT_EQ(e.book.SlideIndex, 3) << c.name;
+        } else {
+            EXPECT_EQ(e.book.SlideIndex, page) << c.name;
+        }
+        EXPECT_EQ(pageTexts(e.book), texts) << c.name;
+        EXPECT_EQ(e.publications, 0) << c.name;
+        EXPECT_EQ(e.view.closes, 0) << c.name;
+        EXPECT_TRUE(e.reporter.contains(QStringLiteral("dialog"))) << c.name;
+        EXPECT_FALSE(e.reporter.contains(QStringLiteral("3147"))) << c.name;
+        e.html.dialogOpen = false;
+    }
+}
+
+TEST(PageEditorSession, CloseQuestionKeepsTheEditorOpenWhenTheBookCannotBeWritten)
+{
+    Editor e;
+    ASSERT_TRUE(e.session.load({}));
+    // A folder where the book file goes: the file cannot be written.
+    ASSERT_TRUE(QDir().mkpath(e.bookFile()));
+    e.type(QStringLiteral("<p>Not saved.</p>"));
+    e.reporter.answers = {true};
+    EXPECT_FALSE(e.session.closeBoxRequested());
+    ASSERT_FALSE(e.reporter.messages.isEmpty());
+    EXPECT_EQ(e.reporter.messages.last().kind, MessageReporter::Kind::Error);
+    EXPECT_TRUE(e.reporter.messages.last().text.contains(QStringLiteral("not saved")));
+}
+
+TEST(PageEditorSession, DeleteOnTheOnlyPageKeepsWhatWasTyped)
+{
+    Editor e;
+    ASSERT_TRUE(e.session.load({}));
+    EXPECT_FALSE(e.toolbar.isEnabled(QStringLiteral("delete")));
+    e.type(QStringLiteral("<p>Typed on the only page.</p>"));
+    e.session.mnuDelSlide_Click();
+    EXPECT_EQ(e.book.MaxCount(), 1);
+    EXPECT_EQ(e.html.html, QStringLiteral("<p>Typed on the only page.</p>"));
+    EXPECT_EQ(e.book.CurrentText(), QStringLiteral("<p>Typed on the only page.</p>"));
+    // The key table's Alt+D does nothing while the button is disabled.
+    e.toolbar.setHandler(QStringLiteral("delete"), [&e] { e.session.mnuDelSlide_Click(); });
+    e.type(QStringLiteral("<p>Typed again.</p>"));
+    EXPECT_TRUE(e.toolbar.keyDown(Qt::Key_D, Qt::AltModifier));
+    EXPECT_EQ(e.html.html, QStringLiteral("<p>Typed again.</p>"));
+
+    // With a second page, Delete works again.
+    e.session.mnuNext_Click();
+    EXPECT_TRUE(e.toolbar.isEnabled(QStringLiteral("delete")));
+    e.session.mnuDelSlide_Click();
+    EXPECT_EQ(e.book.MaxCount(), 1);
+    EXPECT_EQ(e.html.html, QStringLiteral("<p>Typed again.</p>"));
+    EXPECT_FALSE(e.toolbar.isEnabled(QStringLiteral("delete")));
+}

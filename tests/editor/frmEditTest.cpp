@@ -268,3 +268,33 @@ TEST(frmEdit, RefusedResolutionKeepsTheDialogOpen)
     child<QPushButton>(dialog, "Command1")->click();
     EXPECT_TRUE(dialog.isVisible());
 }
+
+TEST(frmEdit, OkRunsOnceWhileTheEditorOpens)
+{
+    BookFixture f;
+    f.writeBook(QStringLiteral("cc"));
+    auto book = f.placedBook();
+    int opened = 0;
+    bool refuse = true;
+    frmEdit *self = nullptr;
+    // A second OK (a click or Enter) arrives while the opener loads the
+    // editor; it must not open a second one.
+    frmEdit dialog(f.app, *book, f.folder(), [&](frmEdit::Resolution) {
+        ++opened;
+        self->okClicked();
+        pressReturn(child<QLineEdit>(*self, "txtKeywords"));
+        return !refuse;
+    });
+    self = &dialog;
+    dialog.show();
+    auto *ok = child<QPushButton>(dialog, "Command1");
+    // A refused opening leaves OK working; an accepted one ends it.
+    ok->click();
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(ok->isEnabled());
+    refuse = false;
+    ok->click();
+    EXPECT_EQ(opened, 2);
+    dialog.okClicked();
+    EXPECT_EQ(opened, 2);
+}

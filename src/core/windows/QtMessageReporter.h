@@ -2,6 +2,7 @@
 
 #include "core/MessageReporter.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -9,7 +10,9 @@
 namespace qfm {
 
 /// Shows messages in message boxes, as plain text, titled with the product
-/// name.
+/// name. A box stands above the window in front: a modal dialog, else the
+/// owner window while it is shown, else the main window; it stays on top
+/// when that window does, and takes the focus.
 class QtMessageReporter : public MessageReporter {
 public:
     explicit QtMessageReporter(QString title) : m_title(std::move(title)) {}
@@ -19,10 +22,15 @@ public:
     void show(const QString &text, Kind kind) override;
     bool askOkCancel(const QString &text) override;
     bool askYesNo(const QString &text) override;
+    void setOwnerWindow(QObject *window) override;
 
 private:
+    QWidget *parentForBox() const;
+    int run(QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons);
+
     QString m_title;
     QPointer<QWidget> m_parent;
+    QPointer<QWidget> m_owner;
 };
 
 } // namespace qfm

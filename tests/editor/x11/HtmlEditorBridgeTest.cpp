@@ -102,3 +102,37 @@ TEST(HtmlEditorBridge, PageThatNeverStartsEndsInTheTimeout)
     WebEngineHtmlEditor missing(dir.filePath(QStringLiteral("absent.htm")));
     EXPECT_FALSE(missing.load({}, 3000));
 }
+
+TEST(HtmlEditorBridge, SourceDialogKeepsThePageTextUntilItCloses)
+{
+    WebEngineHtmlEditor editor(kPage);
+    editor.widget()->resize(800, 500);
+    editor.widget()->show();
+    ASSERT_TRUE(editor.load({}, 90000));
+    ASSERT_TRUE(editor.setHtml(QStringLiteral("<p>Before</p>")));
+    EXPECT_FALSE(editor.hasOpenDialog());
+    const auto evaluateTrue = [&](const QString &script) {
+        const std::optional<QVariant> value = editor.evaluate(script);
+        return value && value->toBool();
+    };
+
+    // The source view, as its toolbar button opens it; the author types there.
+    ASSERT_TRUE(evaluateTrue(QStringLiteral("(tinymce.activeEditor.execCommand('mceCodeEditor'), true)")));
+    ASSERT_TRUE(test::waitUntil([&] { return evaluateTrue(QStringLiteral("!!document.querySelector('.tox-dialog textarea')")); }, 10000));
+    ASSERT_TRUE(evaluateTrue(QStringLiteral(
+        "(function(){var t=document.querySelector('.tox-dialog textarea');"
+        "t.value='<p>Typed in the source</p>';t.dispatchEvent(new Event('input',{bubbles:true}));return true;})()")));
+
+    // Meanwhile the page's text is neither read as if the dialog were not
+    // there nor replaced under it.
+    EXPECT_TRUE(editor.hasOpenDialog());
+    EXPECT_FALSE(editor.getHtml().has_value());
+    EXPECT_FALSE(editor.setHtml(QStringLiteral("<p>Another page</p>")));
+
+    // Saved, what was typed there is the page's text.
+    ASSERT_TRUE(evaluateTrue(QStringLiteral(
+        "(function(){var b=Array.from(document.querySelectorAll('.tox-dialog button'))"
+        ".find(function(x){return x.textContent.trim()==='Save';});if(!b)return false;b.click();return true;})()")));
+    ASSERT_TRUE(test::waitUntil([&] { return !editor.hasOpenDialog(); }, 10000));
+    EXPECT_EQ(compact(editor.getHtml().value_or(QStringLiteral("failed"))), QStringLiteral("<p>Typed in the source</p>"));
+}

@@ -1,0 +1,389 @@
+// The page editor's commands in the real program on an X server with a
+// window manager, driven through the X server as a user would (xdotool
+// sends its keys and clicks through XTest): a burst of Next and a held
+// Alt+N over an eight-page book, a double click on a dialog's OK, and the
+// close question of an editor that stays above all other windows.
+#include "book/clsLab.h"
+#include "core/AppState.h"
+#include "core/windows/QtMessageReporter.h"
+#include "editor/EditorToolbar.h"
+#include "editor/IHtmlEditor.h"
+#include "editor/frmTutorialEdit.h"
+#include "mainwin/AppMain.h"
+#include "mainwin/BookCommands.h"
+#include "mainwin/ShelfTree.h"
+#include "platform/fs/FileSys.h"
+#include "platform/net/NetworkState.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+
+using namespace qfm;
+using qfm::test::waitUntil;
+
+namespace {
+
+const int kPages = 8;
+
+QString pageText(int page)
+{
+    return QStringLiteral("<p>Text of page %1</p>").arg(page);
+}
+
+// Runs xdotool and waits for it; its events then wait in our queue.
+bool xdotool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    return process.waitForFinished(30000) && process.exitCode() == 0;
+}
+
+// Moves the pointer to the middle of `widget` and clicks `count` times.
+bool clickInto(QWidget *widget, int count = 1)
+{
+    const QPoint centre = widget->mapToGlobal(widget->rect().center());
+    return xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+                    QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(count),
+                    QStringLiteral("--delay"), QStringLiteral("120"), QStringLiteral("1")});
+}
+
+// The page editors that exist (shown or not).
+QList<frmTutorialEdit *> editors()
+{
+    QList<frmTutorialEdit *> found;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *editor = qobject_cast<frmTutorialEdit *>(window))
+            found << editor;
+    return found;
+}
+
+// The windows the window manager stacks, bottom first.
+QList<WId> stackingOrder()
+{
+    QProcess process;
+    process.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    process.waitForFinished(10000);
+    const QString output = QString::fromLatin1(process.readAllStandardOutput());
+    QList<WId> order;
+    const qsizetype hash = output.indexOf(QLatin1Char('#'));
+    if (hash < 0)
+        return order;
+    for (const QString &item : output.mid(hash + 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        order << WId(item.trimmed().toULongLong(nullptr, 16));
+    return order;
+}
+
+// Every page's stored text, the current page unchanged.
+QStringList pageTexts(clsLab &book)
+{
+    const std::int16_t kept = book.SlideIndex;
+    QStringList texts;
+    for (int page = 1; page <= book.MaxCount(); ++page) {
+        book.SlideIndex = std::int16_t(page);
+        texts << book.CurrentText();
+    }
+    book.SlideIndex = kept;
+    return texts;
+}
+
+// The program on a shelf that holds the eight-page book "Tour" (Tools,
+// Office), started from a copy of the assembled program folder.
+class ProgramX11 : public ::testing::Test {
+protected:
+    void start(MessageReporter &reporter)
+    {
+        home = std::make_unique<test::ScopedHome>(dir.filePath(QStringLiteral("home")));
+        const QDir built(QStringLiteral(QFM_BUILT_PROGRAM_DIR));
+        for (const QFileInfo &entry : built.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+            if (entry.isDir()) {
+                ASSERT_TRUE(FileSys::copyFolder(entry.filePath(), dir.filePath(entry.fileName()), true));
+            } else if (!entry.isExecutable() && entry.fileName() != QLatin1String("qfconfig.xml")) {
+                ASSERT_TRUE(QFile::copy(entry.filePath(), dir.filePath(entry.fileName())));
+            }
+        }
+        shelf = dir.filePath(QStringLiteral("bookshelf_files_lib/quillframe default"));
+        test::writeFile(dir.filePath(QStringLiteral("qfconfig.xml")),
+                        "<?xml version=\"1.0\"?><configuration><settings>"
+                        "<setting><key>showTips</key><value>False</value></setting>"
+                        "<setting><key>siteURL</key><value></value></setting>"
+                        "<setting><key>captureAlwaysOnTop</key><value>True</value></setting>"
+                        "</settings><bookshelves><bookshelf><key>Samples</key><value>" +
+                            shelf.toUtf8() + "</value></bookshelf></bookshelves></configuration>");
+        writeBook();
+
+        app.reporter = &reporter;
+        app.ProgramFolder = dir.path();
+        auto network = std::make_unique<FakeNetworkState>();
+        network->setState({false, 0});
+        form = Main(app, std::move(network));
+        ASSERT_TRUE(form);
+        form->raise();
+        form->activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return form->isActiveWindow(); }, 10000));
+    }
+
+    void writeBook()
+    {
+        AppState writer;
+        clsLab book(writer);
+        book.TopDir = shelf + QLatin1Char('/');
+        book.LabType = QStringLiteral("Tools");
+        book.LabCategory = QStringLiteral("Office");
+        book.CurrentFormat = QStringLiteral("Book");
+        book.LabName = QStringLiteral("Tour");
+        ASSERT_TRUE(QDir().mkpath(book.labPath()));
+        for (int page = 1; page <= kPages; ++page) {
+            book.GoToSlide(std::int16_t(page));
+            book.setCurrentText(pageText(page));
+            book.setCurrentTitle(QStringLiteral("Page %1").arg(page));
+        }
+        ASSERT_TRUE(book.LabToXMLFile().ok());
+    }
+
+    bool select(const QString &text)
+    {
+        ShelfTree &tree = form->shelfTree();
+        for (const ShelfNode &node : tree.nodes()) {
+            if (node.text() == text) {
+                tree.selectNode(node);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Opens "Tour" straight in the editor and gives its page the focus.
+    frmTutorialEdit *openTour()
+    {
+        if (!select(QStringLiteral("Tour")))
+            return nullptr;
+        form->books().mnuEdit2_Click();
+        frmTutorialEdit *editor = form->books().editor();
+        if (!editor || !waitUntil([&] { return editor->isVisible(); }))
+            return nullptr;
+        QWidget *page = editor->htmlEditor().widget();
+        editor->raise();
+        editor->activateWindow();
+        if (!waitUntil([&] { return editor->isActiveWindow(); }, 10000) || !clickInto(page) ||
+            !waitUntil([&] { return page->window()->isActiveWindow() && QApplication::focusWidget() &&
+                                    page->isAncestorOf(QApplication::focusWidget()); },
+                       10000))
+            return nullptr;
+        return editor;
+    }
+
+    void closeEditors()
+    {
+        for (frmTutorialEdit *editor : editors())
+            editor->mnuExit_Click();
+        waitUntil([] { return editors().isEmpty(); }, 10000);
+    }
+
+    void TearDown() override
+    {
+        if (form) {
+            closeEditors();
+            form->close();
+            waitUntil([&] { return !form; }, 10000);
+        }
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<test::ScopedHome> home;
+    QString shelf;
+    test::RecordingReporter reporter;
+    QtMessageReporter boxes{QStringLiteral("Quillframe Maker")};
+    AppState app;
+    QPointer<frmMain> form;
+};
+
+} // namespace
+
+TEST_F(ProgramX11, BurstOfNextAndHeldNextKeepEveryPagesText)
+{
+    start(reporter);
+    QPointer<frmTutorialEdit> editor = openTour();
+    ASSERT_TRUE(editor) << reporter.texts().join('\n').toStdString();
+    clsLab &book = *editor->CurrentLab();
+    ASSERT_EQ(book.MaxCount(), kPages);
+    ASSERT_EQ(book.SlideIndex, 1);
+    QStringList expected;
+    for (int page = 1; page <= kPages; ++page)
+        expected << pageText(page);
+    ASSERT_EQ(pageTexts(book), expected);
+    const auto idle = [&] { return !editor->toolbar().isCommandRunning(); };
+
+    // Four quick Alt+N: four moves, one after the other.
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("25"), QStringLiteral("alt+n"),
+                         QStringLiteral("alt+n"), QStringLiteral("alt+n"), QStringLiteral("alt+n")}));
+    ASSERT_TRUE(waitUntil([&] { return book.SlideIndex == 5 && idle(); })) << "on page " << book.SlideIndex;
+    EXPECT_EQ(pageTexts(book), expected);
+    const std::optional<QString> shown = editor->htmlEditor().getHtml();
+    EXPECT_TRUE(shown && shown->contains(QStringLiteral("Text of page 5"))) << shown.value_or(QString()).toStdString();
+
+    // Alt+N held down: the key repeats past the last page, which appends
+    // empty pages; the book's own pages keep their texts.
+    ASSERT_TRUE(xdotool({QStringLiteral("keydown"), QStringLiteral("alt+n"), QStringLiteral("sleep"),
+                         QStringLiteral("1.5"), QStringLiteral("keyup"), QStringLiteral("alt+n")}));
+    // Settled: no move for two seconds after the last repeated key.
+    bool settled = false;
+    for (int round = 0; round < 60 && !settled; ++round) {
+        const int before = book.SlideIndex;
+        waitUntil([] { return false; }, 2000);
+        settled = book.SlideIndex == before && idle();
+    }
+    ASSERT_TRUE(settled);
+    EXPECT_GT(book.SlideIndex, 6) << "the held key did not repeat";
+    const QStringList texts = pageTexts(book);
+    EXPECT_EQ(texts.mid(0, kPages), expected);
+    for (int page = kPages + 1; page <= texts.size(); ++page)
+        EXPECT_TRUE(texts.at(page - 1).isEmpty() || texts.at(page - 1) == QLatin1String("[Empty]"))
+            << "page " << page << ": " << texts.at(page - 1).toStdString();
+    EXPECT_FALSE(reporter.contains(QStringLiteral("errread"))) << reporter.texts().join('\n').toStdString();
+}
+
+TEST_F(ProgramX11, DoubleClickOnADialogsOkOpensOneEditor)
+{
+    // The book-properties dialog and the new-book dialog: the second click
+    // arrives while the editor loads.
+    struct Case {
+        const char *dialog;
+        const char *ok;
+        const char *node;
+        std::function<void(BookCommands &)> command;
+        std::function<void(QWidget *)> fill;
+    };
+    const Case cases[] = {
+        {"frmEdit", "Command1", "Tour", [](BookCommands &books) { books.mnuEdit_Click(); }, [](QWidget *) {}},
+        {"frmNewLab", "Command1_0", "Samples", [](BookCommands &books) { books.mnuNewTutorial_Click(); },
+         [](QWidget *dialog) {
+             dialog->findChild<QComboBox *>(QStringLiteral("cboType"))->setEditText(QStringLiteral("Tools"));
+             dialog->findChild<QComboBox *>(QStringLiteral("cboCategory"))->setEditText(QStringLiteral("Garden"));
+             dialog->findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(QStringLiteral("Walk"));
+             dialog->findChild<QLineEdit *>(QStringLiteral("Text2"))->setText(QStringLiteral("Ann"));
+         }},
+    };
+    start(reporter);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.dialog);
+        ASSERT_TRUE(select(QLatin1String(c.node)));
+        bool clicked = false;
+        QTimer clicker;
+        QObject::connect(&clicker, &QTimer::timeout, [&] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            if (!dialog || dialog->objectName() != QLatin1String(c.dialog) || !dialog->isActiveWindow())
+                return;
+            clicker.stop();
+            c.fill(dialog);
+            auto *ok = dialog->findChild<QPushButton *>(QLatin1String(c.ok));
+            clicked = ok && clickInto(ok, 2);
+            if (!clicked)
+                static_cast<QDialog *>(dialog)->reject();
+        });
+        clicker.start(50);
+        QTimer::singleShot(0, form, [&] { c.command(form->books()); });
+        ASSERT_TRUE(waitUntil([&] {
+            frmTutorialEdit *editor = form->books().editor();
+            return clicked && editor && editor->isVisible() && !QApplication::activeModalWidget();
+        })) << reporter.texts().join('\n').toStdString();
+        // Whatever the second click could still reach has arrived by now.
+        waitUntil([] { return false; }, 1500);
+        EXPECT_EQ(editors().size(), 1);
+        closeEditors();
+        ASSERT_TRUE(waitUntil([&] { return form->isVisible(); }));
+    }
+}
+
+TEST_F(ProgramX11, CloseQuestionStandsAboveTheEditorAndTakesAClick)
+{
+    start(boxes);
+    boxes.setParentWindow(form);
+    ASSERT_TRUE(app.VidDisplay.AlwaysOnTop);
+    ASSERT_TRUE(select(QStringLiteral("Tour")));
+
+    // The book-properties dialog opens the editor and hides the main window.
+    QTimer okPresser;
+    QObject::connect(&okPresser, &QTimer::timeout, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog || dialog->objectName() != QLatin1String("frmEdit"))
+            return;
+        okPresser.stop();
+        dialog->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+    });
+    okPresser.start(50);
+    QTimer::singleShot(0, form, [&] { form->books().mnuEdit_Click(); });
+    QPointer<frmTutorialEdit> editor;
+    ASSERT_TRUE(waitUntil([&] {
+        editor = form->books().editor();
+        return editor && editor->isVisible() && !form->isVisible();
+    }));
+    // Over the middle of the screen, where a box of the hidden main window
+    // would stand.
+    editor->move(240, 150);
+    editor->raise();
+    editor->activateWindow();
+    const QPoint centre = editor->screen()->geometry().center();
+    ASSERT_TRUE(waitUntil([&] { return editor->isActiveWindow() && editor->frameGeometry().contains(centre); }, 10000))
+        << editor->isActiveWindow() << " " << editor->frameGeometry().x() << "," << editor->frameGeometry().y();
+    clsLab &book = *editor->CurrentLab();
+    const QString bookFile = book.labPath() + QStringLiteral("qframe.xml");
+    const QString typed = QStringLiteral("Typed before the close box");
+    ASSERT_TRUE(editor->htmlEditor().setHtml(QStringLiteral("<p>%1</p>").arg(typed)));
+
+    // The question: found, checked, answered by a click on its OK; a box
+    // that the click did not reach is given up after a while.
+    bool above = false;
+    bool focused = false;
+    bool clicked = false;
+    QString problem = QStringLiteral("no question was shown");
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        QMessageBox *box = nullptr;
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (auto *candidate = qobject_cast<QMessageBox *>(window); candidate && candidate->isVisible())
+                box = candidate;
+        if (!box)
+            return;
+        answerer.stop();
+        problem.clear();
+        const QPointer<QMessageBox> shown(box);
+        focused = waitUntil([&] { return shown && QApplication::activeWindow() == shown; }, 5000);
+        above = waitUntil([&] {
+            const QList<WId> order = stackingOrder();
+            return shown && order.contains(shown->winId()) && order.contains(editor->winId()) &&
+                   order.indexOf(shown->winId()) > order.indexOf(editor->winId());
+        }, 5000);
+        QAbstractButton *ok = box->button(QMessageBox::Ok);
+        clicked = ok && clickInto(ok);
+        if (!waitUntil([&] { return !shown || !shown->isVisible(); }, 5000)) {
+            problem = QStringLiteral("the click did not answer the question");
+            if (shown)
+                shown->reject();
+        }
+    });
+    answerer.start(50);
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")}));
+    EXPECT_TRUE(waitUntil([&] { return !editor; }, 30000)) << problem.toStdString();
+    answerer.stop();
+    EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+    EXPECT_TRUE(above);
+    EXPECT_TRUE(focused);
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(test::readFile(bookFile).contains(typed.toUtf8()));
+}
