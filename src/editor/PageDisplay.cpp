@@ -7,9 +7,9 @@
 #include "capture/PictureSurface.h"
 #include "capture/VideoMedia.h"
 #include "core/AppState.h"
+#include "platform/base/CommandWait.h"
 #include "platform/fs/FileSys.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -19,16 +19,26 @@ namespace {
 
 const QString kEmptyMarker = QStringLiteral("[Empty]");
 
+// Every picture edit starts from the working copy and saves under the
+// current page's name: a page without a picture of its own must hold none,
+// or an edit would save the page shown before over it.
+void clearPictures(IImagingWindow &imaging)
+{
+    imaging.LEAD1().clear();
+    imaging.LEAD2().clear();
+}
+
 Status showVideo(const PageDisplayContext &context, const QString &field)
 {
     clsLab &book = context.book;
+    clearPictures(context.imaging);
     MediaDescriptor media;
     // The size always comes from the page's own fields, never from the
     // descriptor.
     media.width = book.CurrentMediaWidth().toString();
     media.height = book.CurrentMediaHeight().toString();
     context.imaging.showVideoPanel(media.width, media.height);
-    QCoreApplication::processEvents();
+    yieldInCommand();
 
     media.provider = DescriptorProvider(field);
     media.vid = DescriptorVideoId(field);
@@ -71,11 +81,13 @@ Status showPicture(const PageDisplayContext &context, const QString &field)
             if (!QFileInfo(highRes).isDir() && !QDir().mkpath(highRes))
                 result = Status::failure(QStringLiteral("The folder %1 cannot be made.").arg(highRes));
             imaging.LEAD2().copyFrom(imaging.LEAD1());
+        } else {
+            clearPictures(imaging);
         }
     } else {
-        imaging.LEAD1().clear();
+        clearPictures(imaging);
     }
-    QCoreApplication::processEvents();
+    yieldInCommand();
     return result;
 }
 
@@ -84,7 +96,7 @@ Status showPicture(const PageDisplayContext &context, const QString &field)
 Status DisplayOldPic(const PageDisplayContext &context)
 {
     context.imaging.setPictureVisible(true);
-    QCoreApplication::processEvents();
+    yieldInCommand();
     const QString field = context.book.CurrentPic();
     if (IsMediaDescriptor(field))
         return showVideo(context, field);

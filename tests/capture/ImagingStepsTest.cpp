@@ -215,6 +215,29 @@ TEST(ImagingSteps, FinishingWritesThumbnailAndPageByTheirNames)
     }
 }
 
+TEST(ImagingSteps, PageIsSavedWhenItsFullSizeCopyCannotBe)
+{
+    // A file where the full-size folder belongs: the copy cannot be written,
+    // in either order of the two saves.
+    for (const QString &pic : {QStringLiteral("pic03.png"), QStringLiteral("pic03.jpg")}) {
+        SCOPED_TRACE(pic);
+        CaptureFixture f(3);
+        Imaging imaging(f);
+        limits(f.app, 640, 480);
+        writeFile(f.book(QStringLiteral("highres")), "not a folder");
+        f.lab.setCurrentPic(pic);
+        imaging.pictures.LEAD1.setImage(twoColours({200, 100}));
+        imaging.pictures.LEAD2.setImage(twoColours({200, 100}));
+
+        EXPECT_FALSE(imaging.steps.watermark());
+
+        EXPECT_EQ(factsOf(f.book(pic)).size, QSize(200, 100));
+        ASSERT_EQ(f.reporter.messages.size(), 1) << f.reporter.texts().join(QLatin1Char('\n'));
+        EXPECT_TRUE(f.reporter.messages.first().text.startsWith(QStringLiteral("Save highres: ")))
+            << f.reporter.messages.first().text;
+    }
+}
+
 TEST(ImagingSteps, StampsGoOnTheShownPictureOnly)
 {
     CaptureFixture f;
