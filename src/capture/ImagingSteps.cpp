@@ -145,16 +145,18 @@ Status ImagingSteps::watermark()
     // Caption: the page's picture label, also when it is empty.
     drawBottomText(m_editor.picLabelText(), 10, QStringLiteral("Verdana"), 15);
 
+    // The page picture and its full-size copy are written each on its own:
+    // a full-size copy that cannot be written must not cost the page its
+    // picture. The savers report their own failures; the first is returned.
+    const auto both = [](const Status &first, const Status &second) { return first ? second : first; };
     if (png) {
-        if (Status status = m_capture.savePNGHighRes(); !status)
-            return status;
-        return m_capture.savePNGOnly();
+        const Status highRes = m_capture.savePNGHighRes();
+        return both(highRes, m_capture.savePNGOnly());
     }
     if (Status status = lab->setCurrentPic(pageName(*lab, QStringLiteral(".jpg"))); !status)
         return fail(status.message());
-    if (Status status = m_capture.saveJPGOnly(); !status)
-        return status;
-    return m_capture.saveJPGHighRes();
+    const Status page = m_capture.saveJPGOnly();
+    return both(page, m_capture.saveJPGHighRes());
 }
 
 void ImagingSteps::drawBottomText(const QString &text, double pointSize, const QString &family,

@@ -41,7 +41,9 @@ public:
     /// while there is no undo copy.
     void undo();
     /// Thumbnail, watermark and caption stamps on `LEAD1`, then the save by
-    /// the page picture's kind. Failures show "Watermark: ...".
+    /// the page picture's kind: the page picture and its full-size copy, each
+    /// written even when the other fails. Failures before the save show
+    /// "Watermark: ..."; the savers report their own.
     Status watermark();
     /// `Redeye` and `Cropping` off.
     void clearFlags();

@@ -13,22 +13,35 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 
 namespace qfm {
 
 namespace {
 
+const QColor kPictureGround(192, 192, 192);
+
 // Shows one picture at its own size on a grey ground, with the crop
-// tool's band; its mouse events go to the crop tool.
+// tool's band; its mouse events go to the crop tool. It sits in a scroll
+// area and is never smaller than its picture, so the whole picture can be
+// reached and its own coordinates stay the picture's pixels however far it
+// is scrolled.
 class PictureView : public QWidget {
 public:
-    PictureView(const PictureSurface &picture, CropTool &crop, QWidget *parent)
-        : QWidget(parent), m_picture(picture), m_crop(crop)
+    PictureView(const PictureSurface &picture, CropTool &crop, QScrollArea *area)
+        : QWidget(area), m_picture(picture), m_crop(crop), m_area(area)
     {
         setAutoFillBackground(true);
         QPalette grey = palette();
-        grey.setColor(QPalette::Window, QColor(192, 192, 192));
+        grey.setColor(QPalette::Window, kPictureGround);
         setPalette(grey);
+    }
+
+    // Called after every change of the picture.
+    void pictureChanged()
+    {
+        setMinimumSize(m_picture.hasPicture() ? m_picture.size() : QSize(0, 0));
+        update();
     }
 
 protected:
@@ -51,7 +64,11 @@ protected:
     }
     void mouseMoveEvent(QMouseEvent *event) override
     {
-        m_crop.mouseMove(event->buttons(), event->position().toPoint());
+        const QPoint at = event->position().toPoint();
+        // A band dragged past the window's edge scrolls the picture along.
+        if (event->buttons() & Qt::LeftButton)
+            m_area->ensureVisible(at.x(), at.y(), 1, 1);
+        m_crop.mouseMove(event->buttons(), at);
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
@@ -61,6 +78,7 @@ protected:
 private:
     const PictureSurface &m_picture;
     CropTool &m_crop;
+    QScrollArea *m_area;
 };
 
 int pixels(int twips)
@@ -79,20 +97,29 @@ frmLEAD::frmLEAD(AppState &app, PagePictures &pictures, IPageEditorHost &editor,
     setWindowTitle(app.GetLangText(QStringLiteral("Page Image")));
     setAcceptDrops(true);
 
-    m_picture = new PictureView(m_steps.pictures.LEAD1, *m_crop, this);
-    m_picture->setObjectName(QStringLiteral("LEAD1"));
+    m_pictureArea = new QScrollArea(this);
+    m_pictureArea->setObjectName(QStringLiteral("LEAD1Area"));
+    m_pictureArea->setFrameShape(QFrame::NoFrame);
+    QPalette ground = m_pictureArea->viewport()->palette();
+    ground.setColor(QPalette::Window, kPictureGround);
+    m_pictureArea->viewport()->setPalette(ground);
+    auto *view = new PictureView(m_steps.pictures.LEAD1, *m_crop, m_pictureArea);
+    view->setObjectName(QStringLiteral("LEAD1"));
+    m_pictureArea->setWidget(view);
+    m_pictureArea->setWidgetResizable(true);
+    m_picture = view;
     m_crop->setCropPointer = [this](bool cross) { setCropPointer(cross); };
     m_crop->changed = [view = QPointer<QWidget>(m_picture)] {
         if (view)
             view->update();
     };
-    m_steps.pictures.LEAD1.changed = [view = QPointer<QWidget>(m_picture)] {
+    m_steps.pictures.LEAD1.changed = [view = QPointer<PictureView>(view)] {
         if (view)
-            view->update();
+            view->pictureChanged();
     };
-    m_steps.setPictureVisible = [view = QPointer<QWidget>(m_picture)](bool shown) {
-        if (view)
-            view->setVisible(shown);
+    m_steps.setPictureVisible = [area = QPointer<QWidget>(m_pictureArea)](bool shown) {
+        if (area)
+            area->setVisible(shown);
     };
 
     m_panel = new QWidget(this);
@@ -173,7 +200,7 @@ void frmLEAD::unload()
 
 void frmLEAD::setPictureVisible(bool visible)
 {
-    m_picture->setVisible(visible);
+    m_pictureArea->setVisible(visible);
 }
 
 QRect frmLEAD::region() const
@@ -183,7 +210,7 @@ QRect frmLEAD::region() const
 
 bool frmLEAD::isPictureVisible() const
 {
-    return !m_picture->isHidden();
+    return !m_pictureArea->isHidden();
 }
 
 void frmLEAD::setCropPointer(bool cross)
@@ -199,7 +226,7 @@ void frmLEAD::showVideoPanel(const QString &width, const QString &height)
     m_txtWidth->setText(width);
     m_txtHeight->setText(height);
     m_panel->show();
-    m_picture->hide();
+    m_pictureArea->hide();
     if (m_browser)
         m_browser->show();
     layoutControls();
@@ -210,7 +237,7 @@ void frmLEAD::showPictureArea()
     m_panel->hide();
     if (m_browser)
         m_browser->hide();
-    m_picture->show();
+    m_pictureArea->show();
     layoutControls();
 }
 
@@ -238,7 +265,7 @@ void frmLEAD::layoutControls()
     const int top = m_panel->isHidden() ? 0 : pixels(480);
     const QRect area(0, top, std::max(1, width() - pixels(250)),
                      std::max(1, height() - pixels(150)));
-    m_picture->setGeometry(area);
+    m_pictureArea->setGeometry(area);
     if (m_browser)
         m_browser->setGeometry(area);
 }

@@ -11,6 +11,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 
 namespace qfm {
 
@@ -79,7 +80,8 @@ private:
     ImagingSteps m_steps;
     std::unique_ptr<CropTool> m_crop;
     IPageEditorHost &m_editor;
-    QWidget *m_picture = nullptr;  // LEAD1
+    QWidget *m_picture = nullptr;       // LEAD1
+    QScrollArea *m_pictureArea = nullptr; // scrolls LEAD1 when it is larger than the window
     QWidget *m_panel = nullptr;    // Picture1
     QLineEdit *m_txtWidth = nullptr;
     QLineEdit *m_txtHeight = nullptr;

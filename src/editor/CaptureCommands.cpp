@@ -150,6 +150,10 @@ void CaptureCommands::areaCaptureDone(const QImage &picture)
         m_c.imaging.LEAD1().setImage(picture);
         yield();
         FinishAreaSnapshot(m_areaSnapNext);
+        // Saved or not, the page is shown again, so the working copy that
+        // every picture edit starts from is the page's own picture.
+        m_c.editor.DisplayOldPic();
+        yield();
         repaint();
     }
     if (m_c.setArrowLabelsEnabled)
@@ -248,11 +252,7 @@ Status CaptureCommands::FinishAreaSnapshot(bool snapNext)
         return back;
     if (!snapNext)
         return Status::success();
-    const Status moved = moveOn(kept);
-    m_c.editor.DisplayOldPic();
-    yield();
-    repaint();
-    return moved;
+    return moveOn(kept);
 }
 
 Status CaptureCommands::windowsBack(const Status &taken, const QPoint &position)

@@ -72,7 +72,8 @@ public:
     /// The end of an area capture: a null picture means it was given up.
     void areaCaptureDone(const QImage &picture);
     /// Saves the area picture now in `LEAD1` as the page picture; with
-    /// `snapNext` moves on as the snapshot-then-next command does.
+    /// `snapNext` moves on as the snapshot-then-next command does. The
+    /// caller shows the page again afterwards, saved or not.
     Status FinishAreaSnapshot(bool snapNext);
     /// The picture's comments: 0 the page's picture-by, 1 its copyright.
     void SetPictureComments();

@@ -19,9 +19,19 @@ namespace {
 
 const QString kEmptyMarker = QStringLiteral("[Empty]");
 
+// Every picture edit starts from the working copy and saves under the
+// current page's name: a page without a picture of its own must hold none,
+// or an edit would save the page shown before over it.
+void clearPictures(IImagingWindow &imaging)
+{
+    imaging.LEAD1().clear();
+    imaging.LEAD2().clear();
+}
+
 Status showVideo(const PageDisplayContext &context, const QString &field)
 {
     clsLab &book = context.book;
+    clearPictures(context.imaging);
     MediaDescriptor media;
     // The size always comes from the page's own fields, never from the
     // descriptor.
@@ -71,9 +81,11 @@ Status showPicture(const PageDisplayContext &context, const QString &field)
             if (!QFileInfo(highRes).isDir() && !QDir().mkpath(highRes))
                 result = Status::failure(QStringLiteral("The folder %1 cannot be made.").arg(highRes));
             imaging.LEAD2().copyFrom(imaging.LEAD1());
+        } else {
+            clearPictures(imaging);
         }
     } else {
-        imaging.LEAD1().clear();
+        clearPictures(imaging);
     }
     yieldInCommand();
     return result;

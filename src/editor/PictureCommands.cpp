@@ -13,9 +13,9 @@
 #include "editor/EditorToolbar.h"
 #include "overlays/ArrowWindow.h"
 #include "overlays/frmNumber.h"
+#include "platform/base/CommandWait.h"
 #include "platform/fs/FileSys.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -122,7 +122,7 @@ bool PictureCommands::isReservedBookFileName(const QString &name)
 
 void PictureCommands::mnuGetVid_Click()
 {
-    QCoreApplication::processEvents();
+    yieldInCommand();
     clsLab *lab = m_context.editor.CurrentLab();
     if (!lab)
         return;
@@ -193,9 +193,20 @@ void PictureCommands::Unload_Arrows()
     UnloadOverlays();
 }
 
+bool PictureCommands::pageHasPicture(const QString &refusal)
+{
+    // The page display empties both pictures of a page without a picture of
+    // its own; either one empty means there is nothing of this page to edit.
+    IImagingWindow &imaging = m_context.imaging;
+    if (imaging.LEAD1().hasPicture() && imaging.LEAD2().hasPicture())
+        return true;
+    m_context.app.reporter->show(refusal, MessageReporter::Kind::Warning);
+    return false;
+}
+
 void PictureCommands::mnuUndo_Click()
 {
-    if (!m_context.imaging.LEAD1().hasPicture())
+    if (!pageHasPicture(QStringLiteral("This page has no picture to undo an edit of.")))
         return;
     m_context.imaging.undo();
     m_context.editor.setUndoEnabled(false);
@@ -204,7 +215,7 @@ void PictureCommands::mnuUndo_Click()
 void PictureCommands::mnuCrop_Click()
 {
     IImagingWindow &imaging = m_context.imaging;
-    if (!imaging.LEAD1().hasPicture())
+    if (!pageHasPicture(QStringLiteral("This page has no picture to crop.")))
         return;
     imaging.clearFlags();
     imaging.setupEffect();
@@ -215,7 +226,7 @@ void PictureCommands::mnuCrop_Click()
 void PictureCommands::mnuResize_Click()
 {
     IImagingWindow &imaging = m_context.imaging;
-    if (!imaging.LEAD1().hasPicture())
+    if (!pageHasPicture(QStringLiteral("This page has no picture to resize.")))
         return;
     imaging.setupEffect();
     const QRect region = imaging.region();
@@ -265,16 +276,17 @@ void PictureCommands::resizeWholePicture()
     if (!lab)
         return;
     lead1.resize(chosen.width, chosen.height, resizeMethod(chosen.method));
-    QCoreApplication::processEvents();
+    yieldInCommand();
     imaging.watermark();
     imaging.LEAD2().copyFrom(lead1);
 
     // The page picture once more, by the kind its name says (".png" exactly;
-    // any other name becomes the page's JPEG picture).
+    // any other name becomes the page's JPEG picture). Each file is written
+    // whether or not the other could be; the savers report their failures.
     ICaptureService &capture = m_context.capture;
     if (lab->CurrentPic().contains(QLatin1String(".png"))) {
-        if (capture.savePNGHighRes())
-            capture.savePNGOnly();
+        capture.savePNGHighRes();
+        capture.savePNGOnly();
         return;
     }
     if (const Status named = lab->setCurrentPic(QStringLiteral("pic") + PadTwoDigits(lab->SlideIndex) +
@@ -283,8 +295,8 @@ void PictureCommands::resizeWholePicture()
         m_context.app.reporter->show(named.message(), MessageReporter::Kind::Error);
         return;
     }
-    if (capture.saveJPGOnly())
-        capture.saveJPGHighRes();
+    capture.saveJPGOnly();
+    capture.saveJPGHighRes();
 }
 
 } // namespace qfm

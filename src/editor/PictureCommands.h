@@ -72,13 +72,15 @@ public:
     /// the tenth on; close all starts again at 1.
     void mnuFloatNumArrow_Click();
     /// The picture before the last edit back, saved; the undo command is
-    /// disabled afterwards. Nothing without a picture.
+    /// disabled afterwards.
     void mnuUndo_Click();
     /// Arms the crop tool on the shown picture (afresh, with a new undo copy).
     void mnuCrop_Click();
     /// Resizes the selected region, or the whole picture and stores the
     /// page picture by its kind. A cancelled dialog writes nothing.
     void mnuResize_Click();
+    // Undo, crop and resize refuse, with a message, on a page without a
+    // picture (a video page, none taken yet, one that does not read).
 
     /// Markers made since the window opened or the last close all (it stops
     /// at the tenth).
@@ -97,6 +99,9 @@ public:
     static bool isReservedBookFileName(const QString &name);
 
 private:
+    /// True when the page shows a picture to edit; otherwise `refusal` is
+    /// shown.
+    bool pageHasPicture(const QString &refusal);
     /// A confirmed size of at least one pixel each way; a zero size is
     /// reported.
     bool usable(const IResizeDialog::Result &chosen) const;

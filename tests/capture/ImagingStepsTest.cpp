@@ -8,6 +8,8 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -215,6 +217,29 @@ TEST(ImagingSteps, FinishingWritesThumbnailAndPageByTheirNames)
     }
 }
 
+TEST(ImagingSteps, PageIsSavedWhenItsFullSizeCopyCannotBe)
+{
+    // A file where the full-size folder belongs: the copy cannot be written,
+    // in either order of the two saves.
+    for (const QString &pic : {QStringLiteral("pic03.png"), QStringLiteral("pic03.jpg")}) {
+        SCOPED_TRACE(pic);
+        CaptureFixture f(3);
+        Imaging imaging(f);
+        limits(f.app, 640, 480);
+        writeFile(f.book(QStringLiteral("highres")), "not a folder");
+        f.lab.setCurrentPic(pic);
+        imaging.pictures.LEAD1.setImage(twoColours({200, 100}));
+        imaging.pictures.LEAD2.setImage(twoColours({200, 100}));
+
+        EXPECT_FALSE(imaging.steps.watermark());
+
+        EXPECT_EQ(factsOf(f.book(pic)).size, QSize(200, 100));
+        ASSERT_EQ(f.reporter.messages.size(), 1) << f.reporter.texts().join(QLatin1Char('\n'));
+        EXPECT_TRUE(f.reporter.messages.first().text.startsWith(QStringLiteral("Save highres: ")))
+            << f.reporter.messages.first().text;
+    }
+}
+
 TEST(ImagingSteps, StampsGoOnTheShownPictureOnly)
 {
     CaptureFixture f;
@@ -350,4 +375,42 @@ TEST(frmLEAD, DroppedFileBecomesThePagePicture)
     EXPECT_TRUE(window.isPictureVisible());
     window.unload();
     EXPECT_FALSE(window.isWindowVisible());
+}
+
+TEST(frmLEAD, PictureLargerThanTheWindowCanBeScrolledToItsFarCorner)
+{
+    CaptureFixture f;
+    PagePictures pictures;
+    FakeDesktop desktop;
+    FakeClipboard clipboard;
+    CaptureService capture({f.app, pictures, desktop, clipboard, [&f] { return &f.lab; }});
+    frmLEAD window(f.app, pictures, f.editor, capture);
+    window.resizeWindow(QSize(400, 300));
+    window.showWindow();
+    auto *area = window.findChild<QScrollArea *>();
+    ASSERT_NE(area, nullptr);
+    QWidget *lead1 = window.findChild<QWidget *>(QStringLiteral("LEAD1"));
+    ASSERT_NE(lead1, nullptr);
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+
+    pictures.LEAD1.setImage(twoColours({900, 1200}));
+    settle();
+    const QSize seen = area->viewport()->size();
+    EXPECT_EQ(area->horizontalScrollBar()->maximum(), 900 - seen.width());
+    EXPECT_EQ(area->verticalScrollBar()->maximum(), 1200 - seen.height());
+    area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    settle();
+    // The picture's far corner is where the window shows its far corner.
+    EXPECT_EQ(lead1->mapTo(area->viewport(), QPoint(899, 1199)), QPoint(seen.width() - 1, seen.height() - 1));
+
+    // A picture that fits needs no scrolling; the grey ground fills the rest.
+    pictures.LEAD1.setImage(twoColours({100, 80}));
+    settle();
+    EXPECT_EQ(area->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(lead1->geometry(), QRect(QPoint(0, 0), area->viewport()->size()));
 }

@@ -3,20 +3,30 @@
 // around the picture, page picture names, fields carried to the next page,
 // and the windows coming back after a failure or a cancelled area capture.
 #include "book/clsLab.h"
+#include "capture/CaptureService.h"
+#include "capture/CropTool.h"
 #include "capture/FakeCaptureService.h"
 #include "capture/FakeImagingWindow.h"
 #include "capture/FakePageEditorHost.h"
+#include "capture/IClipboard.h"
+#include "capture/IResizeDialog.h"
+#include "capture/frmLEAD.h"
 #include "core/AppState.h"
+#include "core/IFilePicker.h"
 #include "editor/CaptureCommands.h"
 #include "editor/EditorToolbar.h"
 #include "editor/FakeHtmlEditor.h"
+#include "editor/PageDisplay.h"
 #include "editor/PageEditorSession.h"
+#include "editor/PictureCommands.h"
+#include "platform/screen/Desktop.h"
 #include "EditorTestSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <QToolBar>
 
@@ -172,6 +182,82 @@ struct Capture {
     bool windowsShown() const { return host.visible && imaging.visible; }
 };
 
+// The editor showing its page through the real page display.
+class ShowingHost : public FakePageEditorHost {
+public:
+    void DisplayOldPic() override
+    {
+        FakePageEditorHost::DisplayOldPic();
+        if (app && imaging)
+            qfm::DisplayOldPic({*app, *book, *imaging, *this, {}});
+    }
+    AppState *app = nullptr;
+    IImagingWindow *imaging = nullptr;
+};
+
+// The real capture service, with the area marked by the test instead of on
+// the screen.
+class MarkedAreaCapture : public CaptureService {
+public:
+    using CaptureService::CaptureService;
+    bool startAreaCapture(std::function<void(const QImage &)> done) override
+    {
+        pending = std::move(done);
+        return true;
+    }
+    void cancelAreaCapture() override
+    {
+        if (auto done = std::exchange(pending, nullptr))
+            done(QImage());
+    }
+    std::function<void(const QImage &)> pending;
+};
+
+// The capture and picture commands over the real imaging window, capture
+// service and page display: pictures go to and come from the book folder.
+struct RealPictures {
+    QTemporaryDir dir;
+    AppState app;
+    test::RecordingReporter reporter;
+    clsLab book{app};
+    FakeHtmlEditor html;
+    QToolBar bar;
+    EditorToolbar toolbar{app};
+    SilentView view;
+    PageEditorSession session{app, book, html, toolbar, view, {}};
+    ShowingHost host;
+    PagePictures pictures;
+    FakeDesktop desktop;
+    FakeClipboard clipboard;
+    MarkedAreaCapture capture{{app, pictures, desktop, clipboard, [this] { return &book; }}};
+    frmLEAD imaging{app, pictures, host, capture};
+    FakeFilePicker files;
+    FakeResizeDialog dialog;
+    PictureCommands pictureCommands{{app, host, imaging, capture, files, dialog, {}}};
+    CaptureCommands commands{CaptureCommandsContext{app, book, session, toolbar, host, imaging, capture, {}, {}, {}}};
+
+    RealPictures()
+    {
+        app.reporter = &reporter;
+        test::placeTourBook(book, dir.path());
+        toolbar.build(&bar);
+        host.book = &book;
+        host.app = &app;
+        host.imaging = &imaging;
+        app.VidDisplay.maxWidth = 640;
+        app.VidDisplay.maxHeight = 480;
+        app.VidDisplay.setThumbnailHeight(60);
+        EXPECT_TRUE(session.load({}));
+    }
+};
+
+QImage filled(QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
 } // namespace
 
 TEST(CaptureCommands, PagePictureNamesHaveAtLeastTwoDigits)
@@ -213,9 +299,11 @@ TEST(CaptureCommands, EachCommandHidesTheWindowsForThePictureAndShowsThemAgainIn
          {"labels off", "hide editor", "hide imaging", "start area", "process pic01.png", "show editor",
           "show imaging", "DisplayOldPic", "labels on"},
          2},
+        // The page is shown again after an area capture that stays on the
+        // page, too: its picture and working copy are then the new picture.
         {"area", true, false, false, false,
          {"labels off", "hide editor", "hide imaging", "start area", "process pic01.png", "show editor",
-          "show imaging", "labels on"},
+          "show imaging", "DisplayOldPic", "labels on"},
          1},
     };
     for (const Case &c : cases) {
@@ -335,6 +423,9 @@ TEST(CaptureCommands, FailedOrGivenUpCapturesShowBothWindowsAgain)
         EXPECT_FALSE(t.commands.isAreaCaptureRunning());
         EXPECT_TRUE(t.labelsEnabled);
         EXPECT_EQ(t.book.SlideIndex, 1);
+        // The page is shown again: no picture edit starts from the picture
+        // that failed.
+        EXPECT_EQ(t.log.count(QStringLiteral("DisplayOldPic")), 1) << t.log.join(QLatin1String(", ")).toStdString();
         if (c.reported) {
             ASSERT_EQ(t.reporter.messages.size(), 1);
             EXPECT_TRUE(t.reporter.messages.first().text.startsWith(QStringLiteral("Error in snapshot: ")));
@@ -380,4 +471,35 @@ TEST(CaptureCommands, EditorIsMadeTopmostAgainOnlyWhenTheSettingAsks)
         t.commands.screenshot();
         EXPECT_EQ(t.topmost, onTop ? 3 : 0);
     }
+}
+
+TEST(CaptureCommands, CropAfterAnAreaCaptureCutsTheNewPicture)
+{
+    RealPictures t;
+    // The page's earlier picture, red, is on screen.
+    ASSERT_TRUE(filled({320, 240}, Qt::red).save(t.book.labPath() + QStringLiteral("pic01.png")));
+    t.book.setCurrentPic(QStringLiteral("pic01.png"));
+    t.host.DisplayOldPic();
+    ASSERT_EQ(t.pictures.LEAD2.size(), QSize(320, 240));
+
+    // A blue area taken into the same page.
+    t.app.OptArea = true;
+    t.app.OptSnapNext = false;
+    t.commands.screenshot();
+    ASSERT_TRUE(t.capture.pending);
+    std::exchange(t.capture.pending, nullptr)(filled({200, 100}, Qt::blue));
+    ASSERT_EQ(t.book.SlideIndex, 1);
+    ASSERT_EQ(QImageReader(t.book.labPath() + QStringLiteral("pic01.png")).size(), QSize(200, 100));
+
+    t.pictureCommands.mnuCrop_Click();
+    ASSERT_TRUE(t.imaging.flags().Cropping);
+    CropTool &crop = t.imaging.cropTool();
+    crop.mouseDown(Qt::LeftButton, {20, 10});
+    crop.mouseMove(Qt::LeftButton, {120, 60});
+    crop.mouseUp(Qt::LeftButton, {120, 60});
+
+    const QImage page = QImageReader(t.book.labPath() + QStringLiteral("pic01.png")).read();
+    EXPECT_EQ(page.size(), QSize(100, 50));
+    EXPECT_EQ(QColor(page.pixel(50, 25)), QColor(Qt::blue));
+    EXPECT_TRUE(t.reporter.messages.isEmpty()) << t.reporter.texts().join(QLatin1Char('\n')).toStdString();
 }

@@ -3,9 +3,11 @@
 #include "capture/CropTool.h"
 #include "capture/IClipboard.h"
 #include "capture/IResizeDialog.h"
+#include "capture/IVideoPreview.h"
 #include "capture/frmLEAD.h"
 #include "core/IFilePicker.h"
 #include "editor/EditorToolbar.h"
+#include "editor/PageDisplay.h"
 #include "editor/PictureCommands.h"
 #include "overlays/ArrowWindow.h"
 #include "overlays/frmNumber.h"
@@ -66,6 +68,35 @@ struct Commands {
     QStringList videoLinkAsked;
     PictureCommands commands;
 };
+
+// A browser that plays nothing.
+class SilentBrowser : public IVideoPreview {
+public:
+    QWidget *widget() override { return nullptr; }
+    void navigate(const QUrl &) override {}
+};
+
+// The editor shows the current page in the imaging window, as it does after
+// every move to a page.
+Status showPage(CaptureFixture &f, Commands &c)
+{
+    static SilentBrowser browser;
+    return DisplayOldPic({f.app, f.lab, c.imaging, f.editor, [] { return &browser; }});
+}
+
+// Drags a band over the shown picture with the left button.
+void dragBand(frmLEAD &imaging, QPoint from, QPoint to)
+{
+    QWidget *lead1 = imaging.findChild<QWidget *>(QStringLiteral("LEAD1"));
+    ASSERT_NE(lead1, nullptr);
+    const auto send = [lead1](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), lead1->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(lead1, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
 
 QStringList bookFiles(const CaptureFixture &f)
 {
@@ -527,4 +558,74 @@ TEST(PictureCommands, CropThroughTheImagingWindowsPicture)
     EXPECT_EQ(lead1->cursor().shape(), Qt::ArrowCursor);
     EXPECT_TRUE(f.editor.calls.contains(QStringLiteral("DisplayOldPic")));
     EXPECT_TRUE(f.reporter.messages.isEmpty()) << f.reporter.texts().join(QLatin1Char('\n'));
+}
+
+TEST(PictureCommands, CropAndResizeRefuseOnAPageWithoutItsOwnPicture)
+{
+    // Page 1's picture was on screen; page 2 has none of its own to show.
+    struct Case {
+        const char *name;
+        QString field;
+        QByteArray fileOnDisk; // written as pic02.png when not empty
+    };
+    const Case cases[] = {
+        {"video page", QStringLiteral("{provider:'youtube',vid:'abc',height:'323',width:'400'}"), {}},
+        {"picture that does not read", QStringLiteral("pic02.png"), "not a picture"},
+        {"picture not in the folder", QStringLiteral("pic02.png"), {}},
+        {"no picture yet", QStringLiteral("[Empty]"), {}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        CaptureFixture f(2);
+        Commands c(f);
+        f.app.settings.siteURL = QStringLiteral("https://player.example.org");
+        c.showPicture({640, 480});
+        if (!k.fileOnDisk.isEmpty()) {
+            ASSERT_TRUE(writeBytes(f.book(QStringLiteral("pic02.png")), k.fileOnDisk));
+        }
+        f.lab.setCurrentPic(k.field);
+        showPage(f, c);
+        const QStringList filesBefore = bookFiles(f);
+        f.reporter.messages.clear();
+        c.dialog.answer = {true, 300, 200, 2};
+
+        c.commands.mnuCrop_Click();
+        dragBand(c.imaging, {10, 10}, {200, 150});
+        c.commands.mnuResize_Click();
+
+        EXPECT_FALSE(c.pictures.LEAD1.hasPicture());
+        EXPECT_FALSE(c.pictures.LEAD2.hasPicture());
+        EXPECT_FALSE(c.imaging.flags().Cropping);
+        EXPECT_EQ(c.dialog.asked, 0);
+        EXPECT_EQ(f.lab.CurrentPic(), k.field);
+        EXPECT_EQ(bookFiles(f), filesBefore);
+        if (!k.fileOnDisk.isEmpty()) {
+            EXPECT_EQ(bytesOf(f.book(QStringLiteral("pic02.png"))), k.fileOnDisk);
+        }
+        ASSERT_EQ(f.reporter.messages.size(), 2) << f.reporter.texts().join(QLatin1Char('\n'));
+        EXPECT_EQ(f.reporter.messages.at(0).text, QStringLiteral("This page has no picture to crop."));
+        EXPECT_EQ(f.reporter.messages.at(1).text, QStringLiteral("This page has no picture to resize."));
+    }
+}
+
+TEST(PictureCommands, WholePictureResizeSavesThePageWhenItsFullSizeCopyCannotBe)
+{
+    for (const QString &pic : {QStringLiteral("pic02.png"), QStringLiteral("pic02.jpg")}) {
+        SCOPED_TRACE(pic);
+        CaptureFixture f(2);
+        Commands c(f);
+        // A file where the full-size folder belongs.
+        ASSERT_TRUE(writeBytes(f.book(QStringLiteral("highres")), "not a folder"));
+        f.lab.setCurrentPic(pic);
+        c.showPicture({640, 480});
+        c.dialog.answer = {true, 300, 200, 2};
+
+        c.commands.mnuResize_Click();
+
+        EXPECT_EQ(f.lab.CurrentPic(), pic);
+        EXPECT_EQ(factsOf(f.book(pic)).size, QSize(300, 200));
+        ASSERT_FALSE(f.reporter.messages.isEmpty());
+        for (const QString &text : f.reporter.texts())
+            EXPECT_TRUE(text.startsWith(QStringLiteral("Save highres: "))) << text;
+    }
 }

@@ -1,7 +1,9 @@
-// The arrow and the numbered marker of the page editor on a real X server:
-// placed through the editor's toolbar over a window of one colour, they show
-// in a capture taken through the editor's screenshot command, and close all
-// removes every one of them.
+// The picture commands of the page editor on a real X server. The arrow and
+// the numbered marker: placed through the editor's toolbar over a window of
+// one colour, they show in a capture taken through the editor's screenshot
+// command, and close all removes every one of them. A picture taller than
+// the imaging window: scrolled with the wheel and cropped with the pointer,
+// the band lands on the picture's own pixels.
 #include "book/clsLab.h"
 #include "capture/frmLEAD.h"
 #include "core/AppState.h"
@@ -29,7 +31,14 @@
 #include <QTemporaryDir>
 #include <QWindow>
 
+#include <QMenu>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 using namespace qfm;
 
@@ -102,6 +111,55 @@ int countPixels(const QImage &picture, const QRect &area, bool (*test)(QColor))
         for (int x = inside.left(); x <= inside.right(); ++x)
             count += test(picture.pixelColor(x, y));
     return count;
+}
+
+// Pointer actions through XTest, as the user's mouse would make them.
+void clickAt(QPoint at, unsigned button = 1)
+{
+    Display *display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XTestFakeMotionEvent(display, -1, at.x(), at.y(), CurrentTime);
+    XTestFakeButtonEvent(display, button, True, 20);
+    XTestFakeButtonEvent(display, button, False, 20);
+    XCloseDisplay(display);
+}
+
+void dragWithPointer(QPoint from, QPoint to)
+{
+    Display *display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XTestFakeMotionEvent(display, -1, from.x(), from.y(), CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, 20);
+    XFlush(display);
+    for (int step = 1; step <= 5; ++step) {
+        const QPoint at = from + (to - from) * step / 5;
+        XTestFakeMotionEvent(display, -1, at.x(), at.y(), 20);
+        XFlush(display);
+    }
+    XTestFakeButtonEvent(display, 1, False, 20);
+    XCloseDisplay(display);
+}
+
+// Where a point of a widget inside `window` is on the screen.
+QPoint onScreen(QWidget *window, QWidget *widget, QPoint at)
+{
+    return onScreen(window) + widget->mapTo(window, at);
+}
+
+// A picture whose every pixel tells where it is: red and green carry x and
+// y below 256, blue the multiples of 256.
+QImage positionPicture(QSize size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            picture.setPixel(x, y, qRgb(x % 256, y % 256, (x / 256) * 64 + (y / 256) * 8));
+    return picture;
+}
+
+QPoint positionOf(QRgb pixel)
+{
+    return {qBlue(pixel) / 64 * 256 + qRed(pixel), qBlue(pixel) % 64 / 8 * 256 + qGreen(pixel)};
 }
 
 class PictureCommandsX11 : public ::testing::Test {
@@ -222,4 +280,83 @@ TEST_F(PictureCommandsX11, ArrowAndMarkerShowInTheEditorsCaptureAndCloseAllRemov
         [&] { return OpenOverlays().isEmpty() && !(turned && turned->isVisible()) && !(marker && marker->isVisible()); },
         5000));
     EXPECT_FALSE(exposed(turned));
+}
+
+TEST_F(PictureCommandsX11, CropInTheScrolledDownPartOfATallPictureCutsThosePixels)
+{
+    // Taller than the imaging window, narrower than it.
+    const QSize size(300, 1400);
+    const QString file = book.labPath() + QStringLiteral("pic01.png");
+    ASSERT_TRUE(positionPicture(size).save(file));
+    book.setCurrentPic(QStringLiteral("pic01.png"));
+    editor->DisplayOldPic();
+    frmLEAD &imaging = editor->imagingForm();
+    QWidget *lead1 = imaging.findChild<QWidget *>(QStringLiteral("LEAD1"));
+    ASSERT_NE(lead1, nullptr);
+    ASSERT_EQ(imaging.LEAD1().size(), size);
+    settle();
+
+    // Where the picture shows on the screen.
+    const auto shown = [&] {
+        const QRect visible = lead1->visibleRegion().boundingRect();
+        return QRect(onScreen(&imaging, lead1, visible.topLeft()), visible.size());
+    };
+    const QRect before = shown();
+    ASSERT_GT(before.height(), 100);
+    ASSERT_LT(before.height(), size.height());
+
+    // The wheel down to the picture's end.
+    for (int notch = 0; notch < 40; ++notch)
+        clickAt(before.center(), 5);
+    settle();
+    QScrollBar *bar = nullptr;
+    for (QScrollBar *candidate : imaging.findChildren<QScrollBar *>())
+        if (candidate->orientation() == Qt::Vertical && candidate->isVisible())
+            bar = candidate;
+    ASSERT_NE(bar, nullptr) << "the picture has no vertical scroll bar";
+    ASSERT_TRUE(test::waitUntil([&] { return bar->value() > 0 && bar->value() == bar->maximum(); }, 5000))
+        << bar->value() << " of " << bar->maximum();
+    const QRect area = shown();
+
+    // The crop command from the picture button's drop-down.
+    auto *toolbar = editor->findChild<QToolBar *>(QStringLiteral("asxToolbar1"));
+    ASSERT_NE(toolbar, nullptr);
+    QAction *photo = toolbar->findChild<QAction *>(QStringLiteral("photo"));
+    ASSERT_NE(photo, nullptr);
+    QWidget *button = toolbar->widgetForAction(photo);
+    ASSERT_NE(button, nullptr);
+    QMenu *menu = photo->menu();
+    ASSERT_NE(menu, nullptr);
+    QAction *cropItem = menu->findChild<QAction *>(QStringLiteral("crop"));
+    ASSERT_NE(cropItem, nullptr);
+    // The drop-down runs its own event loop while it is open: its entry is
+    // clicked from a timer inside that loop.
+    QTimer picker;
+    bool picked = false;
+    QObject::connect(&picker, &QTimer::timeout, [&] {
+        if (!picked && exposed(menu)) {
+            picked = true;
+            clickAt(onScreen(menu) + menu->actionGeometry(cropItem).center());
+        }
+    });
+    picker.start(50);
+    clickAt(onScreen(editor, button, QPoint(button->width() - 4, button->height() / 2)));
+    ASSERT_TRUE(test::waitUntil([&] { return imaging.flags().Cropping; }, 10000))
+        << "the crop tool is not armed; drop-down opened: " << picked;
+    picker.stop();
+
+    // A band in the lower half of what shows: the picture's bottom rows.
+    const QPoint from = area.topLeft() + QPoint(20, area.height() / 2);
+    const QPoint to = from + QPoint(120, area.height() / 2 - 20);
+    dragWithPointer(from, to);
+    ASSERT_TRUE(test::waitUntil([&] { return QImageReader(file).size() != size && !imaging.flags().Cropping; }, 10000))
+        << reporter.texts().join('\n').toStdString();
+
+    const QImage page = QImageReader(file).read();
+    EXPECT_EQ(page.size(), QSize(to.x() - from.x(), to.y() - from.y()));
+    const QPoint expected(from.x() - area.left(), size.height() - area.height() + (from.y() - area.top()));
+    const QPoint cut = positionOf(page.pixel(0, 0));
+    EXPECT_LE((cut - expected).manhattanLength(), 2) << cut.x() << "," << cut.y() << " for " << expected.x() << ","
+                                                     << expected.y();
+    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
 }
