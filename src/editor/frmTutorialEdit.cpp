@@ -246,6 +246,9 @@ void frmTutorialEdit::showEditor()
     if (m_keptPlaces) {
         placeOnScreen(*m_keptPlaces, m_keptDecoration);
         m_keptPlaces.reset();
+        // The toolkit may place a hidden window by a frame it has not learnt
+        // again yet: checked once more when the window manager has framed it.
+        m_fitOnActivation = true;
     }
     show();
 }
@@ -520,7 +523,7 @@ void frmTutorialEdit::changeEvent(QEvent *event)
     // bring the imaging window back into the picture.
     if (event->type() != QEvent::ActivationChange || !isActiveWindow() || !isVisible() || m_unloaded || !m_lead)
         return;
-    if (m_fitOnActivation) {
+    if (m_fitOnActivation && frameGeometry() != geometry()) {
         m_fitOnActivation = false;
         placeOnScreen(currentFrames(), frameGeometry().size() - size());
     }

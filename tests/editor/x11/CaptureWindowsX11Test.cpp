@@ -112,18 +112,19 @@ protected:
     // Ctrl+F11, as pressed while any window has the focus.
     bool hotKey() const { return xdotool({QStringLiteral("key"), QStringLiteral("ctrl+F11")}); }
 
-    // Drags the editor by its title bar by `by`, as the author would.
+    // Drags the editor by its title bar by about `by`, as the author would
+    // (the window manager's edge resistance may keep it a little short).
     void dragEditor(QPoint by)
     {
         const QRect frame = editor->frameGeometry();
         const QPoint grip(frame.left() + 150, frame.top() + (editor->geometry().top() - frame.top()) / 2);
         QStringList steps = at(grip);
-        steps << QStringLiteral("mousedown") << QStringLiteral("1");
-        for (int step = 1; step <= 5; ++step)
-            steps << at(grip + by * step / 5) << QStringLiteral("sleep") << QStringLiteral("0.05");
+        steps << QStringLiteral("mousedown") << QStringLiteral("1") << QStringLiteral("sleep") << QStringLiteral("0.2");
+        for (int step = 1; step <= 2; ++step)
+            steps << at(grip + by * step / 2) << QStringLiteral("sleep") << QStringLiteral("0.2");
         steps << QStringLiteral("mouseup") << QStringLiteral("1");
         ASSERT_TRUE(xdotool(steps));
-        ASSERT_TRUE(waitUntil([&] { return editor->frameGeometry().topLeft() == frame.topLeft() + by; }, 10000))
+        ASSERT_TRUE(waitUntil([&] { return (editor->frameGeometry().topLeft() - frame.topLeft() - by).manhattanLength() < 40; }, 10000))
             << "the editor did not follow the drag: " << editor->frameGeometry().x() << ","
             << editor->frameGeometry().y();
         settle(300);
@@ -148,31 +149,47 @@ TEST_F(CaptureWindowsX11, AfterACaptureBothWindowsStandWhereTheyWereFullyOnTheSc
     };
     // The imaging window stands below the editor; a drag that leaves it
     // partly below the screen's edge comes back lifted onto the screen.
-    for (const Case &c : {Case{"on the screen", QPoint(180, 30)}, Case{"below the edge", QPoint(60, 300)}}) {
+    for (const Case &c : {Case{"on the screen", QPoint(180, 50)}, Case{"below the edge", QPoint(60, 300)}}) {
         SCOPED_TRACE(c.name);
         QFile::remove(picture());
         dragEditor(c.drag);
-        const QRect editorBefore = editor->frameGeometry();
-        const QRect imagingBefore = editor->imagingForm().frameGeometry();
-        ASSERT_EQ(imagingBefore.top(), editorBefore.bottom() + 1);
-        const bool wasOnScreen = screen().contains(editorBefore.united(imagingBefore));
+        // Compared by the windows' inner places, which the X server reports
+        // on every move; the window manager's frames are added from before.
+        const QRect editorFrame = editor->frameGeometry();
+        const QMargins border(editor->geometry().left() - editorFrame.left(),
+                              editor->geometry().top() - editorFrame.top(),
+                              editorFrame.right() - editor->geometry().right(),
+                              editorFrame.bottom() - editor->geometry().bottom());
+        const auto framed = [&](const QRect &inner) { return inner.marginsAdded(border); };
+        const QRect editorBefore = editor->geometry();
+        const QRect imagingBefore = editor->imagingForm().geometry();
+        ASSERT_EQ(framed(imagingBefore).top(), framed(editorBefore).bottom() + 1);
+        const bool wasOnScreen = screen().contains(framed(editorBefore).united(framed(imagingBefore)));
+        ASSERT_EQ(wasOnScreen, c.drag.y() < 100);
 
         ASSERT_TRUE(hotKey());
         ASSERT_TRUE(waitUntil([&] { return QFile::exists(picture()) && windowsShown(); }))
             << reporter.texts().join('\n').toStdString();
         const auto inPlace = [&] {
-            const QRect e = editor->frameGeometry();
-            const QRect i = editor->imagingForm().frameGeometry();
-            const bool onScreen = screen().contains(e.united(i));
+            const QRect e = editor->geometry();
+            const QRect i = editor->imagingForm().geometry();
+            // Lifted windows keep their column and stand on the screen, give
+            // or take the window manager's border (a hidden window's frame
+            // is the one it had before).
+            const auto near = [](int a, int b) { return std::abs(a - b) <= 2; };
+            const QRect both = framed(e).united(framed(i));
+            const bool onScreen = wasOnScreen ? screen().contains(both)
+                                              : screen().adjusted(-2, -2, 2, 2).contains(both);
             const bool kept = wasOnScreen ? e == editorBefore && i == imagingBefore
-                                          : e.left() == editorBefore.left() && e.size() == editorBefore.size() &&
-                                                i.size() == imagingBefore.size() && i.top() == e.bottom() + 1 &&
-                                                i.left() == e.left();
+                                          : near(e.left(), editorBefore.left()) && e.size() == editorBefore.size() &&
+                                                i.size() == imagingBefore.size() &&
+                                                near(framed(i).top(), framed(e).bottom() + 1) &&
+                                                near(i.left(), e.left());
             return onScreen && kept;
         };
         waitUntil(inPlace, 5000);
-        const QRect e = editor->frameGeometry();
-        const QRect i = editor->imagingForm().frameGeometry();
+        const QRect e = editor->geometry();
+        const QRect i = editor->imagingForm().geometry();
         EXPECT_TRUE(inPlace()) << "editor " << e.x() << "," << e.y() << " " << e.width() << "x" << e.height()
                                << " (was " << editorBefore.x() << "," << editorBefore.y() << "), imaging " << i.x()
                                << "," << i.y() << " " << i.width() << "x" << i.height() << " (was "
