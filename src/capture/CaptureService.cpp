@@ -7,11 +7,13 @@
 #include "capture/PagePictures.h"
 #include "core/AppState.h"
 #include "core/Procedures.h"
+#include "platform/base/CommandWait.h"
 #include "platform/fs/FileSys.h"
 #include "platform/screen/Desktop.h"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <cmath>
 
@@ -47,6 +49,15 @@ private:
     bool &m_flag;
 };
 
+// The capture delay: the user's keys and clicks wait until the capture has
+// ended, so a second capture request cannot start inside this one.
+void waitBeforeCapture(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    waitInCommand(loop);
+}
+
 } // namespace
 
 CaptureService::CaptureService(CaptureContext context) : m_context(std::move(context)) {}
@@ -59,9 +70,9 @@ Status CaptureService::SnapAndSave(const QString &p, const QString &f, const QSt
     if (m_capturing)
         return Status::failure(QStringLiteral("A capture is already being taken."));
     CapturingFlag capturing(m_capturing);
-    QCoreApplication::processEvents();
+    yieldInCommand();
     if (const int wait = m_context.app.settings.snapWait; wait > 0)
-        WaitMilliseconds(wait);
+        waitBeforeCapture(wait);
     // The docks come back however this scope is left.
     DockHideGuard docks(m_context.desktop, m_context.app.VidDisplay.TaskBarAutoHide);
     m_context.desktop.settle();

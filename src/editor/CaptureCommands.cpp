@@ -63,6 +63,13 @@ void CaptureCommands::showWindows()
 {
     m_c.editor.showEditor();
     m_c.imaging.showWindow();
+    focusEditor();
+}
+
+void CaptureCommands::focusEditor()
+{
+    if (m_c.windowsBack)
+        m_c.windowsBack();
 }
 
 Status CaptureCommands::failed(const Status &status)
@@ -74,8 +81,17 @@ Status CaptureCommands::failed(const Status &status)
     return status;
 }
 
+void CaptureCommands::captureEnded()
+{
+    m_capturing = false;
+    if (m_c.captureEnded)
+        m_c.captureEnded();
+}
+
 void CaptureCommands::screenshot()
 {
+    if (m_capturing)
+        return;
     if (m_c.setArrowLabelsEnabled)
         m_c.setArrowLabelsEnabled(false);
     // The hot key while the area is being marked starts the marking again.
@@ -83,10 +99,12 @@ void CaptureCommands::screenshot()
         startAreaCapture();
         return;
     }
+    m_capturing = true;
     if (m_c.app.OptSnapNext)
         mnuSnapshotNext_Click();
     else
         mnuSnapshot_Click();
+    captureEnded();
     m_c.editor.DisplayOldPic();
     if (m_c.setArrowLabelsEnabled)
         m_c.setArrowLabelsEnabled(true);
@@ -94,9 +112,13 @@ void CaptureCommands::screenshot()
 
 void CaptureCommands::screenshotNext()
 {
+    if (m_capturing)
+        return;
     if (m_c.setArrowLabelsEnabled)
         m_c.setArrowLabelsEnabled(false);
+    m_capturing = true;
     mnuSnapshotNext_Click();
+    captureEnded();
     m_c.editor.DisplayOldPic();
     if (m_c.setArrowLabelsEnabled)
         m_c.setArrowLabelsEnabled(true);
@@ -147,6 +169,7 @@ void CaptureCommands::areaCaptureDone(const QImage &picture)
         showWindows();
         m_c.editor.DisplayOldPic();
     } else {
+        m_capturing = true;
         m_c.imaging.LEAD1().setImage(picture);
         yield();
         FinishAreaSnapshot(m_areaSnapNext);
@@ -154,6 +177,7 @@ void CaptureCommands::areaCaptureDone(const QImage &picture)
         // every picture edit starts from is the page's own picture.
         m_c.editor.DisplayOldPic();
         yield();
+        captureEnded();
         repaint();
     }
     if (m_c.setArrowLabelsEnabled)
@@ -199,6 +223,7 @@ Status CaptureCommands::mnuSnapshot_Click()
     m_c.editor.showEditor();
     m_c.imaging.setPictureVisible(true);
     m_c.imaging.showWindow();
+    focusEditor();
     yield();
     stayOnTop();
     m_c.session.UpdateCaption();
@@ -220,12 +245,11 @@ Status CaptureCommands::mnuSnapshotNext_Click()
     const QString name = pagePictureName(book.SlideIndex);
     if (Status stored = book.setCurrentPic(name); !stored)
         return failed(stored);
-    const QPoint position = m_c.editor.editorFrame().topLeft();
     m_c.editor.hideEditor();
     m_c.imaging.hideWindow();
     yield();
     const Status taken = m_c.capture.SnapAndSave(book.labPath(), name, QStringLiteral("png"), m_c.app.OptTop ? 1 : 0);
-    if (Status back = windowsBack(taken, position); !back)
+    if (Status back = windowsBack(taken); !back)
         return back;
     if (!m_c.app.OptSnapNext)
         return Status::success();
@@ -245,26 +269,23 @@ Status CaptureCommands::FinishAreaSnapshot(bool snapNext)
     const QString name = pagePictureName(book.SlideIndex);
     if (Status stored = book.setCurrentPic(name); !stored)
         return failed(stored);
-    const QPoint position = m_c.editor.editorFrame().topLeft();
     yield();
     const Status saved = m_c.capture.processLEADImage(book.labPath(), name);
-    if (Status back = windowsBack(saved, position); !back)
+    if (Status back = windowsBack(saved); !back)
         return back;
     if (!snapNext)
         return Status::success();
     return moveOn(kept);
 }
 
-Status CaptureCommands::windowsBack(const Status &taken, const QPoint &position)
+Status CaptureCommands::windowsBack(const Status &taken)
 {
     if (!taken) {
         failed(taken);
-        m_c.editor.moveEditor(position);
         return taken;
     }
     stayOnTop();
     showWindows();
-    m_c.editor.moveEditor(position);
     yield();
     stayOnTop();
     return Status::success();

@@ -36,6 +36,12 @@ struct CaptureCommandsContext {
     std::function<void()> stayOnTop;
     /// Repaints the editor window.
     std::function<void()> repaint;
+    /// Once both windows are shown again after a capture: the editor takes
+    /// the focus back into its text.
+    std::function<void()> windowsBack;
+    /// When a capture has ended: capture requests made while it ran (the hot
+    /// key, kept waiting by the capture) are dropped.
+    std::function<void()> captureEnded;
 };
 
 /// The page editor's capture commands: the screenshot button (an area
@@ -48,7 +54,9 @@ struct CaptureCommandsContext {
 /// imaging window are hidden while the picture is taken and always shown
 /// again: after the picture, after a failure (which is reported as "Error in
 /// snapshot: " and the reason) and after a cancelled area capture. The hot
-/// key during an area capture starts it again.
+/// key during an area capture starts it again. One capture at a time: a
+/// capture request while a picture is taken or saved is ignored and leaves
+/// the windows alone.
 class CaptureCommands {
 public:
     explicit CaptureCommands(CaptureCommandsContext context);
@@ -91,15 +99,19 @@ private:
     void repaint();
     void showWindows();
     Status failed(const Status &status);
-    /// After the picture: both windows shown, the editor back where it
-    /// stood; a failed picture is reported.
-    Status windowsBack(const Status &taken, const QPoint &position);
+    /// After the picture: both windows shown (the editor puts them back
+    /// where they stood); a failed picture is reported.
+    Status windowsBack(const Status &taken);
+    void focusEditor();
+    void captureEnded();
     PageFields carriedFields();
     Status moveOn(const PageFields &kept);
 
     CaptureCommandsContext m_c;
     bool m_areaSnapNext = false;
     bool m_areaRunning = false;
+    /// A picture is being taken or saved.
+    bool m_capturing = false;
     int m_areaGeneration = 0;
 };
 

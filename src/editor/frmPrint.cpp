@@ -45,12 +45,24 @@ void frmPrint::unload()
     close();
 }
 
-void frmPrint::closeEvent(QCloseEvent *event)
+void frmPrint::closing()
 {
-    // Cancel and the close box stop the job; the job's own end does not.
     if (!m_unloading)
         m_app.cancel.cancel();
     m_closed = true;
+}
+
+void frmPrint::reject()
+{
+    // The dialog's own Escape closes without a close event of ours, so a
+    // job would print on with no window to stop it.
+    closing();
+    QDialog::reject();
+}
+
+void frmPrint::closeEvent(QCloseEvent *event)
+{
+    closing();
     QDialog::closeEvent(event);
 }
 

@@ -28,10 +28,17 @@ public:
     /// True once the window has closed (it is deleted soon after).
     bool isClosed() const { return m_closed; }
 
+    /// Escape: the same as Cancel.
+    void reject() override;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    /// Cancel, Escape and the close box stop the job; the job's own end
+    /// does not.
+    void closing();
+
     AppState &m_app;
     bool m_unloading = false;
     bool m_closed = false;

@@ -10,6 +10,7 @@
 #include "capture/frmVideoLinkSelect.h"
 #include "core/AppState.h"
 #include "core/Procedures.h"
+#include "core/Twips.h"
 #include "core/windows/FormTranslator.h"
 #include "core/windows/QtFilePicker.h"
 #include "editor/CaptureCommands.h"
@@ -22,6 +23,7 @@
 #include "platform/fs/FileSys.h"
 #include "platform/base/CommandWait.h"
 #include "overlays/ArrowWindow.h"
+#include "overlays/OverlayStacking.h"
 #include "platform/hotkey/GlobalHotKey.h"
 #include "platform/screen/Desktop.h"
 #include "publish/PublishBookOnShelf.h"
@@ -33,6 +35,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QShortcut>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -108,6 +111,8 @@ frmTutorialEdit::frmTutorialEdit(AppState &app, clsLab &book, IEditorMainHost &h
     resize(800, 560);
     buildImaging();
     wireCommands();
+    KeepOverlaysAbove(this);
+    KeepOverlaysAbove(m_lead.get());
 }
 
 frmTutorialEdit::~frmTutorialEdit()
@@ -127,7 +132,12 @@ void frmTutorialEdit::buildImaging()
     m_lead = std::make_unique<frmLEAD>(m_app, *m_pictures, *this, *m_captureService);
     m_captureCommands = std::make_unique<CaptureCommands>(CaptureCommandsContext{
         m_app, m_book, *m_session, *m_toolbar, *this, *m_lead, *m_captureService,
-        [](bool enabled) { enabled ? EnableArrowLabels() : DisableArrowLabels(); }, [this] { stayOnTop(); }, [this] { repaint(); }});
+        [](bool enabled) { enabled ? EnableArrowLabels() : DisableArrowLabels(); }, [this] { stayOnTop(); }, [this] { repaint(); },
+        [this] { focusText(); },
+        [this] {
+            if (m_hotKey)
+                m_hotKey->ignoreEarlierPresses();
+        }});
     m_files = std::make_unique<QtFilePicker>(this);
     m_resizeDialog = std::make_unique<ResizeDialogRunner>(m_app, this);
     m_pictureCommands = std::make_unique<PictureCommands>(
@@ -153,6 +163,9 @@ ICaptureService &frmTutorialEdit::captureService()
 
 void frmTutorialEdit::showWithImagingWindow()
 {
+    // A display switched to a capture mode may be smaller than the windows.
+    placeOnScreen(currentFrames(), frameGeometry().size() - size());
+    m_fitOnActivation = true;
     show();
     placeImagingWindow();
     m_lead->showWindow();
@@ -170,6 +183,88 @@ void frmTutorialEdit::placeImagingWindow()
     m_lead->flags().moveOKFlag = true;
 }
 
+namespace {
+
+// The smallest imaging window: a strip of the picture, in twips.
+constexpr int kImagingMinimumTwips = 1500;
+
+} // namespace
+
+QRect frmTutorialEdit::screenArea() const
+{
+    const QScreen *on = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!on)
+        return {};
+    QRect area = on->availableGeometry();
+    // The toolkit may learn of a display switched for capturing only later.
+    const clsVidDisplay &vid = m_app.VidDisplay;
+    if (!vid.InInitialState && vid.pixelWidth > 0 && vid.pixelHeight > 0)
+        area &= QRect(on->geometry().topLeft(), QSize(vid.pixelWidth, vid.pixelHeight));
+    return area;
+}
+
+EditorFrames frmTutorialEdit::currentFrames() const
+{
+    const QRect editor = frameGeometry();
+    const QPoint margin = geometry().topLeft() - editor.topLeft();
+    return {editor, QRect(m_lead->geometry().topLeft() - margin, m_lead->size() + (editor.size() - size()))};
+}
+
+void frmTutorialEdit::placeOnScreen(const EditorFrames &frames, const QSize &decoration)
+{
+    const QRect area = screenArea();
+    if (area.isEmpty() || !m_lead)
+        return;
+    const int imagingMinimum = kImagingMinimumTwips / kTwipsPerPixel;
+    const EditorMinimumSizes minimum{minimumSizeHint().expandedTo(minimumSize()) + decoration,
+                                     QSize(imagingMinimum, imagingMinimum) + decoration};
+    const EditorFrames fitted = FitEditorFrames(frames, area, minimum);
+    // Both are placed here: neither drags the other meanwhile.
+    m_moveOKFlag = false;
+    m_lead->flags().unhookFlag = true;
+    if (fitted.editor.size() - decoration != size())
+        resize(fitted.editor.size() - decoration);
+    move(fitted.editor.topLeft());
+    if (fitted.imaging.size() - decoration != m_lead->size())
+        m_lead->resizeWindow(fitted.imaging.size() - decoration);
+    m_lead->moveWindow(fitted.imaging.topLeft());
+    m_lead->flags().unhookFlag = false;
+    m_moveOKFlag = true;
+}
+
+void frmTutorialEdit::hideEditor()
+{
+    if (isVisible() && m_lead) {
+        m_keptPlaces = currentFrames();
+        m_keptDecoration = frameGeometry().size() - size();
+    }
+    hide();
+}
+
+void frmTutorialEdit::showEditor()
+{
+    // Placed while still hidden: the window manager then maps both windows
+    // where they stood instead of at a place of its own choice.
+    if (m_keptPlaces) {
+        placeOnScreen(*m_keptPlaces, m_keptDecoration);
+        m_keptPlaces.reset();
+        // The toolkit may place a hidden window by a frame it has not learnt
+        // again yet: checked once more when the window manager has framed it.
+        m_fitOnActivation = true;
+    }
+    show();
+}
+
+void frmTutorialEdit::focusText()
+{
+    if (!isVisible() || m_unloaded)
+        return;
+    raise();
+    RaiseOverlays();
+    activateWindow();
+    m_editor->widget()->setFocus(Qt::OtherFocusReason);
+}
+
 void frmTutorialEdit::stayOnTop()
 {
     if (!(windowFlags() & Qt::WindowStaysOnTopHint)) {
@@ -179,6 +274,7 @@ void frmTutorialEdit::stayOnTop()
             show();
     }
     raise();
+    RaiseOverlays();
 }
 
 IVideoPreview *frmTutorialEdit::videoBrowser()
@@ -462,6 +558,10 @@ void frmTutorialEdit::changeEvent(QEvent *event)
     // bring the imaging window back into the picture.
     if (event->type() != QEvent::ActivationChange || !isActiveWindow() || !isVisible() || m_unloaded || !m_lead)
         return;
+    if (m_fitOnActivation && frameGeometry() != geometry()) {
+        m_fitOnActivation = false;
+        placeOnScreen(currentFrames(), frameGeometry().size() - size());
+    }
     placeImagingWindow();
     if (!m_lead->isWindowVisible())
         m_lead->showWindow();

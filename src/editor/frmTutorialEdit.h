@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/IPageEditorHost.h"
+#include "editor/EditorPlacement.h"
 #include "editor/IPageEditorView.h"
 #include "editor/PageEditorSession.h"
 
@@ -8,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLineEdit;
 class QToolBar;
@@ -93,8 +95,11 @@ public:
     QRect editorFrame() const override { return frameGeometry(); }
     void moveEditor(const QPoint &topLeft) override { move(topLeft); }
     bool isEditorVisible() const override { return isVisible(); }
-    void showEditor() override { show(); }
-    void hideEditor() override { hide(); }
+    /// Shown again after a capture: both windows where they stood when the
+    /// editor hid, fitted to the screen.
+    void showEditor() override;
+    /// Remembers where both windows stand, then hides the editor.
+    void hideEditor() override;
     bool moveOKFlag() const override { return m_moveOKFlag; }
     void setMoveOKFlag(bool value) override { m_moveOKFlag = value; }
     QString picLabelText() const override;
@@ -113,6 +118,16 @@ protected:
 private:
     void buildImaging();
     void placeImagingWindow();
+    /// The part of the screen the editor stands on that windows may take.
+    QRect screenArea() const;
+    /// Puts both windows at `frames` made to fit the screen; `decoration` is
+    /// what the window manager's frame adds to a window's size (the same for
+    /// both: a hidden window's own frame is not known).
+    void placeOnScreen(const EditorFrames &frames, const QSize &decoration);
+    /// Where both windows stand now, in frames like the editor's.
+    EditorFrames currentFrames() const;
+    /// After a capture: the editor active with the focus in its text.
+    void focusText();
     void stayOnTop();
     IVideoPreview *videoBrowser();
     void wireCommands();
@@ -153,6 +168,12 @@ private:
     PutOffClose m_putOffClose = PutOffClose::None;
     bool m_unloaded = false;
     bool m_hotKeyReported = false;
+    /// Where the windows stood when a capture hid them.
+    std::optional<EditorFrames> m_keptPlaces;
+    QSize m_keptDecoration;
+    /// The first activation fits the windows again, now that the window
+    /// manager's frames are known.
+    bool m_fitOnActivation = false;
 };
 
 } // namespace qfm

@@ -54,6 +54,16 @@ private:
     std::function<void(const QKeyEvent *)> m_onKeyUp;
 };
 
+// Shows an arrow with its label taking the keys: the author types the label
+// next, not into the window that had the focus.
+void showTakingKeys(ArrowWindow *arrow)
+{
+    arrow->show();
+    arrow->raise();
+    arrow->activateWindow();
+    arrow->label()->setFocus(Qt::OtherFocusReason);
+}
+
 } // namespace
 
 ArrowWindow::ArrowWindow(const OverlayContext &context, const ArrowFormInfo &form)
@@ -150,7 +160,7 @@ ArrowWindow *ArrowWindow::rotate()
     ArrowWindow *next = CreateArrow(m_context, QString::fromLatin1(m_form->successor));
     next->move(pos());
     if (m_form->showsSuccessorFirst) {
-        next->show();
+        showTakingKeys(next);
         unload();
         return next;
     }
@@ -161,7 +171,7 @@ ArrowWindow *ArrowWindow::rotate()
         if (!guard)
             return nullptr;
     }
-    next->show();
+    showTakingKeys(next);
     return next;
 }
 
@@ -183,7 +193,7 @@ ArrowWindow *ShowFloatingArrow(const OverlayContext &context)
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QSize area = screen ? screen->geometry().size() : QSize(1024, 768);
     arrow->move(area.width() / 2 - 1200 / kTwipsPerPixel, area.height() / 2 - 800 / kTwipsPerPixel);
-    arrow->show();
+    showTakingKeys(arrow);
     return arrow;
 }
 

@@ -151,7 +151,7 @@ struct Capture {
             labelsEnabled = enabled;
             log << (enabled ? QStringLiteral("labels on") : QStringLiteral("labels off"));
         },
-        [this] { ++topmost; }, {}}};
+        [this] { ++topmost; }, {}, {}, {}}};
 
     Capture()
     {

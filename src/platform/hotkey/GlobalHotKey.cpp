@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <optional>
 
 namespace qfm {
 
@@ -31,6 +32,38 @@ X11Connection x11()
 // NumLock and CapsLock (Lock) must not keep the key from matching.
 constexpr unsigned kNumLock = XCB_MOD_MASK_2;
 constexpr unsigned kIgnored[] = {0, XCB_MOD_MASK_LOCK, kNumLock, XCB_MOD_MASK_LOCK | kNumLock};
+
+// The X server's clock now: the time of a property change on a window of
+// our own. Asked on a connection of its own, so that waiting for the answer
+// neither takes nor holds back any of the toolkit's events.
+std::optional<quint32> serverTime(Display *display)
+{
+    xcb_connection_t *connection = xcb_connect(DisplayString(display), nullptr);
+    std::optional<quint32> time;
+    if (xcb_connection_has_error(connection) == 0) {
+        xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        const xcb_window_t window = xcb_generate_id(connection);
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, -1, -1, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+        xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0,
+                            nullptr);
+        xcb_flush(connection);
+        // The server always answers a change of a watched property; a broken
+        // connection ends the wait with no event.
+        while (xcb_generic_event_t *event = xcb_wait_for_event(connection)) {
+            const bool changed = (event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY;
+            if (changed)
+                time = reinterpret_cast<xcb_property_notify_event_t *>(event)->time;
+            std::free(event);
+            if (changed)
+                break;
+        }
+        xcb_destroy_window(connection, window);
+    }
+    xcb_disconnect(connection);
+    return time;
+}
 
 } // namespace
 
@@ -102,6 +135,17 @@ void GlobalHotKey::release()
     m_keycode = 0;
 }
 
+void GlobalHotKey::ignoreEarlierPresses()
+{
+    const X11Connection connection = x11();
+    if (m_keycode == 0 || !connection.display)
+        return;
+    if (const std::optional<quint32> now = serverTime(connection.display)) {
+        m_ignoreUntil = *now;
+        m_ignoring = true;
+    }
+}
+
 bool GlobalHotKey::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
     if (m_keycode == 0 || eventType != "xcb_generic_event_t")
@@ -113,6 +157,9 @@ bool GlobalHotKey::nativeEventFilter(const QByteArray &eventType, void *message,
     const unsigned state = press->state & ~(XCB_MOD_MASK_LOCK | kNumLock);
     if (press->detail != m_keycode || state != m_modifiers)
         return false;
+    // Server times wrap around; a press not later than the mark is dropped.
+    if (m_ignoring && qint32(press->time - m_ignoreUntil) <= 0)
+        return true;
     // The command runs from the event loop, not inside the event filter.
     QMetaObject::invokeMethod(this, &GlobalHotKey::activated, Qt::QueuedConnection);
     return true;

@@ -24,6 +24,10 @@ public:
     void release();
 
     bool isActive() const { return m_keycode != 0; }
+
+    /// Drops the presses made until now that have not been handled yet (a
+    /// command that ran meanwhile kept them waiting); later presses count.
+    void ignoreEarlierPresses();
     QString failure() const { return m_failure; }
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
@@ -36,6 +40,9 @@ private:
     unsigned m_keycode = 0;
     unsigned m_modifiers = 0;
     unsigned m_window = 0;
+    /// The X server's time up to which presses are dropped.
+    quint32 m_ignoreUntil = 0;
+    bool m_ignoring = false;
     QString m_failure;
 };
 

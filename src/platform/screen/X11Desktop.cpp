@@ -1,5 +1,7 @@
 #include "platform/screen/Desktop.h"
 
+#include "platform/base/CommandWait.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
@@ -58,9 +60,9 @@ public:
         Reply<xcb_get_input_focus_reply_t> sync(
             xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
         QDeadlineTimer deadline(200);
-        QCoreApplication::processEvents();
+        yieldInCommand();
         while (hiddenWindowShown() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QCoreApplication::processEvents(kCommandWaitFlags, 10);
     }
 
     QImage grabScreen(const QSize &size) override
@@ -192,7 +194,7 @@ private:
 // Not on X11: the toolkit's screen grab, no docks, no active window.
 class PlainDesktop : public IDesktop {
 public:
-    void settle() override { QCoreApplication::processEvents(); }
+    void settle() override { yieldInCommand(); }
     QImage grabScreen(const QSize &size) override
     {
         return grabRect(size.isEmpty() ? QRect() : QRect(QPoint(0, 0), size));

@@ -1,0 +1,298 @@
+// The page editor's windows around a capture, on a real X server with a
+// window manager, driven as a user would through the X server (xdotool):
+// Ctrl+F11 pressed twice while the first capture waits out its delay, the
+// windows' places and the focus after a capture, and a new arrow's label
+// and stacking.
+#include "book/clsLab.h"
+#include "capture/frmLEAD.h"
+#include "core/AppState.h"
+#include "editor/EditorToolbar.h"
+#include "editor/FakeHtmlEditor.h"
+#include "../EditorTestSupport.h"
+#include "editor/frmTutorialEdit.h"
+#include "overlays/ArrowWindow.h"
+#include "overlays/OverlayWindow.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace qfm;
+using qfm::test::waitUntil;
+
+namespace {
+
+constexpr QRgb kBackdrop = qRgb(0, 160, 0);
+
+bool xdotool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    return process.waitForFinished(30000) && process.exitCode() == 0;
+}
+
+QStringList at(QPoint point)
+{
+    return {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())};
+}
+
+// Serves the event loop for `ms` milliseconds.
+void settle(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool greenish(QRgb pixel)
+{
+    return qGreen(pixel) > 100 && qRed(pixel) < 60 && qBlue(pixel) < 60;
+}
+
+// A plain green ground behind everything, so a picture of the screen shows
+// at once whether one of our windows was in it.
+class Backdrop : public QWidget {
+public:
+    Backdrop() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint)
+    {
+        setAutoFillBackground(true);
+        QPalette colours = palette();
+        colours.setColor(QPalette::Window, QColor(kBackdrop));
+        setPalette(colours);
+        setGeometry(QGuiApplication::primaryScreen()->geometry());
+    }
+};
+
+class CaptureWindowsX11 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        backdrop.show();
+        app.reporter = &reporter;
+        app.ProgramFolder = QStringLiteral(QFM_BUILT_PROGRAM_DIR);
+        app.OptArea = false;
+        app.OptSnapNext = false;
+        app.OptTop = false;
+        app.settings.snapWait = 0;
+        // The program's default: the editor stays above other windows.
+        app.VidDisplay.AlwaysOnTop = true;
+        book.DefaultAuthor = QStringLiteral("Ann");
+        ASSERT_TRUE(test::placeTourBook(book, dir.path()));
+        editor = new frmTutorialEdit(app, book, host, [](QWidget *) { return std::make_unique<FakeHtmlEditor>(); });
+        ASSERT_TRUE(editor->load());
+        text()->setFocusPolicy(Qt::StrongFocus);
+        // Placed by the window manager, as the program shows it.
+        editor->showWithImagingWindow();
+        ASSERT_TRUE(waitUntil([&] { return windowsShown() && editor->isActiveWindow(); }));
+        settle(300);
+    }
+    void TearDown() override
+    {
+        UnloadOverlays();
+        if (editor)
+            editor->mnuExit_Click();
+        waitUntil([&] { return !editor; });
+    }
+    QWidget *text() const { return editor->htmlEditor().widget(); }
+    bool windowsShown() const { return editor && editor->isVisible() && editor->imagingForm().isVisible(); }
+    QString picture() const { return book.labPath() + QStringLiteral("pic01.png"); }
+    QRect screen() const { return QGuiApplication::primaryScreen()->availableGeometry(); }
+    // Ctrl+F11, as pressed while any window has the focus.
+    bool hotKey() const { return xdotool({QStringLiteral("key"), QStringLiteral("ctrl+F11")}); }
+
+    // Drags the editor by its title bar by about `by`, as the author would
+    // (the window manager's edge resistance may keep it a little short).
+    void dragEditor(QPoint by)
+    {
+        const QRect frame = editor->frameGeometry();
+        const QPoint grip(frame.left() + 150, frame.top() + (editor->geometry().top() - frame.top()) / 2);
+        QStringList steps = at(grip);
+        steps << QStringLiteral("mousedown") << QStringLiteral("1") << QStringLiteral("sleep") << QStringLiteral("0.2");
+        for (int step = 1; step <= 2; ++step)
+            steps << at(grip + by * step / 2) << QStringLiteral("sleep") << QStringLiteral("0.2");
+        steps << QStringLiteral("mouseup") << QStringLiteral("1");
+        ASSERT_TRUE(xdotool(steps));
+        ASSERT_TRUE(waitUntil([&] { return (editor->frameGeometry().topLeft() - frame.topLeft() - by).manhattanLength() < 40; }, 10000))
+            << "the editor did not follow the drag: " << editor->frameGeometry().x() << ","
+            << editor->frameGeometry().y();
+        settle(300);
+    }
+
+    Backdrop backdrop;
+    QTemporaryDir dir;
+    AppState app;
+    test::RecordingReporter reporter;
+    clsLab book{app};
+    test::TestMainHost host;
+    QPointer<frmTutorialEdit> editor;
+};
+
+} // namespace
+
+TEST_F(CaptureWindowsX11, AfterACaptureBothWindowsStandWhereTheyWereFullyOnTheScreenWithTheFocusInTheText)
+{
+    struct Case {
+        const char *name;
+        QPoint drag;
+    };
+    // The imaging window stands below the editor; a drag that leaves it
+    // partly below the screen's edge comes back lifted onto the screen.
+    for (const Case &c : {Case{"on the screen", QPoint(180, 50)}, Case{"below the edge", QPoint(60, 300)}}) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(picture());
+        dragEditor(c.drag);
+        // Compared by the windows' inner places, which the X server reports
+        // on every move; the window manager's frames are added from before.
+        const QRect editorFrame = editor->frameGeometry();
+        const QMargins border(editor->geometry().left() - editorFrame.left(),
+                              editor->geometry().top() - editorFrame.top(),
+                              editorFrame.right() - editor->geometry().right(),
+                              editorFrame.bottom() - editor->geometry().bottom());
+        const auto framed = [&](const QRect &inner) { return inner.marginsAdded(border); };
+        const QRect editorBefore = editor->geometry();
+        const QRect imagingBefore = editor->imagingForm().geometry();
+        ASSERT_EQ(framed(imagingBefore).top(), framed(editorBefore).bottom() + 1);
+        const bool wasOnScreen = screen().contains(framed(editorBefore).united(framed(imagingBefore)));
+        ASSERT_EQ(wasOnScreen, c.drag.y() < 100);
+
+        ASSERT_TRUE(hotKey());
+        ASSERT_TRUE(waitUntil([&] { return QFile::exists(picture()) && windowsShown(); }))
+            << reporter.texts().join('\n').toStdString();
+        const auto inPlace = [&] {
+            const QRect e = editor->geometry();
+            const QRect i = editor->imagingForm().geometry();
+            // Lifted windows keep their column and stand on the screen, give
+            // or take the window manager's border (a hidden window's frame
+            // is the one it had before).
+            const auto near = [](int a, int b) { return std::abs(a - b) <= 2; };
+            const QRect both = framed(e).united(framed(i));
+            const bool onScreen = wasOnScreen ? screen().contains(both)
+                                              : screen().adjusted(-2, -2, 2, 2).contains(both);
+            const bool kept = wasOnScreen ? e == editorBefore && i == imagingBefore
+                                          : near(e.left(), editorBefore.left()) && e.size() == editorBefore.size() &&
+                                                i.size() == imagingBefore.size() &&
+                                                near(framed(i).top(), framed(e).bottom() + 1) &&
+                                                near(i.left(), e.left());
+            return onScreen && kept;
+        };
+        waitUntil(inPlace, 5000);
+        const QRect e = editor->geometry();
+        const QRect i = editor->imagingForm().geometry();
+        EXPECT_TRUE(inPlace()) << "editor " << e.x() << "," << e.y() << " " << e.width() << "x" << e.height()
+                               << " (was " << editorBefore.x() << "," << editorBefore.y() << "), imaging " << i.x()
+                               << "," << i.y() << " " << i.width() << "x" << i.height() << " (was "
+                               << imagingBefore.x() << "," << imagingBefore.y() << ")";
+        waitUntil([&] { return editor->isActiveWindow() && QApplication::focusWidget() == text(); }, 5000);
+        EXPECT_TRUE(editor->isActiveWindow()) << "active: "
+                                              << (QApplication::activeWindow()
+                                                      ? QApplication::activeWindow()->objectName().toStdString()
+                                                      : std::string("none"));
+        EXPECT_EQ(QApplication::focusWidget(), text());
+        EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+    }
+}
+
+TEST_F(CaptureWindowsX11, CtrlF11PressedAgainDuringTheCaptureDelayLeavesTheWindowsHidden)
+{
+    app.settings.snapWait = 1500;
+    const QRect editorFrame = editor->frameGeometry();
+    // The capture runs inside the event loop that the first press reaches;
+    // a timer watches it from there and presses Ctrl+F11 again as soon as
+    // the windows have gone.
+    QProcess second;
+    bool shownDuringCapture = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const bool hidden = !editor->isVisible() && !editor->imagingForm().isVisible();
+        if (hidden && second.program().isEmpty())
+            second.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+F11")});
+        if (!second.program().isEmpty() && !hidden && !QFile::exists(picture()))
+            shownDuringCapture = true;
+    });
+    watch.start(5);
+
+    ASSERT_TRUE(hotKey());
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(picture()) && windowsShown(); }))
+        << reporter.texts().join('\n').toStdString();
+    watch.stop();
+    ASSERT_FALSE(second.program().isEmpty()) << "the windows never hid";
+    second.waitForFinished(10000);
+    EXPECT_FALSE(shownDuringCapture) << "the second Ctrl+F11 brought the windows back into the picture";
+
+    // The picture shows the ground where the editor stood, not the editor
+    // (the capture of the 1280-pixel screen is narrowed to 640).
+    QImage taken(picture());
+    ASSERT_FALSE(taken.isNull());
+    const double scale = double(taken.width()) / QGuiApplication::primaryScreen()->geometry().width();
+    const QPoint centre = editorFrame.center() * scale;
+    EXPECT_TRUE(greenish(taken.pixel(centre))) << "the editor is in the picture: " << std::hex << taken.pixel(centre);
+    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+
+    // The second press was ignored, not kept for later: no second capture
+    // hides the windows once the first has ended.
+    const QDateTime written = QFileInfo(picture()).lastModified();
+    bool hiddenAgain = false;
+    QDeadlineTimer quiet(app.settings.snapWait + 1500);
+    while (!quiet.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!editor->isVisible())
+            hiddenAgain = true;
+    }
+    EXPECT_FALSE(hiddenAgain);
+    EXPECT_EQ(QFileInfo(picture()).lastModified(), written);
+}
+
+TEST_F(CaptureWindowsX11, ANewArrowTakesTheTypedLabelAndStaysAboveTheEditorWhenTheEditorIsClicked)
+{
+    // The editor covers the middle of the screen, where a new arrow opens.
+    editor->move(screen().center() - QPoint(400, 250));
+    ASSERT_TRUE(waitUntil([&] { return editor->frameGeometry().contains(screen().center()); }, 10000));
+    settle(300);
+    const QPoint inText = text()->mapToGlobal(QPoint(20, 20));
+    ASSERT_TRUE(xdotool(at(inText) << QStringLiteral("click") << QStringLiteral("1")));
+    ASSERT_TRUE(waitUntil([&] { return editor->isActiveWindow() && QApplication::focusWidget() == text(); }, 10000));
+
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("alt+a")}));
+    ArrowWindow *arrow = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<OverlayWindow *> open = OpenOverlays();
+        arrow = open.isEmpty() ? nullptr : qobject_cast<ArrowWindow *>(open.first());
+        return arrow && arrow->isVisible();
+    }, 10000));
+    QPointer<ArrowWindow> guard(arrow);
+    settle(300);
+    ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Step")}));
+    waitUntil([&] { return guard && guard->label()->text() == QLatin1String("Step"); }, 5000);
+    ASSERT_TRUE(guard);
+    EXPECT_EQ(arrow->label()->text(), QStringLiteral("Step")) << "the typed label went elsewhere";
+
+    // A click in the editor's text, away from the arrow: the arrow's head
+    // still shows on the screen above the editor.
+    const QPoint head = arrow->mapToGlobal(QPoint(30, 61));
+    ASSERT_TRUE(editor->frameGeometry().contains(head));
+    const QPoint away = text()->mapToGlobal(QPoint(10, text()->height() - 10));
+    ASSERT_FALSE(arrow->frameGeometry().contains(away));
+    for (int click = 0; click < 2; ++click) {
+        ASSERT_TRUE(xdotool(at(away) << QStringLiteral("click") << QStringLiteral("1")));
+        settle(500);
+        const auto arrowShows = [&] {
+            const QImage screenNow = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            const QRgb pixel = screenNow.pixel(head);
+            return qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60;
+        };
+        waitUntil(arrowShows, 3000);
+        EXPECT_TRUE(arrowShows()) << "the arrow went behind the editor after click " << click + 1;
+    }
+}
