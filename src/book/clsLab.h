@@ -149,8 +149,10 @@ public:
     /// A book whose file could not be read is never written: its pages are
     /// not in this object, so writing would replace them with nothing. When
     /// the book file changed on disk since this object read or wrote it
-    /// (another program, another instance), the author is asked before it
-    /// is replaced; No writes nothing and fails without a further message.
+    /// (another program or window, another instance, a sync tool), the
+    /// author is asked before it is replaced; No writes nothing and fails
+    /// without a further message. A final book's `final/qframe.xml` is not
+    /// watched: it is written from the draft every time.
     Status LabToXMLFile();
     /// Reads the book folder's `qframe.xml` into this object, page by page
     /// from page `SlideIndex` + 1. A missing file reads nothing. A file that

@@ -78,23 +78,22 @@ QString clsLab::StripOrderPrefix(QString &s)
 
 Status clsLab::LabToXMLFile()
 {
-    Status status;
-    if (!m_unreadableFile.isEmpty()) {
-        status = Status::failure(
-            QStringLiteral("The book file %1 could not be read, so it is not written over.")
-                .arg(m_unreadableFile));
-    } else if (changedOnDisk() &&
-               !reporter().askYesNo(
-                   QStringLiteral("The book file %1 has been changed by another program since "
-                                  "it was opened here.\r\n\r\nReplace it with the book as it is "
-                                  "here? The other changes are then lost.")
-                       .arg(m_diskCopy.path))) {
+    const bool readable = m_unreadableFile.isEmpty();
+    // No is the author's answer, not a failure to report again.
+    if (readable && changedOnDisk() &&
+        !reporter().askYesNo(
+            QStringLiteral("The book file %1 has been changed elsewhere since this book was "
+                           "read.\r\n\r\nReplace it with the book as it is here? The changes "
+                           "made elsewhere are then lost.")
+                .arg(m_diskCopy.path)))
         return Status::failure(
-            QStringLiteral("The book was not saved: its file %1 was changed by another program.")
+            QStringLiteral("The book was not saved: its file %1 has been changed elsewhere.")
                 .arg(m_diskCopy.path));
-    } else {
-        status = writeBookFiles();
-    }
+    const Status status =
+        readable ? writeBookFiles()
+                 : Status::failure(
+                       QStringLiteral("The book file %1 could not be read, so it is not written over.")
+                           .arg(m_unreadableFile));
     if (!status)
         reporter().show(QStringLiteral("LabtoXMLFile Error: ") + status.message() +
                             QStringLiteral(" path = ") + labPath(),

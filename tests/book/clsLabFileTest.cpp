@@ -593,7 +593,7 @@ TEST(clsLabFile, SaveAsksBeforeReplacingABookFileChangedOnDisk)
     writeFile(file, "<quillframe><pages><page><title>Mine</title></page></pages></quillframe>");
     ASSERT_TRUE(book.ReadLab().ok());
     const auto questions = [&fixture] {
-        return fixture.reporter.texts().filter(QStringLiteral("changed by another program")).size();
+        return fixture.reporter.texts().filter(QStringLiteral("changed elsewhere")).size();
     };
 
     // The book's own saves change nothing behind its back.

@@ -294,7 +294,7 @@ TEST(PageEditorSession, SaveAsksBeforeWritingOverABookChangedOnDisk)
     e.reporter.answers = {true, false};
     e.session.closeBoxRequested();
     EXPECT_EQ(test::readFile(e.bookFile()), theirs);
-    EXPECT_TRUE(e.reporter.contains(QStringLiteral("changed by another program")));
+    EXPECT_TRUE(e.reporter.contains(QStringLiteral("changed elsewhere")));
     // Finish, No: the editor stays open and nothing is written.
     e.reporter.answers = {false};
     EXPECT_FALSE(e.session.mnuFinish_Click());
