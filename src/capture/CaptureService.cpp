@@ -158,14 +158,16 @@ Status CaptureService::pagePictureFile(const QString &sub, QString &path) const
     const QString name = lab->CurrentPic();
     if (name.isEmpty())
         return Status::failure(QStringLiteral("The page has no picture name."));
-    QString folder = lab->labPath();
+    const QString folder = lab->labPath();
+    // The name is checked before a picture folder is made for it.
     if (Status named = PictureFiles::pageFile(folder, name, path); !named)
         return named;
     if (sub.isEmpty())
         return Status::success();
-    if (Status made = ensureSubfolder(lab->labPath(), sub, folder); !made)
+    QString subfolder;
+    if (Status made = ensureSubfolder(folder, sub, subfolder); !made)
         return made;
-    return PictureFiles::pageFile(folder, name, path);
+    return PictureFiles::pageFile(subfolder, name, path);
 }
 
 Status CaptureService::saveHighRes()
