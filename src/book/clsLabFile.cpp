@@ -231,10 +231,10 @@ void clsLab::writePage(XmlDocument &doc, XmlElement pages, int page, const QStri
             if (const QVariant *width = itemAt(m_pages.width, page); width && width->isValid())
                 picture.setAttribute(QStringLiteral("width"), width->toString());
         }
+        // A picture name that is no file of the book folder is written as it
+        // is, without a size: nothing outside the book is read for it.
     } else if (QString file; !pic.contains(QLatin1Char('{')) && pic != kEmpty && !pic.isEmpty() &&
                              PictureFiles::pageFile(labPath(), pic, file)) {
-        // A name that is no file of the book folder is written as it is,
-        // without a size: nothing outside the book is read for it.
         const QString folder = labPath();
         // A picture whose size cannot be read has been reported; it gets 0.
         std::int16_t height = 0, width = 0;

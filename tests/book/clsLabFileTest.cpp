@@ -634,3 +634,18 @@ TEST(clsLabFile, SaveAsksBeforeReplacingABookFileChangedOnDisk)
     EXPECT_EQ(readFile(freshFile), theirs);
     EXPECT_EQ(questions(), 4);
 }
+
+TEST(clsLabFile, PictureNamedOutsideTheBookFolderIsKeptButNotMeasured)
+{
+    BookFixture fixture;
+    clsLab book = fixture.makeBook();
+    writePicture(book.labPath() + QStringLiteral("../x.png"), 300, 200);
+    addPage(book);
+    book.setCurrentPic(QStringLiteral("../x.png"));
+    ASSERT_TRUE(book.LabToXMLFile().ok());
+
+    const QByteArray saved = readFile(book.labPath() + QStringLiteral("qframe.xml"));
+    EXPECT_TRUE(saved.contains(">../x.png</picture>")) << saved.constData();
+    EXPECT_FALSE(saved.contains("\"300\"")) << saved.constData();
+    EXPECT_TRUE(fixture.reporter.messages.isEmpty()) << fixture.reporter.texts().join('\n').toStdString();
+}
