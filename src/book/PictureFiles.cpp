@@ -129,4 +129,18 @@ bool isMediaDescriptor(const QString &pic)
            pic.contains(QLatin1String("vid:"), Qt::CaseInsensitive);
 }
 
+Status pageFile(const QString &folder, const QString &name, QString &path, Spelling spelling)
+{
+    path.clear();
+    // Such names come from book files made elsewhere (a zip, a shared
+    // folder); a crop of "../x.png" must not land beside the shelf.
+    if (!FileSys::isSafeComponent(name))
+        return Status::failure(
+            QStringLiteral("The page picture \"%1\" is not a file name inside the book folder.")
+                .arg(name));
+    path = spelling == Spelling::AsOnDisk ? FileSys::resolveName(folder, name)
+                                          : FileSys::join(folder, name);
+    return Status::success();
+}
+
 } // namespace qfm::PictureFiles

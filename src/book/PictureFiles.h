@@ -24,6 +24,18 @@ bool hasExtension(const QString &path, const QString &extension);
 /// True when a page's picture item names a video rather than a file.
 bool isMediaDescriptor(const QString &pic);
 
+/// How `pageFile` spells the file: as stored (for writing), or as the
+/// folder spells it when only the letter case differs (for reading).
+enum class Spelling { AsStored, AsOnDisk };
+
+/// The file of a page picture: the stored picture name inside `folder`, the
+/// book folder or one of its picture folders (`highres/`, `thumbnails/`).
+/// A page picture is one file name inside the book folder; every other
+/// name (a path, "." or "..", control characters) fails, naming it, and
+/// gives no path, so a picture is never read or written outside the book.
+Status pageFile(const QString &folder, const QString &name, QString &path,
+                Spelling spelling = Spelling::AsStored);
+
 /// Reads a picture file whole.
 Status load(const QString &path, QImage &image);
 

@@ -3,6 +3,7 @@
 #include "book/BookTreeNode.h"
 #include "platform/base/Status.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -144,12 +145,28 @@ public:
     /// final book, with the "CP_" files copied into `final/`) into the book
     /// folder. Each file is replaced atomically. A failure shows
     /// "LabtoXMLFile Error: " with its description and the path.
+    ///
+    /// A book whose file could not be read is never written: its pages are
+    /// not in this object, so writing would replace them with nothing. When
+    /// the book file changed on disk since this object read or wrote it
+    /// (another program or window, another instance, a sync tool), the
+    /// author is asked before it is replaced; No writes nothing and fails
+    /// without a further message. A final book's `final/qframe.xml` is not
+    /// watched: it is written from the draft every time.
     Status LabToXMLFile();
     /// Reads the book folder's `qframe.xml` into this object, page by page
     /// from page `SlideIndex` + 1. A missing file reads nothing. A file that
-    /// does not load shows message "3123"; any failure leaves the object as
-    /// it was.
+    /// does not load, or holds a value that is not what it should be (a
+    /// `slideSeconds` that is no number), shows message "3123" with the
+    /// file's path and the reason; any failure leaves the object as it was
+    /// and keeps `LabToXMLFile` from writing over that file.
     Status ReadLab();
+    /// As `ReadLab`, without the message: the failure's text names the file
+    /// and the reason, for callers that report it in their own words.
+    Status readLabFile();
+    /// True when the last read of the book file failed (nothing will be
+    /// written over it).
+    bool bookFileUnreadable() const { return !m_unreadableFile.isEmpty(); }
     /// A folder name without its sort prefix (a letter or one of the signs
     /// from "A" to "z", a digit and a blank): "A1 Getting started" gives
     /// "Getting started". Changes `s` to the result too.
@@ -239,8 +256,19 @@ private:
         QList<QVariant> height;
     };
 
+    /// What the book file looked like when this object last read or wrote
+    /// it, to notice a change made behind its back.
+    struct DiskCopy {
+        bool known = false;
+        QString path;
+        bool exists = false;
+        QByteArray digest;
+    };
+
     MessageReporter &reporter() const;
     void addPageAtEnd();
+    Status readBookFile(const QString &path);
+    bool changedOnDisk() const;
     Status AutoSaveTick();
     Status writeBookFiles();
     void writePage(XmlDocument &doc, XmlElement pages, int page, const QString &copyright);
@@ -263,6 +291,8 @@ private:
     std::int16_t m_displaySecs = 0;
     std::int16_t m_heldCount = 0;
     std::int16_t m_autoSaveCount = 0;
+    DiskCopy m_diskCopy;
+    QString m_unreadableFile;
 };
 
 } // namespace qfm

@@ -9,6 +9,7 @@
 #include "platform/xml/HtmlEntities.h"
 #include "platform/xml/XmlDocument.h"
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QFileInfo>
 #include <QLocale>
@@ -58,6 +59,11 @@ QString firstChildText(const XmlElement &element)
     return {};
 }
 
+QByteArray digestOf(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
 } // namespace
 
 // ---- Book XML and book text --------------------------------------------
@@ -72,7 +78,22 @@ QString clsLab::StripOrderPrefix(QString &s)
 
 Status clsLab::LabToXMLFile()
 {
-    Status status = writeBookFiles();
+    const bool readable = m_unreadableFile.isEmpty();
+    // No is the author's answer, not a failure to report again.
+    if (readable && changedOnDisk() &&
+        !reporter().askYesNo(
+            QStringLiteral("The book file %1 has been changed elsewhere since this book was "
+                           "read.\r\n\r\nReplace it with the book as it is here? The changes "
+                           "made elsewhere are then lost.")
+                .arg(m_diskCopy.path)))
+        return Status::failure(
+            QStringLiteral("The book was not saved: its file %1 has been changed elsewhere.")
+                .arg(m_diskCopy.path));
+    const Status status =
+        readable ? writeBookFiles()
+                 : Status::failure(
+                       QStringLiteral("The book file %1 could not be read, so it is not written over.")
+                           .arg(m_unreadableFile));
     if (!status)
         reporter().show(QStringLiteral("LabtoXMLFile Error: ") + status.message() +
                             QStringLiteral(" path = ") + labPath(),
@@ -135,13 +156,19 @@ Status clsLab::writeBookFiles()
 
     // The book text and the book XML are written as one step: a failure
     // leaves both as they were.
+    const QByteArray xml = doc.toBytes();
     const auto writeBook = [&](const QString &xmlPath) {
         return FileSys::writeFilesTogether(
             {{folder + QStringLiteral("qframe.txt"), CharsetConverter::toUtf8(bookText)},
-             {xmlPath, doc.toBytes()}});
+             {xmlPath, xml}});
     };
-    if (!final)
-        return writeBook(folder + QStringLiteral("qframe.xml"));
+    if (!final) {
+        if (Status written = writeBook(folder + QStringLiteral("qframe.xml")); !written)
+            return written;
+        m_diskCopy = {true, FileSys::resolveName(folder, QStringLiteral("qframe.xml")), true,
+                      digestOf(xml)};
+        return Status::success();
+    }
 
     QString finalFolder = folder + QStringLiteral("final");
     if (Status status = EnsureFolder(finalFolder); !status)
@@ -204,14 +231,17 @@ void clsLab::writePage(XmlDocument &doc, XmlElement pages, int page, const QStri
             if (const QVariant *width = itemAt(m_pages.width, page); width && width->isValid())
                 picture.setAttribute(QStringLiteral("width"), width->toString());
         }
-    } else if (!pic.contains(QLatin1Char('{')) && pic != kEmpty && !pic.isEmpty()) {
+        // A picture name that is no file of the book folder is written as it
+        // is, without a size: nothing outside the book is read for it.
+    } else if (QString file; !pic.contains(QLatin1Char('{')) && pic != kEmpty && !pic.isEmpty() &&
+                             PictureFiles::pageFile(labPath(), pic, file)) {
         const QString folder = labPath();
         // A picture whose size cannot be read has been reported; it gets 0.
         std::int16_t height = 0, width = 0;
-        m_app->VidDisplay.GetImageHeightAndWidth(folder + pic, height, width, reporter());
+        m_app->VidDisplay.GetImageHeightAndWidth(file, height, width, reporter());
         picture.setAttribute(QStringLiteral("width"), QString::number(width));
         picture.setAttribute(QStringLiteral("height"), QString::number(height));
-        picture.setAttribute(QStringLiteral("ldate"), m_app->VidDisplay.GetImageDate(folder + pic));
+        picture.setAttribute(QStringLiteral("ldate"), m_app->VidDisplay.GetImageDate(file));
         picture.setAttribute(QStringLiteral("id"), QStringLiteral("pagepic"));
         const QString full = folder + QStringLiteral("highres/") + pic;
         if (QFileInfo(full).isFile()) {
@@ -246,19 +276,66 @@ void clsLab::writePage(XmlDocument &doc, XmlElement pages, int page, const QStri
 
 Status clsLab::ReadLab()
 {
+    const Status status = readLabFile();
+    if (!status)
+        reporter().show(status.message(), Kind::Error);
+    return status;
+}
+
+Status clsLab::readLabFile()
+{
     const QString path = FileSys::resolveName(labPath(), QStringLiteral("qframe.xml"));
-    if (!QFileInfo(path).isFile())
-        return Status::success();
-    XmlDocument doc;
-    if (Status loaded = doc.load(path); !loaded) {
-        reporter().show(m_app->GetLangText(QStringLiteral("3123")), Kind::Error);
-        return loaded;
+    const Status status = readBookFile(path);
+    if (!status) {
+        m_unreadableFile = path;
+        return Status::failure(m_app->GetLangText(QStringLiteral("3123")) +
+                               QStringLiteral("\r\n") + path + QStringLiteral("\r\n") +
+                               status.message());
     }
+    m_unreadableFile.clear();
+    return status;
+}
+
+Status clsLab::readBookFile(const QString &path)
+{
+    if (!QFileInfo(path).isFile()) {
+        m_diskCopy = {true, path, false, {}};
+        return Status::success();
+    }
+    // The digest is of the very bytes parsed, so a save can tell whether
+    // the file still holds what this object was made from.
+    QByteArray bytes;
+    if (Status read = FileSys::readFile(path, bytes); !read)
+        return read;
+    XmlDocument doc;
+    if (Status loaded = doc.loadBytes(bytes); !loaded)
+        return loaded;
     const clsLab before = *this;
     Status status = readBook(doc);
-    if (!status)
+    if (!status) {
         *this = before;
+        return status;
+    }
+    m_diskCopy = {true, path, true, digestOf(bytes)};
     return status;
+}
+
+bool clsLab::changedOnDisk() const
+{
+    // Only the file this object read or wrote itself; a book moved to
+    // another folder since is a new file to it.
+    if (!m_diskCopy.known ||
+        m_diskCopy.path != FileSys::resolveName(labPath(), QStringLiteral("qframe.xml")))
+        return false;
+    // A file that has gone holds nobody's changes: writing it loses nothing.
+    if (!QFileInfo::exists(m_diskCopy.path))
+        return false;
+    if (!m_diskCopy.exists)
+        return true;
+    QByteArray bytes;
+    if (!FileSys::readFile(m_diskCopy.path, bytes))
+        return true;
+    return digestOf(bytes) != m_diskCopy.digest;
 }
 
 Status clsLab::readBook(const XmlDocument &doc)

@@ -2,6 +2,7 @@
 
 #include "capture/AreaCaptureOverlay.h"
 
+#include "book/PictureFiles.h"
 #include "book/clsLab.h"
 #include "capture/IClipboard.h"
 #include "capture/PagePictures.h"
@@ -114,12 +115,17 @@ Status CaptureService::processLEADImage(const QString &folderPath, const QString
     clsVidDisplay &vid = m_context.app.VidDisplay;
     if (!lead1.hasPicture())
         return Status::failure(QStringLiteral("There is no picture to save."));
+    QString file;
+    if (Status named = PictureFiles::pageFile(folderPath, fileName, file); !named)
+        return named;
     if (vid.saveHighRes) {
-        QString highres;
+        QString highres, full;
         if (Status status = ensureSubfolder(folderPath, QStringLiteral("highres"), highres);
             !status)
             return status;
-        if (Status status = lead1.save(FileSys::join(highres, fileName), 8, 1); !status)
+        if (Status status = PictureFiles::pageFile(highres, fileName, full); !status)
+            return status;
+        if (Status status = lead1.save(full, 8, 1); !status)
             return status;
     }
     // The 640 rule: wider pictures are narrowed unless the display was
@@ -129,14 +135,16 @@ Status CaptureService::processLEADImage(const QString &folderPath, const QString
     pictures.LEAD3.copyFrom(lead1);
     StampCaption(8, lead1);
     lead1.reduceColours8();
-    if (Status status = lead1.save(FileSys::join(folderPath, fileName), 8, 1); !status)
+    if (Status status = lead1.save(file, 8, 1); !status)
         return status;
-    QString thumbnails;
+    QString thumbnails, thumbnail;
     if (Status status = ensureSubfolder(folderPath, QStringLiteral("thumbnails"), thumbnails);
         !status)
         return status;
+    if (Status status = PictureFiles::pageFile(thumbnails, fileName, thumbnail); !status)
+        return status;
     pictures.LEAD3.resize(vid.thumbnailHeight(), 0);
-    return pictures.LEAD3.save(FileSys::join(thumbnails, fileName), 24, kBestQuality);
+    return pictures.LEAD3.save(thumbnail, 24, kBestQuality);
 }
 
 void CaptureService::StampCaption(int size, PictureSurface &picture) const
@@ -153,28 +161,35 @@ void CaptureService::StampCaption(int size, PictureSurface &picture) const
     picture.drawText(textBox, text, font, Qt::white);
 }
 
-Status CaptureService::pagePicture(QString &folder, QString &name) const
+Status CaptureService::pagePictureFile(const QString &sub, QString &path) const
 {
     clsLab *lab = m_context.currentLab ? m_context.currentLab() : nullptr;
     if (!lab)
         return Status::failure(QStringLiteral("No book is open."));
-    folder = lab->labPath();
-    name = lab->CurrentPic();
+    const QString name = lab->CurrentPic();
     if (name.isEmpty())
         return Status::failure(QStringLiteral("The page has no picture name."));
-    return Status::success();
+    const QString folder = lab->labPath();
+    // The name is checked before a picture folder is made for it.
+    if (Status named = PictureFiles::pageFile(folder, name, path); !named)
+        return named;
+    if (sub.isEmpty())
+        return Status::success();
+    QString subfolder;
+    if (Status made = ensureSubfolder(folder, sub, subfolder); !made)
+        return made;
+    return PictureFiles::pageFile(subfolder, name, path);
 }
 
 Status CaptureService::saveHighRes()
 {
     const clsVidDisplay &vid = m_context.app.VidDisplay;
-    QString folder, name;
-    Status status = pagePicture(folder, name);
+    QString file;
+    Status status = pagePictureFile({}, file);
     if (status && vid.saveHighRes && (vid.InInitialState || vid.lowRes != k640)) {
-        QString highres;
-        status = ensureSubfolder(folder, QStringLiteral("highres"), highres);
+        status = pagePictureFile(QStringLiteral("highres"), file);
         if (status)
-            status = m_context.pictures.LEAD2.save(FileSys::join(highres, name), 24, kBestQuality);
+            status = m_context.pictures.LEAD2.save(file, 24, kBestQuality);
     }
     if (!status) {
         status = Status::failure(QStringLiteral("Save highres: ") + status.message());
@@ -197,12 +212,12 @@ Status CaptureService::savePNGOnly()
 {
     clsVidDisplay &vid = m_context.app.VidDisplay;
     PictureSurface &lead2 = m_context.pictures.LEAD2;
-    QString folder, name;
-    Status status = pagePicture(folder, name);
+    QString file;
+    Status status = pagePictureFile({}, file);
     if (status) {
         if (lead2.width() > vid.maxWidth)
             lead2.resize(vid.maxWidth, 0);
-        status = lead2.save(FileSys::join(folder, name), 24, roundedQuality(vid.compression()));
+        status = lead2.save(file, 24, roundedQuality(vid.compression()));
     }
     if (!status) {
         status = Status::failure(QStringLiteral("saveJPG: ") + status.message());
@@ -214,11 +229,10 @@ Status CaptureService::savePNGOnly()
 Status CaptureService::saveJPGOnly()
 {
     clsVidDisplay &vid = m_context.app.VidDisplay;
-    QString folder, name;
-    Status status = pagePicture(folder, name);
+    QString file;
+    Status status = pagePictureFile({}, file);
     if (status)
-        status = m_context.pictures.LEAD1.save(FileSys::join(folder, name), 24,
-                                               roundedQuality(vid.compression()));
+        status = m_context.pictures.LEAD1.save(file, 24, roundedQuality(vid.compression()));
     if (!status) {
         status = Status::failure(QStringLiteral("saveJPG: ") + status.message());
         m_context.app.reporter->show(status.message(), MessageReporter::Kind::Error);

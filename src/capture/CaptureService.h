@@ -52,7 +52,10 @@ public:
 private:
     Status takePicture(int snaptype, bool &fromClipboard);
     Status saveHighRes();
-    Status pagePicture(QString &folder, QString &name) const;
+    /// The current page's picture file in the book folder, or in its
+    /// subfolder `sub` (made when missing); fails for a page without a
+    /// picture name and for a name that is no file name inside the book.
+    Status pagePictureFile(const QString &sub, QString &path) const;
 
     CaptureContext m_context;
     bool m_capturing = false;

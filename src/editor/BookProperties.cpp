@@ -73,7 +73,12 @@ BookPropertiesFields BookProperties::load()
             fields.indCopy = BookPropertiesFields::IndCopy::Cleared;
     }
     readShelfPictureOptions();
-    m_book.ReadLab();
+    // The book's own reading decides whether the file can be saved: a file
+    // that parses but holds a value the book cannot take is refused too.
+    if (const Status read = m_book.ReadLab(); !read && m_loaded) {
+        m_loaded = false;
+        m_loadError = read.message();
+    }
     fields.keywords = m_book.bookKeywords;
     fields.description = m_book.Description;
     return fields;

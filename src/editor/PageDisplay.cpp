@@ -1,5 +1,6 @@
 #include "editor/PageDisplay.h"
 
+#include "book/PictureFiles.h"
 #include "book/clsLab.h"
 #include "capture/IImagingWindow.h"
 #include "capture/IPageEditorHost.h"
@@ -71,8 +72,10 @@ Status showPicture(const PageDisplayContext &context, const QString &field)
     context.editor.setUndoEnabled(false);
 
     const QString folder = context.book.labPath();
-    const QString path = field.isEmpty() || field == kEmptyMarker ? QString() : FileSys::resolveName(folder, field);
+    QString path;
     Status result = Status::success();
+    if (!field.isEmpty() && field != kEmptyMarker)
+        result = PictureFiles::pageFile(folder, field, path, PictureFiles::Spelling::AsOnDisk);
     if (!path.isEmpty() && QFileInfo(path).isFile()) {
         result = imaging.LEAD1().load(path);
         if (result) {

@@ -35,12 +35,17 @@ QString PageEditorSession::blankPage() const
 
 Status PageEditorSession::load(const IHtmlEditor::PageOptions &options)
 {
+    // One editor per book, in any instance of the program, for as long as
+    // this session lives.
+    if (Status locked = m_lock.lock(m_book.labPath()); !locked)
+        return locked;
     m_book.DefaultMediaHeight = QStringLiteral("323");
     m_book.DefaultMediaWidth = QStringLiteral("400");
     m_book.SlideIndex = 0;
-    // A book without its file stays empty; a file that does not load has
-    // been reported.
-    m_book.ReadLab();
+    // A book without its file stays empty. A file that does not read is not
+    // opened: an empty book in its place would be saved over its pages.
+    if (Status read = m_book.readLabFile(); !read)
+        return read;
     m_book.SlideIndex = 0;
     if (Status moved = m_book.NextSlide(); !moved && m_book.SlideIndex < 1)
         return moved;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "book/BookLock.h"
 #include "editor/IHtmlEditor.h"
 #include "editor/IPageEditorView.h"
 #include "platform/base/Status.h"
@@ -44,7 +45,8 @@ public:
     /// 1's text, caption, navigation state and picture. An editor page that
     /// does not start, or does not take the text, is reported ("errloaded")
     /// and the window stays usable. Fails only when the book cannot be read
-    /// or given a page.
+    /// or given a page, or when another editor holds the book's lock (the
+    /// session keeps the lock until it ends).
     Status load(const IHtmlEditor::PageOptions &options);
 
     // ---- storing what the author typed
@@ -107,6 +109,7 @@ private:
     EditorToolbar &m_toolbar;
     IPageEditorView &m_view;
     Publisher m_publish;
+    BookLock m_lock;
 };
 
 } // namespace qfm

@@ -29,18 +29,25 @@ QString stripped(QString name)
 
 /// The file that shows a page's picture: its full-size copy, or the book
 /// folder's picture when that copy is missing; empty for a page without a
-/// picture file.
-QString pagePictureFile(const clsLab &book, const QString &pic)
+/// picture file. A picture name that is no file of the book folder fails:
+/// nothing outside the book goes into its PDF.
+Status pagePictureFile(const clsLab &book, const QString &pic, QString &file)
 {
+    file.clear();
     if (pic.isEmpty() || pic == QLatin1String("[Empty]") || PictureFiles::isMediaDescriptor(pic))
-        return {};
+        return Status::success();
+    using PictureFiles::Spelling;
     const QString folder = book.labPath();
-    const QString fullSize =
-        FileSys::resolveName(FileSys::resolveName(folder, QStringLiteral("highres")), pic);
+    QString fullSize, own;
+    if (Status named = PictureFiles::pageFile(folder, pic, own, Spelling::AsOnDisk); !named)
+        return named;
+    PictureFiles::pageFile(FileSys::resolveName(folder, QStringLiteral("highres")), pic, fullSize,
+                           Spelling::AsOnDisk);
     if (QFileInfo(fullSize).isFile())
-        return fullSize;
-    const QString own = FileSys::resolveName(folder, pic);
-    return QFileInfo(own).isFile() ? own : fullSize;
+        file = fullSize;
+    else
+        file = QFileInfo(own).isFile() ? own : fullSize;
+    return Status::success();
 }
 
 void addTitlePage(AppState &app, PdfDocument &doc, const clsLab &book)
@@ -80,7 +87,9 @@ Status AddBookPageBody(pdf::PdfPage &page, const clsLab &book)
     pdf::PdfTextArea &text = page.addTextArea(book.CurrentText(), 10, 0, 560, 1000, 18);
     text.setParagraphSpacing(20);
 
-    const QString file = pagePictureFile(book, book.CurrentPic());
+    QString file;
+    if (Status named = pagePictureFile(book, book.CurrentPic(), file); !named)
+        return named;
     if (file.isEmpty())
         return Status::success();
     pdf::PdfPicture *picture = nullptr;

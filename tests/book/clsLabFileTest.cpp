@@ -431,22 +431,22 @@ TEST(clsLabFile, MissingBookFileReadsNothing)
     EXPECT_TRUE(fixture.reporter.messages.isEmpty());
 }
 
-TEST(clsLabFile, FailedReadLeavesTheBookAsItWas)
+TEST(clsLabFile, FailedReadLeavesTheBookAsItWasAndItsFileIsNeverWrittenOver)
 {
     struct Case {
         const char *name;
         QByteArray file;
-        bool message3123;
         // clang-format off
     } cases[] = {
-        {"malformed", "<quillframe><bookAuthor>X</bookAuthor><pages><page><text>", true},
-        {"not XML at all", "Intro, a book", true},
+        {"malformed", "<quillframe><bookAuthor>X</bookAuthor><pages><page><text>"},
+        {"not XML at all", "Intro, a book"},
+        {"control character in a page",
+         "<quillframe><pages><page><text><span id=\"pagetext\"><![CDATA[Before\x01" "after]]></span>"
+         "</text></page></pages></quillframe>"},
         {"slideSeconds not a number",
          "<quillframe><bookAuthor>X</bookAuthor><pages><page><title>T</title></page></pages>"
-         "<slideSeconds>soon</slideSeconds></quillframe>",
-         false},
-        {"slideSeconds too large", "<quillframe><pages><page/></pages><slideSeconds>40000</slideSeconds></quillframe>",
-         false},
+         "<slideSeconds>soon</slideSeconds></quillframe>"},
+        {"slideSeconds too large", "<quillframe><pages><page/></pages><slideSeconds>40000</slideSeconds></quillframe>"},
     };
     // clang-format on
     for (const Case &c : cases) {
@@ -459,14 +459,33 @@ TEST(clsLabFile, FailedReadLeavesTheBookAsItWas)
         book.BookAuthor = QStringLiteral("Kept Author");
         book.SlideIndex = 0;
         const QStringList before = describe(book);
-        writeFile(book.labPath() + QStringLiteral("qframe.xml"), c.file);
+        const QString file = book.labPath() + QStringLiteral("qframe.xml");
+        writeFile(file, c.file);
 
         EXPECT_FALSE(book.ReadLab().ok()) << c.name;
         EXPECT_EQ(describe(book), before) << c.name;
-        const QStringList expected =
-            c.message3123 ? QStringList{QStringLiteral("The book file could not be read.")}
-                          : QStringList{};
-        EXPECT_EQ(fixture.reporter.texts(), expected) << c.name;
+        // One message, naming the file.
+        ASSERT_EQ(fixture.reporter.messages.size(), 1) << c.name;
+        const QString message = fixture.reporter.messages.first().text;
+        EXPECT_TRUE(message.startsWith(QStringLiteral("The book file could not be read.")))
+            << c.name;
+        EXPECT_TRUE(message.contains(file)) << c.name;
+
+        // Whatever writes the book afterwards (a save, the autosave of the
+        // fourth page added) leaves the file that did not read alone.
+        EXPECT_FALSE(book.LabToXMLFile().ok()) << c.name;
+        for (int i = 0; i < 4; ++i)
+            book.NextSlide();
+        EXPECT_EQ(readFile(file), c.file) << c.name;
+        EXPECT_FALSE(QFile::exists(book.labPath() + QStringLiteral("qframe.txt"))) << c.name;
+        EXPECT_TRUE(fixture.reporter.contains(QStringLiteral("is not written over"))) << c.name;
+
+        // Once the file reads again, the book can be saved.
+        writeFile(file, "<quillframe><pages><page><title>Mended</title></page></pages></quillframe>");
+        book.SlideIndex = 0;
+        ASSERT_TRUE(book.ReadLab().ok()) << c.name;
+        EXPECT_TRUE(book.LabToXMLFile().ok()) << c.name;
+        EXPECT_TRUE(readFile(file).contains("Mended")) << c.name;
     }
 }
 
@@ -564,4 +583,69 @@ TEST(clsLabFile, TagTextAndBodyText)
         EXPECT_EQ(clsLab::ExtractBodyText(s), QString::fromLatin1(c.result)) << c.given;
         EXPECT_EQ(s, QString::fromLatin1(c.cut)) << c.given;
     }
+}
+
+TEST(clsLabFile, SaveAsksBeforeReplacingABookFileChangedOnDisk)
+{
+    BookFixture fixture;
+    clsLab book = fixture.makeBook();
+    const QString file = book.labPath() + QStringLiteral("qframe.xml");
+    writeFile(file, "<quillframe><pages><page><title>Mine</title></page></pages></quillframe>");
+    ASSERT_TRUE(book.ReadLab().ok());
+    const auto questions = [&fixture] {
+        return fixture.reporter.texts().filter(QStringLiteral("changed elsewhere")).size();
+    };
+
+    // The book's own saves change nothing behind its back.
+    ASSERT_TRUE(book.LabToXMLFile().ok());
+    ASSERT_TRUE(book.LabToXMLFile().ok());
+    EXPECT_EQ(questions(), 0);
+
+    // Another program adds a page: No writes nothing, from a save or from
+    // the autosave, and shows no error on top of the answer.
+    const QByteArray theirs =
+        "<quillframe><pages><page><title>Mine</title></page><page><title>Theirs</title></page>"
+        "</pages></quillframe>";
+    writeFile(file, theirs);
+    fixture.reporter.defaultAnswer = false;
+    EXPECT_FALSE(book.LabToXMLFile().ok());
+    book.SlideIndex = book.MaxCount();
+    for (int i = 0; i < 4; ++i)
+        book.NextSlide();
+    EXPECT_EQ(readFile(file), theirs);
+    EXPECT_EQ(questions(), 2);
+    EXPECT_EQ(fixture.reporter.messages.size(), 2) << fixture.reporter.texts().join('\n').toStdString();
+
+    // Yes replaces it, and from then on the file is the book's own again.
+    fixture.reporter.defaultAnswer = true;
+    ASSERT_TRUE(book.LabToXMLFile().ok());
+    EXPECT_FALSE(readFile(file).contains("Theirs"));
+    ASSERT_TRUE(book.LabToXMLFile().ok());
+    EXPECT_EQ(questions(), 3);
+
+    // A book without a file when it was read: a file made meanwhile is
+    // someone else's.
+    clsLab fresh = fixture.makeBook(QStringLiteral("Fresh"));
+    ASSERT_TRUE(fresh.ReadLab().ok());
+    const QString freshFile = fresh.labPath() + QStringLiteral("qframe.xml");
+    writeFile(freshFile, theirs);
+    fixture.reporter.defaultAnswer = false;
+    EXPECT_FALSE(fresh.LabToXMLFile().ok());
+    EXPECT_EQ(readFile(freshFile), theirs);
+    EXPECT_EQ(questions(), 4);
+}
+
+TEST(clsLabFile, PictureNamedOutsideTheBookFolderIsKeptButNotMeasured)
+{
+    BookFixture fixture;
+    clsLab book = fixture.makeBook();
+    writePicture(book.labPath() + QStringLiteral("../x.png"), 300, 200);
+    addPage(book);
+    book.setCurrentPic(QStringLiteral("../x.png"));
+    ASSERT_TRUE(book.LabToXMLFile().ok());
+
+    const QByteArray saved = readFile(book.labPath() + QStringLiteral("qframe.xml"));
+    EXPECT_TRUE(saved.contains(">../x.png</picture>")) << saved.constData();
+    EXPECT_FALSE(saved.contains("\"300\"")) << saved.constData();
+    EXPECT_TRUE(fixture.reporter.messages.isEmpty()) << fixture.reporter.texts().join('\n').toStdString();
 }

@@ -164,3 +164,62 @@ TEST(EditorWindow, CloseArrivingWhileACommandRunsWaitsUntilItHasEnded)
     EXPECT_EQ(host.closed, 1);
     EXPECT_TRUE(test::readFile(book.labPath() + QStringLiteral("qframe.xml")).contains("First page."));
 }
+
+TEST(EditorWindow, BookThatDoesNotReadIsRefusedWithItsFileNamed)
+{
+    QTemporaryDir dir;
+    AppState app;
+    test::RecordingReporter reporter;
+    app.reporter = &reporter;
+    app.ProgramFolder = QStringLiteral(QFM_BUILT_PROGRAM_DIR);
+    clsLab book(app);
+    ASSERT_TRUE(test::placeTourBook(book, dir.path()));
+    const QString file = book.labPath() + QStringLiteral("qframe.xml");
+    const QByteArray pages = "<quillframe><slideSeconds>x</slideSeconds><pages><page><title>One</title>"
+                             "</page></pages></quillframe>";
+    test::writeFile(file, pages);
+    test::TestMainHost host;
+
+    QPointer<frmTutorialEdit> editor =
+        new frmTutorialEdit(app, book, host, [](QWidget *) { return std::make_unique<FakeHtmlEditor>(); });
+    EXPECT_FALSE(editor->load());
+    ASSERT_TRUE(test::waitUntil([&] { return !editor; }));
+    EXPECT_EQ(host.closed, 1);
+    ASSERT_EQ(reporter.messages.size(), 1) << reporter.texts().join('\n').toStdString();
+    EXPECT_TRUE(reporter.messages.first().text.contains(file));
+    EXPECT_EQ(test::readFile(file), pages);
+}
+
+TEST(EditorWindow, BookIsLockedAgainstASecondEditorUntilTheFirstCloses)
+{
+    QTemporaryDir dir;
+    AppState app;
+    test::RecordingReporter reporter;
+    app.reporter = &reporter;
+    app.ProgramFolder = QStringLiteral(QFM_BUILT_PROGRAM_DIR);
+    clsLab first(app), second(app);
+    ASSERT_TRUE(test::placeTourBook(first, dir.path()));
+    ASSERT_TRUE(test::placeTourBook(second, dir.path()));
+    test::TestMainHost host;
+    const auto open = [&](clsLab &book) {
+        return QPointer<frmTutorialEdit>(
+            new frmTutorialEdit(app, book, host, [](QWidget *) { return std::make_unique<FakeHtmlEditor>(); }));
+    };
+
+    QPointer<frmTutorialEdit> editor = open(first);
+    ASSERT_TRUE(editor->load());
+    QPointer<frmTutorialEdit> refused = open(second);
+    EXPECT_FALSE(refused->load());
+    ASSERT_TRUE(test::waitUntil([&] { return !refused; }));
+    ASSERT_EQ(reporter.messages.size(), 1);
+    EXPECT_TRUE(reporter.messages.first().text.contains(QStringLiteral("already open in an editor")))
+        << reporter.messages.first().text.toStdString();
+
+    editor->mnuExit_Click();
+    ASSERT_TRUE(test::waitUntil([&] { return !editor; }));
+    QPointer<frmTutorialEdit> next = open(second);
+    EXPECT_TRUE(next->load());
+    next->mnuExit_Click();
+    ASSERT_TRUE(test::waitUntil([&] { return !next; }));
+    EXPECT_EQ(reporter.messages.size(), 1) << reporter.texts().join('\n').toStdString();
+}

@@ -117,6 +117,29 @@ TEST(PageDisplay, UnreadablePictureIsAFailure)
     EXPECT_FALSE(d.show());
 }
 
+TEST(PageDisplay, PictureNamedOutsideTheBookFolderShowsNothingAndSaysSo)
+{
+    for (const QString &name : {QStringLiteral("../x.png"), QStringLiteral("sub/pic01.png"), QString()}) {
+        Display d;
+        // The picture such a name points to is there to be read.
+        const QString absolute = d.dir.filePath(QStringLiteral("abs.png"));
+        const QString field = name.isEmpty() ? absolute : name;
+        SCOPED_TRACE(field.toStdString());
+        QImage outside(64, 48, QImage::Format_RGB32);
+        outside.fill(Qt::red);
+        ASSERT_TRUE(outside.save(absolute));
+        ASSERT_TRUE(outside.save(d.book.labPath() + QStringLiteral("../x.png")));
+        ASSERT_TRUE(QDir().mkpath(d.book.labPath() + QStringLiteral("sub")));
+        ASSERT_TRUE(outside.save(d.book.labPath() + QStringLiteral("sub/pic01.png")));
+        d.book.setCurrentPic(field);
+
+        const Status shown = d.show();
+        EXPECT_FALSE(shown.ok());
+        EXPECT_TRUE(shown.message().contains(field)) << shown.message().toStdString();
+        EXPECT_FALSE(d.imaging.LEAD1().hasPicture());
+    }
+}
+
 TEST(PageDisplay, VideoFileOfTheBookPlaysThroughTmpHtmWithThePageSize)
 {
     Display d;

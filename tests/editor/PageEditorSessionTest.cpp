@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <memory>
 
 using namespace qfm;
 
@@ -383,4 +384,79 @@ TEST(PageEditorSession, DeleteOnTheOnlyPageKeepsWhatWasTyped)
     EXPECT_EQ(e.book.MaxCount(), 1);
     EXPECT_EQ(e.html.html, QStringLiteral("<p>Typed again.</p>"));
     EXPECT_FALSE(e.toolbar.isEnabled(QStringLiteral("delete")));
+}
+
+TEST(PageEditorSession, BookFileThatDoesNotReadIsNotOpenedAndNeverWrittenOver)
+{
+    const QByteArray cases[] = {
+        // A stray control character in a page's text.
+        "<quillframe><pages><page><text><span id=\"pagetext\"><![CDATA[One\x02]]></span></text>"
+        "</page><page><title>Two</title></page></pages></quillframe>",
+        "<quillframe><slideSeconds>seven</slideSeconds><pages><page><title>One</title></page>"
+        "<page><title>Two</title></page></pages></quillframe>",
+    };
+    for (const QByteArray &file : cases) {
+        Editor e;
+        test::writeFile(e.bookFile(), file);
+        const Status loaded = e.session.load({});
+        ASSERT_FALSE(loaded.ok()) << file.constData();
+        EXPECT_TRUE(loaded.message().contains(e.bookFile())) << loaded.message().toStdString();
+
+        // Every way the editor writes the book leaves the file alone.
+        e.type(QStringLiteral("<p>Typed.</p>"));
+        e.reporter.defaultAnswer = true;
+        e.session.closeBoxRequested();
+        e.session.saveOnShutdown();
+        EXPECT_FALSE(e.session.mnuFinish_Click());
+        for (int i = 0; i < 4; ++i)
+            e.session.mnuNext_Click();
+        EXPECT_EQ(test::readFile(e.bookFile()), file);
+    }
+}
+
+TEST(PageEditorSession, SecondEditorOfABookIsRefusedUntilTheFirstHasGone)
+{
+    QTemporaryDir shelf;
+    auto first = std::make_unique<Editor>();
+    Editor second;
+    test::placeTourBook(first->book, shelf.path());
+    test::placeTourBook(second.book, shelf.path());
+    ASSERT_TRUE(first->session.load({}));
+
+    const Status refused = second.session.load({});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.message().contains(QStringLiteral("already open in an editor")))
+        << refused.message().toStdString();
+    EXPECT_TRUE(refused.message().contains(first->book.labPath().chopped(1)));
+
+    first.reset();
+    EXPECT_TRUE(second.session.load({}).ok());
+}
+
+TEST(PageEditorSession, SaveAsksBeforeWritingOverABookChangedOnDisk)
+{
+    Editor e;
+    test::writeFile(e.bookFile(), "<quillframe><pages><page><title>One</title></page></pages></quillframe>");
+    ASSERT_TRUE(e.session.load({}));
+    e.type(QStringLiteral("<p>Typed here.</p>"));
+    // Another instance adds a page meanwhile.
+    const QByteArray theirs = "<quillframe><pages><page><title>One</title></page>"
+                              "<page><title>Added elsewhere</title></page></pages></quillframe>";
+    test::writeFile(e.bookFile(), theirs);
+
+    // Close box: OK to the close question, No to writing over the change.
+    e.reporter.answers = {true, false};
+    e.session.closeBoxRequested();
+    EXPECT_EQ(test::readFile(e.bookFile()), theirs);
+    EXPECT_TRUE(e.reporter.contains(QStringLiteral("changed elsewhere")));
+    // Finish, No: the editor stays open and nothing is written.
+    e.reporter.answers = {false};
+    EXPECT_FALSE(e.session.mnuFinish_Click());
+    EXPECT_EQ(e.view.closes, 0);
+    EXPECT_EQ(test::readFile(e.bookFile()), theirs);
+
+    // Yes: the author's book replaces it.
+    e.reporter.answers = {true};
+    EXPECT_TRUE(e.session.mnuFinish_Click());
+    EXPECT_TRUE(test::readFile(e.bookFile()).contains("Typed here."));
 }

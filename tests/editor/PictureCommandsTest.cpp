@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <QCryptographicHash>
+#include <QDirIterator>
 
 using namespace qfm;
 using namespace qfm::test;
@@ -627,5 +629,61 @@ TEST(PictureCommands, WholePictureResizeSavesThePageWhenItsFullSizeCopyCannotBe)
         ASSERT_FALSE(f.reporter.messages.isEmpty());
         for (const QString &text : f.reporter.texts())
             EXPECT_TRUE(text.startsWith(QStringLiteral("Save highres: "))) << text;
+    }
+}
+
+TEST(PictureCommands, PictureNamedOutsideTheBookFolderIsNeverWritten)
+{
+    // Stands for an absolute path; each case has its own.
+    const QString absolute = QStringLiteral("/abs.png");
+    for (const QString &name :
+         {QStringLiteral("../x.png"), QStringLiteral("../../../x.png"), absolute, QStringLiteral("sub/pic01.png")}) {
+        SCOPED_TRACE(name.toStdString());
+        CaptureFixture f(1);
+        Commands c(f);
+        // Everything outside the book folder, with its bytes; a PNG waits
+        // where each name points.
+        const QString own = f.dir.filePath(QStringLiteral("abs.png"));
+        const QString field = name == absolute ? own : name;
+        for (const QString &target :
+             {own, f.book(QStringLiteral("../x.png")), f.book(QStringLiteral("../../../x.png")),
+              f.book(QStringLiteral("../../x.png"))})
+            ASSERT_TRUE(twoColours({50, 40}).save(target));
+        const auto outside = [&f] {
+            QStringList files;
+            QDirIterator it(f.dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString file = it.next();
+                if (!file.startsWith(f.book()))
+                    files << file + QLatin1Char(' ') +
+                             QString::fromLatin1(QCryptographicHash::hash(bytesOf(file), QCryptographicHash::Sha1).toHex());
+            }
+            files.sort();
+            return files;
+        };
+        const QStringList before = outside();
+        f.lab.setCurrentPic(field);
+
+        // Crop through the imaging window, then resize the whole picture.
+        c.showPicture({640, 480});
+        QWidget *lead1 = c.imaging.findChild<QWidget *>(QStringLiteral("LEAD1"));
+        ASSERT_NE(lead1, nullptr);
+        const auto send = [lead1](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, QPointF(at), lead1->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
+            QCoreApplication::sendEvent(lead1, &event);
+        };
+        c.commands.mnuCrop_Click();
+        send(QEvent::MouseButtonPress, {100, 50}, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, {300, 200}, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, {300, 200}, Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(c.pictures.LEAD1.size(), QSize(200, 150));
+        c.showPicture({640, 480});
+        c.dialog.answer = {true, 300, 200, 4};
+        c.commands.mnuResize_Click();
+
+        EXPECT_EQ(outside(), before);
+        EXPECT_FALSE(QFileInfo::exists(f.book(QStringLiteral("sub"))));
+        EXPECT_TRUE(f.reporter.contains(QStringLiteral("not a file name inside the book folder")))
+            << f.reporter.texts().join(QLatin1Char('\n'));
     }
 }

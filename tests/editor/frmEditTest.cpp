@@ -200,32 +200,39 @@ TEST(frmEdit, CopyrightRulesOfOk)
     }
 }
 
-TEST(frmEdit, BookFileThatDoesNotParseIsNeverOverwritten)
+TEST(frmEdit, BookFileThatDoesNotReadIsNeverOverwritten)
 {
-    BookFixture f;
-    QDir().mkpath(f.folder());
-    const QByteArray broken = "<?xml version=\"1.0\"?>\n<quillframe><bookAuthor>Ann</bookAuthor><page>";
-    writeFile(f.file(), broken);
-    auto book = f.placedBook();
-    int opened = 0;
-    frmEdit dialog(f.app, *book, f.folder(), [&](frmEdit::Resolution) {
-        ++opened;
-        return true;
-    });
-    EXPECT_TRUE(child<QLineEdit>(dialog, "txtAuthor")->text().isEmpty());
-    f.reporter.messages.clear();
+    const QByteArray cases[] = {
+        "<?xml version=\"1.0\"?>\n<quillframe><bookAuthor>Ann</bookAuthor><page>",
+        // Parses, but the book cannot take it.
+        "<?xml version=\"1.0\"?>\n<quillframe><bookAuthor>Ann</bookAuthor><slideSeconds>soon</slideSeconds>"
+        "<pages><page><title>One</title></page></pages></quillframe>",
+    };
+    for (const QByteArray &broken : cases) {
+        SCOPED_TRACE(broken.constData());
+        BookFixture f;
+        QDir().mkpath(f.folder());
+        writeFile(f.file(), broken);
+        auto book = f.placedBook();
+        int opened = 0;
+        frmEdit dialog(f.app, *book, f.folder(), [&](frmEdit::Resolution) {
+            ++opened;
+            return true;
+        });
+        f.reporter.messages.clear();
 
-    child<QLineEdit>(dialog, "txtAuthor")->setText(QStringLiteral("Someone"));
-    child<QComboBox>(dialog, "cboCopyright")->setCurrentIndex(0);
-    child<QPushButton>(dialog, "Command1")->click();
+        child<QLineEdit>(dialog, "txtAuthor")->setText(QStringLiteral("Someone"));
+        child<QComboBox>(dialog, "cboCopyright")->setCurrentIndex(0);
+        child<QPushButton>(dialog, "Command1")->click();
 
-    EXPECT_EQ(readFile(f.file()), broken);
-    EXPECT_EQ(opened, 0) << "the editor does not open on a book that was not read";
-    EXPECT_NE(dialog.result(), QDialog::Accepted);
-    ASSERT_EQ(f.reporter.messages.size(), 1);
-    EXPECT_TRUE(f.reporter.contains(f.file()));
-    EXPECT_TRUE(QDir(f.folder()).entryList(QDir::Files | QDir::Hidden) == QStringList{QStringLiteral("qframe.xml")})
-        << "no temporary file is left";
+        EXPECT_EQ(readFile(f.file()), broken);
+        EXPECT_EQ(opened, 0) << "the editor does not open on a book that was not read";
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        ASSERT_EQ(f.reporter.messages.size(), 1);
+        EXPECT_TRUE(f.reporter.contains(f.file()));
+        EXPECT_TRUE(QDir(f.folder()).entryList(QDir::Files | QDir::Hidden) == QStringList{QStringLiteral("qframe.xml")})
+            << "no temporary file is left";
+    }
 }
 
 TEST(frmEdit, MissingBookFileIsNotCreated)

@@ -226,6 +226,26 @@ TEST_F(BookPdfTest, PicturesComeFromHighresThenTheBookFolderAndVideosHaveNone)
     EXPECT_EQ(imagesOf(pdfOf(book)), (QList<std::pair<int, int>>{{2, 72}}));
 }
 
+TEST_F(BookPdfTest, PictureNamedOutsideTheBookFolderIsNeverRead)
+{
+    // Real pictures wait at each place such a name points to.
+    const QString outside = path(QStringLiteral("abs.png"));
+    picture(outside, 300, 200);
+    for (const QString &name : {QStringLiteral("../x.png"), outside, QStringLiteral("highres/../../x.png")}) {
+        SCOPED_TRACE(name.toStdString());
+        reporter.messages.clear();
+        clsLab book = makeBook({{QStringLiteral("One"), QStringLiteral("a"), name}});
+        picture(book.labPath() + QStringLiteral("../x.png"), 300, 200);
+        picture(book.labPath() + QStringLiteral("highres/../x.png"), 300, 200);
+
+        EXPECT_FALSE(MakeBookPDF(app, book));
+        EXPECT_FALSE(QFile::exists(pdfOf(book)));
+        ASSERT_EQ(reporter.messages.size(), 1);
+        EXPECT_TRUE(reporter.messages[0].text.contains(name)) << reporter.messages[0].text.toStdString();
+        EXPECT_TRUE(reporter.messages[0].text.contains(QStringLiteral("not a file name inside the book")));
+    }
+}
+
 TEST_F(BookPdfTest, AMissingPictureWritesNothingAndKeepsTheEarlierFile)
 {
     clsLab book = makeBook({

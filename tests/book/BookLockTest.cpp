@@ -1,0 +1,124 @@
+// The book lock that keeps a second page editor away from a book, in this
+// process and in another one.
+#include "BookTestSupport.h"
+#include "book/BookLock.h"
+
+#include <QFile>
+#include <QLockFile>
+#include <QSysInfo>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace qfm;
+using qfm::test::readFile;
+using qfm::test::writeFile;
+
+namespace {
+
+// The lock file a program would leave for process `pid` of host `host` (in
+// the lock file layout of this system's own locks, with the pid and host
+// lines replaced).
+QByteArray lockFileOf(const QString &scratch, qint64 pid, const QByteArray &host = {},
+                      const QByteArray &hostId = {})
+{
+    const QString path = scratch + QStringLiteral("/model.lock");
+    QLockFile model(path);
+    if (!model.tryLock(0))
+        return {};
+    QList<QByteArray> lines = readFile(path).split('\n');
+    model.unlock();
+    lines[0] = QByteArray::number(pid);
+    if (!host.isEmpty())
+        lines[2] = host;
+    if (!hostId.isEmpty() && lines.size() > 3)
+        lines[3] = hostId;
+    return lines.join('\n');
+}
+
+} // namespace
+
+TEST(BookLock, OneEditorPerBookUntilItLetsGo)
+{
+    QTemporaryDir dir;
+    const QString book = dir.path() + QStringLiteral("/Intro");
+    ASSERT_TRUE(QDir().mkpath(book));
+    const QString lockFile = book + QLatin1Char('/') + BookLock::fileName();
+
+    BookLock first, other;
+    auto second = std::make_unique<BookLock>();
+    ASSERT_TRUE(first.lock(book).ok());
+    EXPECT_TRUE(QFile::exists(lockFile));
+    const Status refused = second->lock(book);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.message().contains(book)) << refused.message().toStdString();
+    EXPECT_TRUE(refused.message().contains(QString::number(QCoreApplication::applicationPid())));
+    EXPECT_TRUE(refused.message().contains(QSysInfo::machineHostName()));
+    EXPECT_FALSE(second->isLocked());
+
+    // Another book is free.
+    const QString otherBook = dir.path() + QStringLiteral("/Other");
+    ASSERT_TRUE(QDir().mkpath(otherBook));
+    EXPECT_TRUE(other.lock(otherBook).ok());
+
+    first.unlock();
+    EXPECT_FALSE(QFile::exists(lockFile));
+    EXPECT_TRUE(second->lock(book).ok());
+    EXPECT_FALSE(first.lock(book).ok());
+    // The lock goes with its owner.
+    second.reset();
+    EXPECT_FALSE(QFile::exists(lockFile));
+    EXPECT_TRUE(first.lock(book).ok());
+}
+
+TEST(BookLock, AnotherProcessHoldsTheBookUntilItIsGone)
+{
+    QTemporaryDir dir;
+    const QString book = dir.path() + QStringLiteral("/Intro");
+    ASSERT_TRUE(QDir().mkpath(book));
+    const QString lockFile = book + QLatin1Char('/') + BookLock::fileName();
+
+    // A second instance of this program: the same executable, another
+    // process that holds the book's lock.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        pause();
+        _exit(0);
+    }
+    const QByteArray held = lockFileOf(dir.path(), child);
+    ASSERT_FALSE(held.isEmpty());
+    writeFile(lockFile, held);
+
+    BookLock lock;
+    const Status refused = lock.lock(book);
+    EXPECT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.message().contains(QString::number(child))) << refused.message().toStdString();
+
+    // The other instance ends without letting go (a crash): its lock is
+    // taken over.
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_TRUE(lock.lock(book).ok());
+    EXPECT_TRUE(readFile(lockFile).startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
+}
+
+TEST(BookLock, LockOfAnotherHostIsNeverTakenOver)
+{
+    QTemporaryDir dir;
+    const QString book = dir.path() + QStringLiteral("/Intro");
+    ASSERT_TRUE(QDir().mkpath(book));
+    const QString lockFile = book + QLatin1Char('/') + BookLock::fileName();
+    // Whether that process runs cannot be seen from here.
+    writeFile(lockFile, lockFileOf(dir.path(), 4000000, "elsewhere", "0123456789abcdef"));
+
+    BookLock lock;
+    const Status refused = lock.lock(book);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.message().contains(QStringLiteral("elsewhere"))) << refused.message().toStdString();
+    EXPECT_TRUE(refused.message().contains(lockFile));
+    EXPECT_TRUE(QFile::exists(lockFile));
+}
