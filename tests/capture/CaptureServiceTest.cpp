@@ -303,8 +303,9 @@ TEST(CaptureService, AreaCaptureHandsOverTheMarkedPart)
         }
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(result.isNull(), !drag);
-        if (drag)
+        if (drag) {
             EXPECT_EQ(result.size(), QSize(200, 150));
+        }
         EXPECT_FALSE(capture.service.isCapturing());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -234,7 +234,7 @@ struct RealPictures {
     FakeFilePicker files;
     FakeResizeDialog dialog;
     PictureCommands pictureCommands{{app, host, imaging, capture, files, dialog, {}}};
-    CaptureCommands commands{CaptureCommandsContext{app, book, session, toolbar, host, imaging, capture, {}, {}, {}}};
+    CaptureCommands commands{CaptureCommandsContext{app, book, session, toolbar, host, imaging, capture, {}, {}, {}, {}, {}}};
 
     RealPictures()
     {

@@ -406,7 +406,6 @@ TEST(PageEditorSession, BookFileThatDoesNotReadIsNotOpenedAndNeverWrittenOver)
         e.type(QStringLiteral("<p>Typed.</p>"));
         e.reporter.defaultAnswer = true;
         e.session.closeBoxRequested();
-        e.session.saveOnShutdown();
         EXPECT_FALSE(e.session.mnuFinish_Click());
         for (int i = 0; i < 4; ++i)
             e.session.mnuNext_Click();
