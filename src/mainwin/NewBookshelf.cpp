@@ -2,11 +2,11 @@
 
 #include "core/Procedures.h"
 #include "mainwin/ShelfTree.h"
+#include "platform/base/CommandWait.h"
 #include "platform/fs/FileSys.h"
 #include "publish/CopyTemplateFiles.h"
 #include "publish/ShelfOptions.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -114,7 +114,7 @@ bool CreateBookshelf(AppState &app, ShelfTree &tree, const NewBookshelfRequest &
             return failed(written);
     if (const Status saved = SaveSettings(app); !saved)
         return failed(saved);
-    QCoreApplication::processEvents();
+    yieldInCommand();
     if (const Status copied = CopyTemplateFiles(app, folder); !copied)
         return failed(copied);
     // The style-sheet and page variants of the full-size choice came with

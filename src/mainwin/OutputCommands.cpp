@@ -8,6 +8,7 @@
 #include "mainwin/IBrowserPane.h"
 #include "mainwin/MainMenus.h"
 #include "mainwin/ShelfTree.h"
+#include "platform/base/CommandWait.h"
 #include "platform/fs/FileSys.h"
 #include "publish/BookPdf.h"
 #include "publish/PublishBookOnShelf.h"
@@ -18,7 +19,6 @@
 #include "publish/windows/frmSendBookshelf.h"
 #include "publish/windows/frmSendToProgress.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
@@ -166,7 +166,7 @@ void OutputCommands::mnuMakeTOC()
         return;
     const BusyPointer busy(m_app.MainForm);
     rebuildContents(shelf.tag(), shelf.text());
-    QCoreApplication::processEvents();
+    yieldInCommand();
 }
 
 void OutputCommands::regenerateSelectedShelf(bool pictures)
@@ -206,7 +206,7 @@ void OutputCommands::mnuRegenBookPDFs()
     const ShelfNode shelf = owningShelf(node);
     const BusyPointer busy(m_app.MainForm);
     rebuildContents(shelf.tag(), shelf.text());
-    QCoreApplication::processEvents();
+    yieldInCommand();
 }
 
 void OutputCommands::mnuRegenerateTemplates()
@@ -225,7 +225,7 @@ void OutputCommands::mnuRegenerateTemplates()
     const BusyPointer busy(m_app.MainForm);
     for (const QString &name : FileSys::subfolderNames(library))
         rebuildContents(FileSys::join(library, name), name);
-    QCoreApplication::processEvents();
+    yieldInCommand();
 }
 
 void OutputCommands::mnuRegenerateWeb()
@@ -285,7 +285,7 @@ void OutputCommands::mnuRegenerate()
         if (!book.ReadLab())
             return;
         (void)PublishBookOnShelf(m_app, book);
-        QCoreApplication::processEvents();
+        yieldInCommand();
         m_browser.reload();
     });
 }
@@ -301,7 +301,7 @@ void OutputCommands::mnuRemoveLabelFromOneQframe()
     withSelectedBook([this](clsLab &book, const IShelfOptions &) {
         // stripLabelsFromPics shows its own failure.
         (void)book.stripLabelsFromPics();
-        QCoreApplication::processEvents();
+        yieldInCommand();
         m_browser.reload();
     });
 }

@@ -3,11 +3,11 @@
 #include "core/Procedures.h"
 #include "mainwin/IShelfTreeHost.h"
 #include "mainwin/ShelfTree.h"
+#include "platform/base/CommandWait.h"
 #include "platform/base/WebAddress.h"
 #include "platform/fs/FileSys.h"
 #include "publish/clsLabLib.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLocale>
 #include <QStorageInfo>
@@ -158,7 +158,7 @@ void OutsideCommands::mnuWebHelp_Click()
     if (address.isEmpty())
         return;
     m_context.host.showPage(address);
-    QCoreApplication::processEvents();
+    yieldInCommand();
 }
 
 void OutsideCommands::mnuFeedback_Click()
@@ -180,7 +180,7 @@ void OutsideCommands::mnuHTMLHelp_Click()
     contents.LibName = shelf.text();
     contents.noiseWords = app.settings.noiseWords;
     const TocResult toc = contents.MakeXMLTOC();
-    QCoreApplication::processEvents();
+    yieldInCommand();
     if (app.MainForm)
         app.MainForm->setBusy(false);
     if (!toc.files)

@@ -5,10 +5,10 @@
 #include "mainwin/MainMenus.h"
 #include "mainwin/OutputCommands.h"
 #include "mainwin/ShelfTree.h"
+#include "platform/base/CommandWait.h"
 #include "publish/BookPdf.h"
 #include "publish/ShelfPdf.h"
 
-#include <QCoreApplication>
 
 namespace qfm {
 
@@ -49,7 +49,7 @@ void PdfCommands::mnuRegenPDF()
                              MessageReporter::Kind::Error);
         return;
     }
-    QCoreApplication::processEvents();
+    yieldInCommand();
     const BusyPointer busy(m_app.MainForm);
     MakeBookPDF(m_app, book);
 }

@@ -8,11 +8,11 @@
 #include "mainwin/IBrowserPane.h"
 #include "mainwin/ShelfFileCommands.h"
 #include "mainwin/ShelfTree.h"
+#include "platform/base/CommandWait.h"
 #include "platform/base/WebAddress.h"
 #include "publish/CopyTemplateFiles.h"
 #include "publish/ShelfTemplateCopy.h"
 
-#include <QCoreApplication>
 
 namespace qfm {
 
@@ -76,7 +76,7 @@ std::optional<QList<int>> ShelfDialogCommands::pickTargets(const QStringList &en
         return m_pickTargets(entries);
     frmBookshelfList list(m_app, entries, m_window);
     const bool accepted = list.exec() == QDialog::Accepted;
-    QCoreApplication::processEvents();
+    yieldInCommand();
     if (!accepted || m_app.cancel.CancelFlag())
         return std::nullopt;
     return list.selectedRows();
@@ -106,7 +106,7 @@ void ShelfDialogCommands::copyBookshelfTemplates(const QString &sourceFolder, co
                                  MessageReporter::Kind::Error);
             return;
         }
-        QCoreApplication::processEvents();
+        yieldInCommand();
     }
     if (m_app.MainForm)
         m_app.MainForm->setBusy(false);

@@ -2,10 +2,10 @@
 
 #include "mainwin/IShelfTreeHost.h"
 #include "mainwin/ShelfTree.h"
+#include "platform/base/CommandWait.h"
 #include "platform/base/WebAddress.h"
 #include "platform/fs/FileSys.h"
 
-#include <QCoreApplication>
 
 #include <algorithm>
 #include <QDir>
@@ -81,8 +81,8 @@ void ShelfFileCommands::mnuDelete_Click()
 
     // Nothing of the folder may stay open in the browser pane.
     m_host.showPage(FileSys::join(m_app.ShelfFilesPath, QStringLiteral("blank.htm")));
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    yieldInCommand();
+    yieldInCommand();
     if (const Status removed = FileSys::removeFolderInside(folder, localShelfFolders(m_app.Bookshelves));
         !removed) {
         m_app.reporter->show(QStringLiteral("mnuDelete: ") + removed.message(), Kind::Error);
@@ -91,7 +91,7 @@ void ShelfFileCommands::mnuDelete_Click()
             m_tree.removeNode(node);
         return;
     }
-    QCoreApplication::processEvents();
+    yieldInCommand();
     m_tree.removeNode(node);
 }
 

@@ -1,10 +1,10 @@
 #include "mainwin/ShelfTree.h"
 
 #include "mainwin/OrderingPrefix.h"
+#include "platform/base/CommandWait.h"
 #include "platform/base/WebAddress.h"
 #include "platform/fs/FileSys.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -259,7 +259,7 @@ void ShelfTree::Redraw_Tree()
     addRootNode();
     const clsHash shelves = m_app.Bookshelves;
     for (int i = 0; i < shelves.count(); ++i) {
-        QCoreApplication::processEvents();
+        yieldInCommand();
         ShelfNode shelf =
             addShelfNode(QStringLiteral("k%1").arg(i + 1), shelves.keyAt(i), shelves.valueAt(i));
         fillShelfNode(shelf);

@@ -19,6 +19,7 @@
 #include "mainwin/ShelfTreeController.h"
 #include "mainwin/ViewCommands.h"
 #include "mainwin/WebEngineBrowserPane.h"
+#include "platform/base/CommandWait.h"
 #include "platform/base/WebAddress.h"
 #include "platform/fs/FileSys.h"
 
@@ -110,7 +111,7 @@ void frmMain::load(StartupStatus &status)
         RenameTutorialsFolders(folder);
     RenameTutorialsFolders(FileSys::join(m_app.ProgramFolder, m_app.ShelfFilesFolderName + QStringLiteral("_lib")), 4);
     for (const char *id : {"mybk", "mnbk"}) {
-        QCoreApplication::processEvents();
+        yieldInCommand();
         m_app.Bookshelves.remove(m_app.GetLangText(QString::fromLatin1(id)));
     }
 
@@ -128,20 +129,20 @@ void frmMain::load(StartupStatus &status)
     // `IsOnline`.
     const bool systemConnected = m_net && m_net->SystemConnected();
     core.checkConnection(status, systemConnected, [this] { return m_net && m_net->Connected(); });
-    QCoreApplication::processEvents();
+    yieldInCommand();
     TranslateForm(this, m_app.LangTexts);
     setWindowTitle(m_app.AppName);
     placeWindow();
     m_app.PageView = QStringLiteral("slidep");
     status.showStatus(m_app.GetLangText(QStringLiteral("inmf")));
-    QCoreApplication::processEvents();
+    yieldInCommand();
 
     fillTree(status);
     core.setShelfFilesPath();
     showPage(m_app.IsOnline && !m_startPageUrl.isEmpty()
                  ? m_startPageUrl
                  : FileSys::join(m_app.ShelfFilesPath, QStringLiteral("blank.htm")));
-    QCoreApplication::processEvents();
+    yieldInCommand();
     if (!m_app.IsOnline) {
         const QList<ShelfNode> all = m_tree->nodes();
         if (all.size() > 1)
@@ -162,7 +163,7 @@ void frmMain::fillTree(StartupStatus &status)
     // Web shelves first, then the two default shelves, then the others.
     const clsHash configured = m_app.Bookshelves;
     for (int i = 0; i < configured.count(); ++i) {
-        QCoreApplication::processEvents();
+        yieldInCommand();
         if (!isWebAddress(configured.valueAt(i)))
             continue;
         ShelfNode node = m_tree->addShelfNode(QStringLiteral("k%1").arg(++n), configured.keyAt(i),
@@ -187,7 +188,7 @@ void frmMain::fillTree(StartupStatus &status)
         const QString &key = configured.keyAt(i);
         if (key == m_app.MainShelfName || key == mybk || isWebAddress(configured.valueAt(i)))
             continue;
-        QCoreApplication::processEvents();
+        yieldInCommand();
         ShelfNode node = m_tree->addShelfNode(QStringLiteral("k%1").arg(++n), key, configured.valueAt(i));
         m_tree->fillShelfNode(node);
     }
@@ -267,7 +268,7 @@ void frmMain::wireCommands()
 void frmMain::showView(const PageViewKind &view)
 {
     m_menus->checkPageView(QLatin1String(view.pageView));
-    QCoreApplication::processEvents();
+    yieldInCommand();
     m_app.PageView = QLatin1String(view.pageView);
     if (const auto address = viewPageAddress(m_browser->address().toString(), view))
         showPage(*address);
@@ -275,7 +276,7 @@ void frmMain::showView(const PageViewKind &view)
 
 void frmMain::mnuFinalVersion_Click()
 {
-    QCoreApplication::processEvents();
+    yieldInCommand();
     const QUrl shown = m_browser->address();
     const std::optional<QUrl> final = finalVersionAddress(shown);
     if (!final) {
@@ -436,7 +437,7 @@ void frmMain::closeEvent(QCloseEvent *event)
     }
     if (!m_unloaded) {
         m_unloaded = true;
-        QCoreApplication::processEvents();
+        yieldInCommand();
         if (const Status saved = SaveSettings(m_app); !saved)
             m_app.reporter->show(QStringLiteral("Main Form Unload: ") +
                                      m_app.LangTexts.formatLangText(QStringLiteral("cfgsave"),

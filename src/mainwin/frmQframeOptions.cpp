@@ -2,8 +2,8 @@
 
 #include "core/windows/FormTranslator.h"
 #include "core/windows/WindowProcedures.h"
+#include "platform/base/CommandWait.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,7 +36,7 @@ frmQframeOptions::frmQframeOptions(AppState &app, const QString &bookFolder_, co
     // A book without a readable file shows an empty copyright; OK says why
     // nothing is stored.
     m_loadStatus = m_book.load(bookFolder);
-    QCoreApplication::processEvents();
+    yieldInCommand();
     txtCopyright->setText(m_book.text(QStringLiteral("bookCopyright")));
 
     connect(btnOK, &QPushButton::clicked, this, &frmQframeOptions::okClicked);

@@ -4,9 +4,9 @@
 #include "core/Twips.h"
 #include "core/windows/FormTranslator.h"
 #include "overlays/ArrowShapes.h"
+#include "platform/base/CommandWait.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -138,7 +138,7 @@ void ArrowWindow::keyPressEvent(QKeyEvent *event)
 {
     if (m_form->yieldsInKeysAndRotation) {
         QPointer<ArrowWindow> self(this);
-        QCoreApplication::processEvents();
+        yieldInCommand();
         if (!self)
             return;
     }
@@ -167,7 +167,7 @@ ArrowWindow *ArrowWindow::rotate()
     unload();
     if (m_form->yieldsInKeysAndRotation) {
         QPointer<ArrowWindow> guard(next);
-        QCoreApplication::processEvents();
+        yieldInCommand();
         if (!guard)
             return nullptr;
     }
@@ -189,7 +189,7 @@ ArrowWindow *CreateArrow(const OverlayContext &context, const QString &formName)
 ArrowWindow *ShowFloatingArrow(const OverlayContext &context)
 {
     ArrowWindow *arrow = CreateArrow(context, QStringLiteral("arrow_w"));
-    QCoreApplication::processEvents();
+    yieldInCommand();
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QSize area = screen ? screen->geometry().size() : QSize(1024, 768);
     arrow->move(area.width() / 2 - 1200 / kTwipsPerPixel, area.height() / 2 - 800 / kTwipsPerPixel);

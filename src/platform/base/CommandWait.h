@@ -13,10 +13,11 @@ namespace qfm {
 // after the command has ended. So a second click, a held key or a queued
 // shortcut can never start another command inside the first one.
 //
-// The only waits that take user input are those of a long operation with a
-// progress window (its Cancel must be clickable); `CancelState::begin()`
-// keeps a second long operation from starting meanwhile, and the windows
-// behind the progress window are disabled while it runs.
+// The only waits that take user input are the yields of a long operation
+// with a progress window (regeneration, printing, the shelf PDF, picture
+// work): its Cancel and close box must stay clickable. `CancelState::begin()`
+// keeps a second long operation from starting meanwhile. The start-up splash,
+// which a key press closes, waits with input too; no command runs yet then.
 
 /// The flags of every wait made inside a command.
 inline constexpr QEventLoop::ProcessEventsFlags kCommandWaitFlags = QEventLoop::ExcludeUserInputEvents;
