@@ -12,6 +12,7 @@ namespace qfm {
 struct AppState;
 class clsLab;
 class IProgressWindow;
+class ShelfOptionsSnapshot;
 class TemplateCache;
 
 /// What one shelf regeneration works on.
@@ -28,6 +29,8 @@ struct RegenerateShelfArgs {
     /// How far below `folder` the book folders lie: 4 on a shelf, 5 in the
     /// template library, whose subfolders are small shelves.
     int bookDepth = 4;
+    /// How many books are published at once; 0 takes one per core.
+    int threads = 0;
 };
 
 /// What a regeneration did.
@@ -73,7 +76,9 @@ RegenerateShelfResult RegenerateShelf(AppState &app, const RegenerateShelfArgs &
 
 /// Copies a book's PNG pictures that `highres/` lacks into it, creating
 /// the folder, when the shelf option `saveHighRes` is true. Fails on an
-/// option that is no truth value and on a copy that fails.
-Status CopyHighresPictures(const QString &shelfFolder, const QString &bookFolder);
+/// option that is no truth value and on a copy that fails. `options`, when
+/// given, answers for the shelf's options file.
+Status CopyHighresPictures(const QString &shelfFolder, const QString &bookFolder,
+                           const ShelfOptionsSnapshot *options = nullptr);
 
 } // namespace qfm

@@ -89,6 +89,7 @@ class PageRun {
     bool loadSources();
     void appendFeedbackPage();
     void readFolderOptions();
+    ShelfOptionValue folderOption(const QString &key) const;
     Next runTemplate(const QString &fileName);
     Status parameters(const QString &fileName, XsltTransform::Parameters &list) const;
 
@@ -176,11 +177,24 @@ void PageRun::appendFeedbackPage()
     page.appendTextElement(QStringLiteral("picture"), kEmpty);
 }
 
+ShelfOptionValue PageRun::folderOption(const QString &key) const
+{
+    return m_args.templates ? m_args.templates->options().value(m_args.templateFolder, key)
+                            : GetShelfOption(m_args.templateFolder, key);
+}
+
 void PageRun::readFolderOptions()
 {
-    XmlDocument options;
-    if (!options.load(FileSys::resolveName(m_args.templateFolder, shelfOptionsFileName())))
+    std::shared_ptr<const XmlDocument> shared;
+    XmlDocument own;
+    if (m_args.templates) {
+        shared = m_args.templates->options().document(m_args.templateFolder);
+        if (!shared)
+            return;
+    } else if (!own.load(FileSys::resolveName(m_args.templateFolder, shelfOptionsFileName()))) {
         return;
+    }
+    const XmlDocument &options = shared ? *shared : own;
     // Both become link targets in the pages: a "javascript:" or "file:"
     // address typed into the options must not.
     const auto webAddress = [&options](const QString &key) {
@@ -208,10 +222,9 @@ Status PageRun::parameters(const QString &fileName, XsltTransform::Parameters &l
     };
     if (m_app.MakePDFs)
         list.append({QStringLiteral("pdf"), QStringLiteral("true")});
-    if (GetShelfOption(m_args.templateFolder, QStringLiteral("saveHighRes")).isTrue())
+    if (folderOption(QStringLiteral("saveHighRes")).isTrue())
         list.append({QStringLiteral("highres"), QStringLiteral("highres")});
-    const ShelfOptionValue adsense =
-        GetShelfOption(m_args.templateFolder, QStringLiteral("adsense"));
+    const ShelfOptionValue adsense = folderOption(QStringLiteral("adsense"));
     const std::optional<bool> showAds = adsense.toBool();
     if (!showAds)
         return Status::failure(
@@ -408,6 +421,9 @@ TemplateCache::~TemplateCache() = default;
 
 const XsltTransform *TemplateCache::sheet(const QString &path, Status &failure)
 {
+    // Held while a template compiles, so that it is compiled once however
+    // many books ask for it at the same time.
+    const QMutexLocker lock(&m_mutex);
     if (const auto found = m_sheets.constFind(path); found != m_sheets.constEnd()) {
         failure = Status::success();
         return found->get();
