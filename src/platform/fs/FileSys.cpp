@@ -376,8 +376,20 @@ Status writeRegenerableFile(const QString &path, const QByteArray &bytes)
     return Status::success();
 }
 
-Status writeFilesTogether(const QList<QPair<QString, QByteArray>> &files)
+Status writeFilesTogether(const QList<QPair<QString, QByteArray>> &allFiles)
 {
+    // What a rename replaces, to put it back should a later one fail; a
+    // file that holds the new bytes already needs no rename at all.
+    QList<QPair<QString, QByteArray>> files;
+    QList<std::optional<QByteArray>> old;
+    for (const auto &file : allFiles) {
+        QByteArray bytes;
+        const bool readable = QFileInfo(file.first).isFile() && readFile(file.first, bytes);
+        if (readable && bytes == file.second)
+            continue;
+        files.append(file);
+        old.append(readable ? std::optional<QByteArray>(bytes) : std::nullopt);
+    }
     // Every file complete in its temporary file before any is renamed: a
     // full disk or a size limit stops the step while nothing has changed.
     // Uncommitted temporary files are removed when their objects go.
@@ -389,14 +401,6 @@ Status writeFilesTogether(const QList<QPair<QString, QByteArray>> &files)
         if (Status status = writeAll(*file, bytes); !status)
             return status;
         pending.push_back(std::move(file));
-    }
-    // What a rename replaces, to put it back should a later one fail.
-    QList<std::optional<QByteArray>> old;
-    for (const auto &file : files) {
-        QByteArray bytes;
-        old.append(QFileInfo(file.first).isFile() && readFile(file.first, bytes)
-                       ? std::optional<QByteArray>(bytes)
-                       : std::nullopt);
     }
     for (std::size_t i = 0; i < pending.size(); ++i) {
         Status status = commitAtomic(*pending[i]);
