@@ -5,6 +5,7 @@
 #include "core/Procedures.h"
 #include "platform/base/WebAddress.h"
 #include "platform/fs/FileSys.h"
+#include "publish/BookWorkers.h"
 #include "publish/IProgressWindow.h"
 #include "publish/PublishBook.h"
 #include "publish/ShelfOptions.h"
@@ -19,13 +20,7 @@
 #include <QThread>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <memory>
-#include <mutex>
-#include <set>
-#include <thread>
 #include <vector>
 
 namespace qfm {
@@ -62,60 +57,14 @@ bool sameFolder(const QString &a, const QString &b)
     return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
 }
 
-/// Keeps what a book's work shows, to be shown on the main thread when the
-/// book's turn comes. Questions are never asked there; they get No.
-class BookMessages : public MessageReporter {
-public:
-    void show(const QString &text, Kind kind) override { messages.append({text, kind}); }
-    bool askOkCancel(const QString &) override { return false; }
-    bool askYesNo(const QString &) override { return false; }
-
-    QList<QPair<QString, Kind>> messages;
-};
-
-/// The program state a book's work reads, copied for a book on another
-/// thread: everything but the configuration file, which publishing never
-/// touches (and which is no value to copy).
-void copyBookState(const AppState &from, AppState &to)
-{
-    to.AppTitle = from.AppTitle;
-    to.AppName = from.AppName;
-    to.ConfigFileName = from.ConfigFileName;
-    to.LibraryFolderName = from.LibraryFolderName;
-    to.ShelfFilesFolderName = from.ShelfFilesFolderName;
-    to.ProgramFolder = from.ProgramFolder;
-    to.ShelfFilesPath = from.ShelfFilesPath;
-    to.MainShelfName = from.MainShelfName;
-    to.PageView = from.PageView;
-    to.MainForm = from.MainForm;
-    to.reporter = from.reporter;
-    to.Bookshelves = from.Bookshelves;
-    to.LangTexts = from.LangTexts;
-    to.CopyrightTexts = from.CopyrightTexts;
-    to.VidDisplay = from.VidDisplay;
-    to.sed = from.sed;
-    to.settings = from.settings;
-    to.cancel = from.cancel;
-    to.IsOnline = from.IsOnline;
-    to.RegenPictures = from.RegenPictures;
-    to.MakePDFs = from.MakePDFs;
-    to.OptSnapNext = from.OptSnapNext;
-    to.OptTop = from.OptTop;
-    to.OptArea = from.OptArea;
-    to.NavMode = from.NavMode;
-    to.SlidePageCount = from.SlidePageCount;
-    to.NumArrowDir = from.NumArrowDir;
-    to.RotateArrow = from.RotateArrow;
-    to.ArrowColor = from.ArrowColor;
-    to.ArrowLeft = from.ArrowLeft;
-    to.ArrowTop = from.ArrowTop;
-}
-
 /// One book of the run. The main thread sets it up and takes its results
 /// in the order of the walk; in between, one worker thread publishes it.
 /// The book works on its own copy of the program state, so that the books
 /// on different threads share nothing they change.
-struct BookJob {
+struct BookJob : BookTask {
+    explicit BookJob(std::function<void(BookJob &)> publish) : m_publish(std::move(publish)) {}
+    void work() override { m_publish(*this); }
+
     QString folder;
     AppState app;
     BookMessages messages;
@@ -125,92 +74,9 @@ struct BookJob {
     /// The worker read the book file.
     bool read = false;
     bool ok = false;
-};
-
-/// Worker threads that publish the books handed to them. The queue and
-/// the finished flags are guarded by one mutex; a job belongs to its
-/// worker from the moment it is taken until it is marked finished.
-class BookWorkers {
-public:
-    BookWorkers(int count, std::function<void(BookJob &)> work) : m_work(std::move(work))
-    {
-        for (int i = 0; i < count; ++i)
-            m_threads.emplace_back([this] { serve(); });
-    }
-
-    ~BookWorkers()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_closing = true;
-        }
-        m_wake.notify_all();
-        for (std::thread &thread : m_threads)
-            thread.join();
-    }
-
-    BookWorkers(const BookWorkers &) = delete;
-    BookWorkers &operator=(const BookWorkers &) = delete;
-
-    void submit(BookJob *job)
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_queue.push_back(job);
-        }
-        m_wake.notify_one();
-    }
-
-    /// A job that never reaches a worker counts as finished at once.
-    void markFinished(BookJob *job)
-    {
-        const std::lock_guard lock(m_mutex);
-        m_finished.insert(job);
-    }
-
-    /// Waits up to `timeout` for the job; true when it is finished.
-    bool waitFor(BookJob *job, std::chrono::milliseconds timeout)
-    {
-        std::unique_lock lock(m_mutex);
-        return m_done.wait_for(lock, timeout, [&] { return m_finished.contains(job); });
-    }
-
-    void forget(BookJob *job)
-    {
-        const std::lock_guard lock(m_mutex);
-        m_finished.erase(job);
-    }
 
 private:
-    void serve()
-    {
-        for (;;) {
-            BookJob *job = nullptr;
-            {
-                std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [this] { return m_closing || !m_queue.empty(); });
-                if (m_queue.empty())
-                    return;
-                job = m_queue.front();
-                m_queue.pop_front();
-            }
-            m_work(*job);
-            {
-                const std::lock_guard lock(m_mutex);
-                m_finished.insert(job);
-            }
-            m_done.notify_all();
-        }
-    }
-
-    std::function<void(BookJob &)> m_work;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_done;
-    std::deque<BookJob *> m_queue;
-    std::set<BookJob *> m_finished;
-    bool m_closing = false;
-    std::vector<std::thread> m_threads;
+    std::function<void(BookJob &)> m_publish;
 };
 
 /// One regeneration run.
@@ -290,8 +156,7 @@ RegenerateShelfResult Regeneration::run()
         1, m_args.threads > 0 ? m_args.threads : QThread::idealThreadCount());
     const qsizetype inFlight = 2 * threads - 1;
     std::vector<std::unique_ptr<BookJob>> jobs(std::size_t(books.size()));
-    BookWorkers workers(std::min<int>(threads, int(books.size())),
-                        [this](BookJob &job) { publishBook(job); });
+    BookWorkers workers(std::max(1, std::min<int>(threads, int(books.size()))));
     qsizetype handedOut = 0;
     bool cancelled = false;
     for (qsizetype next = 0; next < handedOut || (!cancelled && next < books.size()); ++next) {
@@ -308,11 +173,7 @@ RegenerateShelfResult Regeneration::run()
         if (m_progress)
             m_progress->setStatus(m_app.GetLangText(QStringLiteral("3135")) + QLatin1Char(' ') +
                                   FileSys::lastComponent(job->folder));
-        // The progress window's Cancel stays clickable while the book is
-        // worked on.
-        while (!workers.waitFor(job, std::chrono::milliseconds(20)))
-            QCoreApplication::processEvents();
-        workers.forget(job);
+        workers.wait(job);
         if (finishBook(*job))
             ++result.booksDone;
         else
@@ -365,9 +226,9 @@ QString Regeneration::shelfOf(const QString &folder) const
 /// themselves and keep the window answering).
 std::unique_ptr<BookJob> Regeneration::prepareBook(const QString &folder)
 {
-    auto job = std::make_unique<BookJob>();
+    auto job = std::make_unique<BookJob>([this](BookJob &book) { publishBook(book); });
     job->folder = folder;
-    copyBookState(m_app, job->app);
+    CopyBookState(m_app, job->app);
     job->app.reporter = &job->messages;
     job->book = std::make_unique<clsLab>(job->app, &m_templates.options());
     clsLab &book = *job->book;
@@ -437,8 +298,7 @@ void Regeneration::publishBook(BookJob &job)
 /// work showed, and its PDF.
 bool Regeneration::finishBook(BookJob &job)
 {
-    for (const auto &[text, kind] : std::as_const(job.messages.messages))
-        m_app.reporter->show(text, kind);
+    job.messages.replay(*m_app.reporter);
     if (!job.prepared || !job.read)
         return false;
     // The worker is done with the book: from here it shows what it has to
