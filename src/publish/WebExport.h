@@ -26,6 +26,8 @@ struct WebExportArgs {
     bool exportOption = true;
     /// The export window's status line, bar and buttons; none shows nothing.
     IProgressWindow *progress = nullptr;
+    /// How many books are exported at once; 0 takes one per core.
+    int threads = 0;
 };
 
 /// What a web export did.
@@ -60,7 +62,9 @@ QString MirroredName(const QString &shelfFolder, const QString &folder);
 /// export's table of contents with its pages. Runs as the program's one
 /// long operation; the cancel flag is read between books, and a cancelled
 /// export stops after the book it was on without writing the table of
-/// contents. Every book of the tree is visited; a book that fails is
+/// contents. Several books are exported at once (`threads`), each with its
+/// own documents and files, and finished in the order of the walk; a
+/// cancel lets the books already begun end whole and begins no other. Every book of the tree is visited; a book that fails is
 /// counted, its failure shown, and the next one taken.
 WebExportResult convertToWebLong(AppState &app, const WebExportArgs &args);
 
