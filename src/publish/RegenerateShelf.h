@@ -60,15 +60,23 @@ QStringList ShelfBookFolders(const QString &shelf, int bookDepth = 4);
 /// cleared at the start and read after each book, so a cancelled run ends
 /// between two books and leaves no book half-written.
 ///
+/// Several books are published at once (`threads`), each on a thread of its
+/// own with its own copy of the program state, documents and files; they
+/// are finished on the main thread one by one in the order of the walk
+/// (their messages shown, the bar moved, the cancel flag read), and a
+/// cancel lets the books already begun end whole and begins no other.
+///
 /// Per book: its folder fields from the folder, its pictures and
-/// thumbnails made again when `RegenPictures` is set, its book file read,
-/// the book published (`WriteLab2`); a book with a `final` folder gets its
-/// final copy (`CopyFinal`) published too; its PDF through `makeBookPdf`
-/// when `MakePDFs` is set (the shelf option `bookPDFs` true sets it); its
-/// PNG pictures copied into `highres/` when the shelf keeps full-size
-/// pictures. A book that fails is counted and the walk goes on with the
-/// next; a book whose file cannot be read is not written at all. The page
-/// templates are compiled once for the whole run.
+/// thumbnails made again when `RegenPictures` is set (on the main thread,
+/// on all cores), its book file read, the book published (`WriteLab2`); a
+/// book with a `final` folder gets its final copy (`CopyFinal`) published
+/// too; its PNG pictures copied into `highres/` when the shelf keeps
+/// full-size pictures; its PDF through `makeBookPdf` when `MakePDFs` is set
+/// (the shelf option `bookPDFs` true sets it), on the main thread when the
+/// book is finished. A book that fails is counted and the walk goes on with
+/// the next; a book whose file cannot be read is not written at all. The
+/// page templates are compiled once for the whole run and the shelves'
+/// options files read once.
 ///
 /// At the end the progress window says how the run went and waits for
 /// OK; a cancelled run closes it.
