@@ -4,9 +4,15 @@
 // shelf from its book files (RegenerateShelf: no pictures, no PDFs), then
 // prints the
 // seconds per 1,000 pages and the peak memory. With --xsltproc it also
-// times xsltproc running the same templates over the same files, one
-// process per template and source. The published shelf stays in the
-// folder. It is no test and asserts nothing.
+// times xsltproc running the same templates over the same files: one
+// process per template and source, and the fair reference, one process
+// per book template over all the shelf's book files (each template
+// compiled once, as the regeneration does), and prints the regeneration's
+// ratio to both. With --runs N the regeneration and the compile-once
+// xsltproc run N times, one after the other, and the medians are taken.
+// --threads N publishes N books at once (default: one per core).
+// The published shelf stays in the folder. It is no test and asserts
+// nothing.
 //
 // With --thumbnails it then gives every page a full-size picture
 // (1600 x 1000) and regenerates the shelf with its pictures and
@@ -16,7 +22,8 @@
 // at a time, then as many at a time as the machine has cores.
 //
 //   qfm_bench_publish [--books N] [--pages M] --out DIR [--xsltproc]
-//                     [--thumbnails] [--program PROGRAM_FOLDER]
+//                     [--runs N] [--threads N] [--thumbnails]
+//                     [--program PROGRAM_FOLDER]
 //
 // The program folder (templates and language files) is the build's "bin"
 // folder beside the benchmark's own, or the benchmark's own folder; --program
@@ -41,6 +48,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -84,6 +93,8 @@ struct Options {
     QString program;
     bool xsltproc = false;
     bool thumbnails = false;
+    int runs = 1;
+    int threads = 0;
 };
 
 /// The program folder of the build this benchmark came with: "bin" beside
@@ -125,11 +136,16 @@ Options parse(const QStringList &args)
             options.program = value();
         else if (arg == QLatin1String("--xsltproc"))
             options.xsltproc = true;
+        else if (arg == QLatin1String("--runs"))
+            options.runs = value().toInt(&ok);
+        else if (arg == QLatin1String("--threads"))
+            options.threads = value().toInt(&ok);
         else if (arg == QLatin1String("--thumbnails"))
             options.thumbnails = true;
         else
             fail(QStringLiteral("unknown argument %1\nusage: qfm_bench_publish [--books N] "
-                                "[--pages M] --out DIR [--xsltproc] [--thumbnails] [--program FOLDER]")
+                                "[--pages M] --out DIR [--xsltproc] [--runs N] [--threads N] [--thumbnails] "
+                                "[--program FOLDER]")
                      .arg(arg));
         if (!ok)
             fail(arg + QStringLiteral(" needs a number"));
@@ -139,6 +155,8 @@ Options parse(const QStringList &args)
     // Page numbers of a book are 16-bit on disk and in the page names.
     if (options.books < 1 || options.pages < 1 || options.pages > 999)
         fail(QStringLiteral("--books must be at least 1 and --pages from 1 to 999"));
+    if (options.runs < 1)
+        fail(QStringLiteral("--runs must be at least 1"));
     return options;
 }
 
@@ -273,6 +291,46 @@ int runXsltproc(const QString &xsltproc, const AppState &app, const QString &she
                          qPrintable(source));
     }
     return runs;
+}
+
+/// Runs xsltproc once per template of `prefix`, each over all `sources`
+/// (xsltproc compiles the template once and transforms the files one after
+/// the other); the results go to one file per template in `outFolder`.
+/// Returns the number of processes.
+int runXsltprocOverAll(const QString &xsltproc, const AppState &app, const QString &shelf,
+                       const QString &prefix, const QStringList &sources,
+                       const QString &outFolder)
+{
+    int runs = 0;
+    for (const QString &name : FileSys::fileNames(shelf, {prefix + QStringLiteral("*.xsl")})) {
+        QStringList args = xsltprocParameters(app, name.contains(QLatin1String("slideshow")));
+        args << QStringLiteral("--nonet") << FileSys::join(shelf, name) << sources;
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.setStandardOutputFile(
+            FileSys::join(outFolder, QStringLiteral("all%1.out").arg(++runs)));
+        process.start(xsltproc, args);
+        if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
+            process.exitCode() != 0)
+            std::fprintf(stderr, "xsltproc failed on %s over all books\n", qPrintable(name));
+    }
+    return runs;
+}
+
+/// User and system time of the whole process so far, all threads.
+qint64 processCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval &t) { return qint64(t.tv_sec) * 1000 + t.tv_usec / 1000; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+qint64 median(std::vector<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 /// Full-size copies for every page of every book; returns their paths.
@@ -416,22 +474,52 @@ int main(int argc, char **argv)
         fail(toc.files.message());
 
     // Regeneration reads every book back and publishes it again with the
-    // templates compiled once for the run.
-    timer.restart();
+    // templates compiled once for the run. With --xsltproc each run is
+    // followed by the compile-once reference, so that both see the same
+    // state of the machine.
+    const QString xsltproc =
+        options.xsltproc ? QStandardPaths::findExecutable(QStringLiteral("xsltproc")) : QString();
+    if (options.xsltproc && xsltproc.isEmpty())
+        fail(QStringLiteral("xsltproc is not installed (Debian package xsltproc)"));
+    QStringList bookFiles;
+    for (int n = 0; n < options.books; ++n) {
+        clsLab book(app);
+        placeBook(book, shelf, n);
+        bookFiles.append(book.labPath() + QStringLiteral("qframe.xml"));
+    }
+    QTemporaryDir xsltprocOut;
     RegenerateShelfArgs regeneration;
     regeneration.folder = shelf;
     regeneration.name = fields.bookshelfName;
-    const RegenerateShelfResult regenerated = RegenerateShelf(app, regeneration);
-    const qint64 regenerateMs = timer.elapsed();
-    if (!regenerated.ran || regenerated.booksDone != options.books)
-        fail(QStringLiteral("the regeneration did %1 of %2 books")
-                 .arg(regenerated.booksDone)
-                 .arg(options.books));
+    regeneration.threads = options.threads;
+    std::vector<qint64> regenerateRuns;
+    std::vector<qint64> compiledOnceRuns;
+    std::vector<qint64> regenerateCpuRuns;
+    for (int run = 0; run < options.runs; ++run) {
+        const qint64 cpuBefore = processCpuMs();
+        timer.restart();
+        const RegenerateShelfResult regenerated = RegenerateShelf(app, regeneration);
+        regenerateRuns.push_back(timer.elapsed());
+        regenerateCpuRuns.push_back(processCpuMs() - cpuBefore);
+        if (!regenerated.ran || regenerated.booksDone != options.books)
+            fail(QStringLiteral("the regeneration did %1 of %2 books")
+                     .arg(regenerated.booksDone)
+                     .arg(options.books));
+        if (options.xsltproc) {
+            timer.restart();
+            (void)runXsltprocOverAll(xsltproc, app, shelf, QStringLiteral("qfx_"), bookFiles,
+                                     xsltprocOut.path());
+            compiledOnceRuns.push_back(timer.elapsed());
+        }
+    }
+    const qint64 regenerateMs = median(regenerateRuns);
 
     report("publish books (WriteLab2)", publishMs, pages);
     report("table of contents (MakeXMLTOC)", tocMs, pages);
     report("total", publishMs + tocMs, pages);
-    report("regenerate shelf (RegenerateShelf)", regenerateMs, pages);
+    report(options.runs > 1 ? "regenerate shelf, median" : "regenerate shelf (RegenerateShelf)",
+           regenerateMs, pages);
+    report("  processor time, all threads", median(regenerateCpuRuns), pages);
     std::printf("messages shown: %d\n", reporter.count);
     std::printf("peak memory (VmHWM): %ld kB\n", peakRssKb());
 
@@ -471,18 +559,11 @@ int main(int argc, char **argv)
     }
 
     if (options.xsltproc) {
-        const QString xsltproc = QStandardPaths::findExecutable(QStringLiteral("xsltproc"));
-        if (xsltproc.isEmpty())
-            fail(QStringLiteral("xsltproc is not installed (Debian package xsltproc)"));
         QTemporaryDir out;
         int runs = 0;
         timer.restart();
-        for (int n = 0; n < options.books; ++n) {
-            clsLab book(app);
-            placeBook(book, shelf, n);
-            runs += runXsltproc(xsltproc, app, shelf, QStringLiteral("qfx_"),
-                                book.labPath() + QStringLiteral("qframe.xml"), out.path());
-        }
+        for (const QString &source : std::as_const(bookFiles))
+            runs += runXsltproc(xsltproc, app, shelf, QStringLiteral("qfx_"), source, out.path());
         const qint64 booksMs = timer.elapsed();
         timer.restart();
         runs += runXsltproc(xsltproc, app, shelf, QStringLiteral("toc_"),
@@ -490,12 +571,21 @@ int main(int argc, char **argv)
         runs += runXsltproc(xsltproc, app, shelf, QStringLiteral("opt_"),
                             shelf + QStringLiteral("options.xml"), out.path());
         const qint64 shelfMs = timer.elapsed();
+        const qint64 compiledOnceMs = median(compiledOnceRuns);
+        const int templates =
+            int(FileSys::fileNames(shelf, {QStringLiteral("qfx_*.xsl")}).size());
         std::printf("xsltproc, %d runs (one process each, results not split into pages):\n", runs);
         report("  book templates", booksMs, pages);
-        std::printf("regeneration / xsltproc book templates: %.2f\n",
-                    booksMs > 0 ? double(regenerateMs) / double(booksMs) : 0.0);
         report("  shelf templates", shelfMs, pages);
         report("  total", booksMs + shelfMs, pages);
+        std::printf("xsltproc, one process per book template over all %d books (%d processes, "
+                    "each template compiled once%s):\n",
+                    options.books, templates, options.runs > 1 ? ", median" : "");
+        report("  book templates", compiledOnceMs, pages);
+        std::printf("regeneration / xsltproc book templates, one process per book: %.2f\n",
+                    booksMs > 0 ? double(regenerateMs) / double(booksMs) : 0.0);
+        std::printf("regeneration / xsltproc book templates, compiled once: %.2f\n",
+                    compiledOnceMs > 0 ? double(regenerateMs) / double(compiledOnceMs) : 0.0);
     }
     return 0;
 }

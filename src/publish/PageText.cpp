@@ -89,7 +89,61 @@ bool setRootCopy(XmlDocument &page, const XmlElement &element)
     return true;
 }
 
+namespace {
+
+/// Gives the moved node and its attributes the namespaces in scope in the
+/// tree they now stand in, declaring on `top` those the tree lacks, as a
+/// copy of the node would.
+void settleNamespaces(xmlDocPtr doc, xmlNodePtr top, xmlNodePtr node)
+{
+    const auto settle = [&](xmlNsPtr ns) -> xmlNsPtr {
+        if (!ns)
+            return nullptr;
+        if (xmlNsPtr found = xmlSearchNs(doc, node, ns->prefix))
+            return found;
+        return xmlNewNs(top, ns->href, ns->prefix);
+    };
+    node->ns = settle(node->ns);
+    for (xmlAttrPtr attribute = node->properties; attribute; attribute = attribute->next)
+        attribute->ns = settle(attribute->ns);
+    for (xmlNodePtr child = node->children; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE)
+            settleNamespaces(doc, top, child);
+    }
+}
+
+} // namespace
+
+bool takeAsRoot(XmlDocument &page, XmlDocument &from, const XmlElement &element)
+{
+    xmlDocPtr target = page.handle();
+    xmlDocPtr source = from.handle();
+    xmlNodePtr node = element.handle();
+    if (!target || !source || !node || node->doc != source || node->type != XML_ELEMENT_NODE ||
+        xmlDocGetRootElement(target))
+        return false;
+    // Names in the tree may belong to the source's dictionary; the page
+    // must free them as the source would.
+    if (target->dict != source->dict) {
+        if (target->dict)
+            return false;
+        if (source->dict) {
+            target->dict = source->dict;
+            xmlDictReference(target->dict);
+        }
+    }
+    xmlUnlinkNode(node);
+    xmlDocSetRootElement(target, node);
+    settleNamespaces(target, node, node);
+    return true;
+}
+
 QString htmlText(XmlDocument &page)
+{
+    return QString::fromUtf8(htmlBytes(page));
+}
+
+QByteArray htmlBytes(XmlDocument &page)
 {
     xmlDocPtr doc = page.handle();
     if (!doc || page.root().isNull())
@@ -102,15 +156,17 @@ QString htmlText(XmlDocument &page)
     if (!buffer)
         return {};
     htmlDocContentDumpFormatOutput(buffer, doc, nullptr, 0);
-    const QByteArray bytes(reinterpret_cast<const char *>(xmlOutputBufferGetContent(buffer)),
-                           qsizetype(xmlOutputBufferGetSize(buffer)));
+    const bool doctype =
+        !doc->intSubset &&
+        page.root().name().compare(QLatin1String("html"), Qt::CaseInsensitive) == 0;
+    QByteArray bytes;
+    const qsizetype size = qsizetype(xmlOutputBufferGetSize(buffer));
+    bytes.reserve(size + 16);
+    if (doctype)
+        bytes.append("<!DOCTYPE html>\n");
+    bytes.append(reinterpret_cast<const char *>(xmlOutputBufferGetContent(buffer)), size);
     xmlOutputBufferClose(buffer);
-
-    QString text = QString::fromUtf8(bytes);
-    if (!doc->intSubset &&
-        page.root().name().compare(QLatin1String("html"), Qt::CaseInsensitive) == 0)
-        text.prepend(QStringLiteral("<!DOCTYPE html>\n"));
-    return text;
+    return bytes;
 }
 
 QString xmlText(const XmlDocument &page, bool withDeclaration)

@@ -20,12 +20,20 @@ XmlNode firstContentChild(const XmlElement &element);
 /// False when there is nothing to copy.
 bool setRootCopy(XmlDocument &page, const XmlElement &element);
 
+/// Makes `element`, a node of `from`, the root of the empty document `page`
+/// by moving it out of `from`: the page holds what a deep copy would
+/// (namespaces declared outside it are declared on its root), without
+/// copying the tree. False when there is nothing to move or the documents
+/// cannot share their names; `from` is then unchanged.
+bool takeAsRoot(XmlDocument &page, XmlDocument &from, const XmlElement &element);
 /// The document as an HTML page, written by the HTML serialiser (void
 /// elements without end tags, never `<script/>`), in UTF-8. The page is
 /// written as UTF-8, so its head is made to say so (an existing charset
 /// declaration is set to UTF-8, a missing one added), and a page without a
 /// document type gets the HTML one.
 QString htmlText(XmlDocument &page);
+/// The same page as UTF-8 bytes.
+QByteArray htmlBytes(XmlDocument &page);
 
 /// The document as XML text, with the UTF-8 declaration when asked for.
 QString xmlText(const XmlDocument &page, bool withDeclaration);

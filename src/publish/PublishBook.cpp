@@ -30,11 +30,12 @@ QString escapedAttribute(const QString &value)
 
 /// The feedback form of the book, or an empty text when the shelf shows
 /// none.
-Status feedbackText(const clsLab &book, QString &feedback)
+Status feedbackText(const clsLab &book, const ShelfOptionsSnapshot *options, QString &feedback)
 {
     feedback.clear();
     const QString shelf = book.TopDir;
-    const ShelfOptionValue option = GetShelfOption(shelf, QStringLiteral("feedback"));
+    const ShelfOptionValue option = options ? options->value(shelf, QStringLiteral("feedback"))
+                                            : GetShelfOption(shelf, QStringLiteral("feedback"));
     const std::optional<bool> wanted = option.toBool();
     if (!wanted)
         return Status::failure(QStringLiteral("The bookshelf option feedback holds \"%1\", which "
@@ -48,7 +49,9 @@ Status feedbackText(const clsLab &book, QString &feedback)
     if (Status read = CharsetConverter::readTextFile(form, formText); !read)
         return read;
     const FeedbackFormValues values{
-        ShelfOptionsReader().GetShelfOption(shelf, QStringLiteral("bookshelfName")), book.LabType,
+        options ? options->GetShelfOption(shelf, QStringLiteral("bookshelfName"))
+                : ShelfOptionsReader().GetShelfOption(shelf, QStringLiteral("bookshelfName")),
+        book.LabType,
         book.LabCategory, book.LabName};
     feedback = FeedbackFormText(formText, values);
     return Status::success();
@@ -94,7 +97,7 @@ Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates)
         return fail(copied);
 
     QString feedback;
-    if (Status prepared = feedbackText(book, feedback); !prepared)
+    if (Status prepared = feedbackText(book, templates ? &templates->options() : nullptr, feedback); !prepared)
         return fail(prepared);
 
     const bool final = book.Version == kFinal;

@@ -5,14 +5,23 @@
 #include "core/Procedures.h"
 #include "platform/base/WebAddress.h"
 #include "platform/fs/FileSys.h"
+#include "publish/BookWorkers.h"
 #include "publish/IProgressWindow.h"
 #include "publish/PublishBook.h"
 #include "publish/ShelfOptions.h"
 #include "publish/ShelfOptionsReader.h"
 #include "publish/XSLTTransform.h"
 
+#include "platform/xslt/XsltTransform.h"
+#include "publish/CopyTemplateFiles.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace qfm {
 
@@ -48,6 +57,28 @@ bool sameFolder(const QString &a, const QString &b)
     return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
 }
 
+/// One book of the run. The main thread sets it up and takes its results
+/// in the order of the walk; in between, one worker thread publishes it.
+/// The book works on its own copy of the program state, so that the books
+/// on different threads share nothing they change.
+struct BookJob : BookTask {
+    explicit BookJob(std::function<void(BookJob &)> publish) : m_publish(std::move(publish)) {}
+    void work() override { m_publish(*this); }
+
+    QString folder;
+    AppState app;
+    BookMessages messages;
+    std::unique_ptr<clsLab> book;
+    /// The main thread's steps went well; the worker's step runs.
+    bool prepared = false;
+    /// The worker read the book file.
+    bool read = false;
+    bool ok = false;
+
+private:
+    std::function<void(BookJob &)> m_publish;
+};
+
 /// One regeneration run.
 class Regeneration {
 public:
@@ -56,18 +87,17 @@ public:
     RegenerateShelfResult run();
 
 private:
-    bool regenerateBook(const QString &folder);
+    std::unique_ptr<BookJob> prepareBook(const QString &folder);
+    void publishBook(BookJob &job);
+    bool finishBook(BookJob &job);
+    QString shelfOf(const QString &folder) const;
     void step();
-    void showFailure(const Status &status)
-    {
-        m_app.reporter->show(QStringLiteral("Error in Convert: ") + status.message(), Kind::Error);
-    }
 
     AppState &m_app;
     const RegenerateShelfArgs &m_args;
     IProgressWindow *m_progress = nullptr;
     TemplateCache m_templates;
-    const ShelfOptionsReader m_shelfOptions;
+    QStringList m_shelvesGiven;
 };
 
 RegenerateShelfResult Regeneration::run()
@@ -116,19 +146,49 @@ RegenerateShelfResult Regeneration::run()
     if (m_progress && !books.isEmpty())
         m_progress->setMaximum(int(books.size()));
 
-    for (const QString &book : books) {
-        if (regenerateBook(book))
+    // Books are independent of one another, so several are published at
+    // once; they are finished here one by one in the order of the walk, so
+    // that messages, the bar and a cancel come as they would one at a
+    // time. A cancel stops handing out books; those already being worked
+    // on are finished whole.
+    XsltTransform::initialise();
+    const int threads = std::max(
+        1, m_args.threads > 0 ? m_args.threads : QThread::idealThreadCount());
+    const qsizetype inFlight = 2 * threads - 1;
+    std::vector<std::unique_ptr<BookJob>> jobs(std::size_t(books.size()));
+    BookWorkers workers(std::max(1, std::min<int>(threads, int(books.size()))));
+    qsizetype handedOut = 0;
+    bool cancelled = false;
+    for (qsizetype next = 0; next < handedOut || (!cancelled && next < books.size()); ++next) {
+        while (!cancelled && handedOut < books.size() && handedOut - next < inFlight) {
+            std::unique_ptr<BookJob> &job = jobs[std::size_t(handedOut)];
+            job = prepareBook(books.at(handedOut));
+            if (job->prepared)
+                workers.submit(job.get());
+            else
+                workers.markFinished(job.get());
+            ++handedOut;
+        }
+        BookJob *job = jobs[std::size_t(next)].get();
+        if (m_progress)
+            m_progress->setStatus(m_app.GetLangText(QStringLiteral("3135")) + QLatin1Char(' ') +
+                                  FileSys::lastComponent(job->folder));
+        workers.wait(job);
+        if (finishBook(*job))
             ++result.booksDone;
         else
             ++result.booksFailed;
+        jobs[std::size_t(next)].reset();
         step();
         QCoreApplication::processEvents();
-        if (m_app.cancel.CancelFlag()) {
-            result.cancelled = true;
-            if (m_progress)
-                m_progress->closeProgress();
-            return result;
-        }
+        if (m_app.cancel.CancelFlag())
+            cancelled = true;
+    }
+    if (cancelled) {
+        result.cancelled = true;
+        if (m_progress)
+            m_progress->closeProgress();
+        return result;
     }
 
     if (m_progress) {
@@ -148,57 +208,106 @@ void Regeneration::step()
         m_progress->setValue(m_progress->value() + 1);
 }
 
-bool Regeneration::regenerateBook(const QString &folder)
+/// The shelf that holds the book: the run's folder, or for a template
+/// library (books a level deeper) the template's folder below it. Below
+/// its shelf a book may itself be called "final".
+QString Regeneration::shelfOf(const QString &folder) const
 {
-    clsLab book(m_app, &m_shelfOptions);
-    if (m_progress)
-        m_progress->setStatus(m_app.GetLangText(QStringLiteral("3135")) + QLatin1Char(' ') +
-                              FileSys::lastComponent(folder));
-    // The shelf that holds the book: the run's folder, or for a template
-    // library (books a level deeper) the template's folder below it. Below
-    // its shelf a book may itself be called "final".
     QString shelf = m_args.folder;
     const QStringList below =
         FileSys::components(folder).mid(FileSys::components(m_args.folder).size());
     for (qsizetype level = 0; level < m_args.bookDepth - 4 && level < below.size(); ++level)
         shelf = FileSys::join(shelf, below.at(level));
+    return shelf;
+}
+
+/// The book's steps that stay on the main thread: its folder fields, and
+/// its pictures when they are made again (which spread over the cores
+/// themselves and keep the window answering).
+std::unique_ptr<BookJob> Regeneration::prepareBook(const QString &folder)
+{
+    auto job = std::make_unique<BookJob>([this](BookJob &book) { publishBook(book); });
+    job->folder = folder;
+    CopyBookState(m_app, job->app);
+    job->app.reporter = &job->messages;
+    job->book = std::make_unique<clsLab>(job->app, &m_templates.options());
+    clsLab &book = *job->book;
+    const auto failed = [&job](const Status &status) -> std::unique_ptr<BookJob> {
+        job->messages.show(QStringLiteral("Error in Convert: ") + status.message(), Kind::Error);
+        return std::move(job);
+    };
+
+    const QString shelf = shelfOf(folder);
     QString path = folder;
     if (!book.SetLabelsByTag(path, shelf))
-        return false;
+        return job;
     // Only "Books" and "Labs" format folders name the book's folder again;
     // anything else would be published somewhere else.
-    if (!sameFolder(book.labPath(), folder)) {
-        showFailure(Status::failure(
+    if (!sameFolder(book.labPath(), folder))
+        return failed(Status::failure(
             QStringLiteral("%1 lies in a format folder other than Books or Labs.").arg(folder)));
-        return false;
-    }
     if (m_app.RegenPictures) {
-        if (const Status pictures = book.regenResizePics(); !pictures) {
-            showFailure(pictures);
-            return false;
-        }
+        const Status pictures = book.regenResizePics();
+        // The picture limits it set stay with the program, as they would
+        // one book at a time.
+        m_app.VidDisplay.maxWidth = job->app.VidDisplay.maxWidth;
+        if (!pictures)
+            return failed(pictures);
     }
-    // A book file that does not read is never written over with an empty
-    // book; its message has been shown.
-    if (!book.ReadLab())
-        return false;
-    QCoreApplication::processEvents();
+    // A shelf gets its templates once, here, rather than from the first
+    // books at the same time; a failure is the books' to report.
+    if (!m_shelvesGiven.contains(book.TopDir)) {
+        m_shelvesGiven.append(book.TopDir);
+        (void)CopyTemplateFiles(m_app, book.TopDir);
+    }
+    // Nothing of the worker's may reach the windows.
+    job->app.MainForm = nullptr;
+    job->prepared = true;
+    return job;
+}
 
-    bool ok = WriteLab2(m_app, book, &m_templates).ok();
-    if (QFileInfo(FileSys::resolveName(folder, QStringLiteral("final"))).isDir()) {
-        if (CopyFinal(m_app, book)) {
+/// The book's steps on a worker thread: everything that writes the book.
+void Regeneration::publishBook(BookJob &job)
+{
+    AppState &app = job.app;
+    clsLab &book = *job.book;
+    // A book file that does not read is never written over with an empty
+    // book; its message has been kept.
+    if (!book.ReadLab())
+        return;
+    job.read = true;
+    bool ok = WriteLab2(app, book, &m_templates).ok();
+    if (QFileInfo(FileSys::resolveName(job.folder, QStringLiteral("final"))).isDir()) {
+        if (CopyFinal(app, book)) {
             book.Version = QStringLiteral("final");
-            ok = WriteLab2(m_app, book, &m_templates).ok() && ok;
+            ok = WriteLab2(app, book, &m_templates).ok() && ok;
         } else {
             ok = false;
         }
     }
-    if (m_app.MakePDFs && m_args.makeBookPdf)
-        ok = m_args.makeBookPdf(book).ok() && ok;
-    if (const Status copied = CopyHighresPictures(book.TopDir, book.labPath()); !copied) {
-        showFailure(copied);
+    if (const Status copied =
+            CopyHighresPictures(book.TopDir, book.labPath(), &m_templates.options());
+        !copied) {
+        job.messages.show(QStringLiteral("Error in Convert: ") + copied.message(), Kind::Error);
         ok = false;
     }
+    job.ok = ok;
+}
+
+/// The book's end on the main thread, in the order of the walk: what its
+/// work showed, and its PDF.
+bool Regeneration::finishBook(BookJob &job)
+{
+    job.messages.replay(*m_app.reporter);
+    if (!job.prepared || !job.read)
+        return false;
+    // The worker is done with the book: from here it shows what it has to
+    // say itself.
+    job.app.reporter = m_app.reporter;
+    job.app.MainForm = m_app.MainForm;
+    bool ok = job.ok;
+    if (m_app.MakePDFs && m_args.makeBookPdf)
+        ok = m_args.makeBookPdf(*job.book).ok() && ok;
     return ok;
 }
 
@@ -217,9 +326,12 @@ RegenerateShelfResult RegenerateShelf(AppState &app, const RegenerateShelfArgs &
     return Regeneration(app, args).run();
 }
 
-Status CopyHighresPictures(const QString &shelfFolder, const QString &bookFolder)
+Status CopyHighresPictures(const QString &shelfFolder, const QString &bookFolder,
+                           const ShelfOptionsSnapshot *options)
 {
-    const ShelfOptionValue option = GetShelfOption(shelfFolder, QStringLiteral("saveHighRes"));
+    const ShelfOptionValue option =
+        options ? options->value(shelfFolder, QStringLiteral("saveHighRes"))
+                : GetShelfOption(shelfFolder, QStringLiteral("saveHighRes"));
     const std::optional<bool> keep = option.toBool();
     if (!keep)
         return Status::failure(QStringLiteral("The bookshelf option saveHighRes holds \"%1\", which "

@@ -12,6 +12,7 @@ namespace qfm {
 struct AppState;
 class clsLab;
 class IProgressWindow;
+class ShelfOptionsSnapshot;
 class TemplateCache;
 
 /// What one shelf regeneration works on.
@@ -28,6 +29,8 @@ struct RegenerateShelfArgs {
     /// How far below `folder` the book folders lie: 4 on a shelf, 5 in the
     /// template library, whose subfolders are small shelves.
     int bookDepth = 4;
+    /// How many books are published at once; 0 takes one per core.
+    int threads = 0;
 };
 
 /// What a regeneration did.
@@ -57,15 +60,23 @@ QStringList ShelfBookFolders(const QString &shelf, int bookDepth = 4);
 /// cleared at the start and read after each book, so a cancelled run ends
 /// between two books and leaves no book half-written.
 ///
+/// Several books are published at once (`threads`), each on a thread of its
+/// own with its own copy of the program state, documents and files; they
+/// are finished on the main thread one by one in the order of the walk
+/// (their messages shown, the bar moved, the cancel flag read), and a
+/// cancel lets the books already begun end whole and begins no other.
+///
 /// Per book: its folder fields from the folder, its pictures and
-/// thumbnails made again when `RegenPictures` is set, its book file read,
-/// the book published (`WriteLab2`); a book with a `final` folder gets its
-/// final copy (`CopyFinal`) published too; its PDF through `makeBookPdf`
-/// when `MakePDFs` is set (the shelf option `bookPDFs` true sets it); its
-/// PNG pictures copied into `highres/` when the shelf keeps full-size
-/// pictures. A book that fails is counted and the walk goes on with the
-/// next; a book whose file cannot be read is not written at all. The page
-/// templates are compiled once for the whole run.
+/// thumbnails made again when `RegenPictures` is set (on the main thread,
+/// on all cores), its book file read, the book published (`WriteLab2`); a
+/// book with a `final` folder gets its final copy (`CopyFinal`) published
+/// too; its PNG pictures copied into `highres/` when the shelf keeps
+/// full-size pictures; its PDF through `makeBookPdf` when `MakePDFs` is set
+/// (the shelf option `bookPDFs` true sets it), on the main thread when the
+/// book is finished. A book that fails is counted and the walk goes on with
+/// the next; a book whose file cannot be read is not written at all. The
+/// page templates are compiled once for the whole run and the shelves'
+/// options files read once.
 ///
 /// At the end the progress window says how the run went and waits for
 /// OK; a cancelled run closes it.
@@ -73,7 +84,9 @@ RegenerateShelfResult RegenerateShelf(AppState &app, const RegenerateShelfArgs &
 
 /// Copies a book's PNG pictures that `highres/` lacks into it, creating
 /// the folder, when the shelf option `saveHighRes` is true. Fails on an
-/// option that is no truth value and on a copy that fails.
-Status CopyHighresPictures(const QString &shelfFolder, const QString &bookFolder);
+/// option that is no truth value and on a copy that fails. `options`, when
+/// given, answers for the shelf's options file.
+Status CopyHighresPictures(const QString &shelfFolder, const QString &bookFolder,
+                           const ShelfOptionsSnapshot *options = nullptr);
 
 } // namespace qfm

@@ -134,11 +134,10 @@ Status WriteShelfOptions(AppState &app, const QString &folder, const ShelfOption
     return doc.save(path, XmlDocument::Declaration::VersionOnly);
 }
 
-ShelfOptionValue GetShelfOption(const QString &folder, const QString &key)
+namespace {
+
+ShelfOptionValue optionOf(const XmlDocument &doc, const QString &key)
 {
-    XmlDocument doc;
-    if (key.isEmpty() || !loadOptions(optionsFilePath(folder), doc))
-        return ShelfOptionValue::truth(false);
     const XmlElement element = doc.root().firstChildElement(key);
     if (element.isNull())
         return ShelfOptionValue::truth(false);
@@ -148,6 +147,66 @@ ShelfOptionValue GetShelfOption(const QString &folder, const QString &key)
     if (text.isEmpty() || text == QLatin1String("False"))
         return ShelfOptionValue::truth(false);
     return ShelfOptionValue::text(text);
+}
+
+} // namespace
+
+ShelfOptionValue GetShelfOption(const QString &folder, const QString &key)
+{
+    XmlDocument doc;
+    if (key.isEmpty() || !loadOptions(optionsFilePath(folder), doc))
+        return ShelfOptionValue::truth(false);
+    return optionOf(doc, key);
+}
+
+struct ShelfOptionsSnapshot::Folder {
+    /// The file as it parsed, whatever its root; null when there is none.
+    std::shared_ptr<const XmlDocument> document;
+    /// The folder is a local one and its file an options document.
+    bool isOptions = false;
+};
+
+ShelfOptionsSnapshot::ShelfOptionsSnapshot() = default;
+ShelfOptionsSnapshot::~ShelfOptionsSnapshot() = default;
+
+std::shared_ptr<const ShelfOptionsSnapshot::Folder>
+ShelfOptionsSnapshot::folder(const QString &path) const
+{
+    const QMutexLocker lock(&m_mutex);
+    if (const auto found = m_folders.constFind(path); found != m_folders.constEnd())
+        return *found;
+    auto entry = std::make_shared<Folder>();
+    const QString file = optionsFilePath(path);
+    if (!file.isEmpty() && QFileInfo(file).isFile()) {
+        auto doc = std::make_shared<XmlDocument>();
+        if (doc->load(file)) {
+            entry->isOptions = doc->root().name() == kRoot;
+            entry->document = std::move(doc);
+        }
+    }
+    m_folders.insert(path, entry);
+    return entry;
+}
+
+ShelfOptionValue ShelfOptionsSnapshot::value(const QString &folder, const QString &key) const
+{
+    if (key.isEmpty())
+        return ShelfOptionValue::truth(false);
+    const std::shared_ptr<const Folder> entry = this->folder(folder);
+    if (!entry->isOptions)
+        return ShelfOptionValue::truth(false);
+    return optionOf(*entry->document, key);
+}
+
+QString ShelfOptionsSnapshot::GetShelfOption(const QString &folder, const QString &key) const
+{
+    const ShelfOptionValue option = value(folder, key);
+    return option.isFalse() ? QString() : option.toText();
+}
+
+std::shared_ptr<const XmlDocument> ShelfOptionsSnapshot::document(const QString &folder) const
+{
+    return this->folder(folder)->document;
 }
 
 bool SetShelfOption(const QString &folder, const QString &key, const QString &value,

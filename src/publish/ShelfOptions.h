@@ -1,11 +1,15 @@
 #pragma once
 
+#include "book/IShelfOptions.h"
 #include "platform/base/Status.h"
 #include "publish/ShelfOptionValue.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 namespace qfm {
 
@@ -56,6 +60,35 @@ Status WriteShelfOptions(AppState &app, const QString &folder, const ShelfOption
 /// key is missing, empty or "False"; True for "True"; any other text as it
 /// stands.
 ShelfOptionValue GetShelfOption(const QString &folder, const QString &key);
+
+class XmlDocument;
+
+/// The options files of the shelves one run over many books works on (a
+/// shelf regeneration), each read once: the first question about a folder
+/// reads its file, later ones are answered from it, so a file changed
+/// during the run is seen by the next run. Answers as `GetShelfOption` does;
+/// as the book model's view (`IShelfOptions`) as `ShelfOptionsReader` does.
+/// Safe to ask from several threads at once.
+class ShelfOptionsSnapshot : public IShelfOptions {
+public:
+    ShelfOptionsSnapshot();
+    ~ShelfOptionsSnapshot() override;
+    ShelfOptionsSnapshot(const ShelfOptionsSnapshot &) = delete;
+    ShelfOptionsSnapshot &operator=(const ShelfOptionsSnapshot &) = delete;
+
+    ShelfOptionValue value(const QString &folder, const QString &key) const;
+    QString GetShelfOption(const QString &folder, const QString &key) const override;
+    /// The folder's options file as a document whatever its root element;
+    /// null when the folder has none that parses.
+    std::shared_ptr<const XmlDocument> document(const QString &folder) const;
+
+private:
+    struct Folder;
+    std::shared_ptr<const Folder> folder(const QString &path) const;
+
+    mutable QMutex m_mutex;
+    mutable QHash<QString, std::shared_ptr<const Folder>> m_folders;
+};
 
 /// Sets one key of an existing `folder`/options.xml (appending the element
 /// when it is missing). Returns true when the file was written. Returns false

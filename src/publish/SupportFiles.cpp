@@ -30,6 +30,17 @@ QByteArray recodeUtf16(const QByteArray &bytes, QStringConverter::Encoding encod
     return encode(text);
 }
 
+/// Both are files with the same bytes.
+bool sameBytes(const QString &source, const QString &target)
+{
+    const QFileInfo info(target);
+    if (!info.isFile() || info.isSymLink() || info.size() != QFileInfo(source).size())
+        return false;
+    QByteArray one;
+    QByteArray other;
+    return FileSys::readFile(source, one) && FileSys::readFile(target, other) && one == other;
+}
+
 Status rewriteForFinal(const QString &path)
 {
     QByteArray bytes;
@@ -63,8 +74,12 @@ Status CopySupportFiles(const QString &shelfFolder, const QString &bookFolder, b
         if (!FileSys::isSafeComponent(bookName))
             continue;
         const QString target = FileSys::join(bookFolder, bookName);
-        if (Status copied = FileSys::copyFile(FileSys::join(shelfFolder, name), target, true);
-            !copied)
+        const QString source = FileSys::join(shelfFolder, name);
+        // A book that has the file as the shelf has it keeps it: copying it
+        // again would cost a sync for every book of a run.
+        if (!finalBook && sameBytes(source, target))
+            continue;
+        if (Status copied = FileSys::copyFile(source, target, true); !copied)
             return copied;
         if (finalBook && isTextFile(bookName)) {
             if (Status rewritten = rewriteForFinal(target); !rewritten)

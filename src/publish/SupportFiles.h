@@ -13,7 +13,8 @@ namespace qfm {
 /// folder deeper, so in its text files (by extension: htm, html, css, js,
 /// xml, xsl, txt, svg, json) every "../../../../" becomes "../../../../../";
 /// the files keep their encoding, and other files are never touched.
-/// Stops at the first file that cannot be copied or rewritten.
+/// Stops at the first file that cannot be copied or rewritten. A book's
+/// copy that holds the shelf's bytes already is left as it is.
 Status CopySupportFiles(const QString &shelfFolder, const QString &bookFolder, bool finalBook);
 
 /// The bytes of a text file with one relative path prefix replaced by

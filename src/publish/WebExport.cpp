@@ -8,6 +8,8 @@
 #include "platform/fs/FileSys.h"
 #include "platform/text/CharsetConverter.h"
 #include "platform/xml/XmlDocument.h"
+#include "platform/xslt/XsltTransform.h"
+#include "publish/BookWorkers.h"
 #include "publish/IProgressWindow.h"
 #include "publish/PageText.h"
 #include "publish/ShelfContents.h"
@@ -20,6 +22,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <deque>
+#include <memory>
 
 namespace qfm {
 
@@ -102,10 +107,34 @@ public:
 private:
     enum class Walk { Done, Cancelled, Failed };
 
+    /// One book between its start on the main thread and its end there;
+    /// in between a worker copies its files and makes its pages, with its
+    /// own copy of the program state.
+    struct ExportJob : BookTask {
+        explicit ExportJob(WebExportRun &exportRun) : run(exportRun) {}
+        void work() override;
+
+        WebExportRun &run;
+        AppState app;
+        BookMessages messages;
+        QString folder;
+        QString target;
+        QString pageFolder;
+        int number = 0;
+        /// The book has pages to export, and its contents entry was made.
+        bool counted = false;
+        bool generate = false;
+        bool ok = true;
+        /// A copy that failed, which ends the export.
+        Status failure;
+    };
+
     Status prepare();
     Status countBooks();
     Walk walk();
     Walk exportBook(const ExportNode &book, XmlElement format);
+    Walk finishBook();
+    Walk finishAll(Walk walked);
     Status bookContents(const QString &pageFolder, XmlElement qframe);
     Status copyBookFiles(const QString &pageFolder, const QString &target,
                          const QStringList &generated);
@@ -138,6 +167,8 @@ private:
     int m_bookNumber = 0;
     QString m_creditLine;
     QStringList m_shortEntries;
+    BookWorkers *m_workers = nullptr;
+    std::deque<std::unique_ptr<ExportJob>> m_pending;
 };
 
 WebExportResult WebExportRun::run()
@@ -180,7 +211,13 @@ WebExportResult WebExportRun::run()
         status(QStringLiteral("Beginning Processing..."));
         m_creditLine = bookCreditLine(m_app);
 
-        switch (walk()) {
+        XsltTransform::initialise();
+        BookWorkers workers(m_args.threads);
+        m_workers = &workers;
+        // Books already under way end whole, however the walk ended.
+        const Walk walked = finishAll(walk());
+        m_workers = nullptr;
+        switch (walked) {
         case Walk::Failed:
             return fail(m_result.failure);
         case Walk::Cancelled:
@@ -349,7 +386,7 @@ WebExportRun::Walk WebExportRun::walk()
             }
         }
     }
-    return Walk::Done;
+    return finishAll(Walk::Done);
 }
 
 QString WebExportRun::bookFolderOf(const ExportNode &book) const
@@ -378,16 +415,10 @@ WebExportRun::Walk WebExportRun::exportBook(const ExportNode &book, XmlElement f
         m_result.failure = made;
         return Walk::Failed;
     }
-    for (const QString &name : {QStringLiteral("highres"), QStringLiteral("thumbnails")}) {
-        const QString source = FileSys::resolveName(folder, name);
-        if (!QFileInfo(source).isDir())
-            continue;
-        if (Status copied = FileSys::copyFolder(source, FileSys::join(target, name), true);
-            !copied) {
-            m_result.failure = copied;
-            return Walk::Failed;
-        }
-    }
+    auto job = std::make_unique<ExportJob>(*this);
+    job->folder = folder;
+    job->target = target;
+    job->number = m_bookNumber;
     if (m_short)
         m_shortEntries.append(QStringLiteral("\"xxx\","));
 
@@ -398,57 +429,112 @@ WebExportRun::Walk WebExportRun::exportBook(const ExportNode &book, XmlElement f
     const bool final = QFileInfo(finalFolder).isDir();
     qframe.setAttribute(QStringLiteral("version"),
                         final ? QStringLiteral("Final") : QStringLiteral("Draft"));
-    const QString pageFolder = final ? finalFolder : folder;
+    job->pageFolder = final ? finalFolder : folder;
 
-    if (!QFileInfo(FileSys::resolveName(folder, QStringLiteral("qframe.htm"))).isFile())
-        return Walk::Done;
-
-    QString name = FileSys::lastComponent(folder);
-    status(QStringLiteral("Processing book: %1 of %2: %3")
-               .arg(m_bookNumber)
-               .arg(m_count)
-               .arg(clsLab::StripOrderPrefix(name)));
-    if (m_progress)
-        m_progress->setValue(std::min(m_bookNumber, std::max(m_progress->maximum(), 0)));
-
-    bool ok = true;
-    QCoreApplication::processEvents();
-    if (Status contents = bookContents(pageFolder, qframe); !contents) {
-        m_app.reporter->show(failurePrefix() + contents.message(), Kind::Error);
-        ok = false;
-    } else {
-        QStringList generated;
-        const XSLTTransformArgs pages{.xmlFileName = kBookFile,
-                                      .templateFolder = m_export,
-                                      .templatePrefix = QStringLiteral("qfx_"),
-                                      .xmlFolder = pageFolder,
-                                      .outputFolder = target,
-                                      .webMode = m_short ? QStringLiteral("web")
-                                                         : QStringLiteral("vweb"),
-                                      .creditLine = m_creditLine,
-                                      .pagePerFileElement = true,
-                                      .feedback = QString(),
-                                      .templates = &m_templates,
-                                      .writtenPages = &generated};
-        // The generator has shown its own failures.
-        ok = XSLTTransform(m_app, pages).ok();
-        Status copied = copySupportFiles(target);
-        if (copied)
-            copied = copyBookFiles(pageFolder, target, generated);
-        if (!copied) {
-            m_result.failure = copied;
-            return Walk::Failed;
+    if (QFileInfo(FileSys::resolveName(folder, QStringLiteral("qframe.htm"))).isFile()) {
+        job->counted = true;
+        if (Status contents = bookContents(job->pageFolder, qframe); !contents) {
+            job->messages.show(failurePrefix() + contents.message(), Kind::Error);
+            job->ok = false;
+        } else {
+            job->generate = true;
         }
     }
-    if (ok)
-        ++m_result.booksExported;
-    else
-        ++m_result.booksFailed;
+    CopyBookState(m_app, job->app);
+    job->app.reporter = &job->messages;
+    job->app.MainForm = nullptr;
+    m_workers->submit(job.get());
+    m_pending.push_back(std::move(job));
 
+    // Books are exported on all cores and finished here in the order of
+    // the walk; a few wait ahead so that no core runs dry.
+    while (qsizetype(m_pending.size()) > 2 * m_workers->size() - 2) {
+        if (const Walk finished = finishBook(); finished != Walk::Done)
+            return finished;
+    }
+    return Walk::Done;
+}
+
+/// The book's copies and pages, on a worker thread.
+void WebExportRun::ExportJob::work()
+{
+    for (const QString &name : {QStringLiteral("highres"), QStringLiteral("thumbnails")}) {
+        const QString source = FileSys::resolveName(folder, name);
+        if (!QFileInfo(source).isDir())
+            continue;
+        if (Status copied = FileSys::copyFolder(source, FileSys::join(target, name), true);
+            !copied) {
+            failure = copied;
+            return;
+        }
+    }
+    if (!generate)
+        return;
+    QStringList generated;
+    const XSLTTransformArgs pages{.xmlFileName = kBookFile,
+                                  .templateFolder = run.m_export,
+                                  .templatePrefix = QStringLiteral("qfx_"),
+                                  .xmlFolder = pageFolder,
+                                  .outputFolder = target,
+                                  .webMode = run.m_short ? QStringLiteral("web")
+                                                         : QStringLiteral("vweb"),
+                                  .creditLine = run.m_creditLine,
+                                  .pagePerFileElement = true,
+                                  .feedback = QString(),
+                                  .templates = &run.m_templates,
+                                  .writtenPages = &generated};
+    // The generator has shown its own failures.
+    ok = XSLTTransform(app, pages).ok();
+    Status copied = run.copySupportFiles(target);
+    if (copied)
+        copied = run.copyBookFiles(pageFolder, target, generated);
+    if (!copied)
+        failure = copied;
+}
+
+/// The oldest book under way, once its worker is done: what it showed, the
+/// progress, and the counts.
+WebExportRun::Walk WebExportRun::finishBook()
+{
+    std::unique_ptr<ExportJob> job = std::move(m_pending.front());
+    m_pending.pop_front();
+    m_workers->wait(job.get());
+    if (job->counted) {
+        QString name = FileSys::lastComponent(job->folder);
+        status(QStringLiteral("Processing book: %1 of %2: %3")
+                   .arg(job->number)
+                   .arg(m_count)
+                   .arg(clsLab::StripOrderPrefix(name)));
+        if (m_progress)
+            m_progress->setValue(std::min(job->number, std::max(m_progress->maximum(), 0)));
+    }
+    job->messages.replay(*m_app.reporter);
+    if (!job->failure) {
+        m_result.failure = job->failure;
+        return Walk::Failed;
+    }
+    if (job->counted) {
+        if (job->ok)
+            ++m_result.booksExported;
+        else
+            ++m_result.booksFailed;
+    }
     if (m_app.cancel.CancelFlag())
         return Walk::Cancelled;
     QCoreApplication::processEvents();
     return Walk::Done;
+}
+
+/// Finishes every book still under way; the first that ends the walk says
+/// how it ended.
+WebExportRun::Walk WebExportRun::finishAll(Walk walked)
+{
+    while (!m_pending.empty()) {
+        const Walk finished = finishBook();
+        if (walked == Walk::Done)
+            walked = finished;
+    }
+    return walked;
 }
 
 Status WebExportRun::bookContents(const QString &pageFolder, XmlElement qframe)

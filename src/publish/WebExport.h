@@ -26,6 +26,8 @@ struct WebExportArgs {
     bool exportOption = true;
     /// The export window's status line, bar and buttons; none shows nothing.
     IProgressWindow *progress = nullptr;
+    /// How many books are exported at once; 0 takes one per core.
+    int threads = 0;
 };
 
 /// What a web export did.
@@ -59,8 +61,11 @@ QString MirroredName(const QString &shelfFolder, const QString &folder);
 /// support files and its own pages the generator does not make, and the
 /// export's table of contents with its pages. Runs as the program's one
 /// long operation; the cancel flag is read once the shelf's files are
-/// copied and between books, and a cancelled export stops there (after the
-/// book it was on) without writing the table of contents. Every book of the tree is visited; a book that fails is
+/// copied and between books, and a cancelled export stops without writing
+/// the table of contents. Several books are exported at once (`threads`),
+/// each with its own documents and files, and finished in the order of the
+/// walk; a cancel lets the books already begun end whole and begins no
+/// other. Every book of the tree is visited; a book that fails is
 /// counted, its failure shown, and the next one taken.
 WebExportResult convertToWebLong(AppState &app, const WebExportArgs &args);
 

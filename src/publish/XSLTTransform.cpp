@@ -11,6 +11,8 @@
 #include "publish/PageText.h"
 #include "publish/ShelfOptions.h"
 
+#include <libxml/tree.h>
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringList>
@@ -76,6 +78,18 @@ XmlElement lastChildElement(const XmlElement &element)
     return children.isEmpty() ? XmlElement() : children.last();
 }
 
+/// `CleanXSLTOutput` on the UTF-8 bytes of a page: every marker is ASCII,
+/// so the bytes come out as the text's would.
+void cleanOutput(QByteArray &bytes)
+{
+    bytes.replace("<![CDATA[", "");
+    bytes.replace("]]>", "");
+    bytes.replace("<nobr>", "");
+    bytes.replace("</nobr>", "");
+    bytes.replace("<nobr xmlns=\"\">", "");
+    bytes.replace("<html xmlns", "<html xmlns:v='urn:schemas-microsoft-com:vml' xmlns");
+}
+
 /// One run of the page generator over one source document.
 class PageRun {
   public:
@@ -89,16 +103,18 @@ class PageRun {
     bool loadSources();
     void appendFeedbackPage();
     void readFolderOptions();
+    ShelfOptionValue folderOption(const QString &key) const;
     Next runTemplate(const QString &fileName);
     Status parameters(const QString &fileName, XsltTransform::Parameters &list) const;
 
     Next writeTextResult(const XsltTransform &sheet, const XsltTransform::Parameters &parameters,
                          const QString &fileName, const QString &pageName);
     Next writeSinglePage(XmlDocument &output, const QString &fileName, const QString &pageName);
-    Next writePageSeries(const QList<XmlElement> &files, const QString &fileName);
-    Next writePage(const QString &fileName, const QString &pageName, const QString &text);
+    Next writePageSeries(XmlDocument &output, const QList<XmlElement> &files,
+                         const QString &fileName);
+    Next writePage(const QString &fileName, const QString &pageName, const QByteArray &bytes);
 
-    void appendCreditLine(XmlDocument &page, XmlElement target) const;
+    void appendCreditLine(XmlDocument &page, XmlElement target);
 
     void report(const QString &text);
     Next endRun(const QString &description, const QString &fileName);
@@ -112,6 +128,9 @@ class PageRun {
     QString m_bookshelfURL;
     QString m_thumbnailHeight;
     QStringList m_messages;
+    XmlDocument m_credit;
+    bool m_creditRead = false;
+    bool m_creditValid = false;
 };
 
 Status PageRun::run()
@@ -176,11 +195,24 @@ void PageRun::appendFeedbackPage()
     page.appendTextElement(QStringLiteral("picture"), kEmpty);
 }
 
+ShelfOptionValue PageRun::folderOption(const QString &key) const
+{
+    return m_args.templates ? m_args.templates->options().value(m_args.templateFolder, key)
+                            : GetShelfOption(m_args.templateFolder, key);
+}
+
 void PageRun::readFolderOptions()
 {
-    XmlDocument options;
-    if (!options.load(FileSys::resolveName(m_args.templateFolder, shelfOptionsFileName())))
+    std::shared_ptr<const XmlDocument> shared;
+    XmlDocument own;
+    if (m_args.templates) {
+        shared = m_args.templates->options().document(m_args.templateFolder);
+        if (!shared)
+            return;
+    } else if (!own.load(FileSys::resolveName(m_args.templateFolder, shelfOptionsFileName()))) {
         return;
+    }
+    const XmlDocument &options = shared ? *shared : own;
     // Both become link targets in the pages: a "javascript:" or "file:"
     // address typed into the options must not.
     const auto webAddress = [&options](const QString &key) {
@@ -208,10 +240,9 @@ Status PageRun::parameters(const QString &fileName, XsltTransform::Parameters &l
     };
     if (m_app.MakePDFs)
         list.append({QStringLiteral("pdf"), QStringLiteral("true")});
-    if (GetShelfOption(m_args.templateFolder, QStringLiteral("saveHighRes")).isTrue())
+    if (folderOption(QStringLiteral("saveHighRes")).isTrue())
         list.append({QStringLiteral("highres"), QStringLiteral("highres")});
-    const ShelfOptionValue adsense =
-        GetShelfOption(m_args.templateFolder, QStringLiteral("adsense"));
+    const ShelfOptionValue adsense = folderOption(QStringLiteral("adsense"));
     const std::optional<bool> showAds = adsense.toBool();
     if (!showAds)
         return Status::failure(
@@ -292,7 +323,7 @@ PageRun::Next PageRun::runTemplate(const QString &fileName)
         PageText::elementsByTagName(output.root(), QStringLiteral("file"));
     if (files.isEmpty() || !m_args.pagePerFileElement)
         return writeSinglePage(output, fileName, pageName);
-    return writePageSeries(files, fileName);
+    return writePageSeries(output, files, fileName);
 }
 
 PageRun::Next PageRun::writeTextResult(const XsltTransform &sheet,
@@ -311,7 +342,7 @@ PageRun::Next PageRun::writeTextResult(const XsltTransform &sheet,
     text.remove(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>"));
     text.remove(QStringLiteral("<dummy>"));
     text.remove(QStringLiteral("</dummy>"));
-    const Next next = writePage(fileName, pageName, text);
+    const Next next = writePage(fileName, pageName, CharsetConverter::toUtf8(text));
     QCoreApplication::processEvents();
     return next;
 }
@@ -321,16 +352,35 @@ PageRun::Next PageRun::writeSinglePage(XmlDocument &output, const QString &fileN
 {
     if (takesCreditLine(fileName))
         appendCreditLine(output, lastChildElement(output.root()));
-    QString text = isHtmlPage(pageName)
-                       ? PageText::htmlText(output)
-                       : PageText::xmlText(
-                             output, pageName.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive));
-    if (!pageName.contains(QLatin1String(".xml")))
+    const bool clean = !pageName.contains(QLatin1String(".xml"));
+    if (isHtmlPage(pageName)) {
+        QByteArray bytes = PageText::htmlBytes(output);
+        if (clean)
+            cleanOutput(bytes);
+        return writePage(fileName, pageName, bytes);
+    }
+    QString text =
+        PageText::xmlText(output, pageName.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive));
+    if (clean)
         CleanXSLTOutput(text);
-    return writePage(fileName, pageName, text);
+    return writePage(fileName, pageName, CharsetConverter::toUtf8(text));
 }
 
-PageRun::Next PageRun::writePageSeries(const QList<XmlElement> &files, const QString &fileName)
+/// A `file` element inside another: its page is part of the other's.
+bool nestedFiles(const QList<XmlElement> &files)
+{
+    for (const XmlElement &file : files) {
+        for (xmlNodePtr up = file.handle()->parent; up && up->type == XML_ELEMENT_NODE;
+             up = up->parent) {
+            if (xmlStrEqual(up->name, BAD_CAST "file"))
+                return true;
+        }
+    }
+    return false;
+}
+
+PageRun::Next PageRun::writePageSeries(XmlDocument &output, const QList<XmlElement> &files,
+                                       const QString &fileName)
 {
     QString stem = files.first().attribute(QStringLiteral("stem"));
     if (stem.isEmpty())
@@ -342,44 +392,52 @@ PageRun::Next PageRun::writePageSeries(const QList<XmlElement> &files, const QSt
         return Next::Continue;
     }
 
+    // Each page is taken out of the result rather than copied, unless one
+    // page holds another.
+    const bool move = !nestedFiles(files);
     int number = 0;
     for (const XmlElement &file : files) {
         const QString pageName = stem + PadTwoDigits(++number) + QStringLiteral(".htm");
         XmlDocument page;
-        if (!PageText::setRootCopy(page, file.firstChildElement()))
+        const XmlElement content = file.firstChildElement();
+        const bool taken = move && PageText::takeAsRoot(page, output, content);
+        if (!taken && !PageText::setRootCopy(page, content))
             return endRun(QStringLiteral("The file element of page %1 holds no page").arg(number),
                           fileName);
         const QList<XmlElement> divs =
             PageText::elementsByTagName(page.root(), QStringLiteral("div"));
         if (!divs.isEmpty())
             appendCreditLine(page, divs.last());
-        QString text = PageText::htmlText(page);
-        CleanXSLTOutput(text);
-        if (writePage(fileName, pageName, text) == Next::EndRun)
+        QByteArray bytes = PageText::htmlBytes(page);
+        cleanOutput(bytes);
+        if (writePage(fileName, pageName, bytes) == Next::EndRun)
             return Next::EndRun;
     }
     return Next::Continue;
 }
 
 PageRun::Next PageRun::writePage(const QString &fileName, const QString &pageName,
-                                 const QString &text)
+                                 const QByteArray &bytes)
 {
     const Status written =
-        CharsetConverter::writeUtf8Page(FileSys::join(m_args.outputFolder, pageName), text);
+        FileSys::writeRegenerableFile(FileSys::join(m_args.outputFolder, pageName), bytes);
     if (written && m_args.writtenPages)
         m_args.writtenPages->append(pageName);
     return written ? Next::Continue : endRun(written.message(), fileName);
 }
 
-void PageRun::appendCreditLine(XmlDocument &page, XmlElement target) const
+void PageRun::appendCreditLine(XmlDocument &page, XmlElement target)
 {
     if (target.isNull() || m_args.creditLine.isEmpty())
         return;
     // A credit line that is not well-formed puts nothing in.
-    XmlDocument credit;
-    if (!credit.loadBytes(m_args.creditLine.toUtf8()))
+    if (!m_creditRead) {
+        m_creditRead = true;
+        m_creditValid = m_credit.loadBytes(m_args.creditLine.toUtf8()).ok();
+    }
+    if (!m_creditValid)
         return;
-    XmlNode copy = page.importNode(credit.root(), true);
+    XmlNode copy = page.importNode(m_credit.root(), true);
     if (target.appendChild(copy).isNull())
         copy.remove();
 }
@@ -408,6 +466,9 @@ TemplateCache::~TemplateCache() = default;
 
 const XsltTransform *TemplateCache::sheet(const QString &path, Status &failure)
 {
+    // Held while a template compiles, so that it is compiled once however
+    // many books ask for it at the same time.
+    const QMutexLocker lock(&m_mutex);
     if (const auto found = m_sheets.constFind(path); found != m_sheets.constEnd()) {
         failure = Status::success();
         return found->get();

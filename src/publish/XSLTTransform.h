@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/base/Status.h"
+#include "publish/ShelfOptions.h"
 
 #include <QHash>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 
@@ -14,9 +16,11 @@ struct AppState;
 class XsltTransform;
 
 /// Compiled page templates kept for one run over many books (a shelf
-/// regeneration, a web export), so that each template is compiled once.
+/// regeneration, a web export), so that each template is compiled once,
+/// and the options files of the run's shelves, each read once.
 /// Templates are looked up by path and never read again while the cache
 /// lives: a template changed during the run is seen by the next run.
+/// Books may be published on several threads at once with one cache.
 class TemplateCache {
 public:
     TemplateCache();
@@ -29,7 +33,12 @@ public:
     /// is not tried again.
     const XsltTransform *sheet(const QString &path, Status &failure);
 
+    /// The shelves' options as the run first read them.
+    const ShelfOptionsSnapshot &options() const { return m_options; }
+
 private:
+    ShelfOptionsSnapshot m_options;
+    QMutex m_mutex;
     QHash<QString, std::shared_ptr<XsltTransform>> m_sheets;
     QHash<QString, Status> m_failures;
 };

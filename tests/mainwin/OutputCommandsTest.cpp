@@ -112,9 +112,12 @@ TEST_F(OutputCommandsTest, RegenerationCancelledAfterTheFirstBookThenRunToTheEnd
     // thumbnails).
     EXPECT_TRUE(QFileInfo(books[0] + QStringLiteral("slide04.htm")).isFile());
     EXPECT_TRUE(test::readFile(books[0] + QStringLiteral("qframe.pdf")).startsWith("%PDF-"));
+    // Books are published several at once: one begun before the cancel
+    // ends whole, pages and PDF; one not begun is not touched.
     for (const QString &book : {books[1], books[2]}) {
-        EXPECT_FALSE(QFileInfo(book + QStringLiteral("slide01.htm")).exists());
-        EXPECT_FALSE(QFileInfo(book + QStringLiteral("qframe.pdf")).exists());
+        const bool pages = QFileInfo(book + QStringLiteral("slide04.htm")).isFile();
+        EXPECT_EQ(QFileInfo(book + QStringLiteral("slide01.htm")).exists(), pages);
+        EXPECT_EQ(test::readFile(book + QStringLiteral("qframe.pdf")).startsWith("%PDF-"), pages);
         EXPECT_FALSE(QFileInfo(book + QStringLiteral("thumbnails")).exists());
     }
     EXPECT_FALSE(progress.isVisible());

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 
 namespace fs = qfm::FileSys;
 using qfm::test::FileSizeLimit;
@@ -274,6 +276,27 @@ TEST_F(FileSysTest, FailedWriteLeavesTheOldFile)
     EXPECT_EQ(readFile(path("book.xml")), "<old/>");
     // No temporary file stays behind either.
     EXPECT_EQ(entries(""), QStringList({"big.bin", "book.xml"}));
+}
+
+TEST_F(FileSysTest, WriteFilesTogetherLeavesAFileThatHoldsTheBytesAlready)
+{
+    const auto inode = [this](const char *name) {
+        struct stat info {};
+        EXPECT_EQ(::stat(QFile::encodeName(path(name)).constData(), &info), 0);
+        return info.st_ino;
+    };
+    writeFile(path("same.txt"), "unchanged");
+    writeFile(path("other.txt"), "old");
+    const auto sameBefore = inode("same.txt");
+    const auto otherBefore = inode("other.txt");
+    ASSERT_TRUE(fs::writeFilesTogether({{path("same.txt"), "unchanged"},
+                                        {path("other.txt"), "new"},
+                                        {path("added.txt"), "added"}}));
+    EXPECT_EQ(inode("same.txt"), sameBefore);
+    EXPECT_NE(inode("other.txt"), otherBefore);
+    EXPECT_EQ(readFile(path("other.txt")), "new");
+    EXPECT_EQ(readFile(path("added.txt")), "added");
+    EXPECT_EQ(entries(""), QStringList({"added.txt", "other.txt", "same.txt"}));
 }
 
 TEST_F(FileSysTest, ReadFileReportsWhatItCannotRead)

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
+#include <QMap>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
@@ -74,29 +76,36 @@ protected:
         app.ShelfFilesFolderName = QStringLiteral("bookshelf_files");
         app.LangTexts.load(kProgram + QStringLiteral("/lang/EN/program.xml"));
         shelf = dir.path() + QStringLiteral("/shelf/");
-        ASSERT_TRUE(QDir().mkpath(shelf));
+        makeShelf(shelf);
+    }
+
+    void makeShelf(const QString &folder)
+    {
+        ASSERT_TRUE(QDir().mkpath(folder));
         ShelfOptionFields fields;
         fields.bookshelfName = QStringLiteral("Sample shelf");
         fields.maxImageWidth = 500;
         fields.thumbnailHeight = 120;
         fields.maxHRWidth = 1600;
-        ASSERT_TRUE(WriteShelfOptions(app, shelf, fields));
+        ASSERT_TRUE(WriteShelfOptions(app, folder, fields));
     }
 
     /// A copy of the sample book at `relative` below the shelf.
-    QString addBook(const QString &relative)
+    QString addBook(const QString &relative, const QString &onShelf = QString())
     {
-        const QString folder = shelf + relative;
+        const QString folder = (onShelf.isEmpty() ? shelf : onShelf) + relative;
         EXPECT_TRUE(FileSys::copyFolder(kSample, folder, true));
         return folder + QLatin1Char('/');
     }
 
-    RegenerateShelfResult regenerate(FakeProgress *progress = nullptr)
+    RegenerateShelfResult regenerate(FakeProgress *progress = nullptr, int threads = 0,
+                                     const QString &onShelf = QString())
     {
         RegenerateShelfArgs args;
-        args.folder = shelf;
+        args.folder = onShelf.isEmpty() ? shelf : onShelf;
         args.name = QStringLiteral("Sample shelf");
         args.progress = progress;
+        args.threads = threads;
         args.makeBookPdf = [this](clsLab &book) {
             pdfBooks.append(book.labPath());
             test::writeFile(book.labPath() + QStringLiteral("qframe.pdf"), "%PDF-1.4\n");
@@ -131,7 +140,8 @@ TEST_F(RegenerateShelfTest, CancelEndsAfterTheCurrentBookAndALaterRunDoesEveryBo
         if (value == 1)
             app.cancel.cancel();
     };
-    RegenerateShelfResult result = regenerate(&progress);
+    // One book at a time: the cancel after the first book begins no other.
+    RegenerateShelfResult result = regenerate(&progress, 1);
     EXPECT_TRUE(result.ran);
     EXPECT_TRUE(result.cancelled);
     EXPECT_EQ(result.booksDone, 1);
@@ -168,6 +178,124 @@ TEST_F(RegenerateShelfTest, CancelEndsAfterTheCurrentBookAndALaterRunDoesEveryBo
     // The two questions and nothing else.
     const QString question = app.LangTexts.formatLangText(QStringLiteral("3130"), QStringLiteral("Sample shelf"));
     EXPECT_EQ(reporter.texts(), (QStringList{question, question}));
+}
+
+/// Every file below `folder` by its path relative to it, with its bytes.
+QMap<QString, QByteArray> filesBelow(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), test::readFile(path));
+    }
+    return files;
+}
+
+/// The books of the parallel tests: several in each category, one with a
+/// final copy, one whose book file is damaged.
+QStringList manyBooks()
+{
+    QStringList books;
+    for (int n = 1; n <= 9; ++n)
+        books.append(QStringLiteral("A%1 Type/B%2 Category/Books/Book %3")
+                         .arg(n % 2)
+                         .arg(n % 3)
+                         .arg(n));
+    return books;
+}
+
+TEST_F(RegenerateShelfTest, BooksPublishedAtOnceGetTheFilesOfOneAtATime)
+{
+    const QString alone = dir.path() + QStringLiteral("/alone/");
+    const QString together = dir.path() + QStringLiteral("/together/");
+    for (const QString &target : {alone, together}) {
+        makeShelf(target);
+        ASSERT_TRUE(SetShelfOption(target, QStringLiteral("saveHighRes"), QStringLiteral("True")));
+        ASSERT_TRUE(SetShelfOption(target, QStringLiteral("feedback"), QStringLiteral("True")));
+        test::writeFile(target + QStringLiteral("feedback.htm"), "<form>Tell us</form>");
+        for (const QString &book : manyBooks())
+            addBook(book, target);
+        ASSERT_TRUE(QDir().mkpath(target + manyBooks().at(3) + QStringLiteral("/final")));
+        test::writeFile(target + manyBooks().at(5) + QStringLiteral("/qframe.xml"),
+                        "<quillframe><pages>");
+    }
+
+    FakeProgress oneProgress;
+    const RegenerateShelfResult one = regenerate(&oneProgress, 1, alone);
+    const QList<test::RecordingReporter::Entry> oneMessages = reporter.messages;
+    reporter.messages.clear();
+    FakeProgress manyProgress;
+    const RegenerateShelfResult many = regenerate(&manyProgress, 4, together);
+
+    EXPECT_EQ(one.booksDone, 8);
+    EXPECT_EQ(one.booksFailed, 1);
+    EXPECT_EQ(many.booksDone, one.booksDone);
+    EXPECT_EQ(many.booksFailed, one.booksFailed);
+    const QMap<QString, QByteArray> expected = filesBelow(alone);
+    const QMap<QString, QByteArray> actual = filesBelow(together);
+    EXPECT_EQ(actual.keys(), expected.keys());
+    for (auto it = expected.constBegin(); it != expected.constEnd(); ++it)
+        EXPECT_TRUE(actual.value(it.key()) == it.value()) << it.key().toStdString();
+    EXPECT_TRUE(expected.contains(manyBooks().at(3) + QStringLiteral("/final/slide01.htm")));
+    EXPECT_TRUE(expected.contains(manyBooks().at(0) + QStringLiteral("/highres/pic01.png")));
+    // The same messages in the same order, the bar and the status lines
+    // as one at a time.
+    ASSERT_EQ(reporter.messages.size(), oneMessages.size());
+    for (qsizetype i = 0; i < oneMessages.size(); ++i) {
+        QString text = reporter.messages.at(i).text;
+        EXPECT_EQ(text.replace(together, alone), oneMessages.at(i).text);
+    }
+    EXPECT_EQ(manyProgress.statuses, oneProgress.statuses);
+    EXPECT_EQ(manyProgress.value(), 9);
+}
+
+TEST_F(RegenerateShelfTest, CancelWhileBooksArePublishedAtOnceLeavesEveryFinishedBookWhole)
+{
+    const QString reference = dir.path() + QStringLiteral("/reference/");
+    makeShelf(reference);
+    for (const QString &book : manyBooks()) {
+        addBook(book, reference);
+        addBook(book);
+    }
+    ASSERT_EQ(regenerate(nullptr, 1, reference).booksDone, 9);
+    const QMap<QString, QByteArray> whole = filesBelow(reference);
+
+    FakeProgress progress;
+    progress.onValue = [this](int value) {
+        if (value == 1)
+            app.cancel.cancel();
+    };
+    const RegenerateShelfResult result = regenerate(&progress, 2);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_TRUE(progress.closed);
+    EXPECT_FALSE(app.cancel.isRunning());
+    // The books already begun are finished, no other is begun.
+    EXPECT_GE(result.booksDone, 1);
+    EXPECT_LT(result.booksDone, 9);
+    EXPECT_EQ(progress.value(), result.booksDone);
+
+    const QMap<QString, QByteArray> after = filesBelow(shelf);
+    int wholeBooks = 0;
+    for (const QString &book : manyBooks()) {
+        SCOPED_TRACE(book.toStdString());
+        int same = 0;
+        int pages = 0;
+        for (auto it = whole.constBegin(); it != whole.constEnd(); ++it) {
+            if (!it.key().startsWith(book + QLatin1Char('/')) || !it.key().endsWith(".htm"))
+                continue;
+            ++pages;
+            same += after.value(it.key()) == it.value() ? 1 : 0;
+        }
+        ASSERT_GT(pages, 4);
+        // Every page of the book as the full run made it, or none at all.
+        EXPECT_TRUE(same == pages || same == 0) << same << " of " << pages;
+        wholeBooks += same == pages ? 1 : 0;
+        if (same == 0) {
+            EXPECT_FALSE(published(shelf + book + QLatin1Char('/')));
+        }
+    }
+    EXPECT_EQ(wholeBooks, result.booksDone);
 }
 
 TEST_F(RegenerateShelfTest, ShelfOptionBookPdfsMakesEveryBookItsPdf)

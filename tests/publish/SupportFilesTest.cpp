@@ -2,7 +2,10 @@
 
 #include "PublishTestSupport.h"
 
+#include <QFile>
 #include <QStringEncoder>
+
+#include <sys/stat.h>
 
 namespace qfm {
 namespace {
@@ -47,6 +50,25 @@ TEST_F(SupportFilesTest, CopiesAreByteIdenticalForABookThatIsNotFinal)
     EXPECT_EQ(read(QStringLiteral("book/links.htm")), kUtf8Htm);
     EXPECT_EQ(read(QStringLiteral("book/wide.txt")),
               utf16le(QStringLiteral("see ../../../../a \u00e9")));
+}
+
+TEST_F(SupportFilesTest, ACopyThatHoldsTheShelfsBytesIsLeftAsItIs)
+{
+    write(QStringLiteral("book/look.css"), kLatinCss);
+    write(QStringLiteral("book/links.htm"), kUtf8Htm + "changed by hand");
+    const auto inode = [this](const char *name) {
+        struct stat info {};
+        EXPECT_EQ(::stat(QFile::encodeName(path(QLatin1String(name))).constData(), &info), 0);
+        return info.st_ino;
+    };
+    const auto same = inode("book/look.css");
+    const auto changed = inode("book/links.htm");
+    ASSERT_TRUE(
+        CopySupportFiles(path(QStringLiteral("shelf")), path(QStringLiteral("book")), false));
+    EXPECT_EQ(inode("book/look.css"), same);
+    EXPECT_NE(inode("book/links.htm"), changed);
+    EXPECT_EQ(read(QStringLiteral("book/links.htm")), kUtf8Htm);
+    EXPECT_EQ(read(QStringLiteral("book/logo.gif")), kGif);
 }
 
 TEST_F(SupportFilesTest, FinalBookGetsDeeperPathsInTextFilesOnly)

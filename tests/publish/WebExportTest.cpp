@@ -2,7 +2,6 @@
 // export's table of contents, which files reach the export, failures that
 // do not stop it, and cancel.
 #include "core/AppState.h"
-#include "core/LanguageTexts.h"
 #include "platform/fs/FileSys.h"
 #include "platform/xml/XmlDocument.h"
 #include "publish/IProgressWindow.h"
@@ -16,10 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
+#include <QMap>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <functional>
+#include "core/LanguageTexts.h"
 
 namespace qfm {
 namespace {
@@ -37,6 +39,7 @@ public:
         if (onStatus)
             onStatus(text);
     }
+    std::function<void(const QString &)> onStatus;
     void setMaximum(int maximum) override { m_maximum = maximum; }
     int maximum() const override { return m_maximum; }
     void setValue(int value) override
@@ -53,7 +56,6 @@ public:
     QStringList statuses;
     bool finished = false;
     std::function<void(int)> onValue;
-    std::function<void(const QString &)> onStatus;
 
 private:
     int m_maximum = 0;
@@ -114,12 +116,13 @@ protected:
         reporter.messages.clear();
     }
 
-    WebExportResult exportShelf(ExportProgress *progress = nullptr)
+    WebExportResult exportShelf(ExportProgress *progress = nullptr, int threads = 0)
     {
         WebExportArgs args;
         args.shelf = treeOf(shelf, QStringLiteral("My Shelf"));
         args.exportOption = true;
         args.progress = progress;
+        args.threads = threads;
         return convertToWebLong(app, args);
     }
 
@@ -250,7 +253,8 @@ TEST_F(WebExportTest, CancelStopsAfterTheBookWithoutNewContents)
         if (value == 1)
             app.cancel.cancel();
     };
-    const WebExportResult result = exportShelf(&progress);
+    // One book at a time: the cancel after the first book begins no other.
+    const WebExportResult result = exportShelf(&progress, 1);
     EXPECT_TRUE(result.cancelled);
     EXPECT_FALSE(result.completed);
     EXPECT_TRUE(progress.finished);
@@ -258,6 +262,64 @@ TEST_F(WebExportTest, CancelStopsAfterTheBookWithoutNewContents)
     EXPECT_FALSE(QFileInfo(exported(QStringLiteral("a1_Tools/b1_One/Books/c2_Second/slide01.htm"))).exists());
     EXPECT_EQ(test::readFile(exported(QStringLiteral("qframetoc.xml"))), "<bookshelf>earlier</bookshelf>");
 }
+
+TEST_F(WebExportTest, BooksExportedAtOnceGetTheFilesOfOneAtATime)
+{
+    for (int n = 1; n <= 7; ++n)
+        addBook(QStringLiteral("a%1 Tools/b%2 One/Books/c%3 Book").arg(n % 2).arg(n % 3).arg(n));
+    const QString unpublished = addBook(QStringLiteral("a1 Tools/b1 One/Books/c8 Never"));
+    const QString broken = addBook(QStringLiteral("a1 Tools/b1 One/Books/c9 Broken"));
+    regenerate();
+    QFile::remove(unpublished + QStringLiteral("qframe.htm"));
+    test::writeFile(broken + QStringLiteral("qframe.xml"), "<quillframe><pages/></quillframe>");
+
+    const auto exportedFiles = [this] {
+        QMap<QString, QByteArray> files;
+        const QString folder = exported(QString());
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            files.insert(QDir(folder).relativeFilePath(path), test::readFile(path));
+        }
+        return files;
+    };
+    ExportProgress oneProgress;
+    const WebExportResult one = exportShelf(&oneProgress, 1);
+    const QMap<QString, QByteArray> expected = exportedFiles();
+    const QStringList oneMessages = reporter.texts();
+    reporter.messages.clear();
+    ASSERT_TRUE(QDir(exported(QString())).removeRecursively());
+
+    ExportProgress manyProgress;
+    const WebExportResult many = exportShelf(&manyProgress, 4);
+    EXPECT_TRUE(one.completed);
+    EXPECT_TRUE(many.completed);
+    EXPECT_EQ(one.booksExported, 7);
+    EXPECT_EQ(one.booksFailed, 1);
+    EXPECT_EQ(many.booksExported, one.booksExported);
+    EXPECT_EQ(many.booksFailed, one.booksFailed);
+    const QMap<QString, QByteArray> actual = exportedFiles();
+    EXPECT_EQ(actual.keys(), expected.keys());
+    for (auto it = expected.constBegin(); it != expected.constEnd(); ++it)
+        EXPECT_TRUE(actual.value(it.key()) == it.value()) << it.key().toStdString();
+    EXPECT_TRUE(expected.contains(QStringLiteral("a1_Tools/b1_One/Books/c7_Book/slide04.htm")));
+    EXPECT_EQ(reporter.texts(), oneMessages);
+    EXPECT_EQ(manyProgress.value(), oneProgress.value());
+    EXPECT_EQ(manyProgress.statuses, oneProgress.statuses);
+}
+
+TEST_F(WebExportTest, AShelfWithoutSearchScriptIsNotExported)
+{
+    addBook(QStringLiteral("a1 Tools/b1 One/Books/c1 First"));
+    const WebExportResult result = exportShelf();
+    EXPECT_FALSE(result.completed);
+    EXPECT_FALSE(result.failure.ok());
+    EXPECT_TRUE(reporter.contains(QStringLiteral("convertToWebLong: ")));
+    EXPECT_FALSE(QFileInfo(exported(QStringLiteral("a1_Tools"))).exists());
+}
+
+} // namespace
+} // namespace qfm
 
 TEST_F(WebExportTest, CancelWhilePreparingStopsBeforeTheFirstBook)
 {
@@ -304,16 +366,3 @@ TEST_F(WebExportTest, PagesShowTheTextOfTheBooksCopyrightKey)
         EXPECT_FALSE(text.contains(QLatin1String("cr1"))) << page.toStdString();
     }
 }
-
-TEST_F(WebExportTest, AShelfWithoutSearchScriptIsNotExported)
-{
-    addBook(QStringLiteral("a1 Tools/b1 One/Books/c1 First"));
-    const WebExportResult result = exportShelf();
-    EXPECT_FALSE(result.completed);
-    EXPECT_FALSE(result.failure.ok());
-    EXPECT_TRUE(reporter.contains(QStringLiteral("convertToWebLong: ")));
-    EXPECT_FALSE(QFileInfo(exported(QStringLiteral("a1_Tools"))).exists());
-}
-
-} // namespace
-} // namespace qfm

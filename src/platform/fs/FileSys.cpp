@@ -7,8 +7,13 @@
 #include <QTemporaryFile>
 #include <QtEndian>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -312,38 +317,79 @@ Status writeFileAtomic(const QString &path, const QByteArray &bytes)
 
 Status writeRegenerableFile(const QString &path, const QByteArray &bytes)
 {
-    const QFileInfo info(path);
-    const QString folder = info.absolutePath();
-    if (!QFileInfo(folder).isDir())
-        return cannotWrite(path, QStringLiteral("the folder \"%1\" does not exist.").arg(folder));
-    if (info.isDir())
+    // Straight system calls: a run writes thousands of pages, and Qt's
+    // file classes ask the file system about a page several times each.
+    const QByteArray target = QFile::encodeName(path);
+    struct stat existing {};
+    const bool exists = ::stat(target.constData(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode))
         return cannotWrite(path, QStringLiteral("a folder has this name."));
+    const auto folderMissing = [&path] {
+        return cannotWrite(path, QStringLiteral("the folder \"%1\" does not exist.")
+                                     .arg(QFileInfo(path).absolutePath()));
+    };
     // A hidden temporary name beside the target, so that the rename stays on
     // one file system and a listing of the folder never shows it as a page.
-    QTemporaryFile file(join(folder, QStringLiteral(".") + info.fileName() + QStringLiteral(".XXXXXX")));
-    if (!file.open())
-        return cannotWrite(path, file.errorString());
-    const qint64 written = file.write(bytes);
-    if (written != bytes.size() || !file.flush())
-        return cannotWrite(path, written < 0 ? file.errorString()
-                                             : QStringLiteral("the disk may be full."));
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder =
+        slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
+    QByteArray temporary = folder + "/." + target.mid(slash + 1) + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return folderMissing();
+        return cannotWrite(path, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    const auto fail = [&](const QString &reason) {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        return cannotWrite(path, reason);
+    };
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, std::size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return fail(QString::fromLocal8Bit(std::strerror(errno)));
+        if (written == 0)
+            return fail(QStringLiteral("the disk may be full."));
+        data += written;
+        left -= written;
+    }
     // The page is as readable as a file the program creates anew; an
     // existing file keeps its permissions.
-    const QFileDevice::Permissions permissions =
-        info.exists() ? info.permissions()
-                      : (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-                         QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    file.setPermissions(permissions);
-    file.close();
-    if (std::rename(QFile::encodeName(file.fileName()).constData(),
-                    QFile::encodeName(path).constData()) != 0)
-        return cannotWrite(path, QString::fromLocal8Bit(std::strerror(errno)));
-    file.setAutoRemove(false);
+    const mode_t mode = exists ? (existing.st_mode & 0777) : 0644;
+    if (::fchmod(fd, mode) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return cannotWrite(path, QString::fromLocal8Bit(std::strerror(error)));
+    }
+    if (std::rename(temporary.constData(), target.constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return cannotWrite(path, QString::fromLocal8Bit(std::strerror(error)));
+    }
     return Status::success();
 }
 
-Status writeFilesTogether(const QList<QPair<QString, QByteArray>> &files)
+Status writeFilesTogether(const QList<QPair<QString, QByteArray>> &allFiles)
 {
+    // What a rename replaces, to put it back should a later one fail; a
+    // file that holds the new bytes already needs no rename at all.
+    QList<QPair<QString, QByteArray>> files;
+    QList<std::optional<QByteArray>> old;
+    for (const auto &file : allFiles) {
+        QByteArray bytes;
+        const bool readable = QFileInfo(file.first).isFile() && readFile(file.first, bytes);
+        if (readable && bytes == file.second)
+            continue;
+        files.append(file);
+        old.append(readable ? std::optional<QByteArray>(bytes) : std::nullopt);
+    }
     // Every file complete in its temporary file before any is renamed: a
     // full disk or a size limit stops the step while nothing has changed.
     // Uncommitted temporary files are removed when their objects go.
@@ -355,14 +401,6 @@ Status writeFilesTogether(const QList<QPair<QString, QByteArray>> &files)
         if (Status status = writeAll(*file, bytes); !status)
             return status;
         pending.push_back(std::move(file));
-    }
-    // What a rename replaces, to put it back should a later one fail.
-    QList<std::optional<QByteArray>> old;
-    for (const auto &file : files) {
-        QByteArray bytes;
-        old.append(QFileInfo(file.first).isFile() && readFile(file.first, bytes)
-                       ? std::optional<QByteArray>(bytes)
-                       : std::nullopt);
     }
     for (std::size_t i = 0; i < pending.size(); ++i) {
         Status status = commitAtomic(*pending[i]);

@@ -48,7 +48,8 @@ Status writeRegenerableFile(const QString &path, const QByteArray &bytes);
 /// Writes several whole files as one step: each is written completely to a
 /// temporary file first, and only then are they renamed into place. A
 /// failed write changes none of them; a rename that fails puts back the
-/// files already replaced.
+/// files already replaced. A file that already holds exactly these bytes
+/// is left as it is (its time too): rewriting it would only cost a sync.
 Status writeFilesTogether(const QList<QPair<QString, QByteArray>> &files);
 
 /// Reads a whole file.

@@ -29,16 +29,22 @@ namespace {
 
 // ---------------------------------------------------------------- messages
 
-/// Collects what libxml2 and libxslt report while it lives, instead of
-/// letting them print it; restores the previous handlers afterwards.
+void forwardXsltError(void *context, const char *format, ...);
+
+/// Collects what libxml2 and libxslt report on this thread while it lives,
+/// instead of letting them print it; restores the previous handlers
+/// afterwards. libxml2 keeps its handlers per thread; libxslt's generic
+/// handler is one for the process, so it is set once to a function that
+/// passes each message to the capture of the thread that reports it, and
+/// books can be transformed on several threads at once.
 class ErrorCapture {
 public:
     ErrorCapture()
-        : m_xsltGeneric(xsltGenericError), m_xsltGenericContext(xsltGenericErrorContext),
-          m_xmlGeneric(xmlGenericError), m_xmlGenericContext(xmlGenericErrorContext),
-          m_xmlStructured(xmlStructuredError), m_xmlStructuredContext(xmlStructuredErrorContext)
+        : m_previous(t_current), m_xmlGeneric(xmlGenericError),
+          m_xmlGenericContext(xmlGenericErrorContext), m_xmlStructured(xmlStructuredError),
+          m_xmlStructuredContext(xmlStructuredErrorContext)
     {
-        xsltSetGenericErrorFunc(this, generic);
+        t_current = this;
         xmlSetGenericErrorFunc(this, generic);
         xmlSetStructuredErrorFunc(this, structured);
     }
@@ -47,20 +53,21 @@ public:
     {
         xmlSetStructuredErrorFunc(m_xmlStructuredContext, m_xmlStructured);
         xmlSetGenericErrorFunc(m_xmlGenericContext, m_xmlGeneric);
-        xsltSetGenericErrorFunc(m_xsltGenericContext, m_xsltGeneric);
+        t_current = m_previous;
     }
+
+    /// The capture of the calling thread; null when none lives.
+    static ErrorCapture *current() { return t_current; }
 
     ErrorCapture(const ErrorCapture &) = delete;
     ErrorCapture &operator=(const ErrorCapture &) = delete;
 
     static void generic(void *context, const char *format, ...)
     {
-        char buffer[2048];
         va_list arguments;
         va_start(arguments, format);
-        std::vsnprintf(buffer, sizeof buffer, format, arguments);
+        static_cast<ErrorCapture *>(context)->append(format, arguments);
         va_end(arguments);
-        static_cast<ErrorCapture *>(context)->m_text += QString::fromUtf8(buffer);
     }
 
     static void structured(void *context, xmlErrorPtr error)
@@ -86,15 +93,36 @@ public:
         return lines.join(QLatin1Char('\n'));
     }
 
+    void append(const char *format, va_list arguments)
+    {
+        char buffer[2048];
+        std::vsnprintf(buffer, sizeof buffer, format, arguments);
+        m_text += QString::fromUtf8(buffer);
+    }
+
 private:
-    xmlGenericErrorFunc m_xsltGeneric;
-    void *m_xsltGenericContext;
+    static thread_local ErrorCapture *t_current;
+    ErrorCapture *m_previous;
     xmlGenericErrorFunc m_xmlGeneric;
     void *m_xmlGenericContext;
     xmlStructuredErrorFunc m_xmlStructured;
     void *m_xmlStructuredContext;
     QString m_text;
 };
+
+thread_local ErrorCapture *ErrorCapture::t_current = nullptr;
+
+/// Without a capture on the thread a message is printed, as libxslt would.
+void forwardXsltError(void *, const char *format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    if (ErrorCapture *capture = ErrorCapture::current())
+        capture->append(format, arguments);
+    else
+        std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
+}
 
 QString orDefault(const QString &message, const QString &fallback)
 {
@@ -187,6 +215,7 @@ void initialiseLibrary()
         exsltRegisterAll();
         xsltSetDefaultSecurityPrefs(securityPrefs());
         xsltSetLoaderFunc(loadLocalDocument);
+        xsltSetGenericErrorFunc(nullptr, forwardXsltError);
         return true;
     }();
     Q_UNUSED(initialised);
@@ -285,6 +314,12 @@ QString serialise(xmlDocPtr result, xsltStylesheetPtr sheet)
 }
 
 } // namespace
+
+void XsltTransform::initialise()
+{
+    const XmlDocument parserSetUp;  // its constructor sets libxml2 up
+    initialiseLibrary();
+}
 
 XsltTransform::XsltTransform()
 {

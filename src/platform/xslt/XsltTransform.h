@@ -16,8 +16,16 @@ namespace qfm {
 /// files, create folders or reach the network; they may read local files
 /// (document(), xsl:import and xsl:include), which are parsed with the same
 /// safe options as the sheet.
+///
+/// A loaded sheet is not changed by transforming: once `initialise` has run
+/// on the main thread, one sheet may transform documents on several threads
+/// at once, each with its own input and result.
 class XsltTransform {
 public:
+    /// Sets the libraries up for the whole process; call it on the main
+    /// thread before any other thread uses a sheet. Later calls do nothing.
+    static void initialise();
+
     /// Named text parameters. Values are passed as quoted strings, never as
     /// XPath expressions.
     using Parameters = QList<QPair<QString, QString>>;
