@@ -318,9 +318,6 @@ TEST_F(WebExportTest, AShelfWithoutSearchScriptIsNotExported)
     EXPECT_FALSE(QFileInfo(exported(QStringLiteral("a1_Tools"))).exists());
 }
 
-} // namespace
-} // namespace qfm
-
 TEST_F(WebExportTest, CancelWhilePreparingStopsBeforeTheFirstBook)
 {
     addBook(QStringLiteral("a1 Tools/b1 One/Books/c1 First"));
@@ -366,3 +363,6 @@ TEST_F(WebExportTest, PagesShowTheTextOfTheBooksCopyrightKey)
         EXPECT_FALSE(text.contains(QLatin1String("cr1"))) << page.toStdString();
     }
 }
+
+} // namespace
+} // namespace qfm
