@@ -39,6 +39,7 @@
 #include <QShortcut>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace qfm {
 
@@ -175,7 +176,9 @@ void frmTutorialEdit::showWithImagingWindow()
 
 void frmTutorialEdit::placeImagingWindow()
 {
-    if (!m_lead)
+    // While the windows are being mapped, their places are settled once
+    // both show.
+    if (!m_lead || mapping())
         return;
     const QRect frame = frameGeometry();
     m_lead->flags().moveOKFlag = false;
@@ -210,16 +213,21 @@ EditorFrames frmTutorialEdit::currentFrames() const
     return {editor, QRect(m_lead->geometry().topLeft() - margin, m_lead->size() + (editor.size() - size()))};
 }
 
+EditorMinimumSizes frmTutorialEdit::minimumFrames(const QSize &decoration) const
+{
+    const int imagingMinimum = kImagingMinimumTwips / kTwipsPerPixel;
+    return {minimumSizeHint().expandedTo(minimumSize()) + decoration, QSize(imagingMinimum, imagingMinimum) + decoration};
+}
+
 void frmTutorialEdit::placeOnScreen(const EditorFrames &frames, const QSize &decoration)
 {
     const QRect area = screenArea();
     if (area.isEmpty() || !m_lead)
         return;
-    const int imagingMinimum = kImagingMinimumTwips / kTwipsPerPixel;
-    const EditorMinimumSizes minimum{minimumSizeHint().expandedTo(minimumSize()) + decoration,
-                                     QSize(imagingMinimum, imagingMinimum) + decoration};
-    const EditorFrames fitted = FitEditorFrames(frames, area, minimum);
+    const EditorFrames fitted = FitEditorFrames(frames, area, minimumFrames(decoration));
     // Both are placed here: neither drags the other meanwhile.
+    const bool wasMoveOK = m_moveOKFlag;
+    const bool wasUnhooked = m_lead->flags().unhookFlag;
     m_moveOKFlag = false;
     m_lead->flags().unhookFlag = true;
     if (fitted.editor.size() - decoration != size())
@@ -228,31 +236,109 @@ void frmTutorialEdit::placeOnScreen(const EditorFrames &frames, const QSize &dec
     if (fitted.imaging.size() - decoration != m_lead->size())
         m_lead->resizeWindow(fitted.imaging.size() - decoration);
     m_lead->moveWindow(fitted.imaging.topLeft());
-    m_lead->flags().unhookFlag = false;
-    m_moveOKFlag = true;
+    m_lead->flags().unhookFlag = wasUnhooked;
+    m_moveOKFlag = wasMoveOK;
 }
 
 void frmTutorialEdit::hideEditor()
 {
-    if (isVisible() && m_lead) {
+    if (mapping()) {
+        // Hidden again before both windows showed: a window still being
+        // mapped stands where the window manager put it, not where the
+        // author had it.
+        EditorFrames kept = *m_placesAfterMapping;
+        if (!m_editorMapping && isVisible())
+            kept.editor = frameGeometry();
+        kept.imaging.moveTopLeft(kept.editor.bottomLeft() + QPoint(0, 1));
+        m_keptPlaces = kept;
+        endMapping();
+    } else if (isVisible() && m_lead) {
         m_keptPlaces = currentFrames();
         m_keptDecoration = frameGeometry().size() - size();
+        m_keptBorder = geometry().topLeft() - frameGeometry().topLeft();
     }
     hide();
 }
 
 void frmTutorialEdit::showEditor()
 {
-    // Placed while still hidden: the window manager then maps both windows
-    // where they stood instead of at a place of its own choice.
-    if (m_keptPlaces) {
+    if (m_keptPlaces && m_lead) {
+        // Placed while still hidden, so the window manager maps both windows
+        // where they stood. It may still put either at a place of its own
+        // choice as it maps it, and the toolkit may place a hidden window by
+        // a frame it has not learnt again yet: until a window shows, its
+        // moves drag nothing, and once it shows it is put back.
         placeOnScreen(*m_keptPlaces, m_keptDecoration);
+        m_placesAfterMapping = FitEditorFrames(*m_keptPlaces, screenArea(), minimumFrames(m_keptDecoration));
         m_keptPlaces.reset();
-        // The toolkit may place a hidden window by a frame it has not learnt
-        // again yet: checked once more when the window manager has framed it.
-        m_fitOnActivation = true;
+        startMapping();
     }
     show();
+}
+
+void frmTutorialEdit::startMapping()
+{
+    if (!m_lead)
+        return;
+    m_editorMapping = true;
+    m_imagingMapping = true;
+    m_lead->flags().unhookFlag = true;
+    // Created now, so that the windows' exposure is seen.
+    winId();
+    m_lead->winId();
+    if (QWindow *window = windowHandle())
+        window->installEventFilter(this);
+    if (QWindow *window = m_lead->windowHandle())
+        window->installEventFilter(this);
+}
+
+void frmTutorialEdit::placeOnceMapped()
+{
+    if (!m_placesAfterMapping || m_unloaded || !m_lead)
+        return;
+    const auto shows = [](const QWidget &widget) {
+        return widget.isVisible() && widget.windowHandle() && widget.windowHandle()->isExposed();
+    };
+    // Placed by the windows' inner rectangles and the frame they had when
+    // the editor hid: the toolkit may not have learnt a newly mapped
+    // window's frame yet, and a move by the frame would then land a frame's
+    // width off.
+    if (m_editorMapping && shows(*this)) {
+        m_editorMapping = false;
+        const QRect frame = m_placesAfterMapping->editor;
+        const QRect inner(frame.topLeft() + m_keptBorder, frame.size() - m_keptDecoration);
+        if (geometry() != inner)
+            setGeometry(inner);
+        m_editorInnerAfterMapping = inner;
+    }
+    // A window that is not to show again does not hold up the other.
+    if (m_imagingMapping && (shows(*m_lead) || !m_lead->isVisible()))
+        m_imagingMapping = false;
+    if (m_editorMapping || m_imagingMapping)
+        return;
+    // Below where the editor was sent, or where the author has moved it
+    // since it showed: every move of the imaging window brings the editor
+    // above it, so it must not go by a place the editor is leaving.
+    const QRect editor = m_editorInnerAfterMapping;
+    const QSize imagingSize = m_lead->size();
+    endMapping();
+    m_lead->flags().moveOKFlag = false;
+    m_lead->setGeometry(QRect(QPoint(editor.left(), editor.bottom() + 1 + m_keptDecoration.height()), imagingSize));
+    m_lead->flags().moveOKFlag = true;
+}
+
+void frmTutorialEdit::endMapping()
+{
+    m_placesAfterMapping.reset();
+    m_editorMapping = false;
+    m_imagingMapping = false;
+    if (!m_lead)
+        return;
+    m_lead->flags().unhookFlag = false;
+    if (QWindow *window = windowHandle())
+        window->removeEventFilter(this);
+    if (QWindow *window = m_lead->windowHandle())
+        window->removeEventFilter(this);
 }
 
 void frmTutorialEdit::focusText()
@@ -358,6 +444,9 @@ void frmTutorialEdit::wireCommands()
 
 bool frmTutorialEdit::eventFilter(QObject *watched, QEvent *event)
 {
+    // Acted on once the window has taken the exposure in.
+    if (event->type() == QEvent::Expose && mapping())
+        QMetaObject::invokeMethod(this, [this] { placeOnceMapped(); }, Qt::QueuedConnection);
     // The editor page takes the height its view was given by the layout,
     // which the window's own resize has not passed on yet.
     if (event->type() == QEvent::Resize && m_editor && watched == m_editor->widget())
@@ -544,6 +633,9 @@ void frmTutorialEdit::resizeEvent(QResizeEvent *event)
 void frmTutorialEdit::moveEvent(QMoveEvent *event)
 {
     QMainWindow::moveEvent(event);
+    // Once the editor has shown, its moves are the ones asked for since.
+    if (mapping() && !m_editorMapping)
+        m_editorInnerAfterMapping = geometry();
     // The imaging window follows; its own move handler clears our flag
     // while it moves us, so a move never bounces back.
     if (!m_moveOKFlag || !m_lead || m_lead->flags().unhookFlag || !isVisible() || m_unloaded)
@@ -558,7 +650,7 @@ void frmTutorialEdit::changeEvent(QEvent *event)
     // bring the imaging window back into the picture.
     if (event->type() != QEvent::ActivationChange || !isActiveWindow() || !isVisible() || m_unloaded || !m_lead)
         return;
-    if (m_fitOnActivation && frameGeometry() != geometry()) {
+    if (m_fitOnActivation && !m_editorMapping && frameGeometry() != geometry()) {
         m_fitOnActivation = false;
         placeOnScreen(currentFrames(), frameGeometry().size() - size());
     }

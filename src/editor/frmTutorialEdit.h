@@ -124,6 +124,17 @@ private:
     /// what the window manager's frame adds to a window's size (the same for
     /// both: a hidden window's own frame is not known).
     void placeOnScreen(const EditorFrames &frames, const QSize &decoration);
+    /// The smallest frames of both windows.
+    EditorMinimumSizes minimumFrames(const QSize &decoration) const;
+    /// Puts each window back at the place it was shown again at as soon as
+    /// it shows on the screen; the imaging window goes below the editor.
+    void placeOnceMapped();
+    /// Until both windows show on the screen, neither follows the other's
+    /// moves.
+    void startMapping();
+    bool mapping() const { return m_placesAfterMapping.has_value(); }
+    /// The windows follow each other's moves again.
+    void endMapping();
     /// Where both windows stand now, in frames like the editor's.
     EditorFrames currentFrames() const;
     /// After a capture: the editor active with the focus in its text.
@@ -171,6 +182,15 @@ private:
     /// Where the windows stood when a capture hid them.
     std::optional<EditorFrames> m_keptPlaces;
     QSize m_keptDecoration;
+    /// Where the editor's inside stood within its frame.
+    QPoint m_keptBorder;
+    /// Where the windows go while they are being shown again after a capture.
+    std::optional<EditorFrames> m_placesAfterMapping;
+    /// Which of the two has not shown on the screen yet.
+    bool m_editorMapping = false;
+    bool m_imagingMapping = false;
+    /// Where the editor's inside was sent once it showed, or moved since.
+    QRect m_editorInnerAfterMapping;
     /// The first activation fits the windows again, now that the window
     /// manager's frames are known.
     bool m_fitOnActivation = false;
