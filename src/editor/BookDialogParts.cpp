@@ -67,4 +67,12 @@ QHBoxLayout *BookDialogParts::buttonRow(QCheckBox *copy, QPushButton *ok, QPushB
     return row;
 }
 
+bool BookDialogParts::takeOk(QPushButton *ok)
+{
+    if (!ok->isEnabled())
+        return false;
+    ok->setEnabled(false);
+    return true;
+}
+
 } // namespace qfm

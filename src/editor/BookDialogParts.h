@@ -33,6 +33,10 @@ public:
     /// Made in `box`, one below the other.
     static Resolutions resolutions(QGroupBox *box);
     static QHBoxLayout *buttonRow(QCheckBox *copy, QPushButton *ok, QPushButton *cancel);
+    /// A dialog's OK runs once: false when it is already running or has
+    /// succeeded (the button is disabled meanwhile, so a second click or
+    /// Enter does nothing); a refused OK gives the button back.
+    static bool takeOk(QPushButton *ok);
 };
 
 } // namespace qfm

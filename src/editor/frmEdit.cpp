@@ -124,16 +124,10 @@ BookPropertiesFields frmEdit::fields() const
 
 void frmEdit::okClicked()
 {
-    // OK runs once: a second click, or Enter, that arrives while the editor
-    // loads or after it has opened does nothing.
-    if (m_okTaken)
+    // A second click, or Enter, while the editor loads does nothing.
+    if (!BookDialogParts::takeOk(Command1))
         return;
-    m_okTaken = true;
-    Command1->setEnabled(false);
-    const auto refused = [this] {
-        m_okTaken = false;
-        Command1->setEnabled(true);
-    };
+    const auto refused = [this] { Command1->setEnabled(true); };
     setCursor(Qt::WaitCursor);
     const Status saved = m_properties.save(fields());
     unsetCursor();

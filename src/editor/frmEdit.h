@@ -57,7 +57,6 @@ private:
     BookDialogParts::Resolutions m_resolutions;
     QPushButton *Command1 = nullptr;
     QPushButton *Command2 = nullptr;
-    bool m_okTaken = false;
 };
 
 } // namespace qfm

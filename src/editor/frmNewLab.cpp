@@ -188,16 +188,10 @@ bool frmNewLab::eventFilter(QObject *watched, QEvent *event)
 
 void frmNewLab::okClicked()
 {
-    // OK runs once: a second click, or Enter, that arrives while the editor
-    // loads or after it has opened does nothing.
-    if (m_okTaken)
+    // A second click, or Enter, while the editor loads does nothing.
+    if (!BookDialogParts::takeOk(btnOK))
         return;
-    m_okTaken = true;
-    btnOK->setEnabled(false);
-    const auto again = [this] {
-        m_okTaken = false;
-        btnOK->setEnabled(true);
-    };
+    const auto again = [this] { btnOK->setEnabled(true); };
     NewBookFields values = fields();
     if (const QString refused = validateNewBook(m_app, values); !refused.isEmpty()) {
         m_app.reporter->show(refused, MessageReporter::Kind::Warning);

@@ -69,7 +69,6 @@ private:
     QCheckBox *chkIndCopy = nullptr;
     QPushButton *btnOK = nullptr;
     QPushButton *btnCancel = nullptr;
-    bool m_okTaken = false;
 };
 
 } // namespace qfm
