@@ -30,6 +30,21 @@ using namespace qfm;
 
 namespace {
 
+// What every editor window here stands in: the program state with its
+// recording reporter and the built program folder, a folder for the book,
+// and the main window's stand-in.
+struct EditorScene {
+    QTemporaryDir dir;
+    AppState app;
+    test::RecordingReporter reporter;
+    test::TestMainHost host;
+
+    EditorScene()
+    {
+        app.reporter = &reporter;
+        app.ProgramFolder = QStringLiteral(QFM_BUILT_PROGRAM_DIR);
+    }
+};
 
 } // namespace
 
@@ -39,15 +54,11 @@ TEST(EditorWindow, ImagingWindowStandsBelowAndCloseUndoesTheCaptureSetUp)
     FakeDisplayModes display;
     display.inForce = desktop;
     display.list = {desktop, {800, 600, 24, 60}};
-    QTemporaryDir dir;
-    AppState app;
-    test::RecordingReporter reporter;
-    app.reporter = &reporter;
-    app.ProgramFolder = QStringLiteral(QFM_BUILT_PROGRAM_DIR);
+    EditorScene scene;
+    auto &[dir, app, reporter, host] = scene;
     app.VidDisplay.Class_Initialize(&display);
     clsLab book(app);
     ASSERT_TRUE(test::placeTourBook(book, dir.path()));
-    test::TestMainHost host;
 
     QPointer<frmTutorialEdit> editor =
         new frmTutorialEdit(app, book, host, [](QWidget *) { return std::make_unique<FakeHtmlEditor>(); });
@@ -80,16 +91,12 @@ TEST(EditorWindow, ImagingWindowStandsBelowAndCloseUndoesTheCaptureSetUp)
 
 TEST(EditorWindow, DroppedPictureGivesThePageTheBookCopyrightTheFieldShows)
 {
-    QTemporaryDir dir;
-    AppState app;
-    test::RecordingReporter reporter;
-    app.reporter = &reporter;
-    app.ProgramFolder = QStringLiteral(QFM_BUILT_PROGRAM_DIR);
+    EditorScene scene;
+    auto &[dir, app, reporter, host] = scene;
     app.CopyrightTexts.Add(QStringLiteral("cr1"), QStringLiteral("All rights reserved."));
     clsLab book(app);
     ASSERT_TRUE(test::placeTourBook(book, dir.path()));
     book.BookCopyright = QStringLiteral("cr1");
-    test::TestMainHost host;
     QPointer<frmTutorialEdit> editor =
         new frmTutorialEdit(app, book, host, [](QWidget *) { return std::make_unique<FakeHtmlEditor>(); });
     ASSERT_TRUE(editor->load());
@@ -123,14 +130,10 @@ TEST(EditorWindow, DroppedPictureGivesThePageTheBookCopyrightTheFieldShows)
 
 TEST(EditorWindow, CloseArrivingWhileACommandRunsWaitsUntilItHasEnded)
 {
-    QTemporaryDir dir;
-    AppState app;
-    test::RecordingReporter reporter;
-    app.reporter = &reporter;
-    app.ProgramFolder = QStringLiteral(QFM_BUILT_PROGRAM_DIR);
+    EditorScene scene;
+    auto &[dir, app, reporter, host] = scene;
     clsLab book(app);
     ASSERT_TRUE(test::placeTourBook(book, dir.path()));
-    test::TestMainHost host;
     FakeHtmlEditor *html = nullptr;
     QPointer<frmTutorialEdit> editor = new frmTutorialEdit(app, book, host, [&html](QWidget *) {
         auto fake = std::make_unique<FakeHtmlEditor>();
@@ -167,18 +170,14 @@ TEST(EditorWindow, CloseArrivingWhileACommandRunsWaitsUntilItHasEnded)
 
 TEST(EditorWindow, BookThatDoesNotReadIsRefusedWithItsFileNamed)
 {
-    QTemporaryDir dir;
-    AppState app;
-    test::RecordingReporter reporter;
-    app.reporter = &reporter;
-    app.ProgramFolder = QStringLiteral(QFM_BUILT_PROGRAM_DIR);
+    EditorScene scene;
+    auto &[dir, app, reporter, host] = scene;
     clsLab book(app);
     ASSERT_TRUE(test::placeTourBook(book, dir.path()));
     const QString file = book.labPath() + QStringLiteral("qframe.xml");
     const QByteArray pages = "<quillframe><slideSeconds>x</slideSeconds><pages><page><title>One</title>"
                              "</page></pages></quillframe>";
     test::writeFile(file, pages);
-    test::TestMainHost host;
 
     QPointer<frmTutorialEdit> editor =
         new frmTutorialEdit(app, book, host, [](QWidget *) { return std::make_unique<FakeHtmlEditor>(); });
@@ -192,15 +191,11 @@ TEST(EditorWindow, BookThatDoesNotReadIsRefusedWithItsFileNamed)
 
 TEST(EditorWindow, BookIsLockedAgainstASecondEditorUntilTheFirstCloses)
 {
-    QTemporaryDir dir;
-    AppState app;
-    test::RecordingReporter reporter;
-    app.reporter = &reporter;
-    app.ProgramFolder = QStringLiteral(QFM_BUILT_PROGRAM_DIR);
+    EditorScene scene;
+    auto &[dir, app, reporter, host] = scene;
     clsLab first(app), second(app);
     ASSERT_TRUE(test::placeTourBook(first, dir.path()));
     ASSERT_TRUE(test::placeTourBook(second, dir.path()));
-    test::TestMainHost host;
     const auto open = [&](clsLab &book) {
         return QPointer<frmTutorialEdit>(
             new frmTutorialEdit(app, book, host, [](QWidget *) { return std::make_unique<FakeHtmlEditor>(); }));
