@@ -50,15 +50,6 @@ private:
     bool &m_flag;
 };
 
-// The capture delay: the user's keys and clicks wait until the capture has
-// ended, so a second capture request cannot start inside this one.
-void waitBeforeCapture(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    waitInCommand(loop);
-}
-
 } // namespace
 
 CaptureService::CaptureService(CaptureContext context) : m_context(std::move(context)) {}
@@ -73,7 +64,9 @@ Status CaptureService::SnapAndSave(const QString &p, const QString &f, const QSt
     CapturingFlag capturing(m_capturing);
     yieldInCommand();
     if (const int wait = m_context.app.settings.snapWait; wait > 0)
-        waitBeforeCapture(wait);
+        // The user's keys and clicks wait until the capture has ended, so a
+        // second capture request cannot start inside this one.
+        pauseInCommand(wait);
     // The docks come back however this scope is left.
     DockHideGuard docks(m_context.desktop, m_context.app.VidDisplay.TaskBarAutoHide);
     m_context.desktop.settle();

@@ -2,8 +2,8 @@
 
 #include "capture/IPageEditorHost.h"
 #include "capture/ImagingSteps.h"
+#include "platform/base/CommandWait.h"
 
-#include <QCoreApplication>
 
 #include <cmath>
 
@@ -84,7 +84,7 @@ void CropTool::mouseUp(Qt::MouseButton, const QPoint &at)
     if (setCropPointer)
         setCropPointer(false);
     applyCrop(band);
-    QCoreApplication::processEvents();
+    yieldInCommand();
     // Shows the page's saved picture again, cropped or not, and the picture
     // control with it.
     m_editor.DisplayOldPic();

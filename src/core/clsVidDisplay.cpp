@@ -1,8 +1,8 @@
 #include "core/clsVidDisplay.h"
 
 #include "core/LanguageTexts.h"
+#include "platform/base/CommandWait.h"
 
-#include <QCoreApplication>
 #include <QImageReader>
 #include <QStringList>
 
@@ -128,7 +128,7 @@ void clsVidDisplay::ChangeToDefault(MessageReporter &reporter)
         SetDisplayMode(part(0), part(1), part(2), part(3), reporter);
     }
     InInitialState = true;
-    QCoreApplication::processEvents();
+    yieldInCommand();
 }
 
 bool clsVidDisplay::SetDisplayMode(int width, int height, int bits, int frequency,

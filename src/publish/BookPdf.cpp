@@ -3,10 +3,10 @@
 #include "book/PictureFiles.h"
 #include "book/clsLab.h"
 #include "core/AppState.h"
+#include "platform/base/CommandWait.h"
 #include "platform/fs/FileSys.h"
 #include "platform/pdf/PdfDocument.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace qfm {
@@ -162,7 +162,7 @@ Status MakeBookPDF(AppState &app, clsLab &book)
     status = FileSys::writeFileAtomic(book.labPath() + QStringLiteral("qframe.pdf"), bytes);
     if (!status)
         app.reporter->show(status.message(), MessageReporter::Kind::Error);
-    QCoreApplication::processEvents();
+    yieldInCommand();
     return status;
 }
 

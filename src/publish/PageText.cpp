@@ -138,11 +138,6 @@ bool takeAsRoot(XmlDocument &page, XmlDocument &from, const XmlElement &element)
     return true;
 }
 
-QString htmlText(XmlDocument &page)
-{
-    return QString::fromUtf8(htmlBytes(page));
-}
-
 QByteArray htmlBytes(XmlDocument &page)
 {
     xmlDocPtr doc = page.handle();

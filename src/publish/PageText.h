@@ -27,12 +27,10 @@ bool setRootCopy(XmlDocument &page, const XmlElement &element);
 /// cannot share their names; `from` is then unchanged.
 bool takeAsRoot(XmlDocument &page, XmlDocument &from, const XmlElement &element);
 /// The document as an HTML page, written by the HTML serialiser (void
-/// elements without end tags, never `<script/>`), in UTF-8. The page is
-/// written as UTF-8, so its head is made to say so (an existing charset
-/// declaration is set to UTF-8, a missing one added), and a page without a
-/// document type gets the HTML one.
-QString htmlText(XmlDocument &page);
-/// The same page as UTF-8 bytes.
+/// elements without end tags, never `<script/>`), as UTF-8 bytes. Its head
+/// is made to say so (an existing charset declaration is set to UTF-8, a
+/// missing one added), and a page without a document type gets the HTML
+/// one.
 QByteArray htmlBytes(XmlDocument &page);
 
 /// The document as XML text, with the UTF-8 declaration when asked for.

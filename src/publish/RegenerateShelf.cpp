@@ -9,7 +9,6 @@
 #include "publish/IProgressWindow.h"
 #include "publish/PublishBook.h"
 #include "publish/ShelfOptions.h"
-#include "publish/ShelfOptionsReader.h"
 #include "publish/XSLTTransform.h"
 
 #include "platform/xslt/XsltTransform.h"
@@ -160,7 +159,8 @@ RegenerateShelfResult Regeneration::run()
     qsizetype handedOut = 0;
     bool cancelled = false;
     for (qsizetype next = 0; next < handedOut || (!cancelled && next < books.size()); ++next) {
-        while (!cancelled && handedOut < books.size() && handedOut - next < inFlight) {
+        while (!cancelled && !m_app.cancel.CancelFlag() && handedOut < books.size() &&
+               handedOut - next < inFlight) {
             std::unique_ptr<BookJob> &job = jobs[std::size_t(handedOut)];
             job = prepareBook(books.at(handedOut));
             if (job->prepared)
@@ -237,7 +237,14 @@ std::unique_ptr<BookJob> Regeneration::prepareBook(const QString &folder)
         return std::move(job);
     };
 
+    // A shelf gets its templates once, here, rather than from the first
+    // books at the same time, and before its options are first asked for:
+    // they may come with the templates. A failure is the books' to report.
     const QString shelf = shelfOf(folder);
+    if (!m_shelvesGiven.contains(shelf)) {
+        m_shelvesGiven.append(shelf);
+        (void)CopyTemplateFiles(m_app, shelf);
+    }
     QString path = folder;
     if (!book.SetLabelsByTag(path, shelf))
         return job;
@@ -253,12 +260,6 @@ std::unique_ptr<BookJob> Regeneration::prepareBook(const QString &folder)
         m_app.VidDisplay.maxWidth = job->app.VidDisplay.maxWidth;
         if (!pictures)
             return failed(pictures);
-    }
-    // A shelf gets its templates once, here, rather than from the first
-    // books at the same time; a failure is the books' to report.
-    if (!m_shelvesGiven.contains(book.TopDir)) {
-        m_shelvesGiven.append(book.TopDir);
-        (void)CopyTemplateFiles(m_app, book.TopDir);
     }
     // Nothing of the worker's may reach the windows.
     job->app.MainForm = nullptr;

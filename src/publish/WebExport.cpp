@@ -510,7 +510,9 @@ WebExportRun::Walk WebExportRun::finishBook()
     }
     job->messages.replay(*m_app.reporter);
     if (!job->failure) {
-        m_result.failure = job->failure;
+        // The first failure is the one that ended the export.
+        if (m_result.failure.ok())
+            m_result.failure = job->failure;
         return Walk::Failed;
     }
     if (job->counted) {

@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace qfm {
 
@@ -32,6 +35,16 @@ inline void yieldInCommand()
 inline int waitInCommand(QEventLoop &loop)
 {
     return loop.exec(kCommandWaitFlags);
+}
+
+/// A pause of `ms` milliseconds inside a command (a capture's delay).
+inline void pauseInCommand(int ms)
+{
+    QEventLoop loop;
+    // Precise: a coarse timer, which Qt picks for longer waits, may end
+    // them early.
+    QTimer::singleShot(std::max(ms, 0), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    waitInCommand(loop);
 }
 
 } // namespace qfm

@@ -120,11 +120,6 @@ Status CharsetConverter::writeUtf8File(const QString &path, const QString &text)
     return FileSys::writeFileAtomic(path, toUtf8(text));
 }
 
-Status CharsetConverter::writeUtf8Page(const QString &path, const QString &text)
-{
-    return FileSys::writeRegenerableFile(path, toUtf8(text));
-}
-
 Status CharsetConverter::readTextFile(const QString &path, QString &text)
 {
     QByteArray bytes;

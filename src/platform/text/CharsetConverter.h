@@ -28,10 +28,6 @@ public:
     /// Writes the text as UTF-8 to `path`, atomically, replacing any file.
     static Status writeUtf8File(const QString &path, const QString &text);
 
-    /// As `writeUtf8File`, for a page the program can generate again: no
-    /// sync to the disk before the rename.
-    static Status writeUtf8Page(const QString &path, const QString &text);
-
     /// Reads a whole text file through `decode`.
     static Status readTextFile(const QString &path, QString &text);
 
