@@ -44,7 +44,7 @@ void PdfCommands::mnuRegenPDF()
         return;
     // A book file that does not read would give a PDF of the title page
     // alone in place of the book's.
-    if (const Status read = book.ReadLab(); !read) {
+    if (const Status read = book.readLabFile(); !read) {
         m_app.reporter->show(QStringLiteral("Create PDF: ") + read.message(),
                              MessageReporter::Kind::Error);
         return;

@@ -71,7 +71,7 @@ Status readBook(const ExportNode &node, const QString &shelfFolder, clsLab &book
     QString folder = node.tag;
     if (!book.SetLabelsByTag(folder, shelfFolder + QLatin1Char('/')))
         return Status::success();
-    return book.ReadLab();
+    return book.readLabFile();
 }
 
 void text(PdfPage &page, const QString &text, double x, double y, double width, double height,

@@ -60,9 +60,12 @@ void PageRequestFilter::interceptRequest(QWebEngineUrlRequestInfo &info)
     request.url = info.requestUrl();
     request.initiator = info.initiator();
     request.mainFrame = info.resourceType() == Info::ResourceTypeMainFrame;
+    // A redirect follows a request that was let through: a web shelf moved
+    // to https, or to its folder's address with a slash.
     request.programNavigation = navigation == Info::NavigationTypeTyped ||
                                 navigation == Info::NavigationTypeReload ||
-                                navigation == Info::NavigationTypeBackForward;
+                                navigation == Info::NavigationTypeBackForward ||
+                                navigation == Info::NavigationTypeRedirect;
     if (isPageRequestAllowed(request, m_access))
         return;
     ++m_blocked;

@@ -27,8 +27,9 @@ struct PageRequest {
     QUrl initiator;
     /// The request loads the view's top page.
     bool mainFrame = false;
-    /// A navigation the program starts (typed, reload, back or forward);
-    /// a page's script or link can start none of these.
+    /// A navigation the program starts (typed, reload, back or forward, or
+    /// a server's redirect of one); a page's script or link can start none
+    /// of these.
     bool programNavigation = false;
 };
 
