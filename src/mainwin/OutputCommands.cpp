@@ -15,7 +15,6 @@
 #include "publish/RegenerateShelf.h"
 #include "publish/ShelfOptions.h"
 #include "publish/ShelfOptionsReader.h"
-#include "publish/clsLabLib.h"
 #include "publish/windows/frmSendBookshelf.h"
 #include "publish/windows/frmSendToProgress.h"
 
@@ -149,14 +148,7 @@ bool OutputCommands::regenerateShelf(const QString &folder, const QString &name,
 
 void OutputCommands::rebuildContents(const QString &folder, const QString &name)
 {
-    clsLabLib library(m_app);
-    library.setTopDir(folder);
-    library.LibName = name;
-    library.noiseWords = m_app.settings.noiseWords;
-    // The generator has shown its own failures; the contents' own are
-    // shown here.
-    if (const TocResult result = library.MakeXMLTOC(); !result.files)
-        m_app.reporter->show(QStringLiteral("XMLToc: ") + result.files.message(), Kind::Error);
+    (void)RebuildShelfContents(m_app, folder, name);
 }
 
 void OutputCommands::mnuMakeTOC()

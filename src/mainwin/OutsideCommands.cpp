@@ -6,7 +6,7 @@
 #include "platform/base/CommandWait.h"
 #include "platform/base/WebAddress.h"
 #include "platform/fs/FileSys.h"
-#include "publish/clsLabLib.h"
+#include "publish/PublishBookOnShelf.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -175,16 +175,10 @@ void OutsideCommands::mnuHTMLHelp_Click()
         return;
     if (app.MainForm)
         app.MainForm->setBusy(true);
-    clsLabLib contents(app);
-    contents.setTopDir(folder);
-    contents.LibName = shelf.text();
-    contents.noiseWords = app.settings.noiseWords;
-    const TocResult toc = contents.MakeXMLTOC();
+    (void)RebuildShelfContents(app, folder, shelf.text());
     yieldInCommand();
     if (app.MainForm)
         app.MainForm->setBusy(false);
-    if (!toc.files)
-        app.reporter->show(QStringLiteral("XMLToc: ") + toc.files.message(), MessageReporter::Kind::Error);
     openProject(FileSys::join(folder, QStringLiteral("qframes.hhp")), QStringLiteral("needhhelp"),
                 QStringLiteral("supplemental_programs.htm?lang=") + app.settings.lang);
 }

@@ -35,15 +35,20 @@ Status PublishBookOnShelf(AppState &app, clsLab &book)
         QFileInfo(FileSys::resolveName(shelf, QStringLiteral("search.htm"))).isFile())
         return published;
 
-    clsLabLib library(app);
-    library.setTopDir(shelf);
-    library.LibName = shelfName(app, shelf);
-    library.noiseWords = app.settings.noiseWords;
-    // The generator has shown its own failures.
-    if (const TocResult toc = library.MakeXMLTOC(); !toc.files)
-        app.reporter->show(QStringLiteral("XMLToc: ") + toc.files.message(),
-                           MessageReporter::Kind::Error);
+    (void)RebuildShelfContents(app, shelf, shelfName(app, shelf));
     return published;
+}
+
+bool RebuildShelfContents(AppState &app, const QString &folder, const QString &name)
+{
+    clsLabLib library(app);
+    library.setTopDir(folder);
+    library.LibName = name;
+    library.noiseWords = app.settings.noiseWords;
+    const TocResult toc = library.MakeXMLTOC();
+    if (!toc.files)
+        app.reporter->show(QStringLiteral("XMLToc: ") + toc.files.message(), MessageReporter::Kind::Error);
+    return bool(toc.files);
 }
 
 } // namespace qfm

@@ -16,4 +16,9 @@ class clsLab;
 /// "XMLToc: " and its description; the result is the book's.
 Status PublishBookOnShelf(AppState &app, clsLab &book);
 
+/// Makes the contents pages of the shelf (or template library) in `folder`,
+/// called `name`, from its books; a failure is shown as "XMLToc: " and its
+/// description (the generator shows its own). False when it failed.
+bool RebuildShelfContents(AppState &app, const QString &folder, const QString &name);
+
 } // namespace qfm
