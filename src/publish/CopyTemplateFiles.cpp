@@ -1,11 +1,11 @@
 #include "publish/CopyTemplateFiles.h"
 
 #include "core/AppState.h"
+#include "platform/base/CommandWait.h"
 #include "platform/fs/FileSys.h"
 #include "platform/text/CharsetConverter.h"
 #include "publish/ShelfOptions.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace qfm {
@@ -105,7 +105,7 @@ Status CopyTemplateFiles(AppState &app, const QString &folder)
         // The author may have changed a shelf's copy; it stays.
         if (!FileSys::existsIgnoringCase(target))
             (void)FileSys::copyFile(FileSys::join(source, name), target, false);
-        QCoreApplication::processEvents();
+        yieldInCommand();
     }
 
     const QString resources = FileSys::join(ShelfFilesFolder(app), kResources);

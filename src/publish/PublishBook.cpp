@@ -3,6 +3,7 @@
 #include "book/clsLab.h"
 #include "core/AppState.h"
 #include "core/Procedures.h"
+#include "platform/base/CommandWait.h"
 #include "platform/fs/FileSys.h"
 #include "platform/text/CharsetConverter.h"
 #include "publish/CopyTemplateFiles.h"
@@ -12,7 +13,6 @@
 #include "publish/SupportFiles.h"
 #include "publish/XSLTTransform.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -90,7 +90,7 @@ Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates)
     if (const Status written = book.LabToXMLFile(); !written)
         shown.append(written.message());
 
-    QCoreApplication::processEvents();
+    yieldInCommand();
     const QString folder = book.labPath();
     const bool deeper = FileSys::lastComponent(folder) == kFinal;
     if (Status copied = CopySupportFiles(shelf, folder, deeper); !copied)

@@ -1,11 +1,11 @@
 #include "publish/ShelfOptions.h"
 
 #include "core/AppState.h"
+#include "platform/base/CommandWait.h"
 #include "platform/base/WebAddress.h"
 #include "platform/fs/FileSys.h"
 #include "platform/xml/XmlDocument.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -97,7 +97,7 @@ Status WriteShelfOptions(AppState &app, const QString &folder, const ShelfOption
                                       QStringLiteral("custom.htm"));
     if (!custom)
         return custom;
-    QCoreApplication::processEvents();
+    yieldInCommand();
 
     putOption(doc, root, QStringLiteral("saveHighRes"), truthText(fields.saveHighRes));
     putOption(doc, root, QStringLiteral("feedback"), truthText(fields.feedback));

@@ -1,11 +1,11 @@
 #include "publish/ShelfTemplateCopy.h"
 
 #include "core/AppState.h"
+#include "platform/base/CommandWait.h"
 #include "platform/base/WebAddress.h"
 #include "platform/fs/FileSys.h"
 #include "publish/CopyTemplateFiles.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -69,7 +69,7 @@ Status CopyShelfTemplateFiles(const QString &sourceFolder, const QString &target
             continue;
         if (Status copied = FileSys::copyFile(source.filePath(), target.filePath(), true); !copied)
             return copied;
-        QCoreApplication::processEvents();
+        yieldInCommand();
     }
     return Status::success();
 }

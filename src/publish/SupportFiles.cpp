@@ -1,8 +1,8 @@
 #include "publish/SupportFiles.h"
 
+#include "platform/base/CommandWait.h"
 #include "platform/fs/FileSys.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -85,7 +85,7 @@ Status CopySupportFiles(const QString &shelfFolder, const QString &bookFolder, b
             if (Status rewritten = rewriteForFinal(target); !rewritten)
                 return rewritten;
         }
-        QCoreApplication::processEvents();
+        yieldInCommand();
     }
     return Status::success();
 }

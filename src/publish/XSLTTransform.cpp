@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/Procedures.h"
+#include "platform/base/CommandWait.h"
 #include "platform/base/WebAddress.h"
 #include "platform/fs/FileSys.h"
 #include "platform/text/CharsetConverter.h"
@@ -13,9 +14,10 @@
 
 #include <libxml/tree.h>
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringList>
+
+#include <utility>
 
 namespace qfm {
 
@@ -78,16 +80,22 @@ XmlElement lastChildElement(const XmlElement &element)
     return children.isEmpty() ? XmlElement() : children.last();
 }
 
-/// `CleanXSLTOutput` on the UTF-8 bytes of a page: every marker is ASCII,
-/// so the bytes come out as the text's would.
+/// What `CleanXSLTOutput` replaces in a page, in this order. Every marker is
+/// ASCII, so a page's UTF-8 bytes come out as its text would.
+constexpr std::pair<const char *, const char *> kOutputMarkers[] = {
+    {"<![CDATA[", ""},
+    {"]]>", ""},
+    {"<nobr>", ""},
+    {"</nobr>", ""},
+    {"<nobr xmlns=\"\">", ""},
+    {"<html xmlns", "<html xmlns:v='urn:schemas-microsoft-com:vml' xmlns"},
+};
+
+/// `CleanXSLTOutput` on the UTF-8 bytes of a page.
 void cleanOutput(QByteArray &bytes)
 {
-    bytes.replace("<![CDATA[", "");
-    bytes.replace("]]>", "");
-    bytes.replace("<nobr>", "");
-    bytes.replace("</nobr>", "");
-    bytes.replace("<nobr xmlns=\"\">", "");
-    bytes.replace("<html xmlns", "<html xmlns:v='urn:schemas-microsoft-com:vml' xmlns");
+    for (const auto &[marker, replacement] : kOutputMarkers)
+        bytes.replace(marker, replacement);
 }
 
 /// One run of the page generator over one source document.
@@ -146,7 +154,7 @@ Status PageRun::run()
             QStringLiteral("The template folder %1 does not exist.").arg(m_args.templateFolder));
     if (Status copied = CopyTemplateFiles(m_app, m_args.templateFolder); !copied)
         return copied;
-    QCoreApplication::processEvents();
+    yieldInCommand();
 
     readFolderOptions();
 
@@ -343,7 +351,7 @@ PageRun::Next PageRun::writeTextResult(const XsltTransform &sheet,
     text.remove(QStringLiteral("<dummy>"));
     text.remove(QStringLiteral("</dummy>"));
     const Next next = writePage(fileName, pageName, CharsetConverter::toUtf8(text));
-    QCoreApplication::processEvents();
+    yieldInCommand();
     return next;
 }
 
@@ -494,13 +502,8 @@ Status XSLTTransform(AppState &app, const XSLTTransformArgs &args)
 
 QString CleanXSLTOutput(QString &text)
 {
-    text.remove(QStringLiteral("<![CDATA["));
-    text.remove(QStringLiteral("]]>"));
-    text.remove(QStringLiteral("<nobr>"));
-    text.remove(QStringLiteral("</nobr>"));
-    text.remove(QStringLiteral("<nobr xmlns=\"\">"));
-    text.replace(QStringLiteral("<html xmlns"),
-                 QStringLiteral("<html xmlns:v='urn:schemas-microsoft-com:vml' xmlns"));
+    for (const auto &[marker, replacement] : kOutputMarkers)
+        text.replace(QLatin1String(marker), QLatin1String(replacement));
     return text;
 }
 

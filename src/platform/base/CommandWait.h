@@ -17,8 +17,10 @@ namespace qfm {
 // shortcut can never start another command inside the first one.
 //
 // The only waits that take user input are the yields of a long operation
-// with a progress window (regeneration, printing, the shelf PDF, picture
-// work): its Cancel and close box must stay clickable. `CancelState::begin()`
+// with a progress window, between its steps (between the books of a
+// regeneration, a web export or the shelf PDF, the pages of a print job,
+// the files of picture work): its Cancel and close box must stay
+// clickable. The publishing steps within a book follow the rule above. `CancelState::begin()`
 // keeps a second long operation from starting meanwhile. The start-up splash,
 // which a key press closes, waits with input too; no command runs yet then.
 
