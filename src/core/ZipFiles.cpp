@@ -71,13 +71,14 @@ QString BookArchiveName(const QString &nodeText)
     return QStringLiteral("qframe_") + nodeText + QStringLiteral(".zip");
 }
 
-Status ZipFiles(const QString &archive, const QString &sourceFolder, const QString &include)
+Status ZipFiles(const QString &archive, const QString &sourceFolder, const QString &include,
+                const QStringList &leaveOut)
 {
-    return ZipArchive::createFromFolder(archive, sourceFolder, include);
+    return ZipArchive::createFromFolder(archive, sourceFolder, include, leaveOut);
 }
 
 Status ZipBook(const LanguageTexts &texts, const QString &shelfFolder, const QString &bookFolder,
-               const QString &nodeText, QString *archivePath)
+               const QString &nodeText, QString *archivePath, const QStringList &leaveOut)
 {
     const QString archive = FileSys::join(shelfFolder, BookArchiveName(nodeText));
     if (archivePath)
@@ -97,7 +98,7 @@ Status ZipBook(const LanguageTexts &texts, const QString &shelfFolder, const QSt
     if (FileSys::components(relative).size() != kBookDepth)
         return fail(QStringLiteral("The book folder \"%1\" is not four levels below its bookshelf.")
                         .arg(bookFolder));
-    if (Status status = ZipFiles(archive, shelfFolder, relative); !status)
+    if (Status status = ZipFiles(archive, shelfFolder, relative, leaveOut); !status)
         return fail(status.message());
     return Status::success();
 }

@@ -27,8 +27,10 @@ QString BookArchiveName(const QString &nodeText);
 /// below it, each entry under its path relative to `sourceFolder` ("/"
 /// separators, deflated). `include` is a relative folder path; an empty one
 /// packs all of `sourceFolder`. An existing archive is replaced only by a
-/// complete new one. Failures carry libzip's message.
-Status ZipFiles(const QString &archive, const QString &sourceFolder, const QString &include);
+/// complete new one. Files named in `leaveOut` are not packed. Failures
+/// carry libzip's message.
+Status ZipFiles(const QString &archive, const QString &sourceFolder, const QString &include,
+                const QStringList &leaveOut = {});
 
 /// The work of the main window's zip command: packs `bookFolder`, which lies
 /// four levels below `shelfFolder` (type, category, format, book), into
@@ -36,9 +38,11 @@ Status ZipFiles(const QString &archive, const QString &sourceFolder, const QStri
 /// folder is used, so books under "Labs" are packed as well as those under
 /// "Books". On failure the message is the language text "zipfail" followed
 /// by the reason; the caller shows it. `archivePath` receives the archive's
-/// path.
+/// path. Files named in `leaveOut` (the lock of an editor that has the book
+/// open) are not packed.
 Status ZipBook(const LanguageTexts &texts, const QString &shelfFolder, const QString &bookFolder,
-               const QString &nodeText, QString *archivePath = nullptr);
+               const QString &nodeText, QString *archivePath = nullptr,
+               const QStringList &leaveOut = {});
 
 /// Checks that an archive's entries are one book below a shelf: every file
 /// lies inside the book folder four levels deep (type, category, format,

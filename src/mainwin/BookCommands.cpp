@@ -1,5 +1,6 @@
 #include "mainwin/BookCommands.h"
 
+#include "book/BookLock.h"
 #include "book/BookTreeNode.h"
 #include "book/clsLab.h"
 #include "capture/frmLEAD.h"
@@ -212,7 +213,8 @@ void BookCommands::mnuzip_Click()
         return;
     const QString shelf = ancestor(node, 4).tag();
     QString archive;
-    if (const Status zipped = ZipBook(m_app.LangTexts, shelf, node.tag(), node.text(), &archive); !zipped) {
+    if (const Status zipped = ZipBook(m_app.LangTexts, shelf, node.tag(), node.text(), &archive,
+                                          {BookLock::fileName()}); !zipped) {
         m_app.reporter->show(zipped.message(), MessageReporter::Kind::Error);
         return;
     }

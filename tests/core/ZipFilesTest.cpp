@@ -189,9 +189,12 @@ TEST(ZipFiles, BookRoundTripsIntoAnotherShelf)
         QDir().mkpath(book + QStringLiteral("/highres"));
         writeFile(f.shelfA + QStringLiteral("/Type/Cat/Books/Other/qframe.xml"), "<other/>");
         writeFile(f.shelfA + QStringLiteral("/index.htm"), "shelf page");
+        // The lock of an editor that has the book open stays behind.
+        writeFile(book + QStringLiteral("/.qframe.lock"), "4242\nhost\n");
 
         QString archive;
-        const Status packed = ZipBook(f.app.LangTexts, f.shelfA, book, QLatin1String(c.nodeText), &archive);
+        const Status packed = ZipBook(f.app.LangTexts, f.shelfA, book, QLatin1String(c.nodeText), &archive,
+                                      {QStringLiteral(".qframe.lock")});
         ASSERT_TRUE(packed) << packed.message().toStdString();
         EXPECT_EQ(archive, f.shelfA + QStringLiteral("/qframe_") + QLatin1String(c.nodeText) + QStringLiteral(".zip"));
 

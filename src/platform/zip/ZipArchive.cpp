@@ -119,6 +119,7 @@ Status refuse(const QString &name, const QString &why)
 struct Packer {
     zip_t *archive = nullptr;
     QString skip;  // the archive's own absolute path
+    QStringList leaveOut; // names of files never packed
     mutable int added = 0;
 
     Status fail(const QString &what) const
@@ -177,7 +178,8 @@ struct Packer {
                     return status;
                 if (Status status = addTree(child.filePath(), name); !status)
                     return status;
-            } else if (child.isFile() && child.absoluteFilePath() != skip) {
+            } else if (child.isFile() && child.absoluteFilePath() != skip &&
+                       !leaveOut.contains(child.fileName())) {
                 if (Status status = addFile(child.filePath(), name); !status)
                     return status;
             }
@@ -431,7 +433,7 @@ Status ZipArchive::writeEntry(std::uint64_t index, const ZipEntry &entry, const 
 }
 
 Status ZipArchive::createFromFolder(const QString &archivePath, const QString &baseFolder,
-                                    const QString &subfolder)
+                                    const QString &subfolder, const QStringList &leaveOut)
 {
     const QFileInfo baseInfo(baseFolder);
     const QString base = baseInfo.canonicalFilePath();
@@ -465,7 +467,7 @@ Status ZipArchive::createFromFolder(const QString &archivePath, const QString &b
         return Status::failure(
             QStringLiteral("Cannot create \"%1\": %2").arg(archivePath, libzipMessage(code)));
 
-    Packer packer{archive, archiveFolder + kSlash + archiveInfo.fileName()};
+    Packer packer{archive, archiveFolder + kSlash + archiveInfo.fileName(), leaveOut};
     Status status = prefix.isEmpty() ? Status::success() : packer.addFolder(prefix);
     if (status)
         status = packer.addTree(start, prefix);

@@ -85,9 +85,10 @@ public:
     /// every file and folder below it, each stored under its path relative
     /// to `baseFolder` with "/" separators; files are deflated. Symbolic
     /// links are left out. An empty `subfolder` packs all of `baseFolder`.
-    /// The archive itself is never packed into itself.
+    /// The archive itself is never packed into itself, nor a file whose
+    /// name is in `leaveOut`.
     static Status createFromFolder(const QString &archivePath, const QString &baseFolder,
-                                   const QString &subfolder = {});
+                                   const QString &subfolder = {}, const QStringList &leaveOut = {});
 
 private:
     Status writeEntry(std::uint64_t index, const ZipEntry &entry, const QString &root,
