@@ -24,40 +24,35 @@ ProgramOptions readProgramOptions(const AppState &app)
     return o;
 }
 
-namespace {
-
-void storeProgramOptions(AppState &app, const ProgramOptions &options, std::int32_t wait)
-{
-    Settings &s = app.settings;
-    s.noiseWords = options.noiseWords;
-    s.lang = options.lang;
-    s.logo = options.logo;
-    s.logoURL = options.logoURL;
-    s.snapWait = wait;
-    s.displayTitles = options.displayTitles;
-    s.QFMNoticeFlag = options.QFMNoticeFlag;
-    s.showTips = options.showTips;
-    s.watermark = options.watermark;
-    app.VidDisplay.TaskBarAutoHide = options.taskBarAutoHide;
-    app.VidDisplay.AlwaysOnTop = options.alwaysOnTop;
-}
-
-} // namespace
-
 Status applyProgramOptions(AppState &app, const ProgramOptions &options)
 {
     bool ok = false;
     const qlonglong wait = options.snapWait.trimmed().toLongLong(&ok);
     if (!ok || wait < 0 || wait > std::numeric_limits<std::int32_t>::max())
         return Status::failure(app.LangTexts.formatLangText(QStringLiteral("badnum"), options.snapWait));
-    const ProgramOptions before = readProgramOptions(app);
-    const std::int32_t waitBefore = app.settings.snapWait;
-    storeProgramOptions(app, options, std::int32_t(wait));
+    const Settings before = app.settings;
+    const bool autoHideBefore = app.VidDisplay.TaskBarAutoHide;
+    const bool onTopBefore = app.VidDisplay.AlwaysOnTop;
+    Settings &s = app.settings;
+    s.noiseWords = options.noiseWords;
+    s.lang = options.lang;
+    s.logo = options.logo;
+    s.logoURL = options.logoURL;
+    s.snapWait = std::int32_t(wait);
+    s.displayTitles = options.displayTitles;
+    s.QFMNoticeFlag = options.QFMNoticeFlag;
+    s.showTips = options.showTips;
+    s.watermark = options.watermark;
+    app.VidDisplay.TaskBarAutoHide = options.taskBarAutoHide;
+    app.VidDisplay.AlwaysOnTop = options.alwaysOnTop;
     const Status saved = SaveSettings(app);
     // The settings are written again at exit: values that could not be
     // saved now must not reach the file then, after the user cancelled.
-    if (!saved)
-        storeProgramOptions(app, before, waitBefore);
+    if (!saved) {
+        app.settings = before;
+        app.VidDisplay.TaskBarAutoHide = autoHideBefore;
+        app.VidDisplay.AlwaysOnTop = onTopBefore;
+    }
     return saved;
 }
 

@@ -46,7 +46,7 @@ frmQframeOptions::frmQframeOptions(AppState &app, const QString &bookFolder_, co
 void frmQframeOptions::okClicked()
 {
     // Never an empty document over a book file that did not read.
-    if (m_book.isLoaded()) {
+    if (m_loadStatus) {
         const QString text = txtCopyright->text();
         if (text.size() > 4)
             m_book.setText(QStringLiteral("bookCopyright"), text);

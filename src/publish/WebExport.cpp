@@ -386,7 +386,7 @@ WebExportRun::Walk WebExportRun::walk()
             }
         }
     }
-    return finishAll(Walk::Done);
+    return Walk::Done;
 }
 
 QString WebExportRun::bookFolderOf(const ExportNode &book) const
