@@ -10,26 +10,13 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <algorithm>
 
 namespace qfm {
 
 namespace {
-
-/// The end of a failed template copy's message: what the shelf was left
-/// with.
-QString whatChanged(const QStringList &notPutBack)
-{
-    if (notPutBack.isEmpty())
-        return QStringLiteral("Nothing was changed.");
-    return QStringLiteral("The shelf's earlier files are back, except these, which now come from "
-                          "the new template: ") +
-           notPutBack.join(QStringLiteral(", "));
-}
 
 std::optional<QString> elementText(const XmlDocument &doc, const QString &name)
 {
@@ -143,83 +130,31 @@ Status CopyTemplateIntoShelf(const QString &templateFolder, const QString &shelf
         }
     }
 
-    // Every file is copied beside the shelf's first, then moved into place;
-    // a failure on the way puts back what was there, so the shelf never
-    // holds a mix of two templates.
-    QTemporaryDir staging(FileSys::join(shelfFolder, QStringLiteral(".qfm-template-XXXXXX")));
-    if (!staging.isValid())
-        return Status::failure(
-            QStringLiteral("No temporary folder can be made in %1: %2; nothing was changed.")
-                .arg(shelfFolder, staging.errorString()));
-    const QString fresh = staging.filePath(QStringLiteral("new"));
-    const QString earlier = staging.filePath(QStringLiteral("old"));
+    // Read whole first, then written as one step: a failure on the way
+    // puts back what was there, so the shelf never holds a mix of two
+    // templates.
+    QList<QPair<QString, QByteArray>> contents;
     for (const QString &file : files) {
         yieldInCommand();
-        const QString copy = FileSys::join(fresh, file);
-        if (!QDir().mkpath(QFileInfo(copy).path()))
-            return Status::failure(
-                QStringLiteral("The folder of %1 could not be made; nothing was changed.")
-                    .arg(copy));
-        if (Status copied = FileSys::copyFile(FileSys::join(templateFolder, file), copy, true);
-            !copied)
-            return Status::failure(copied.message() + QStringLiteral(" Nothing was changed."));
+        QByteArray bytes;
+        if (Status read = FileSys::readFile(FileSys::join(templateFolder, file), bytes); !read)
+            return Status::failure(read.message() + QStringLiteral(" Nothing was changed."));
+        contents.append({FileSys::join(shelfFolder, file), bytes});
     }
-
-    struct Moved {
-        QString target;
-        bool replaced;
-    };
-    QList<Moved> moved;
     QStringList madeFolders;
-    const auto putBack = [&]() {
-        QStringList left;
-        for (auto it = moved.crbegin(); it != moved.crend(); ++it) {
-            const QString relative = QDir(shelfFolder).relativeFilePath(it->target);
-            const bool undone =
-                QFile::remove(it->target) &&
-                (!it->replaced || QFile::rename(FileSys::join(earlier, relative), it->target));
-            if (!undone)
-                left.append(relative);
+    for (const auto &[target, bytes] : std::as_const(contents)) {
+        const QString folder = QFileInfo(target).path();
+        if (QFileInfo(folder).isDir())
+            continue;
+        if (!QDir().mkpath(folder)) {
+            for (const QString &made : std::as_const(madeFolders))
+                QDir(made).removeRecursively();
+            return Status::failure(
+                QStringLiteral("The folder %1 could not be made; nothing was changed.").arg(folder));
         }
-        for (auto it = madeFolders.crbegin(); it != madeFolders.crend(); ++it)
-            QDir().rmdir(*it);
-        return left;
-    };
-    for (const QString &file : files) {
-        const QString target = FileSys::join(shelfFolder, file);
-        QString folder = shelfFolder;
-        for (const QString &part :
-             FileSys::components(file).mid(0, FileSys::components(file).size() - 1)) {
-            folder = FileSys::join(folder, part);
-            if (QFileInfo(folder).isDir())
-                continue;
-            if (!QDir().mkdir(folder)) {
-                const QStringList left = putBack();
-                return Status::failure(
-                    QStringLiteral("The folder %1 could not be made. ").arg(folder) +
-                    whatChanged(left));
-            }
-            madeFolders.append(folder);
-        }
-        const bool replacing = QFileInfo(target).isFile();
-        bool ok = true;
-        if (replacing) {
-            const QString keep = FileSys::join(earlier, file);
-            ok = QDir().mkpath(QFileInfo(keep).path()) && QFile::rename(target, keep);
-        }
-        if (ok && !QFile::rename(FileSys::join(fresh, file), target)) {
-            ok = false;
-            if (replacing)
-                QFile::rename(FileSys::join(earlier, file), target);
-        }
-        if (!ok) {
-            const QStringList left = putBack();
-            return Status::failure(QStringLiteral("%1 could not be put in place. ").arg(target) +
-                                   whatChanged(left));
-        }
-        moved.append({target, replacing});
+        madeFolders.append(folder);
     }
-    return Status::success();
+    return FileSys::writeFilesTogether(contents);
 }
 
 Status SaveBookshelfOptions(AppState &app, const BookshelfOptionsEdit &edit,
