@@ -7,10 +7,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <csignal>
 
 namespace qfm::test {
+
+bool xdotool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    return process.waitForFinished(30000) && process.exitCode() == 0;
+}
 
 bool waitUntil(const std::function<bool()> &done, int ms)
 {

@@ -34,6 +34,10 @@ namespace qfm::test {
 /// answers `done` at the end.
 bool waitUntil(const std::function<bool()> &done, int ms = 30000);
 
+/// Runs xdotool with `arguments` and waits for it (x11 tests); the events it
+/// sends then wait in the test's queue. True when it succeeded.
+bool xdotool(const QStringList &arguments);
+
 /// Records the messages the code under test would have shown and answers
 /// its questions from a script (default answer: yes / OK).
 class RecordingReporter : public MessageReporter {

@@ -31,17 +31,11 @@
 
 using namespace qfm;
 using qfm::test::waitUntil;
+using qfm::test::xdotool;
 
 namespace {
 
 constexpr QRgb kBackdrop = qRgb(0, 160, 0);
-
-bool xdotool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    return process.waitForFinished(30000) && process.exitCode() == 0;
-}
 
 QStringList at(QPoint point)
 {

@@ -36,6 +36,7 @@
 
 using namespace qfm;
 using qfm::test::waitUntil;
+using qfm::test::xdotool;
 
 namespace {
 
@@ -44,14 +45,6 @@ const int kPages = 8;
 QString pageText(int page)
 {
     return QStringLiteral("<p>Text of page %1</p>").arg(page);
-}
-
-// Runs xdotool and waits for it; its events then wait in our queue.
-bool xdotool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    return process.waitForFinished(30000) && process.exitCode() == 0;
 }
 
 // Moves the pointer to the middle of `widget` and clicks `count` times.

@@ -33,16 +33,9 @@
 
 using namespace qfm;
 using qfm::test::waitUntil;
+using qfm::test::xdotool;
 
 namespace {
-
-// Runs xdotool and waits for it; its events then wait in our queue.
-bool xdotool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    return process.waitForFinished(30000) && process.exitCode() == 0;
-}
 
 // Gives `widget` the keyboard focus in its active window and types `text`
 // through the X server, then waits until the keys have arrived (they wait

@@ -8,22 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
 using namespace qfm;
 using qfm::test::waitUntil;
+using qfm::test::xdotool;
 
 namespace {
-
-bool xdotool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    return process.waitForFinished(30000) && process.exitCode() == 0;
-}
 
 bool clickAt(QWidget *widget, const QPoint &local)
 {
