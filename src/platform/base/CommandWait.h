@@ -49,4 +49,22 @@ inline void pauseInCommand(int ms)
     waitInCommand(loop);
 }
 
+/// One yield between the steps of a long operation (between the books of a
+/// regeneration or a web export, the pages of a print job, the pictures of
+/// picture work). Its progress window, the only window that takes input
+/// while it runs, keeps its Cancel and close box; the guard of
+/// `CancelState::begin()` keeps any other long operation from starting.
+inline void yieldInLongOperation()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+/// Runs `loop` until it quits between the steps of a long operation (the
+/// wait for a worker thread's result), with the input rule of
+/// `yieldInLongOperation`.
+inline int waitInLongOperation(QEventLoop &loop)
+{
+    return loop.exec(QEventLoop::AllEvents);
+}
+
 } // namespace qfm
