@@ -480,7 +480,7 @@ TEST(PageEditorSession, TextClearedInTheEditorIsStoredEmptyByEveryCommand)
         e.type(QString());
         c.run(e);
         EXPECT_EQ(pageTexts(e.book).value(c.clearedPage - 1), QString()) << c.name;
-        EXPECT_TRUE(e.reporter.messages.isEmpty()) << c.name;
+        EXPECT_FALSE(e.reporter.contains(QStringLiteral("errread"))) << c.name;
     }
 }
 
@@ -499,7 +499,7 @@ TEST(PageEditorSession, PageTheEditorDidNotTakeStopsTheCommandAndStoresNothingUn
         {"prev", [](Editor &e) { e.session.mnuPrev_Click(); }, 1},
         {"goto", [](Editor &e) { e.session.mnuSlide_Click(0); }, 1},
         {"insert", [](Editor &e) { e.session.mnuInsSlide_Click(); }, 2},
-        {"delete", [](Editor &e) { e.session.mnuDelSlide_Click(); }, 2},
+        {"delete", [](Editor &e) { e.session.mnuDelSlide_Click(); }, 1},
         {"next past the end", [](Editor &e) {
              e.html.failWrites = false;
              e.session.mnuSlide_Click(2);

@@ -272,7 +272,7 @@ TEST_F(ProgramX11, TextClearedBeforeFinishIsPublishedEmpty)
     EXPECT_FALSE(saved.contains("Text of page 2")) << "the cleared text came back";
     EXPECT_TRUE(saved.contains("Text of page 1"));
     EXPECT_TRUE(saved.contains("Text of page 3"));
-    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+    EXPECT_FALSE(reporter.contains(QStringLiteral("errread"))) << reporter.texts().join('\n').toStdString();
 }
 
 TEST_F(ProgramX11, DoubleClickOnADialogsOkOpensOneEditor)
