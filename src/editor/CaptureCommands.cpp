@@ -294,19 +294,28 @@ Status CaptureCommands::windowsBack(const Status &taken)
 Status CaptureCommands::moveOn(const PageFields &kept)
 {
     clsLab &book = m_c.book;
-    const bool last = book.SlideIndex >= book.MaxCount();
+    const bool last = m_c.session.onLastPage();
     const Status moved = book.NextSlide();
     if (!moved && book.SlideIndex > book.MaxCount())
         return failed(moved);
+    bool shown = false;
     if (!last) {
-        m_c.session.showText(book.CurrentText());
+        shown = m_c.session.showText(book.CurrentText());
     } else {
-        m_c.session.showText(QString());
+        shown = m_c.session.showText(QString());
         yield();
         book.setCurrentText(QString());
         m_c.toolbar.setEnabled(QStringLiteral("next"), false);
     }
     yield();
+    if (!shown) {
+        // Reported; the window names the page the book now stands on, which
+        // is not written to.
+        m_c.session.UpdateCaption();
+        m_c.session.EnableNavigation();
+        repaint();
+        return Status::failure(QStringLiteral("The next page was not shown in the editor."));
+    }
     // Only what the new page leaves empty; keywords are not carried.
     if (book.CurrentAuthor() == kEmptyMarker)
         book.setCurrentAuthor(kept.author);

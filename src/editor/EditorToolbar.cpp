@@ -191,11 +191,24 @@ void EditorToolbar::buttonClick(const QString &key)
         runCommand(handler);
 }
 
-bool EditorToolbar::keyDown(int key, Qt::KeyboardModifiers modifiers)
+void EditorToolbar::setRepeatRule(const QString &key, std::function<bool()> mayRepeat)
+{
+    if (mayRepeat)
+        m_repeatRules.insert(key, std::move(mayRepeat));
+    else
+        m_repeatRules.remove(key);
+}
+
+bool EditorToolbar::keyDown(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat)
 {
     const QString button = buttonForKey(key, modifiers);
     if (button.isEmpty())
         return false;
+    if (autoRepeat) {
+        const std::function<bool()> rule = m_repeatRules.value(button);
+        if (!rule || !rule())
+            return true;
+    }
     if (isEnabled(button))
         buttonClick(button);
     return true;

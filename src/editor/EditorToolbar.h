@@ -50,6 +50,11 @@ struct ToolbarKeySpec {
 /// The page editor's toolbar, its drop-down menus and its key table, built
 /// from tables. Buttons are addressed by key; a click (or a key of the key
 /// table, or the hot key) runs the command registered for the button's key.
+///
+/// A key held down presses its button once: the presses the keyboard
+/// repeats are dropped, so a held key never adds, deletes or replaces more
+/// than one thing. Only a button given a repeat rule (moving among the
+/// pages there are) follows the repeats, and only while its rule allows.
 class EditorToolbar : public QObject {
     Q_OBJECT
 public:
@@ -87,9 +92,13 @@ public:
     /// Runs `command` as one of this toolbar's commands: false (nothing
     /// run) while another runs.
     bool runCommand(const std::function<void()> &command);
-    /// The key table: presses the button of `key` when it is enabled.
-    /// True when the key belongs to the table (pressed or not).
-    bool keyDown(int key, Qt::KeyboardModifiers modifiers);
+    /// Lets a held key repeat the command of `key` while `mayRepeat`
+    /// answers true; an empty rule makes it act once per press again.
+    void setRepeatRule(const QString &key, std::function<bool()> mayRepeat);
+    /// The key table: presses the button of `key` when it is enabled; a
+    /// press the keyboard repeated (`autoRepeat`) only as its repeat rule
+    /// allows. True when the key belongs to the table (pressed or not).
+    bool keyDown(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat = false);
     /// The global hot key: the screenshot button, enabled or not.
     void hotKey() { buttonClick(QStringLiteral("screenshot")); }
     /// A drop-down item chosen: capture options, picture tools, page list.
@@ -121,6 +130,7 @@ private:
     QHash<QString, QPointer<QMenu>> m_menus;
     QHash<QString, QPointer<QAction>> m_items;
     QHash<QString, Handler> m_handlers;
+    QHash<QString, std::function<bool()>> m_repeatRules;
     QSet<QString> m_disabled;
     std::function<void(int)> m_gotoHandler;
     QList<GotoEntry> m_gotoEntries;

@@ -76,6 +76,7 @@ Status PageEditorSession::load(const IHtmlEditor::PageOptions &options)
             shown = m_editor.setHtml(text);
         }
     }
+    m_textShown = shown;
     if (!shown)
         m_app.reporter->show(m_app.GetLangText(QStringLiteral("errloaded")) + QStringLiteral("\r\n\r\n") +
                                  m_app.GetLangText(QStringLiteral("errpage")),
@@ -115,33 +116,50 @@ void PageEditorSession::txtCopyright_Validate()
     m_book.setCurrentCopyright(m_view.fields().copyright);
 }
 
-bool PageEditorSession::storeEditorText(bool keepOnEmpty)
+bool PageEditorSession::refusedForOpenDialog()
 {
-    const std::optional<QString> text = m_editor.getHtml();
-    if (!text) {
-        if (m_editor.hasOpenDialog()) {
-            m_app.reporter->show(QStringLiteral("A dialog of the page text is open. Save or cancel it first: what "
-                                                "is typed there reaches the page only when that dialog closes."),
-                                 MessageReporter::Kind::Warning);
-            return false;
-        }
-        m_app.reporter->show(m_app.GetLangText(QStringLiteral("errread")), MessageReporter::Kind::Warning);
-        return true;
-    }
-    if (!(keepOnEmpty && text->isEmpty()))
-        m_book.setCurrentText(*text);
+    if (!m_editor.hasOpenDialog())
+        return false;
+    m_app.reporter->show(QStringLiteral("A dialog of the page text is open. Save or cancel it first: what "
+                                        "is typed there reaches the page only when that dialog closes."),
+                         MessageReporter::Kind::Warning);
     return true;
 }
 
-bool PageEditorSession::storePage(bool keepOnEmpty)
+bool PageEditorSession::storeEditorText()
+{
+    // The text on screen belongs to the page that was left.
+    if (!m_textShown)
+        return !refusedForOpenDialog();
+    const std::optional<QString> text = m_editor.getHtml();
+    if (!text) {
+        if (refusedForOpenDialog())
+            return false;
+        m_app.reporter->show(m_app.GetLangText(QStringLiteral("errread")), MessageReporter::Kind::Warning);
+        return true;
+    }
+    m_book.setCurrentText(*text);
+    return true;
+}
+
+bool PageEditorSession::storePage()
 {
     commitFields();
-    return storeEditorText(keepOnEmpty);
+    return storeEditorText();
 }
 
 bool PageEditorSession::showText(const QString &text)
 {
-    return m_editor.setHtml(orEmpty(text));
+    m_textShown = m_editor.setHtml(orEmpty(text));
+    // An editor page that never started was reported as the editor opened.
+    if (!m_textShown && m_editor.isReady())
+        m_app.reporter->show(m_app.GetLangText(QStringLiteral("errshown")), MessageReporter::Kind::Warning);
+    return m_textShown;
+}
+
+bool PageEditorSession::onLastPage() const
+{
+    return m_book.SlideIndex >= m_book.MaxCount();
 }
 
 void PageEditorSession::UpdateCaption()
@@ -197,7 +215,7 @@ void PageEditorSession::mnuNext_Click()
     if (!storePage())
         return;
     m_view.hidePictureBrowser();
-    const bool last = m_book.SlideIndex >= m_book.MaxCount();
+    const bool last = onLastPage();
     if (!last)
         m_view.followInMainWindow(m_book.SlideIndex + 1);
     const PageFields kept = pageFields();
@@ -206,15 +224,18 @@ void PageEditorSession::mnuNext_Click()
         m_app.reporter->show(QStringLiteral("mnuNextClick: ") + moved.message(), MessageReporter::Kind::Error);
         return;
     }
+    bool shown = false;
     if (!last) {
-        showText(m_book.CurrentText());
+        shown = showText(m_book.CurrentText());
     } else {
-        showText(QString());
+        shown = showText(QString());
         yieldInCommand();
         m_book.setCurrentText(QString());
         m_toolbar.setEnabled(QStringLiteral("next"), false);
     }
-    carryForward(kept);
+    // A page not shown is not written to either: it keeps its empty fields.
+    if (shown)
+        carryForward(kept);
     refresh();
 }
 
@@ -223,10 +244,10 @@ void PageEditorSession::mnuPrev_Click()
     if (!storePage())
         return;
     m_book.PrevSlide();
-    showText(m_book.CurrentText());
+    const bool shown = showText(m_book.CurrentText());
     yieldInCommand();
     refresh();
-    if (m_book.SlideIndex >= 1)
+    if (shown && m_book.SlideIndex >= 1)
         m_view.followInMainWindow(m_book.SlideIndex);
 }
 
@@ -238,10 +259,10 @@ void PageEditorSession::mnuSlide_Click(int index)
     if (!storePage())
         return;
     m_book.GoToSlide(std::int16_t(index + 1));
-    showText(m_book.CurrentText());
+    const bool shown = showText(m_book.CurrentText());
     yieldInCommand();
     refresh();
-    if (m_book.SlideIndex >= 2)
+    if (shown && m_book.SlideIndex >= 2)
         m_view.followInMainWindow(m_book.SlideIndex);
     m_view.displayPicture();
 }
@@ -283,7 +304,7 @@ void PageEditorSession::mnuDelSnapshot_Click()
 
 bool PageEditorSession::mnuFinish_Click()
 {
-    if (!storePage(true))
+    if (!storePage())
         return false;
     m_view.hidePictureBrowser();
     yieldInCommand();

@@ -20,11 +20,17 @@ class EditorToolbar;
 /// state, the page moves and page-list commands, finishing and closing.
 ///
 /// Every command that leaves the page or writes the book first stores what
-/// the author typed: the page fields and the editor's text. A text that
-/// cannot be read from the editor page leaves the stored text as it was and
-/// is reported ("errread"). While one of the editor page's dialogs is open
-/// the commands refuse, with a message: what is typed in it belongs to the
-/// page on screen and reaches it only when the dialog closes.
+/// the author typed: the page fields and the editor's text, an empty text
+/// as empty. A text that cannot be read from the editor page leaves the
+/// stored text as it was and is reported ("errread"). While one of the
+/// editor page's dialogs is open the commands refuse, with a message: what
+/// is typed in it belongs to the page on screen and reaches it only when the
+/// dialog closes.
+///
+/// A page the editor page does not take ("errshown") leaves another page's
+/// text on screen: the command that moved there ends with the window
+/// naming the page the book stands on, and no command stores the editor's
+/// text until a page has been shown.
 class PageEditorSession {
 public:
     /// Publishes the book (`WriteLab2`); the program passes the publisher,
@@ -60,12 +66,12 @@ public:
     /// shows.
     void txtCopyright_Validate();
     /// Reads the editor's text into the current page. A text that cannot be
-    /// read keeps the stored one (reported); with `keepOnEmpty` an empty
-    /// text does too (the finish step). False when the command must not go
+    /// read keeps the stored one (reported), and so does every page while
+    /// the editor shows no page's text. False when the command must not go
     /// on: a dialog of the editor page is open (reported).
-    bool storeEditorText(bool keepOnEmpty = false);
+    bool storeEditorText();
     /// Both of the above.
-    bool storePage(bool keepOnEmpty = false);
+    bool storePage();
 
     // ---- caption and navigation
 
@@ -95,11 +101,20 @@ public:
     /// that could not be written (reported), keeps it open.
     bool closeBoxRequested();
 
-    /// Puts a page text into the editor ("[Empty]" as the empty text).
+    /// Puts the current page's text into the editor ("[Empty]" as the empty
+    /// text). False when the editor page did not take it (reported, unless
+    /// the editor page never started); its text is then stored nowhere
+    /// until a page is shown.
     bool showText(const QString &text);
+
+    /// Next on this page appends a page.
+    bool onLastPage() const;
 
 private:
     void refresh();
+    /// Refuses a command while one of the editor page's dialogs is open
+    /// (reported).
+    bool refusedForOpenDialog();
     void carryForward(const PageFields &kept);
     PageFields pageFields();
 
@@ -110,6 +125,8 @@ private:
     IPageEditorView &m_view;
     Publisher m_publish;
     BookLock m_lock;
+    /// The editor shows the current page's text.
+    bool m_textShown = false;
 };
 
 } // namespace qfm

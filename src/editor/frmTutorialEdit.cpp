@@ -22,6 +22,7 @@
 #include "editor/WebEngineHtmlEditor.h"
 #include "platform/fs/FileSys.h"
 #include "platform/base/CommandWait.h"
+#include "platform/base/KeyRepeat.h"
 #include "overlays/ArrowWindow.h"
 #include "overlays/OverlayStacking.h"
 #include "platform/hotkey/GlobalHotKey.h"
@@ -33,10 +34,10 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
-#include <QShortcut>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -51,6 +52,43 @@ QLineEdit *field(QWidget *parent, const char *name)
     edit->setObjectName(QLatin1String(name));
     return edit;
 }
+
+// Hands the key presses of one window to the editor's key table, wherever
+// the focus is inside it (the editor page's view takes keys on an object of
+// its own), and tells which presses the keyboard repeated, which a shortcut
+// does not. A table key goes no further.
+class KeyTableFilter : public QObject {
+public:
+    KeyTableFilter(QWidget &window, EditorToolbar &toolbar) : QObject(&window), m_window(window), m_toolbar(toolbar)
+    {
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const bool press = event->type() == QEvent::KeyPress;
+        if ((!press && event->type() != QEvent::KeyRelease) || !m_window.isActiveWindow())
+            return false;
+        // The window's own platform window receives a key first; a popup or
+        // dialog has a window of its own.
+        const bool ours = watched->isWidgetType() ? static_cast<QWidget *>(watched)->window() == &m_window
+                                                  : watched == m_window.windowHandle();
+        if (!ours)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (!press) {
+            m_repeat.released(key->nativeScanCode(), key->timestamp());
+            return false;
+        }
+        const bool repeated = key->isAutoRepeat() || m_repeat.isRepeat(key->nativeScanCode(), key->timestamp());
+        return m_toolbar.keyDown(key->key(), key->modifiers(), repeated);
+    }
+
+private:
+    QWidget &m_window;
+    EditorToolbar &m_toolbar;
+    KeyRepeat m_repeat;
+};
 
 } // namespace
 
@@ -430,16 +468,14 @@ void frmTutorialEdit::wireCommands()
     t.setHandler(QStringLiteral("screenshotnext"), [&capture] { capture.screenshotNext(); });
     m_pictureCommands->registerOn(t);
 
+    // A held key may move on among the pages there are, but adds, deletes
+    // or replaces nothing more than its first press did: Next on the last
+    // page appends one.
+    t.setRepeatRule(QStringLiteral("prev"), [] { return true; });
+    t.setRepeatRule(QStringLiteral("next"), [&s] { return !s.onLastPage(); });
     // The key table acts wherever the focus is in this window, the editor
     // page included; a disabled button's key does nothing.
-    for (const ToolbarKeySpec &row : EditorToolbar::keys()) {
-        auto *shortcut = new QShortcut(QKeySequence(int(row.modifiers) | row.key), this);
-        shortcut->setContext(Qt::WindowShortcut);
-        const int key = row.key;
-        const Qt::KeyboardModifiers modifiers = row.modifiers;
-        connect(shortcut, &QShortcut::activated, this,
-                [this, key, modifiers] { m_toolbar->keyDown(key, modifiers); });
-    }
+    new KeyTableFilter(*this, t);
 }
 
 bool frmTutorialEdit::eventFilter(QObject *watched, QEvent *event)

@@ -503,3 +503,49 @@ TEST(CaptureCommands, CropAfterAnAreaCaptureCutsTheNewPicture)
     EXPECT_EQ(QColor(page.pixel(50, 25)), QColor(Qt::blue));
     EXPECT_TRUE(t.reporter.messages.isEmpty()) << t.reporter.texts().join(QLatin1Char('\n')).toStdString();
 }
+
+TEST(CaptureCommands, NextPageTheEditorDidNotTakeKeepsItsTextWhenTheNextCaptureComes)
+{
+    struct Case {
+        const char *name;
+        bool area;
+    };
+    for (const Case &c : {Case{"snapshot then next", false}, Case{"area capture then next", true}}) {
+        Capture t;
+        t.addPages(3);
+        for (int page = 1; page <= 3; ++page) {
+            t.book.GoToSlide(std::int16_t(page));
+            t.book.setCurrentText(QStringLiteral("<p>Page %1</p>").arg(page));
+        }
+        t.book.GoToSlide(1);
+        t.html.html = QStringLiteral("<p>Page 1</p>");
+        t.app.OptArea = c.area;
+        const auto capture = [&t] {
+            t.commands.screenshot();
+            if (t.commands.isAreaCaptureRunning())
+                t.capture.finishAreaCapture(t.capture.nextPicture);
+        };
+        // The editor page refuses page 2's text (a dialog of its own opened
+        // while page 1 was captured): page 1's text stays on screen.
+        t.html.duringRead = [&t] {
+            t.html.failWrites = true;
+            t.html.duringRead = nullptr;
+        };
+        capture();
+        EXPECT_EQ(t.book.SlideIndex, 2) << c.name;
+        EXPECT_EQ(t.html.html, QStringLiteral("<p>Page 1</p>")) << c.name;
+        EXPECT_TRUE(t.reporter.contains(QStringLiteral("errshown"))) << c.name;
+        EXPECT_TRUE(t.windowsShown()) << c.name;
+
+        // The next capture takes page 2's picture and keeps its text.
+        t.html.failWrites = false;
+        t.reporter.messages.clear();
+        capture();
+        EXPECT_EQ(t.book.SlideIndex, 3) << c.name;
+        EXPECT_EQ(t.html.html, QStringLiteral("<p>Page 3</p>")) << c.name;
+        t.book.GoToSlide(2);
+        EXPECT_EQ(t.book.CurrentText(), QStringLiteral("<p>Page 2</p>")) << c.name;
+        EXPECT_EQ(t.book.CurrentPic(), QStringLiteral("pic02.png")) << c.name;
+        EXPECT_TRUE(t.reporter.messages.isEmpty()) << t.reporter.texts().join('\n').toStdString();
+    }
+}

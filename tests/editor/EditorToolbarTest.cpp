@@ -154,3 +154,25 @@ TEST(EditorToolbar, PageListEntryShowsItsPage)
     t.toolbar.setGotoEntries({{QStringLiteral("goto_1"), QStringLiteral("Page 1"), false}});
     EXPECT_EQ(t.toolbar.menu(QStringLiteral("next"))->actions().size(), 1);
 }
+
+TEST(EditorToolbar, HeldKeyActsOncePerPressUnlessItsRuleLetsItRepeat)
+{
+    Toolbar t;
+    bool nextMayRepeat = true;
+    t.toolbar.setRepeatRule(QStringLiteral("next"), [&nextMayRepeat] { return nextMayRepeat; });
+    // Every key of the table: a press and two presses the keyboard repeated.
+    for (const ToolbarKeySpec &row : EditorToolbar::keys()) {
+        t.pressed.clear();
+        EXPECT_TRUE(t.toolbar.keyDown(row.key, row.modifiers));
+        EXPECT_TRUE(t.toolbar.keyDown(row.key, row.modifiers, true));
+        EXPECT_TRUE(t.toolbar.keyDown(row.key, row.modifiers, true));
+        const int times = QLatin1String(row.button) == QLatin1String("next") ? 3 : 1;
+        EXPECT_EQ(t.pressed, QStringList(times, QLatin1String(row.button))) << row.button;
+    }
+    // The rule is asked at each repeat; a new press acts whatever it says.
+    nextMayRepeat = false;
+    t.pressed.clear();
+    t.toolbar.keyDown(Qt::Key_N, Qt::AltModifier, true);
+    t.toolbar.keyDown(Qt::Key_N, Qt::AltModifier);
+    EXPECT_EQ(t.pressed, QStringList{QStringLiteral("next")});
+}

@@ -212,10 +212,6 @@ TEST(PageEditorSession, FinishPublishesWithTheTypedPageAndCloses)
     EXPECT_TRUE(saved.contains("Last words.")) << saved.constData();
     EXPECT_TRUE(saved.contains("<title><![CDATA[Ending]]></title>")) << saved.constData();
 
-    // An empty editor keeps the stored text at finish.
-    e.type(QString());
-    EXPECT_TRUE(e.session.mnuFinish_Click());
-    EXPECT_EQ(e.book.CurrentText(), QStringLiteral("<p>Last words.</p>"));
 }
 
 TEST(PageEditorSession, CloseQuestionSavesTheTypedPageOnOkOnly)
@@ -458,4 +454,83 @@ TEST(PageEditorSession, SaveAsksBeforeWritingOverABookChangedOnDisk)
     e.reporter.answers = {true};
     EXPECT_TRUE(e.session.mnuFinish_Click());
     EXPECT_TRUE(test::readFile(e.bookFile()).contains("Typed here."));
+}
+
+TEST(PageEditorSession, TextClearedInTheEditorIsStoredEmptyByEveryCommand)
+{
+    // Only a read that failed keeps the stored text; a cleared editor is an
+    // empty page, whichever command stores it.
+    struct Case {
+        const char *name;
+        std::function<void(Editor &)> run;
+        int clearedPage; // where page 2 stands afterwards
+    };
+    const Case cases[] = {
+        {"next", [](Editor &e) { e.session.mnuNext_Click(); }, 2},
+        {"prev", [](Editor &e) { e.session.mnuPrev_Click(); }, 2},
+        {"goto", [](Editor &e) { e.session.mnuSlide_Click(2); }, 2},
+        {"insert", [](Editor &e) { e.session.mnuInsSlide_Click(); }, 3},
+        {"finish", [](Editor &e) { EXPECT_TRUE(e.session.mnuFinish_Click()); }, 2},
+        {"close box", [](Editor &e) { EXPECT_TRUE(e.session.closeBoxRequested()); }, 2},
+    };
+    for (const Case &c : cases) {
+        Editor e;
+        openNumberedBook(e, 3);
+        e.session.mnuSlide_Click(1);
+        e.type(QString());
+        c.run(e);
+        EXPECT_EQ(pageTexts(e.book).value(c.clearedPage - 1), QString()) << c.name;
+        EXPECT_FALSE(e.reporter.contains(QStringLiteral("errread"))) << c.name;
+    }
+}
+
+TEST(PageEditorSession, PageTheEditorDidNotTakeStopsTheCommandAndStoresNothingUntilAPageIsShown)
+{
+    // The editor page refuses the text of the page a command moves to (one
+    // of its dialogs opened meanwhile): the text on screen is still the one
+    // of the page that was left.
+    struct Case {
+        const char *name;
+        std::function<void(Editor &)> run;
+        int page; // the page the book stands on afterwards
+    };
+    const Case cases[] = {
+        {"next", [](Editor &e) { e.session.mnuNext_Click(); }, 3},
+        {"prev", [](Editor &e) { e.session.mnuPrev_Click(); }, 1},
+        {"goto", [](Editor &e) { e.session.mnuSlide_Click(0); }, 1},
+        {"insert", [](Editor &e) { e.session.mnuInsSlide_Click(); }, 2},
+        {"delete", [](Editor &e) { e.session.mnuDelSlide_Click(); }, 1},
+        {"next past the end", [](Editor &e) {
+             e.html.failWrites = false;
+             e.session.mnuSlide_Click(2);
+             e.html.failWrites = true;
+             e.session.mnuNext_Click();
+         }, 4},
+    };
+    for (const Case &c : cases) {
+        Editor e;
+        openNumberedBook(e, 3);
+        e.session.mnuSlide_Click(1); // page 2
+        e.reporter.messages.clear();
+        e.html.failWrites = true;
+        c.run(e);
+        EXPECT_EQ(e.book.SlideIndex, c.page) << c.name;
+        EXPECT_TRUE(e.reporter.contains(QStringLiteral("errshown"))) << c.name;
+        // The window names the page the book stands on.
+        EXPECT_TRUE(e.view.caption.contains(QStringLiteral(" %1 of ").arg(c.page))) << c.name;
+        const QStringList texts = pageTexts(e.book);
+
+        // The next command stores nothing of the text on screen...
+        e.html.failWrites = false;
+        e.reporter.messages.clear();
+        e.toolbar.buttonClick(QStringLiteral("next"));
+        EXPECT_EQ(pageTexts(e.book).mid(0, texts.size()), texts) << c.name;
+        EXPECT_EQ(e.html.html, pageTexts(e.book).value(e.book.SlideIndex - 1)) << c.name;
+        EXPECT_TRUE(e.reporter.messages.isEmpty()) << c.name;
+        // ...and once it has shown a page, what is typed is stored again.
+        const int shown = e.book.SlideIndex;
+        e.type(QStringLiteral("<p>Typed once shown.</p>"));
+        e.session.mnuSlide_Click(0);
+        EXPECT_EQ(pageTexts(e.book).value(shown - 1), QStringLiteral("<p>Typed once shown.</p>")) << c.name;
+    }
 }

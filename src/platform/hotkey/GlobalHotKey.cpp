@@ -133,6 +133,7 @@ void GlobalHotKey::release()
         xcb_flush(connection.connection);
     }
     m_keycode = 0;
+    m_repeat.reset();
 }
 
 void GlobalHotKey::ignoreEarlierPresses()
@@ -151,14 +152,24 @@ bool GlobalHotKey::nativeEventFilter(const QByteArray &eventType, void *message,
     if (m_keycode == 0 || eventType != "xcb_generic_event_t")
         return false;
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
-    if ((event->response_type & ~0x80) != XCB_KEY_PRESS)
+    const uint8_t type = event->response_type & ~0x80;
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
-    const auto *press = static_cast<const xcb_key_press_event_t *>(message);
-    const unsigned state = press->state & ~(XCB_MOD_MASK_LOCK | kNumLock);
-    if (press->detail != m_keycode || state != m_modifiers)
+    // A press and a release have the same layout. While the key's grab is
+    // active the event may name one of our own windows rather than the root.
+    const auto *key = static_cast<const xcb_key_press_event_t *>(message);
+    if (key->detail != m_keycode)
         return false;
+    const bool ours = (key->state & ~(XCB_MOD_MASK_LOCK | kNumLock)) == m_modifiers;
+    if (type == XCB_KEY_RELEASE) {
+        m_repeat.released(key->detail, key->time);
+        return ours;
+    }
+    // A key held down acts once.
+    if (!ours || m_repeat.isRepeat(key->detail, key->time))
+        return ours;
     // Server times wrap around; a press not later than the mark is dropped.
-    if (m_ignoring && qint32(press->time - m_ignoreUntil) <= 0)
+    if (m_ignoring && qint32(key->time - m_ignoreUntil) <= 0)
         return true;
     // The command runs from the event loop, not inside the event filter.
     QMetaObject::invokeMethod(this, &GlobalHotKey::activated, Qt::QueuedConnection);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/KeyRepeat.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <QString>
@@ -8,8 +10,11 @@ namespace qfm {
 
 /// A key that reaches the program whichever window has the focus, also
 /// while the program's own windows are hidden: a key grab on the X root
-/// window for every NumLock and CapsLock combination. Under another window
-/// system (Wayland, offscreen) it does nothing and `isActive` stays false.
+/// window for every NumLock and CapsLock combination. A key held down counts
+/// once: the presses that the X server repeats while it is held are dropped
+/// (`KeyRepeat`).
+/// Under another window system (Wayland, offscreen) it does nothing and
+/// `isActive` stays false.
 class GlobalHotKey : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
@@ -43,6 +48,7 @@ private:
     /// The X server's time up to which presses are dropped.
     quint32 m_ignoreUntil = 0;
     bool m_ignoring = false;
+    KeyRepeat m_repeat;
     QString m_failure;
 };
 

@@ -1,8 +1,9 @@
 // The page editor's commands in the real program on an X server with a
 // window manager, driven through the X server as a user would (xdotool
 // sends its keys and clicks through XTest): a burst of Next and a held
-// Alt+N over an eight-page book, a double click on a dialog's OK, and the
-// close question of an editor that stays above all other windows.
+// Alt+N over an eight-page book, a text cleared before Finish, a double
+// click on a dialog's OK, and the close question of an editor that stays
+// above all other windows.
 #include "book/clsLab.h"
 #include "core/AppState.h"
 #include "core/windows/QtMessageReporter.h"
@@ -230,8 +231,8 @@ TEST_F(ProgramX11, BurstOfNextAndHeldNextKeepEveryPagesText)
     const std::optional<QString> shown = editor->htmlEditor().getHtml();
     EXPECT_TRUE(shown && shown->contains(QStringLiteral("Text of page 5"))) << shown.value_or(QString()).toStdString();
 
-    // Alt+N held down: the key repeats past the last page, which appends
-    // empty pages; the book's own pages keep their texts.
+    // Alt+N held down: the key repeats over the book's pages and stops on
+    // the last one; a held key appends no page.
     ASSERT_TRUE(xdotool({QStringLiteral("keydown"), QStringLiteral("alt+n"), QStringLiteral("sleep"),
                          QStringLiteral("1.5"), QStringLiteral("keyup"), QStringLiteral("alt+n")}));
     // Settled: no move for two seconds after the last repeated key.
@@ -242,12 +243,35 @@ TEST_F(ProgramX11, BurstOfNextAndHeldNextKeepEveryPagesText)
         settled = book.SlideIndex == before && idle();
     }
     ASSERT_TRUE(settled);
-    EXPECT_GT(book.SlideIndex, 6) << "the held key did not repeat";
-    const QStringList texts = pageTexts(book);
-    EXPECT_EQ(texts.mid(0, kPages), expected);
-    for (int page = kPages + 1; page <= texts.size(); ++page)
-        EXPECT_TRUE(texts.at(page - 1).isEmpty() || texts.at(page - 1) == QLatin1String("[Empty]"))
-            << "page " << page << ": " << texts.at(page - 1).toStdString();
+    EXPECT_EQ(book.SlideIndex, kPages) << "the held key did not repeat, or appended pages";
+    EXPECT_EQ(pageTexts(book), expected);
+    EXPECT_FALSE(reporter.contains(QStringLiteral("errread"))) << reporter.texts().join('\n').toStdString();
+}
+
+TEST_F(ProgramX11, TextClearedBeforeFinishIsPublishedEmpty)
+{
+    start(reporter);
+    QPointer<frmTutorialEdit> editor = openTour();
+    ASSERT_TRUE(editor) << reporter.texts().join('\n').toStdString();
+    clsLab &book = *editor->CurrentLab();
+    const QString bookFile = book.labPath() + QStringLiteral("qframe.xml");
+
+    // Next, everything selected and deleted, Finish.
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("alt+n")}));
+    ASSERT_TRUE(waitUntil([&] { return book.SlideIndex == 2 && !editor->toolbar().isCommandRunning(); }));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("ctrl+a"),
+                         QStringLiteral("Delete")}));
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<QString> shown = editor->htmlEditor().getHtml();
+        return shown && !shown->contains(QStringLiteral("page 2"));
+    }, 10000));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("alt+f")}));
+    ASSERT_TRUE(waitUntil([&] { return !editor; }, 60000)) << reporter.texts().join('\n').toStdString();
+
+    const QByteArray saved = test::readFile(bookFile);
+    EXPECT_FALSE(saved.contains("Text of page 2")) << "the cleared text came back";
+    EXPECT_TRUE(saved.contains("Text of page 1"));
+    EXPECT_TRUE(saved.contains("Text of page 3"));
     EXPECT_FALSE(reporter.contains(QStringLiteral("errread"))) << reporter.texts().join('\n').toStdString();
 }
 

@@ -1,0 +1,308 @@
+// The page editor's keys on a real X server with a window manager, pressed
+// and held through the X server as a user would (xdotool): a held key
+// repeats through the server's own auto-repeat, yet a command that adds,
+// deletes or replaces something acts once per press; and a page that the
+// editor page did not take keeps its text when the next command comes.
+#include "book/clsLab.h"
+#include "core/AppState.h"
+#include "editor/EditorToolbar.h"
+#include "editor/FakeHtmlEditor.h"
+#include "../EditorTestSupport.h"
+#include "editor/frmTutorialEdit.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractEventDispatcher>
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+
+#include <functional>
+
+using namespace qfm;
+using qfm::test::waitUntil;
+using qfm::test::xdotool;
+
+namespace {
+
+const int kPages = 8;
+
+QString pageText(int page)
+{
+    return QStringLiteral("<p>Page %1</p>").arg(page);
+}
+
+// Every page's stored text, the current page unchanged.
+QStringList pageTexts(clsLab &book)
+{
+    const std::int16_t kept = book.SlideIndex;
+    QStringList texts;
+    for (int page = 1; page <= book.MaxCount(); ++page) {
+        book.SlideIndex = std::int16_t(page);
+        const QString text = book.CurrentText();
+        texts << (text == QLatin1String("[Empty]") ? QString() : text);
+    }
+    book.SlideIndex = kept;
+    return texts;
+}
+
+// Counts the presses of one key that reach the program, the ones the X
+// server repeats included: seen before any other filter, taken by none.
+class PressCounter : public QAbstractNativeEventFilter {
+public:
+    explicit PressCounter(unsigned keycode) : m_keycode(keycode)
+    {
+        QAbstractEventDispatcher::instance()->installNativeEventFilter(this);
+    }
+    ~PressCounter() override { QAbstractEventDispatcher::instance()->removeNativeEventFilter(this); }
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if (type == "xcb_generic_event_t" && (event->response_type & ~0x80) == XCB_KEY_PRESS &&
+            static_cast<const xcb_key_press_event_t *>(message)->detail == m_keycode)
+            ++presses;
+        return false;
+    }
+    int presses = 0;
+
+private:
+    unsigned m_keycode;
+};
+
+unsigned keycodeOf(KeySym symbol)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return 0;
+    const unsigned code = XKeysymToKeycode(display, symbol);
+    XCloseDisplay(display);
+    return code;
+}
+
+class PageCommandKeysX11 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app.reporter = &reporter;
+        app.ProgramFolder = QStringLiteral(QFM_BUILT_PROGRAM_DIR);
+        app.OptArea = false;
+        app.OptSnapNext = true;
+        app.OptTop = false;
+        app.settings.snapWait = 0;
+        book.DefaultAuthor = QStringLiteral("Ann");
+        ASSERT_TRUE(test::placeTourBook(book, dir.path()));
+        AppState writerApp;
+        clsLab writer(writerApp);
+        ASSERT_TRUE(test::placeTourBook(writer, dir.path()));
+        for (int page = 1; page <= kPages; ++page) {
+            writer.GoToSlide(std::int16_t(page));
+            writer.setCurrentText(pageText(page));
+        }
+        ASSERT_TRUE(writer.LabToXMLFile().ok());
+    }
+
+    void TearDown() override { closeEditor(); }
+
+    // Opens the book in the editor, the focus in its text.
+    void openEditor()
+    {
+        editor = new frmTutorialEdit(app, book, host, [](QWidget *) { return std::make_unique<FakeHtmlEditor>(); });
+        ASSERT_TRUE(editor->load());
+        ASSERT_EQ(pageTexts(book).size(), kPages);
+        html = dynamic_cast<FakeHtmlEditor *>(&editor->htmlEditor());
+        ASSERT_TRUE(html);
+        text()->setFocusPolicy(Qt::StrongFocus);
+        editor->showWithImagingWindow();
+        ASSERT_TRUE(waitUntil([&] { return editor->isVisible() && editor->isActiveWindow(); }));
+        text()->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == text(); }, 10000));
+    }
+
+    void closeEditor()
+    {
+        if (editor)
+            editor->mnuExit_Click();
+        waitUntil([&] { return !editor; }, 10000);
+    }
+
+    QWidget *text() const { return editor->htmlEditor().widget(); }
+    bool idle() const { return editor && !editor->toolbar().isCommandRunning() && editor->isVisible(); }
+
+    // Goes to `page` as the page list does.
+    void goTo(int page)
+    {
+        editor->session().mnuSlide_Click(page - 1);
+        ASSERT_EQ(book.SlideIndex, page);
+    }
+
+    // Holds `keys` down for `seconds` while the program runs on, then waits
+    // until nothing has moved for two seconds.
+    void hold(const QString &keys, double seconds)
+    {
+        QProcess press;
+        press.start(QStringLiteral("xdotool"), {QStringLiteral("keydown"), keys, QStringLiteral("sleep"),
+                                                QString::number(seconds), QStringLiteral("keyup"), keys});
+        ASSERT_TRUE(waitUntil([&] { return press.state() == QProcess::NotRunning; }, 60000));
+        ASSERT_EQ(press.exitCode(), 0);
+        settle();
+    }
+
+    // Presses `keys` once and waits until the command has ended.
+    void press(const QString &keys)
+    {
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), keys}));
+        settle();
+    }
+
+    void settle()
+    {
+        bool settled = false;
+        for (int round = 0; round < 30 && !settled; ++round) {
+            const int page = book.SlideIndex;
+            const int pages = book.MaxCount();
+            waitUntil([] { return false; }, 2000);
+            settled = idle() && book.SlideIndex == page && book.MaxCount() == pages;
+        }
+        ASSERT_TRUE(settled) << "the editor did not come to rest";
+    }
+
+    QString picture(int page) const { return book.labPath() + QStringLiteral("pic%1.png").arg(page, 2, 10, QLatin1Char('0')); }
+
+    QTemporaryDir dir;
+    AppState app;
+    test::RecordingReporter reporter;
+    clsLab book{app};
+    test::TestMainHost host;
+    QPointer<frmTutorialEdit> editor;
+    FakeHtmlEditor *html = nullptr;
+};
+
+} // namespace
+
+namespace {
+
+// A key held down for 1.5 s from a page of the eight-page book: where the
+// editor stands afterwards, how many pages the book has and whether the
+// pages' texts moved (a page deleted or inserted before them), and how many
+// page pictures were written.
+struct HeldKey {
+    const char *name;
+    const char *keys;
+    KeySym key;
+    int fromPage;
+    int page;
+    int pages;
+    int textShift; // -1: page 1 deleted, +1: a page inserted before page 1
+    int pictures;
+};
+
+void PrintTo(const HeldKey &held, std::ostream *os)
+{
+    *os << held.name;
+}
+
+class HeldKeyX11 : public PageCommandKeysX11, public ::testing::WithParamInterface<HeldKey> {};
+
+} // namespace
+
+TEST_P(HeldKeyX11, ActsOncePerPressUnlessItMovesAmongExistingPages)
+{
+    const HeldKey c = GetParam();
+    openEditor();
+    goTo(c.fromPage);
+    PressCounter counter(keycodeOf(c.key));
+    hold(QLatin1String(c.keys), 1.5);
+    // The server did repeat the key while it was held.
+    EXPECT_GT(counter.presses, 5);
+    EXPECT_EQ(book.SlideIndex, c.page);
+    EXPECT_EQ(book.MaxCount(), c.pages);
+    QStringList expected;
+    for (int page = 1; page <= kPages; ++page)
+        expected << pageText(page);
+    if (c.textShift < 0)
+        expected.removeFirst();
+    else if (c.textShift > 0)
+        expected.prepend(QString());
+    while (expected.size() < c.pages)
+        expected << QString();
+    EXPECT_EQ(pageTexts(book), expected);
+    int pictures = 0;
+    for (int page = 1; page <= book.MaxCount() + 1; ++page)
+        pictures += QFile::exists(picture(page)) ? 1 : 0;
+    EXPECT_EQ(pictures, c.pictures);
+    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+
+    // A new press acts again.
+    if (c.pictures == 1) {
+        press(QLatin1String(c.keys));
+        EXPECT_TRUE(QFile::exists(picture(2)));
+        EXPECT_EQ(book.SlideIndex, 3);
+    } else if (c.textShift != 0) {
+        const int pages = book.MaxCount();
+        press(QLatin1String(c.keys));
+        EXPECT_EQ(book.MaxCount(), pages + c.textShift);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, HeldKeyX11,
+    ::testing::Values(
+        // The global hot key, grabbed on the X root window; a capture moves
+        // on to the next page.
+        HeldKey{"HotKey", "ctrl+F11", XK_F11, 1, 2, kPages, 0, 1},
+        // The editor's key table.
+        HeldKey{"Screenshot", "alt+s", XK_s, 1, 2, kPages, 0, 1},
+        HeldKey{"ScreenshotNext", "alt+x", XK_x, 1, 2, kPages, 0, 1},
+        HeldKey{"Delete", "alt+d", XK_d, 1, 1, kPages - 1, -1, 0},
+        HeldKey{"Insert", "alt+i", XK_i, 1, 1, kPages + 1, 1, 0},
+        // Next repeats among the pages there are and stops at the last...
+        HeldKey{"NextToTheLastPage", "alt+n", XK_n, 1, kPages, kPages, 0, 0},
+        // ...where it appends one page per press.
+        HeldKey{"NextOnTheLastPage", "alt+n", XK_n, kPages, kPages + 1, kPages + 1, 0, 0},
+        // Back repeats down to page 1.
+        HeldKey{"Back", "alt+b", XK_b, kPages, 1, kPages, 0, 0}),
+    [](const ::testing::TestParamInfo<HeldKey> &info) { return std::string(info.param.name); });
+
+TEST_F(PageCommandKeysX11, PageTheEditorDidNotTakeKeepsItsTextWhenTheNextCommandComes)
+{
+    openEditor();
+    // The editor page takes no text for the next move (a dialog of its own
+    // opened meanwhile): page 2 is current, page 1's text stays on screen.
+    html->duringRead = [this] {
+        html->failWrites = true;
+        html->duringRead = nullptr;
+    };
+    press(QStringLiteral("alt+n"));
+    EXPECT_EQ(book.SlideIndex, 2);
+    EXPECT_EQ(html->html, pageText(1));
+    EXPECT_FALSE(reporter.messages.isEmpty()) << "the page that was not shown went unreported";
+
+    // The page takes text again; the next command stores nothing of what
+    // stands on screen over page 2.
+    html->failWrites = false;
+    press(QStringLiteral("alt+n"));
+    EXPECT_EQ(book.SlideIndex, 3);
+    EXPECT_EQ(html->html, pageText(3));
+    QStringList expected;
+    for (int page = 1; page <= kPages; ++page)
+        expected << pageText(page);
+    EXPECT_EQ(pageTexts(book), expected);
+
+    // Once a page is shown, what is typed is stored again.
+    press(QStringLiteral("alt+b"));
+    ASSERT_EQ(html->html, pageText(2));
+    html->html = QStringLiteral("<p>Page 2, typed</p>");
+    press(QStringLiteral("alt+n"));
+    expected[1] = QStringLiteral("<p>Page 2, typed</p>");
+    EXPECT_EQ(pageTexts(book), expected);
+}
