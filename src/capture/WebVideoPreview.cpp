@@ -19,8 +19,10 @@ QWidget *WebVideoPreview::widget()
 
 void WebVideoPreview::navigate(const QUrl &address)
 {
-    if (m_view)
-        m_views.replacePage(m_view, address)->load(address);
+    if (!m_view)
+        return;
+    if (QWebEnginePage *page = m_views.replacePage(m_view, address))
+        page->load(address);
 }
 
 } // namespace qfm

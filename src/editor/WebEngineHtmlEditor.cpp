@@ -92,6 +92,8 @@ bool WebEngineHtmlEditor::load(const PageOptions &options, int timeoutMs)
     auto loaded = std::make_shared<std::optional<bool>>();
     QEventLoop loop;
     QWebEnginePage *page = m_views.replacePage(m_view, m_page);
+    if (!page)
+        return false;
     const QMetaObject::Connection connection =
         QObject::connect(page, &QWebEnginePage::loadFinished, &loop, [loaded, &loop](bool ok) {
             *loaded = ok;

@@ -10,6 +10,13 @@
 
 namespace qfm {
 
+namespace {
+
+// The engine's code for a request its filter refused.
+constexpr int kRefusedError = -20;
+
+} // namespace
+
 WebEngineBrowserPane::WebEngineBrowserPane(PageAccess access, QWidget *viewParent, QObject *parent)
     : IBrowserPane(parent), m_views(std::move(access)), m_view(m_views.createView(viewParent))
 {
@@ -42,6 +49,8 @@ int WebEngineBrowserPane::blockedRequests() const
 QWebEnginePage *WebEngineBrowserPane::freshPage(const QUrl &url)
 {
     QWebEnginePage *page = m_views.replacePage(m_view, url);
+    if (!page)
+        return nullptr;
     m_loadsUnderWay = 0;
     connect(page, &QWebEnginePage::loadingChanged, this, &WebEngineBrowserPane::onLoadingChanged);
     connect(page, &QWebEnginePage::pdfPrintingFinished, this,
@@ -59,12 +68,17 @@ void WebEngineBrowserPane::navigate(const QUrl &url)
     if (!m_view)
         return;
     // A load still under way goes with its page and ends as stopped, with
-    // the new one already pending.
+    // the new one already pending. A refused address leaves both as they
+    // are.
     const bool replacing = busy();
     const QUrl older = m_requested ? m_requestedUrl : m_view->url();
+    QWebEnginePage *page = freshPage(url);
+    if (!page) {
+        emit loadFailed(url, kRefusedError, QStringLiteral("The address is refused."));
+        return;
+    }
     m_requested = true;
     m_requestedUrl = url;
-    QWebEnginePage *page = freshPage(url);
     if (replacing)
         emit loadStopped(older);
     page->load(url);

@@ -174,9 +174,15 @@ QWebEngineView *WebViewFactory::createView(QWidget *parent)
 QWebEnginePage *WebViewFactory::replacePage(QWebEngineView *view, const QUrl &url)
 {
     const QString scheme = url.scheme();
-    const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    const PageContent content =
+        scheme == QLatin1String("http") || scheme == QLatin1String("https") ? PageContent::Web
+                                                                             : PageContent::Local;
+    if (!isPageRequestAllowed({url, {}, true, content}, m_access)) {
+        ++*m_blocked;
+        return nullptr;
+    }
     QWebEnginePage *old = view->page();
-    QWebEnginePage *page = createPage(web ? PageContent::Web : PageContent::Local, view);
+    QWebEnginePage *page = createPage(content, view);
     view->setPage(page);
     if (old && old->property(kPageMark).toBool()) {
         // Its owner hears nothing more of it; its last requests still meet

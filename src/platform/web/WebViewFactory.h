@@ -38,6 +38,7 @@ public:
     /// go: nothing of the earlier page (its history, its window name, its
     /// script) lives on. The page takes `url`'s kind (web or local) for
     /// good. The caller connects what it needs and loads `url` into it.
+    /// Nothing when the filter refuses `url`: the view keeps its page.
     QWebEnginePage *replacePage(QWebEngineView *view, const QUrl &url);
 
     /// Requests and navigations the pages of this factory were refused.

@@ -20,6 +20,9 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUdpSocket>
+#include <functional>
+#include <QImage>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 using namespace qfm;
@@ -236,19 +239,38 @@ TEST_F(HostileBookFolder, PagesSendNothingAndOpenNoOtherProgram)
     EXPECT_FALSE(expectedOpened.isEmpty());
 }
 
-TEST_F(HostileBookFolder, RefusedLinkLeavesThePageAsItWas)
+TEST_F(HostileBookFolder, RefusedNavigationLeavesThePageAsItWas)
 {
+    test::writeFile(dir.filePath(QStringLiteral("private.htm")), "<html><title>private</title></html>");
     const QString path = show(QStringLiteral("slide.htm"),
                               "<html><head><title>stay</title></head><body style='margin:0'>"
                               "<a href='http://127.0.0.1:TCPPORT/SECRET' style='position:fixed;left:0;top:0;"
-                              "width:100%;height:100%;display:block'>web</a></body></html>");
-    clickPane();
-    waitUntil([] { return false; }, kSettleMs);
-    EXPECT_EQ(listeners.connections, 0);
-    EXPECT_EQ(pane.address(), QUrl::fromLocalFile(path));
-    // The page itself is still there, not a blank one.
-    EXPECT_EQ(pane.view()->url(), QUrl::fromLocalFile(path));
-    EXPECT_EQ(pane.title().toStdString(), "stay");
+                              "width:100%;height:100%;display:block;background:#cde'>web</a></body></html>");
+    // A link of the page, clicked, and an address typed into the address
+    // box, both refused.
+    const std::function<void()> refused[] = {
+        [this] { clickPane(); },
+        [this] {
+            pane.navigateTo(dir.filePath(QStringLiteral("private.htm")));
+            EXPECT_EQ(pane.waitForLoad(kPageTimeoutMs), IBrowserPane::Wait::Failed);
+        },
+    };
+    for (const auto &navigate : refused) {
+        navigate();
+        waitUntil([] { return false; }, kSettleMs);
+        EXPECT_EQ(listeners.connections, 0);
+        EXPECT_EQ(pane.address(), QUrl::fromLocalFile(path));
+        // The page itself is still there, not a blank one.
+        EXPECT_EQ(pane.view()->url(), QUrl::fromLocalFile(path));
+        EXPECT_EQ(pane.title().toStdString(), "stay");
+        QString shown;
+        pane.view()->page()->runJavaScript(QStringLiteral("document.body ? document.body.innerText : ''"),
+                                           [&shown](const QVariant &text) { shown = text.toString() + u'.'; });
+        EXPECT_TRUE(waitUntil([&shown] { return !shown.isEmpty(); }, kPageTimeoutMs));
+        EXPECT_EQ(shown.toStdString(), "web.");
+        const QImage drawn = pane.view()->grab().toImage();
+        EXPECT_EQ(drawn.pixelColor(320, 240).name().toStdString(), "#ccddee");
+    }
 }
 
 TEST_F(HostileBookFolder, LocalPageLeavesNothingForTheNextWebPageAndCannotStepBackToOne)
