@@ -97,7 +97,8 @@ void applySettings(QWebEngineSettings *settings)
     settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
     // The engine asks the page about another program's address only after
     // a gesture of the user; the page then refuses all but `mailto:`.
-    settings->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowUnknownUrlSchemesFromUserInteraction);
+    settings->setUnknownUrlSchemePolicy(
+        QWebEngineSettings::AllowUnknownUrlSchemesFromUserInteraction);
 }
 
 /// A page whose navigations are judged before they start, so a refused one
@@ -120,7 +121,8 @@ protected:
         // refusal is a failed load that the program reports.
         if (type == NavigationTypeTyped && isFilteredScheme(url.scheme()))
             return true;
-        const bool userClick = type == NavigationTypeLinkClicked || type == NavigationTypeFormSubmitted;
+        const bool userClick =
+            type == NavigationTypeLinkClicked || type == NavigationTypeFormSubmitted;
         if (isPageNavigationAllowed({url, m_content, userClick}, m_access))
             return true;
         ++*m_blocked;
@@ -174,9 +176,9 @@ QWebEngineView *WebViewFactory::createView(QWidget *parent)
 QWebEnginePage *WebViewFactory::replacePage(QWebEngineView *view, const QUrl &url)
 {
     const QString scheme = url.scheme();
-    const PageContent content =
-        scheme == QLatin1String("http") || scheme == QLatin1String("https") ? PageContent::Web
-                                                                             : PageContent::Local;
+    const PageContent content = scheme == QLatin1String("http") || scheme == QLatin1String("https")
+                                    ? PageContent::Web
+                                    : PageContent::Local;
     if (!isPageRequestAllowed({url, {}, true, content}, m_access)) {
         ++*m_blocked;
         return nullptr;
