@@ -1,11 +1,14 @@
 #include "capture/WebVideoPreview.h"
 
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 namespace qfm {
 
-// The dialog takes the view as its child and deletes it with itself.
-WebVideoPreview::WebVideoPreview() : m_view(new QWebEngineView) {}
+WebVideoPreview::WebVideoPreview(PageAccess access)
+    : m_views(std::move(access)), m_view(m_views.createView())
+{
+}
 
 WebVideoPreview::~WebVideoPreview() = default;
 
@@ -16,8 +19,10 @@ QWidget *WebVideoPreview::widget()
 
 void WebVideoPreview::navigate(const QUrl &address)
 {
-    m_view->stop();
-    m_view->load(address);
+    if (!m_view)
+        return;
+    if (QWebEnginePage *page = m_views.replacePage(m_view, address))
+        page->load(address);
 }
 
 } // namespace qfm

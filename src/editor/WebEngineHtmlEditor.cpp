@@ -1,7 +1,6 @@
 #include "editor/WebEngineHtmlEditor.h"
 
 #include "platform/base/CommandWait.h"
-#include "platform/web/PageRequestFilter.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -9,9 +8,7 @@
 #include <QJsonObject>
 #include <QTimer>
 #include <QWebEnginePage>
-#include <QWebEngineProfile>
 #include <QWebEngineScript>
-#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <memory>
@@ -29,35 +26,18 @@ QString jsonString(const QString &text)
 
 } // namespace
 
-WebEngineHtmlEditor::WebEngineHtmlEditor(const QString &page, QWidget *parent)
-    : m_page(QUrl::fromLocalFile(page))
+WebEngineHtmlEditor::WebEngineHtmlEditor(const QString &page, PageAccess access, QWidget *parent)
+    : m_page(QUrl::fromLocalFile(page)), m_views(std::move(access))
 {
-    m_view = new QWebEngineView(parent);
+    m_view = m_views.createView(parent);
     m_view->setObjectName(QStringLiteral("WebBrowser1"));
-    // A private profile of its own: nothing on disk, and the request filter
-    // applies to this view only.
-    m_profile = std::make_unique<QWebEngineProfile>();
-    // Only the editor's own files: every request for anything but a local
-    // file is refused.
-    m_filter = new PageRequestFilter(PageAccess{}, m_profile.get());
-    m_profile->setUrlRequestInterceptor(m_filter);
-    auto *webPage = new QWebEnginePage(m_profile.get(), m_view);
-    m_view->setPage(webPage);
-    QWebEngineSettings *settings = webPage->settings();
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-    settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
 }
 
-WebEngineHtmlEditor::~WebEngineHtmlEditor()
-{
-    // The page (with its view) before the profile it uses.
-    delete m_view.data();
-}
+WebEngineHtmlEditor::~WebEngineHtmlEditor() = default;
 
 int WebEngineHtmlEditor::blockedRequests() const
 {
-    return m_filter ? m_filter->blockedRequests() : 0;
+    return m_views.blockedRequests();
 }
 
 QWidget *WebEngineHtmlEditor::widget()
@@ -111,12 +91,15 @@ bool WebEngineHtmlEditor::load(const PageOptions &options, int timeoutMs)
     const QDeadlineTimer deadline(timeoutMs);
     auto loaded = std::make_shared<std::optional<bool>>();
     QEventLoop loop;
+    QWebEnginePage *page = m_views.replacePage(m_view, m_page);
+    if (!page)
+        return false;
     const QMetaObject::Connection connection =
-        QObject::connect(m_view->page(), &QWebEnginePage::loadFinished, &loop, [loaded, &loop](bool ok) {
+        QObject::connect(page, &QWebEnginePage::loadFinished, &loop, [loaded, &loop](bool ok) {
             *loaded = ok;
             loop.quit();
         });
-    m_view->load(m_page);
+    page->load(m_page);
     if (!loaded->has_value()) {
         QTimer::singleShot(std::max<qint64>(deadline.remainingTime(), 0), &loop, &QEventLoop::quit);
         waitInCommand(loop);

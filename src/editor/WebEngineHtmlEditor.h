@@ -1,28 +1,24 @@
 #pragma once
 
 #include "editor/IHtmlEditor.h"
-
-#include <QWebEngineProfile>
+#include "platform/web/WebViewFactory.h"
 
 #include <QPointer>
 #include <QUrl>
 #include <QVariant>
 
-#include <memory>
-
 class QWebEngineView;
 
 namespace qfm {
 
-class PageRequestFilter;
-
 /// The editor page in a web engine view. The page is a local file of the
-/// program folder's editor folder; it may load the files beside it and
-/// nothing else (no network request leaves the view).
+/// program folder's editor folder; it may load the local files `access`
+/// allows (the program folder, the book's shelf) and nothing else (no
+/// network request leaves the view).
 class WebEngineHtmlEditor : public IHtmlEditor {
 public:
     /// `page` is the editor page (`<ProgramFolder>/editor/minimal.htm`).
-    explicit WebEngineHtmlEditor(const QString &page, QWidget *parent = nullptr);
+    WebEngineHtmlEditor(const QString &page, PageAccess access, QWidget *parent = nullptr);
     ~WebEngineHtmlEditor() override;
 
     QWidget *widget() override;
@@ -38,16 +34,14 @@ public:
     /// expression threw.
     std::optional<QVariant> evaluate(const QString &expression, int timeoutMs = kCallTimeoutMs);
 
-    /// Requests for anything but local files that the view refused.
+    /// Requests the view refused.
     int blockedRequests() const;
 
 private:
     QUrl m_page;
+    WebViewFactory m_views;
     QPointer<QWebEngineView> m_view;
-    std::unique_ptr<QWebEngineProfile> m_profile;
     bool m_ready = false;
-    // Owned by the profile.
-    PageRequestFilter *m_filter = nullptr;
 };
 
 } // namespace qfm

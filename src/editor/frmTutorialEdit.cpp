@@ -136,7 +136,8 @@ frmTutorialEdit::frmTutorialEdit(AppState &app, clsLab &book, IEditorMainHost &h
 
     m_editor = editor ? editor(central)
                       : std::make_unique<WebEngineHtmlEditor>(
-                            FileSys::join(m_app.ProgramFolder, QStringLiteral("editor/minimal.htm")), central);
+                            FileSys::join(m_app.ProgramFolder, QStringLiteral("editor/minimal.htm")),
+                            pageAccess(false), central);
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -183,7 +184,7 @@ void frmTutorialEdit::buildImaging()
         PictureCommandContext{m_app, *this, *m_lead, *m_captureService, *m_files, *m_resizeDialog,
                               [this](const QString &pictureField) -> std::optional<MediaDescriptor> {
                                   frmVideoLinkSelect dialog(m_app, pictureField,
-                                                            std::make_unique<WebVideoPreview>(), this);
+                                                            std::make_unique<WebVideoPreview>(pageAccess(true)), this);
                                   if (dialog.exec() != QDialog::Accepted)
                                       return std::nullopt;
                                   return MediaDescriptor{dialog.provider(), dialog.videoId(), {}, {}};
@@ -405,11 +406,20 @@ IVideoPreview *frmTutorialEdit::videoBrowser()
 {
     // Made for the first video page only: most books have none.
     if (!m_video) {
-        m_video = std::make_unique<WebVideoPreview>();
+        m_video = std::make_unique<WebVideoPreview>(pageAccess(true));
         m_video->widget()->setObjectName(QStringLiteral("WebBrowser1"));
         m_lead->setBrowserWidget(m_video->widget());
     }
     return m_video.get();
+}
+
+PageAccess frmTutorialEdit::pageAccess(bool webPages) const
+{
+    PageAccess access;
+    access.webPages = webPages;
+    // Asked at each request: the book may move to another shelf meanwhile.
+    access.localFolders = [this] { return QStringList{m_app.ProgramFolder, m_book.TopDir}; };
+    return access;
 }
 
 QString frmTutorialEdit::picLabelText() const

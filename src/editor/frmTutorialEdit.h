@@ -4,6 +4,7 @@
 #include "editor/EditorPlacement.h"
 #include "editor/IPageEditorView.h"
 #include "editor/PageEditorSession.h"
+#include "platform/web/PageRequestFilter.h"
 
 #include <QMainWindow>
 
@@ -141,6 +142,10 @@ private:
     void focusText();
     void stayOnTop();
     IVideoPreview *videoBrowser();
+    /// What the editor's web views reach: the program folder and the book's
+    /// shelf, and web pages only for the video preview (a provider's
+    /// player).
+    PageAccess pageAccess(bool webPages) const;
     void wireCommands();
     void grabHotKey();
     void unload();

@@ -4,45 +4,28 @@
 #include "platform/base/WebAddress.h"
 
 #include <QPageLayout>
-#include <QTimer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 namespace qfm {
 
 namespace {
 
-// How long a stopped load may take to report its end before the next page
-// is loaded anyway.
-constexpr int kStopGraceMs = 3000;
+// The engine's code for a request its filter refused.
+constexpr int kRefusedError = -20;
 
 } // namespace
 
 WebEngineBrowserPane::WebEngineBrowserPane(PageAccess access, QWidget *viewParent, QObject *parent)
-    : IBrowserPane(parent), m_profile(std::make_unique<QWebEngineProfile>()),
-      m_view(new QWebEngineView(viewParent))
+    : IBrowserPane(parent), m_views(std::move(access)), m_view(m_views.createView(viewParent))
 {
-    m_filter = new PageRequestFilter(std::move(access), m_profile.get());
-    m_profile->setUrlRequestInterceptor(m_filter);
-    m_view->setPage(new QWebEnginePage(m_profile.get(), m_view));
     m_view->setObjectName(QStringLiteral("WebBrowser1"));
-    applyPageSettings(m_view->settings());
-    connect(m_view->page(), &QWebEnginePage::loadingChanged, this,
-            &WebEngineBrowserPane::onLoadingChanged);
     connect(m_view, &QWebEngineView::titleChanged, this, &IBrowserPane::titleChanged);
     connect(m_view, &QWebEngineView::printFinished, this, &IBrowserPane::printFinished);
-    connect(m_view->page(), &QWebEnginePage::pdfPrintingFinished, this,
-            [this](const QString &, bool success) { emit printFinished(success); });
 }
 
-WebEngineBrowserPane::~WebEngineBrowserPane()
-{
-    // The page (with its view) before the profile it uses.
-    delete m_view.data();
-}
+WebEngineBrowserPane::~WebEngineBrowserPane() = default;
 
 PageAccess WebEngineBrowserPane::programPageAccess(const AppState &app)
 {
@@ -60,18 +43,19 @@ PageAccess WebEngineBrowserPane::programPageAccess(const AppState &app)
 
 int WebEngineBrowserPane::blockedRequests() const
 {
-    return m_filter->blockedRequests();
+    return m_views.blockedRequests();
 }
 
-void WebEngineBrowserPane::applyPageSettings(QWebEngineSettings *settings)
+QWebEnginePage *WebEngineBrowserPane::freshPage(const QUrl &url)
 {
-    // Generated pages come from the local disk; they may open the files
-    // the request filter allows but nothing on the network.
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-    // A page that cannot be loaded leaves the pane as it was; the program
-    // says what went wrong.
-    settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    QWebEnginePage *page = m_views.replacePage(m_view, url);
+    if (!page)
+        return nullptr;
+    m_loadsUnderWay = 0;
+    connect(page, &QWebEnginePage::loadingChanged, this, &WebEngineBrowserPane::onLoadingChanged);
+    connect(page, &QWebEnginePage::pdfPrintingFinished, this,
+            [this](const QString &, bool success) { emit printFinished(success); });
+    return page;
 }
 
 QWidget *WebEngineBrowserPane::widget()
@@ -83,38 +67,25 @@ void WebEngineBrowserPane::navigate(const QUrl &url)
 {
     if (!m_view)
         return;
-    m_requested = true;
-    m_requestedUrl = url;
-    // The engine reports one start and one end for a run of loads that
-    // overlap: a load begun while another is under way can finish after
-    // the older one's end without a word. So the older one is stopped and
-    // the new one begins once that end has come.
-    if (m_loadsUnderWay > 0) {
-        m_deferred = true;
-        m_view->stop();
-        // An engine that never reports the stopped load's end still gets
-        // the page.
-        QTimer::singleShot(kStopGraceMs, this, &WebEngineBrowserPane::loadDeferred);
+    // A load still under way goes with its page and ends as stopped, with
+    // the new one already pending. A refused address leaves both as they
+    // are.
+    const bool replacing = busy();
+    const QUrl older = m_requested ? m_requestedUrl : m_view->url();
+    QWebEnginePage *page = freshPage(url);
+    if (!page) {
+        emit loadFailed(url, kRefusedError, QStringLiteral("The address is refused."));
         return;
     }
-    m_deferred = false;
-    m_view->load(url);
-}
-
-void WebEngineBrowserPane::loadDeferred()
-{
-    if (!m_deferred || !m_view)
-        return;
-    m_deferred = false;
-    m_view->load(m_requestedUrl);
+    m_requested = true;
+    m_requestedUrl = url;
+    if (replacing)
+        emit loadStopped(older);
+    page->load(url);
 }
 
 void WebEngineBrowserPane::stop()
 {
-    if (m_deferred) {
-        m_deferred = false;
-        m_requested = false;
-    }
     if (m_view)
         m_view->stop();
 }
@@ -130,7 +101,7 @@ void WebEngineBrowserPane::reload()
 
 QUrl WebEngineBrowserPane::address() const
 {
-    if (m_deferred)
+    if (m_requested)
         return m_requestedUrl;
     return m_view ? m_view->url() : QUrl();
 }
@@ -175,10 +146,6 @@ void WebEngineBrowserPane::onLoadingChanged(const QWebEngineLoadingInfo &info)
     }
     if (m_loadsUnderWay > 0)
         --m_loadsUnderWay;
-    // Queued: the engine is not asked for a new page from inside its own
-    // report.
-    if (m_deferred && m_loadsUnderWay == 0)
-        QMetaObject::invokeMethod(this, &WebEngineBrowserPane::loadDeferred, Qt::QueuedConnection);
     // A navigation refused before it began ends without a start; an older
     // load ending meanwhile leaves the newer request pending.
     if (m_requested && info.url() == m_requestedUrl)

@@ -1,16 +1,13 @@
 #pragma once
 
 #include "mainwin/IBrowserPane.h"
-#include "platform/web/PageRequestFilter.h"
+#include "platform/web/WebViewFactory.h"
 
 #include <QPointer>
 #include <QWebEngineView>
 
-#include <memory>
-
 class QWebEngineLoadingInfo;
-class QWebEngineProfile;
-class QWebEngineSettings;
+class QWebEnginePage;
 
 namespace qfm {
 
@@ -20,6 +17,8 @@ struct AppState;
 /// Its pages reach what `PageAccess` allows and nothing else (book folders
 /// arrive from zips and shared folders, and their pages' scripts run when a
 /// book is selected), and a failed load shows no error page of the engine.
+/// Each navigation of the program gets a fresh page, and a navigation a
+/// page asks for and may not make leaves that page as it is.
 class WebEngineBrowserPane : public IBrowserPane {
     Q_OBJECT
 public:
@@ -33,10 +32,6 @@ public:
     /// bookshelves and the program folder, and the web pages the program
     /// opens (web bookshelves, the start page, web help).
     static PageAccess programPageAccess(const AppState &app);
-
-    /// The settings every view of the program that shows generated pages
-    /// takes.
-    static void applyPageSettings(QWebEngineSettings *settings);
 
     QWidget *widget() override;
     void navigate(const QUrl &url) override;
@@ -54,20 +49,17 @@ public:
 
 private:
     void onLoadingChanged(const QWebEngineLoadingInfo &info);
-    void loadDeferred();
+    QWebEnginePage *freshPage(const QUrl &url);
 
     // A profile of its own, so that the request filter applies to this
-    // pane only; it outlives the view's page.
-    std::unique_ptr<QWebEngineProfile> m_profile;
-    PageRequestFilter *m_filter = nullptr; // owned by the profile
+    // pane only; it outlives the view's pages.
+    WebViewFactory m_views;
     QPointer<QWebEngineView> m_view;
     // Loads the engine reported started and not yet ended; a navigation
     // counts as busy from the call until its start arrives.
     int m_loadsUnderWay = 0;
     bool m_requested = false;
     QUrl m_requestedUrl;
-    // The requested page waits for the end of the load it stopped.
-    bool m_deferred = false;
 };
 
 } // namespace qfm

@@ -1,6 +1,6 @@
 // Which requests of a view's pages go ahead: local files only inside the
-// allowed folders (links and ".." that lead out count as outside), web
-// addresses only for the program's own navigations and for web pages.
+// allowed folders (links and ".." that lead out count as outside) and only
+// for local pages, web addresses only for web pages the program opened.
 #include "platform/web/PageRequestFilter.h"
 
 #include "TestSupport.h"
@@ -33,37 +33,87 @@ TEST(PageRequestFilter, AllowsOnlyWhatTheViewMayReach)
     const auto file = [&dir](const char *relative) {
         return QUrl::fromLocalFile(dir.filePath(QLatin1String(relative)));
     };
+    constexpr auto Local = PageContent::Local;
+    constexpr auto Web = PageContent::Web;
+    constexpr auto Unknown = PageContent::Unknown;
     const struct {
         const char *what;
         PageRequest request;
         bool allowed;
         bool editorAllowed;
     } cases[] = {
-        {"the program opens a book page", {page, {}, true, true}, true, true},
-        {"a picture of the book", {file("shelf/book/pic01.png"), localPage, false, false}, true, true},
-        {"a missing file in the shelf", {file("shelf/book/none.htm"), localPage, false, false}, true, true},
-        {"a file outside the shelf", {file("outside.txt"), localPage, false, false}, false, true},
-        {"a system file", {QUrl(QStringLiteral("file:///etc/hostname")), localPage, false, false}, false, true},
-        {"a link that leads out", {file("shelf/book/link.txt"), localPage, false, false}, false, true},
-        {"dot-dot out of the shelf", {QUrl(QStringLiteral("file://") + shelf + QStringLiteral("/book/../../outside.txt")), localPage, false, false}, false, true},
-        {"the shelf folder itself", {QUrl::fromLocalFile(shelf), localPage, false, false}, false, true},
-        {"the program opens a web shelf", {QUrl(QStringLiteral("https://example.org/shelf/index.htm")), {}, true, true}, true, false},
-        {"a web page's picture", {QUrl(QStringLiteral("https://example.org/pic.png")), webPage, false, false}, true, false},
-        {"a web page's link", {QUrl(QStringLiteral("http://example.com/")), webPage, true, false}, true, false},
-        {"a local page's request", {QUrl(QStringLiteral("http://127.0.0.1:8080/x")), localPage, false, false}, false, false},
-        {"a local page's navigation", {QUrl(QStringLiteral("http://127.0.0.1:8080/x")), localPage, true, false}, false, false},
-        {"an opaque page's navigation", {QUrl(QStringLiteral("http://127.0.0.1:8080/x")), {}, true, false}, false, false},
-        {"an opaque page's request", {QUrl(QStringLiteral("http://127.0.0.1:8080/x")), {}, false, true}, false, false},
-        {"a WebSocket", {QUrl(QStringLiteral("ws://127.0.0.1:8080/")), localPage, false, false}, false, false},
-        {"a web page's WebSocket", {QUrl(QStringLiteral("wss://example.org/")), webPage, false, false}, false, false},
-        {"FTP", {QUrl(QStringLiteral("ftp://example.org/")), {}, true, true}, false, false},
-        {"data", {QUrl(QStringLiteral("data:text/plain,x")), localPage, false, false}, true, true},
-        {"about:blank", {QUrl(QStringLiteral("about:blank")), {}, true, true}, true, true},
+        {"the program opens a book page", {page, {}, true, Local}, true, true},
+        {"a picture of the book", {file("shelf/book/pic01.png"), localPage, false, Local}, true, true},
+        {"a missing file in the shelf", {file("shelf/book/none.htm"), localPage, false, Local}, true, true},
+        {"a file outside the shelf", {file("outside.txt"), localPage, false, Local}, false, true},
+        {"a system file", {QUrl(QStringLiteral("file:///etc/hostname")), localPage, false, Local}, false, true},
+        {"a link that leads out", {file("shelf/book/link.txt"), localPage, false, Local}, false, true},
+        {"dot-dot out of the shelf", {QUrl(QStringLiteral("file://") + shelf + QStringLiteral("/book/../../outside.txt")), localPage, false, Local}, false, true},
+        {"the shelf folder itself", {QUrl::fromLocalFile(shelf), localPage, false, Local}, false, true},
+        {"the program opens a web shelf", {QUrl(QStringLiteral("https://example.org/shelf/index.htm")), {}, true, Web}, true, false},
+        {"a web page's picture", {QUrl(QStringLiteral("https://example.org/pic.png")), webPage, false, Web}, true, false},
+        {"a web page's link", {QUrl(QStringLiteral("http://example.com/")), webPage, true, Web}, true, false},
+        {"a web page steps back through its history", {QUrl(QStringLiteral("https://example.org/")), {}, true, Web}, true, false},
+        {"a web page reads a shelf's file", {file("shelf/book/pic01.png"), webPage, false, Web}, false, false},
+        {"a local page's request", {QUrl(QStringLiteral("http://127.0.0.1:8080/x")), localPage, false, Local}, false, false},
+        {"a local page's navigation", {QUrl(QStringLiteral("http://127.0.0.1:8080/x")), localPage, true, Local}, false, false},
+        {"a local page steps back to a web page", {QUrl(QStringLiteral("https://example.org/")), {}, true, Local}, false, false},
+        {"an opaque frame of a local page moves the top", {QUrl(QStringLiteral("http://127.0.0.1:8080/x")), {}, true, Local}, false, false},
+        {"an opaque frame of a web page asks", {QUrl(QStringLiteral("http://127.0.0.1:8080/x")), {}, false, Web}, false, false},
+        {"a local page's worker", {QUrl(QStringLiteral("http://127.0.0.1:8080/x")), localPage, false, Unknown}, false, false},
+        {"a web page's worker", {QUrl(QStringLiteral("https://example.org/x")), webPage, false, Unknown}, true, false},
+        {"a WebSocket", {QUrl(QStringLiteral("ws://127.0.0.1:8080/")), localPage, false, Local}, false, false},
+        {"a web page's WebSocket", {QUrl(QStringLiteral("wss://example.org/")), webPage, false, Web}, false, false},
+        {"FTP", {QUrl(QStringLiteral("ftp://example.org/")), {}, true, Web}, false, false},
+        {"data", {QUrl(QStringLiteral("data:text/plain,x")), localPage, false, Local}, true, true},
+        {"about:blank", {QUrl(QStringLiteral("about:blank")), {}, true, Local}, true, true},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(isPageRequestAllowed(c.request, access), c.allowed) << c.what;
         EXPECT_EQ(isPageRequestAllowed(c.request, editor), c.editorAllowed) << c.what << " (editor)";
     }
+}
+
+// Where a page may go by a link, a form or a script: nowhere the filter
+// refuses, and to no other program but the mail program on the user's
+// click.
+TEST(PageRequestFilter, NavigationsReachNoOtherProgramButMailOnAClick)
+{
+    QTemporaryDir dir;
+    const QString shelf = dir.filePath(QStringLiteral("shelf"));
+    ASSERT_TRUE(QDir().mkpath(shelf + QStringLiteral("/book")));
+    PageAccess access;
+    access.localFolders = [shelf] { return QStringList{shelf}; };
+    access.webPages = true;
+    const QUrl bookPage = QUrl::fromLocalFile(shelf + QStringLiteral("/book/slide02.htm"));
+    const QUrl outside = QUrl::fromLocalFile(dir.filePath(QStringLiteral("private.txt")));
+    const QUrl web(QStringLiteral("https://example.org/"));
+    const auto url = [](const char *text) { return QUrl(QLatin1String(text)); };
+    constexpr auto Local = PageContent::Local;
+    constexpr auto Web = PageContent::Web;
+    const struct {
+        const char *what;
+        PageNavigation navigation;
+        bool allowed;
+    } cases[] = {
+        {"the author's mail address, clicked", {url("mailto:author@example.org"), Local, true}, true},
+        {"the feedback form, sent", {url("mailto:author@example.org?body=x"), Local, true}, true},
+        {"a web shelf's author link, clicked", {url("mailto:author@example.org"), Web, true}, true},
+        {"a mail address set by a script", {url("mailto:a@example.org?body=secret"), Local, false}, false},
+        {"ftp, clicked", {url("ftp://127.0.0.1/secret"), Local, true}, false},
+        {"sftp, clicked", {url("sftp://127.0.0.1/secret"), Local, true}, false},
+        {"ssh, clicked", {url("ssh://127.0.0.1/"), Local, true}, false},
+        {"smb, clicked", {url("smb://127.0.0.1/share/secret"), Local, true}, false},
+        {"a scheme of the desktop, clicked", {url("x-desktop-app:secret"), Web, true}, false},
+        {"a page of the book", {bookPage, Local, true}, true},
+        {"a file outside the shelf", {outside, Local, true}, false},
+        {"a web address from a local page", {web, Local, true}, false},
+        {"a web address from a web page", {web, Web, true}, true},
+        {"a shelf's page from a web page", {bookPage, Web, true}, false},
+        {"about:blank", {url("about:blank"), Local, false}, true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(isPageNavigationAllowed(c.navigation, access), c.allowed) << c.what;
 }
 
 } // namespace

@@ -34,41 +34,53 @@ bool isPageRequestAllowed(const PageRequest &request, const PageAccess &access)
 {
     const QString scheme = request.url.scheme();
     if (scheme == QLatin1String("file"))
-        return isLocalFileAllowed(request.url, access);
+        return request.page != PageContent::Web && isLocalFileAllowed(request.url, access);
     if (scheme == QLatin1String("data") || scheme == QLatin1String("blob") ||
         scheme == QLatin1String("about"))
         return true;
     if (!isWebScheme(scheme) || !access.webPages)
         return false;
-    // A web page loads what it likes; it cannot read local files. A local
-    // page reaches no web address: what it read could leave with it.
+    // A local page reaches no web address: what it read could leave with
+    // it. A web page loads what it likes.
+    if (request.page == PageContent::Local)
+        return false;
     if (isWebScheme(request.initiator.scheme()))
         return true;
-    return request.initiator.isEmpty() && request.mainFrame && request.programNavigation;
+    // The program's own navigation, its redirect or a step through the
+    // page's history: the page's content decides (a fresh page holds only
+    // what the program opened in it and where that led).
+    return request.initiator.isEmpty() && request.mainFrame;
 }
 
-PageRequestFilter::PageRequestFilter(PageAccess access, QObject *parent)
-    : QWebEngineUrlRequestInterceptor(parent), m_access(std::move(access))
+bool isPageNavigationAllowed(const PageNavigation &navigation, const PageAccess &access)
+{
+    const QString scheme = navigation.url.scheme();
+    if (scheme == QLatin1String("mailto"))
+        return navigation.userClick;
+    if (scheme != QLatin1String("file") && scheme != QLatin1String("data") &&
+        scheme != QLatin1String("blob") && scheme != QLatin1String("about") && !isWebScheme(scheme))
+        return false;
+    return isPageRequestAllowed({navigation.url, {}, true, navigation.page}, access);
+}
+
+PageRequestFilter::PageRequestFilter(PageAccess access, PageContent content,
+                                     std::shared_ptr<int> blocked, QObject *parent)
+    : QWebEngineUrlRequestInterceptor(parent), m_access(std::move(access)), m_content(content),
+      m_blocked(std::move(blocked))
 {
 }
 
 void PageRequestFilter::interceptRequest(QWebEngineUrlRequestInfo &info)
 {
-    using Info = QWebEngineUrlRequestInfo;
-    const Info::NavigationType navigation = info.navigationType();
     PageRequest request;
     request.url = info.requestUrl();
     request.initiator = info.initiator();
-    request.mainFrame = info.resourceType() == Info::ResourceTypeMainFrame;
-    // A redirect follows a request that was let through: a web shelf moved
-    // to https, or to its folder's address with a slash.
-    request.programNavigation = navigation == Info::NavigationTypeTyped ||
-                                navigation == Info::NavigationTypeReload ||
-                                navigation == Info::NavigationTypeBackForward ||
-                                navigation == Info::NavigationTypeRedirect;
+    request.mainFrame = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame;
+    request.page = m_content;
     if (isPageRequestAllowed(request, m_access))
         return;
-    ++m_blocked;
+    if (m_blocked)
+        ++*m_blocked;
     info.block(true);
 }
 

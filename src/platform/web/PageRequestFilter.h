@@ -5,6 +5,7 @@
 #include <QWebEngineUrlRequestInterceptor>
 
 #include <functional>
+#include <memory>
 
 namespace qfm {
 
@@ -18,41 +19,72 @@ struct PageAccess {
     bool webPages = false;
 };
 
+/// What the program opened in a page. A page object shows one kind only:
+/// the program makes a fresh page for each of its navigations, so a local
+/// page's script can never step (through the history or otherwise) into a
+/// web address, and nothing of its state reaches a web page.
+enum class PageContent {
+    /// Not known: a request that may belong to no page (a worker).
+    Unknown,
+    /// Files of the local disk.
+    Local,
+    /// A web page the program opened.
+    Web,
+};
+
 /// One request of a page, as far as the filter judges it.
 struct PageRequest {
     QUrl url;
     /// The origin of the page that asked; empty when the program asked (its
-    /// own navigation, reload, a step through the history or a redirect
+    /// own navigation, a reload, a step through the history or a redirect
     /// of one of those) or when the page's origin is opaque.
     QUrl initiator;
     /// The request loads the view's top page.
     bool mainFrame = false;
-    /// A navigation the program starts (typed, reload, back or forward, or
-    /// a server's redirect of one); a page's script or link can start none
-    /// of these.
-    bool programNavigation = false;
+    /// What the program opened in the page that asks.
+    PageContent page = PageContent::Unknown;
 };
 
 /// Whether a request may go ahead. Local files only inside the folders of
-/// `access`; web addresses only when the program opened the page or a web
-/// page asks for them, never for a local page; data, blob and about
-/// addresses always; anything else (WebSocket, FTP, engine pages) never.
+/// `access` and never for a web page; web addresses only for a web page the
+/// program opened (its top page, and what a web page asks for), never for a
+/// local page; data, blob and about addresses always; anything else
+/// (WebSocket, FTP, engine pages) never.
 bool isPageRequestAllowed(const PageRequest &request, const PageAccess &access);
 
-/// The request filter of a view's profile: refuses what
-/// `isPageRequestAllowed` refuses and counts it.
+/// One navigation a page asks for (a link, a form, a script, a step
+/// through its history).
+struct PageNavigation {
+    QUrl url;
+    /// What the program opened in the page.
+    PageContent page = PageContent::Local;
+    /// The user clicked a link or sent a form, and the engine saw the
+    /// user's gesture.
+    bool userClick = false;
+};
+
+/// Whether a page may go to an address. What `isPageRequestAllowed` would
+/// refuse is refused before it starts, so the page stays as it is; an
+/// address of any other scheme is handed to no other program, except a
+/// `mailto:` address on the user's own click (a book's author link, its
+/// feedback form).
+bool isPageNavigationAllowed(const PageNavigation &navigation, const PageAccess &access);
+
+/// A request filter: refuses what `isPageRequestAllowed` refuses for pages
+/// of `content` and counts it in `blocked`. A view's profile has one
+/// (content unknown: it also sees requests of no page), and each page one
+/// of its own.
 class PageRequestFilter : public QWebEngineUrlRequestInterceptor {
 public:
-    explicit PageRequestFilter(PageAccess access, QObject *parent = nullptr);
+    PageRequestFilter(PageAccess access, PageContent content, std::shared_ptr<int> blocked,
+                      QObject *parent = nullptr);
 
     void interceptRequest(QWebEngineUrlRequestInfo &info) override;
 
-    /// Requests refused so far.
-    int blockedRequests() const { return m_blocked; }
-
 private:
     PageAccess m_access;
-    int m_blocked = 0;
+    PageContent m_content;
+    std::shared_ptr<int> m_blocked;
 };
 
 } // namespace qfm

@@ -28,7 +28,7 @@ QString compact(QString html)
 TEST(HtmlEditorBridge, RoundTripsTextsThroughTheRealEditorPage)
 {
     ASSERT_TRUE(QFile::exists(kPage)) << kPage.toStdString();
-    WebEngineHtmlEditor editor(kPage);
+    WebEngineHtmlEditor editor(kPage, {});
     editor.widget()->resize(800, 500);
     editor.widget()->show();
     IHtmlEditor::PageOptions options;
@@ -91,7 +91,7 @@ TEST(HtmlEditorBridge, PageThatNeverStartsEndsInTheTimeout)
                           "window.qfmEditor={init:function(){return true;},isReady:function(){return false;},"
                           "getHtml:function(){throw new Error('not ready');},setHtml:function(){return true;}};"
                           "</script></body></html>");
-    WebEngineHtmlEditor editor(page);
+    WebEngineHtmlEditor editor(page, {});
     EXPECT_FALSE(editor.load({}, 1500));
     EXPECT_FALSE(editor.isReady());
     EXPECT_FALSE(editor.getHtml().has_value());
@@ -99,13 +99,13 @@ TEST(HtmlEditorBridge, PageThatNeverStartsEndsInTheTimeout)
     // Reads of a page that throws fail instead of reading as empty.
     EXPECT_FALSE(editor.evaluate(QStringLiteral("qfmEditor.getHtml()")).has_value());
 
-    WebEngineHtmlEditor missing(dir.filePath(QStringLiteral("absent.htm")));
+    WebEngineHtmlEditor missing(dir.filePath(QStringLiteral("absent.htm")), {});
     EXPECT_FALSE(missing.load({}, 3000));
 }
 
 TEST(HtmlEditorBridge, SourceDialogKeepsThePageTextUntilItCloses)
 {
-    WebEngineHtmlEditor editor(kPage);
+    WebEngineHtmlEditor editor(kPage, {});
     editor.widget()->resize(800, 500);
     editor.widget()->show();
     ASSERT_TRUE(editor.load({}, 90000));
