@@ -7,6 +7,7 @@
 #include "editor/NavigationState.h"
 #include "editor/PageTitle.h"
 #include "platform/base/CommandWait.h"
+#include "platform/xml/InertHtml.h"
 
 namespace qfm {
 
@@ -128,8 +129,11 @@ bool PageEditorSession::storeEditorText(bool keepOnEmpty)
         m_app.reporter->show(m_app.GetLangText(QStringLiteral("errread")), MessageReporter::Kind::Warning);
         return true;
     }
+    // The editor page shows stored text inert but hands some of it back
+    // live (its protected comments, its own copies of addresses): what is
+    // stored is cleaned here, whatever the page's own filters did.
     if (!(keepOnEmpty && text->isEmpty()))
-        m_book.setCurrentText(*text);
+        m_book.setCurrentText(inertHtml(*text));
     return true;
 }
 

@@ -59,10 +59,11 @@ public:
     /// page's copyright becomes the book's copyright text that the field
     /// shows.
     void txtCopyright_Validate();
-    /// Reads the editor's text into the current page. A text that cannot be
-    /// read keeps the stored one (reported); with `keepOnEmpty` an empty
-    /// text does too (the finish step). False when the command must not go
-    /// on: a dialog of the editor page is open (reported).
+    /// Reads the editor's text into the current page, cleaned of anything
+    /// that runs script. A text that cannot be read keeps the stored one
+    /// (reported); with `keepOnEmpty` an empty text does too (the finish
+    /// step). False when the command must not go on: a dialog of the editor
+    /// page is open (reported).
     bool storeEditorText(bool keepOnEmpty = false);
     /// Both of the above.
     bool storePage(bool keepOnEmpty = false);
