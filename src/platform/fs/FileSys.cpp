@@ -212,7 +212,10 @@ public:
     {
         if (::fchmod(m_fd, m_mode) != 0)
             return fail(QString::fromLocal8Bit(std::strerror(errno)));
-        if (sync == Sync::ToDisk && ::fsync(m_fd) != 0)
+        // A file system that cannot sync (EINVAL, ENOTSUP) keeps the data
+        // as any write does; a failed sync of data it did take means the
+        // data may be lost.
+        if (sync == Sync::ToDisk && ::fsync(m_fd) != 0 && errno != EINVAL && errno != ENOTSUP)
             return fail(QString::fromLocal8Bit(std::strerror(errno)));
         const int fd = std::exchange(m_fd, -1);
         if (::close(fd) != 0)
