@@ -50,8 +50,8 @@ bool isAddressAttribute(QByteArrayView name)
 {
     return name.endsWith(":href") ||
            isAnyOf(name, {"href", "src", "action", "formaction", "data", "codebase", "classid",
-                          "archive", "background", "poster", "cite", "longdesc", "lowsrc",
-                          "dynsrc", "usemap", "manifest", "ping", "profile", "icon"});
+                          "archive", "background", "poster", "cite", "longdesc", "lowsrc", "dynsrc",
+                          "usemap", "manifest", "ping", "profile", "icon"});
 }
 
 /// As a browser reads the scheme: spaces, tabs, line breaks and control
@@ -72,8 +72,8 @@ bool isScriptAddress(const QByteArray &value)
         return false;
     // A picture inline in the text is ordinary; any other data address can
     // be a page or a picture that runs script.
-    for (const char *type : {"image/png", "image/jpeg", "image/jpg", "image/gif", "image/webp",
-                             "image/bmp"}) {
+    for (const char *type :
+         {"image/png", "image/jpeg", "image/jpg", "image/gif", "image/webp", "image/bmp"}) {
         const QByteArray prefix = QByteArray("data:") + type;
         if (compact.startsWith(prefix) &&
             (compact.size() == prefix.size() || compact.at(prefix.size()) == ';' ||
