@@ -99,7 +99,7 @@ Status saveRegenerable(const QImage &image, const QString &path, double qualityF
     QByteArray bytes;
     if (Status encoded = encode(image, path, qualityFactor, bitsPerPixel, bytes); !encoded)
         return encoded;
-    if (Status written = FileSys::writeRegenerableFile(path, bytes); !written)
+    if (Status written = FileSys::writeFileAtomic(path, bytes, FileSys::Sync::No); !written)
         return Status::failure(QStringLiteral("The picture %1 could not be written: %2")
                                    .arg(path, written.message()));
     return Status::success();

@@ -7,6 +7,7 @@
 #include "editor/NavigationState.h"
 #include "editor/PageTitle.h"
 #include "platform/base/CommandWait.h"
+#include "platform/xml/InertHtml.h"
 
 namespace qfm {
 
@@ -138,7 +139,10 @@ bool PageEditorSession::storeEditorText()
         m_app.reporter->show(m_app.GetLangText(QStringLiteral("errread")), MessageReporter::Kind::Warning);
         return true;
     }
-    m_book.setCurrentText(*text);
+    // The editor page shows stored text inert but hands some of it back
+    // live (its protected comments, its own copies of addresses): what is
+    // stored is cleaned here, whatever the page's own filters did.
+    m_book.setCurrentText(inertHtml(*text));
     return true;
 }
 

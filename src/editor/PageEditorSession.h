@@ -65,7 +65,8 @@ public:
     /// page's copyright becomes the book's copyright text that the field
     /// shows.
     void txtCopyright_Validate();
-    /// Reads the editor's text into the current page. A text that cannot be
+    /// Reads the editor's text into the current page, cleaned of anything
+    /// that runs script. A text that cannot be
     /// read keeps the stored one (reported), and so does every page while
     /// the editor shows no page's text. False when the command must not go
     /// on: a dialog of the editor page is open (reported).

@@ -427,8 +427,8 @@ PageRun::Next PageRun::writePageSeries(XmlDocument &output, const QList<XmlEleme
 PageRun::Next PageRun::writePage(const QString &fileName, const QString &pageName,
                                  const QByteArray &bytes)
 {
-    const Status written =
-        FileSys::writeRegenerableFile(FileSys::join(m_args.outputFolder, pageName), bytes);
+    const Status written = FileSys::writeFileAtomic(FileSys::join(m_args.outputFolder, pageName),
+                                                    bytes, FileSys::Sync::No);
     if (written && m_args.writtenPages)
         m_args.writtenPages->append(pageName);
     return written ? Next::Continue : endRun(written.message(), fileName);

@@ -113,21 +113,6 @@ private:
     LoggingImaging &m_imaging;
 };
 
-class SilentView : public IPageEditorView {
-public:
-    void setCaption(const QString &) override {}
-    PageFields fields() const override { return shown; }
-    void showFields(const PageFields &fields) override { shown = fields; }
-    void showBookCopyright(const QString &) override {}
-    void showGotoMenu(const QStringList &) override {}
-    void displayPicture() override {}
-    void hidePictureBrowser() override {}
-    void followInMainWindow(int) override {}
-    void setBusy(bool) override {}
-    void closeWindow() override {}
-    PageFields shown;
-};
-
 struct Capture {
     QTemporaryDir dir;
     AppState app;
@@ -136,7 +121,7 @@ struct Capture {
     FakeHtmlEditor html;
     QToolBar bar;
     EditorToolbar toolbar{app};
-    SilentView view;
+    test::RecordingEditorView view;
     PageEditorSession session{app, book, html, toolbar, view, {}};
     QStringList log;
     LoggingHost host{log};
@@ -223,7 +208,7 @@ struct RealPictures {
     FakeHtmlEditor html;
     QToolBar bar;
     EditorToolbar toolbar{app};
-    SilentView view;
+    test::RecordingEditorView view;
     PageEditorSession session{app, book, html, toolbar, view, {}};
     ShowingHost host;
     PagePictures pictures;

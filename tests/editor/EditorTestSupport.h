@@ -4,6 +4,7 @@
 
 #include "book/clsLab.h"
 #include "editor/IEditorMainHost.h"
+#include "editor/IPageEditorView.h"
 
 #include "TestSupport.h"
 
@@ -22,6 +23,28 @@ public:
     void setProgramOptionsEnabled(bool) override {}
     void editorClosed(clsLab &) override { ++closed; }
     int closed = 0;
+};
+
+/// The editor window as its session sees it: records what it is shown.
+class RecordingEditorView : public IPageEditorView {
+public:
+    void setCaption(const QString &text) override { caption = text; }
+    PageFields fields() const override { return shown; }
+    void showFields(const PageFields &fields) override { shown = fields; }
+    void showBookCopyright(const QString &text) override { shown.copyright = text; }
+    void showGotoMenu(const QStringList &entries) override { gotoMenu = entries; }
+    void displayPicture() override { ++pictures; }
+    void hidePictureBrowser() override {}
+    void followInMainWindow(int page) override { followed << page; }
+    void setBusy(bool) override {}
+    void closeWindow() override { ++closes; }
+
+    QString caption;
+    PageFields shown;
+    QStringList gotoMenu;
+    QList<int> followed;
+    int pictures = 0;
+    int closes = 0;
 };
 
 /// Places `book` as the book "Tour" (Tools, Office) on a shelf in `shelf`

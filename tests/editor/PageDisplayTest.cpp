@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QUrlQuery>
@@ -160,6 +161,26 @@ TEST(PageDisplay, VideoFileOfTheBookPlaysThroughTmpHtmWithThePageSize)
     const QString html = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(html.contains(QStringLiteral("intro"))) << html.toStdString();
     EXPECT_TRUE(html.contains(QStringLiteral("323"))) << html.toStdString();
+}
+
+// A book folder from someone else whose tmp.htm is a link to a file
+// outside the shelf: showing the video page replaces the link with the
+// page and leaves that file as it was.
+TEST(PageDisplay, VideoPageReplacesALinkedTmpHtmAndNotTheFileItPointsTo)
+{
+    Display d;
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(QStringLiteral("notes.txt"));
+    test::writeFile(outside, "the user's own file");
+    const QString page = d.book.labPath() + QStringLiteral("tmp.htm");
+    ASSERT_TRUE(QFile::link(outside, page));
+    d.book.setCurrentPic(QStringLiteral("{provider:'file',vid:'intro.mp4'}"));
+    ASSERT_TRUE(d.show());
+    EXPECT_EQ(test::readFile(outside), "the user's own file");
+    EXPECT_FALSE(QFileInfo(page).isSymLink());
+    EXPECT_TRUE(test::readFile(page).contains("intro"));
+    ASSERT_EQ(d.browser.addresses.size(), 1);
+    EXPECT_EQ(d.browser.addresses.first(), QUrl::fromLocalFile(page));
 }
 
 TEST(PageDisplay, ProviderVideoOpensThePlayerPageWithThePageSizeInKeyOrder)

@@ -20,27 +20,6 @@ using namespace qfm;
 
 namespace {
 
-class RecordingView : public IPageEditorView {
-public:
-    void setCaption(const QString &text) override { caption = text; }
-    PageFields fields() const override { return shown; }
-    void showFields(const PageFields &fields) override { shown = fields; }
-    void showBookCopyright(const QString &text) override { shown.copyright = text; }
-    void showGotoMenu(const QStringList &entries) override { gotoMenu = entries; }
-    void displayPicture() override { ++pictures; }
-    void hidePictureBrowser() override {}
-    void followInMainWindow(int page) override { followed << page; }
-    void setBusy(bool) override {}
-    void closeWindow() override { ++closes; }
-
-    QString caption;
-    PageFields shown;
-    QStringList gotoMenu;
-    QList<int> followed;
-    int pictures = 0;
-    int closes = 0;
-};
-
 struct Editor {
     QTemporaryDir dir;
     AppState app;
@@ -49,7 +28,7 @@ struct Editor {
     FakeHtmlEditor html;
     QToolBar bar;
     EditorToolbar toolbar{app};
-    RecordingView view;
+    test::RecordingEditorView view;
     int publications = 0;
     PageEditorSession session{app, book, html, toolbar, view, [this](clsLab &lab) {
                                   ++publications;

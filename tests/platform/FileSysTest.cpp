@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 
 namespace fs = qfm::FileSys;
@@ -210,8 +213,12 @@ TEST_F(FileSysTest, CopyFileHonoursOverwrite)
 // make again are not. Both replace a file whole or leave it as it was.
 using Writer = qfm::Status (*)(const QString &, const QByteArray &);
 const std::pair<const char *, Writer> kWriters[] = {
-    {"writeFileAtomic", &fs::writeFileAtomic},
-    {"writeRegenerableFile", &fs::writeRegenerableFile},
+    {"synced", [](const QString &path, const QByteArray &bytes) {
+         return fs::writeFileAtomic(path, bytes, fs::Sync::ToDisk);
+     }},
+    {"regenerable", [](const QString &path, const QByteArray &bytes) {
+         return fs::writeFileAtomic(path, bytes, fs::Sync::No);
+     }},
 };
 
 TEST_F(FileSysTest, WriteFileAtomicReplacesTheWholeFile)
@@ -445,4 +452,101 @@ TEST_F(FileSysTest, StrictlyInsideFollowsLinksAndRejectsEscapes)
     EXPECT_TRUE(fs::isStrictlyInside("/tmp", "/"));
     EXPECT_FALSE(fs::isStrictlyInside("/", "/"));
     EXPECT_FALSE(fs::isStrictlyInside(QString(), shelf));
+}
+
+// A book folder may come from anyone, so any name the program writes to may
+// be a symbolic link. Every way the program writes a file replaces the link
+// itself and never touches what it points to.
+TEST_F(FileSysTest, WritesReplaceALinkAndNeverWriteWhereItPoints)
+{
+    using Write = std::function<qfm::Status(const QString &, const QByteArray &)>;
+    const QString source = path("source.bin");
+    const std::pair<const char *, Write> writers[] = {
+        {"synced", [](const QString &p, const QByteArray &b) { return fs::writeFileAtomic(p, b); }},
+        {"regenerable",
+         [](const QString &p, const QByteArray &b) {
+             return fs::writeFileAtomic(p, b, fs::Sync::No);
+         }},
+        {"copy",
+         [source](const QString &p, const QByteArray &b) {
+             writeFile(source, b);
+             return fs::copyFile(source, p, true);
+         }},
+        {"together",
+         [this](const QString &p, const QByteArray &b) {
+             return fs::writeFilesTogether({{p, b}, {path("shelf/book/second.txt"), "second"}});
+         }},
+    };
+    // What the name in the book folder is before the write.
+    enum class Entry { File, LinkOutside, LinkInside, LinkToFolder, Dangling };
+    const std::pair<const char *, Entry> before[] = {
+        {"regular file", Entry::File},
+        {"link to a file outside the shelf", Entry::LinkOutside},
+        {"link to another file of the book", Entry::LinkInside},
+        {"link to a folder outside", Entry::LinkToFolder},
+        {"link to nothing", Entry::Dangling},
+    };
+    for (const auto &[writerName, write] : writers) {
+        for (const auto &[entryName, entry] : before) {
+            SCOPED_TRACE(std::string(writerName) + ", " + entryName);
+            // A fresh folder for each case: the second file of "together"
+            // stays behind.
+            ASSERT_TRUE(QDir(path("shelf")).removeRecursively());
+            ASSERT_TRUE(QDir(path("elsewhere")).removeRecursively());
+            makeFolder("shelf/book");
+            makeFolder("elsewhere/folder");
+            writeFile(path("elsewhere/secret.txt"), "outside");
+            writeFile(path("shelf/book/other.htm"), "inside");
+            const QString target = path("shelf/book/tmp.htm");
+            switch (entry) {
+            case Entry::File:
+                writeFile(target, "old");
+                break;
+            case Entry::LinkOutside:
+                makeLink(path("elsewhere/secret.txt"), "shelf/book/tmp.htm");
+                break;
+            case Entry::LinkInside:
+                makeLink(QStringLiteral("other.htm"), "shelf/book/tmp.htm");
+                break;
+            case Entry::LinkToFolder:
+                makeLink(path("elsewhere/folder"), "shelf/book/tmp.htm");
+                break;
+            case Entry::Dangling:
+                makeLink(path("elsewhere/gone.txt"), "shelf/book/tmp.htm");
+                break;
+            }
+
+            const qfm::Status written = write(target, "generated");
+            ASSERT_TRUE(written) << written.message().toStdString();
+            const QFileInfo info(target);
+            EXPECT_FALSE(info.isSymLink());
+            EXPECT_TRUE(info.isFile());
+            EXPECT_EQ(readFile(target), "generated");
+            EXPECT_EQ(readFile(path("elsewhere/secret.txt")), "outside");
+            EXPECT_EQ(readFile(path("shelf/book/other.htm")), "inside");
+            EXPECT_FALSE(QFileInfo::exists(path("elsewhere/gone.txt")));
+            EXPECT_EQ(entries("elsewhere/folder"), QStringList());
+            EXPECT_EQ(entries("elsewhere"), QStringList({"folder", "secret.txt"}));
+        }
+    }
+}
+
+TEST_F(FileSysTest, WriteIntoAReadOnlyFolderFailsAndKeepsTheOldFile)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser writes into a read-only folder";
+    makeFolder("book");
+    writeFile(path("book/qframe.xml"), "<old/>");
+    ASSERT_TRUE(QFile::setPermissions(path("book"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    for (const auto &[name, write] : kWriters) {
+        SCOPED_TRACE(name);
+        const qfm::Status written = write(path("book/qframe.xml"), "<new/>");
+        EXPECT_FALSE(written);
+        EXPECT_TRUE(written.message().contains(path("book/qframe.xml")))
+            << written.message().toStdString();
+    }
+    QFile::setPermissions(path("book"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ExeOwner);
+    EXPECT_EQ(readFile(path("book/qframe.xml")), "<old/>");
+    EXPECT_EQ(entries("book"), QStringList({"qframe.xml"}));
 }

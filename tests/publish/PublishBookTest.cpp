@@ -8,6 +8,7 @@
 #include "publish/ShelfOptionsReader.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace qfm {
 namespace {
@@ -106,6 +107,31 @@ TEST_F(PublishBookTest, WritesBookFilesPagesSupportFilesAndAnEscapedFeedbackForm
     // Publishing one book leaves the shelf's contents alone.
     EXPECT_FALSE(QFile::exists(shelf() + QStringLiteral("qframetoc.xml")));
     EXPECT_FALSE(QFile::exists(shelf() + QStringLiteral("qframe_urls.js")));
+}
+
+// A book folder from someone else, whose book file, a page and a support
+// file are links to files outside the shelf: publishing replaces each link
+// with the book's own file and leaves the files outside as they were.
+TEST_F(PublishBookTest, LinksInTheBookFolderAreReplacedNotWrittenThrough)
+{
+    clsLab book = makeBook(QStringLiteral("Hostile"));
+    const QStringList linked{"qframe.xml", "slide02.htm", "links.htm", "qframe.txt"};
+    for (const QString &name : linked) {
+        const QString outside = write(QStringLiteral("elsewhere/") + name, "outside " + name.toUtf8());
+        ASSERT_TRUE(QFile::link(outside, book.labPath() + name)) << name.toStdString();
+    }
+    ASSERT_TRUE(WriteLab2(app, book));
+    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+    for (const QString &name : linked) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(read(QStringLiteral("elsewhere/") + name), "outside " + name.toUtf8());
+        const QFileInfo info(book.labPath() + name);
+        EXPECT_FALSE(info.isSymLink());
+        EXPECT_TRUE(info.isFile());
+    }
+    EXPECT_TRUE(bookFile(book, QStringLiteral("slide02.htm")).contains("<p>Page 2 &amp; more</p>"));
+    EXPECT_TRUE(bookFile(book, QStringLiteral("qframe.xml")).contains("Page 3"));
+    EXPECT_EQ(bookFile(book, QStringLiteral("links.htm")), kLinks);
 }
 
 TEST_F(PublishBookTest, OnlyTheVersionFinalGoesToTheFinalFolder)

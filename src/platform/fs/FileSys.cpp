@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <QtEndian>
 
@@ -18,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace qfm::FileSys {
@@ -138,51 +138,120 @@ Status cannotRead(const QString &path, const QString &reason)
     return Status::failure(QStringLiteral("Cannot read \"%1\": %2").arg(path, reason));
 }
 
-/// Opens the temporary file behind `file`. A missing folder is the
-/// caller's mistake (callers create their folders), so it is reported as
-/// such rather than created here.
-Status openAtomic(QSaveFile &file)
-{
-    const QFileInfo info(file.fileName());
-    const QString folder = info.absolutePath();
-    if (!QFileInfo(folder).isDir()) {
-        const QString reason = QFileInfo::exists(folder)
-                                   ? QStringLiteral("\"%1\" is not a folder.")
-                                   : QStringLiteral("the folder \"%1\" does not exist.");
-        return cannotWrite(file.fileName(), reason.arg(folder));
+/// One whole file on its way to its place: written completely to a hidden
+/// temporary file beside the target, then renamed over it. The rename
+/// replaces whatever entry has the target's name, a symbolic link too, so a
+/// write never lands where a link points. Dropped before `moveIntoPlace`,
+/// the temporary file goes and the old file stays as it was.
+///
+/// Straight system calls: a run writes thousands of pages, and Qt's file
+/// classes ask the file system about a file several times each; and
+/// `QSaveFile` writes through a link into the file it points to.
+class PendingFile {
+public:
+    explicit PendingFile(QString path) : m_path(std::move(path)) {}
+    PendingFile(const PendingFile &) = delete;
+    PendingFile &operator=(const PendingFile &) = delete;
+    ~PendingFile() { drop(); }
+
+    Status open()
+    {
+        const QByteArray target = QFile::encodeName(m_path);
+        struct stat existing {};
+        // The entry itself, not what a link points to: a link is replaced,
+        // and the file behind it keeps its bytes and its permissions.
+        const bool exists = ::lstat(target.constData(), &existing) == 0;
+        if (exists && S_ISDIR(existing.st_mode))
+            return cannotWrite(m_path, QStringLiteral("a folder has this name."));
+        // A page is as readable as a file the program creates anew; a
+        // replaced file keeps its permissions.
+        m_mode = exists && S_ISREG(existing.st_mode) ? (existing.st_mode & 07777) : 0644;
+        // Hidden, so that a listing of the folder never shows it as a page;
+        // beside the target, so that the rename stays on one file system.
+        const qsizetype slash = target.lastIndexOf('/');
+        const QByteArray folder =
+            slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
+        m_temporary = folder + "/." + target.mid(slash + 1) + ".XXXXXX";
+        m_fd = ::mkostemp(m_temporary.data(), O_CLOEXEC);
+        if (m_fd >= 0)
+            return Status::success();
+        const int error = errno;
+        m_temporary.clear();
+        // A missing folder is the caller's mistake (callers create their
+        // folders), so it is reported as such rather than created here.
+        if (error == ENOENT || error == ENOTDIR) {
+            const QString folderPath = QFileInfo(m_path).absolutePath();
+            const QString reason = QFileInfo::exists(folderPath)
+                                       ? QStringLiteral("\"%1\" is not a folder.")
+                                       : QStringLiteral("the folder \"%1\" does not exist.");
+            return cannotWrite(m_path, reason.arg(folderPath));
+        }
+        return cannotWrite(m_path, QString::fromLocal8Bit(std::strerror(error)));
     }
-    if (info.isDir())
-        return cannotWrite(file.fileName(), QStringLiteral("a folder has this name."));
-    // Unbuffered: through Qt's write buffer a short write (a full disk, a
-    // file size limit) is lost without an error and commit() still
-    // succeeds, replacing the old file with a cut-off one. Unbuffered, the
-    // short count comes back from write() where writeAll sees it.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return cannotWrite(file.fileName(), file.errorString());
-    return Status::success();
-}
 
-/// On failure the temporary file is dropped, so the old file stays.
-Status writeAll(QSaveFile &file, const QByteArray &bytes)
-{
-    const qint64 written = file.write(bytes);
-    if (written == bytes.size())
+    /// On failure the temporary file is dropped, so the old file stays.
+    Status write(const char *data, qsizetype size)
+    {
+        while (size > 0) {
+            const ssize_t written = ::write(m_fd, data, std::size_t(size));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written < 0)
+                return fail(QString::fromLocal8Bit(std::strerror(errno)));
+            if (written == 0)
+                return fail(QStringLiteral("the disk may be full."));
+            data += written;
+            size -= written;
+        }
         return Status::success();
-    const QString reason =
-        written < 0 ? file.errorString()
-                    : QStringLiteral("only %1 of %2 bytes could be written; the disk may be full.")
-                          .arg(written)
-                          .arg(bytes.size());
-    file.cancelWriting();
-    return cannotWrite(file.fileName(), reason);
-}
+    }
 
-Status commitAtomic(QSaveFile &file)
-{
-    if (!file.commit())
-        return cannotWrite(file.fileName(), file.errorString());
-    return Status::success();
-}
+    /// The data complete in the temporary file (on the disk with
+    /// `Sync::ToDisk`), ready for the rename.
+    Status finish(Sync sync)
+    {
+        if (::fchmod(m_fd, m_mode) != 0)
+            return fail(QString::fromLocal8Bit(std::strerror(errno)));
+        // A file system that cannot sync (EINVAL, ENOTSUP) keeps the data
+        // as any write does; a failed sync of data it did take means the
+        // data may be lost.
+        if (sync == Sync::ToDisk && ::fsync(m_fd) != 0 && errno != EINVAL && errno != ENOTSUP)
+            return fail(QString::fromLocal8Bit(std::strerror(errno)));
+        const int fd = std::exchange(m_fd, -1);
+        if (::close(fd) != 0)
+            return fail(QString::fromLocal8Bit(std::strerror(errno)));
+        return Status::success();
+    }
+
+    Status moveIntoPlace()
+    {
+        if (std::rename(m_temporary.constData(), QFile::encodeName(m_path).constData()) != 0)
+            return fail(QString::fromLocal8Bit(std::strerror(errno)));
+        m_temporary.clear();
+        return Status::success();
+    }
+
+private:
+    Status fail(const QString &reason)
+    {
+        drop();
+        return cannotWrite(m_path, reason);
+    }
+
+    void drop()
+    {
+        if (m_fd >= 0)
+            ::close(std::exchange(m_fd, -1));
+        if (!m_temporary.isEmpty())
+            ::unlink(m_temporary.constData());
+        m_temporary.clear();
+    }
+
+    QString m_path;
+    QByteArray m_temporary;
+    int m_fd = -1;
+    mode_t m_mode = 0644;
+};
 
 Status copyTree(const QString &source, const QString &destination, bool overwrite)
 {
@@ -280,16 +349,18 @@ Status copyFile(const QString &source, const QString &destination, bool overwrit
     if (entryExists(destination)) {
         if (!overwrite)
             return cannotWrite(destination, QStringLiteral("the file exists already."));
-        // Streaming a file onto itself would read what it is replacing.
-        if (sourceInfo.exists() && sourceInfo.canonicalFilePath() == targetInfo.canonicalFilePath())
+        // The file onto itself: nothing to do. A link to the source is no
+        // copy, so it is replaced like any other link.
+        if (!targetInfo.isSymLink() && sourceInfo.exists() &&
+            sourceInfo.canonicalFilePath() == targetInfo.canonicalFilePath())
             return Status::success();
     }
 
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return cannotRead(source, in.errorString());
-    QSaveFile out(destination);
-    if (Status status = openAtomic(out); !status)
+    PendingFile out(destination);
+    if (Status status = out.open(); !status)
         return status;
     constexpr qint64 kChunk = 1 << 20;
     for (;;) {
@@ -299,81 +370,24 @@ Status copyFile(const QString &source, const QString &destination, bool overwrit
                 return cannotRead(source, in.errorString());
             break;
         }
-        if (Status status = writeAll(out, chunk); !status)
+        if (Status status = out.write(chunk.constData(), chunk.size()); !status)
             return status;
     }
-    return commitAtomic(out);
+    if (Status status = out.finish(Sync::ToDisk); !status)
+        return status;
+    return out.moveIntoPlace();
 }
 
-Status writeFileAtomic(const QString &path, const QByteArray &bytes)
+Status writeFileAtomic(const QString &path, const QByteArray &bytes, Sync sync)
 {
-    QSaveFile file(path);
-    if (Status status = openAtomic(file); !status)
+    PendingFile file(path);
+    if (Status status = file.open(); !status)
         return status;
-    if (Status status = writeAll(file, bytes); !status)
+    if (Status status = file.write(bytes.constData(), bytes.size()); !status)
         return status;
-    return commitAtomic(file);
-}
-
-Status writeRegenerableFile(const QString &path, const QByteArray &bytes)
-{
-    // Straight system calls: a run writes thousands of pages, and Qt's
-    // file classes ask the file system about a page several times each.
-    const QByteArray target = QFile::encodeName(path);
-    struct stat existing {};
-    const bool exists = ::stat(target.constData(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode))
-        return cannotWrite(path, QStringLiteral("a folder has this name."));
-    const auto folderMissing = [&path] {
-        return cannotWrite(path, QStringLiteral("the folder \"%1\" does not exist.")
-                                     .arg(QFileInfo(path).absolutePath()));
-    };
-    // A hidden temporary name beside the target, so that the rename stays on
-    // one file system and a listing of the folder never shows it as a page.
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray folder =
-        slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
-    QByteArray temporary = folder + "/." + target.mid(slash + 1) + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return folderMissing();
-        return cannotWrite(path, QString::fromLocal8Bit(std::strerror(errno)));
-    }
-    const auto fail = [&](const QString &reason) {
-        ::close(fd);
-        ::unlink(temporary.constData());
-        return cannotWrite(path, reason);
-    };
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, std::size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0)
-            return fail(QString::fromLocal8Bit(std::strerror(errno)));
-        if (written == 0)
-            return fail(QStringLiteral("the disk may be full."));
-        data += written;
-        left -= written;
-    }
-    // The page is as readable as a file the program creates anew; an
-    // existing file keeps its permissions.
-    const mode_t mode = exists ? (existing.st_mode & 0777) : 0644;
-    if (::fchmod(fd, mode) != 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temporary.constData());
-        return cannotWrite(path, QString::fromLocal8Bit(std::strerror(error)));
-    }
-    if (std::rename(temporary.constData(), target.constData()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.constData());
-        return cannotWrite(path, QString::fromLocal8Bit(std::strerror(error)));
-    }
-    return Status::success();
+    if (Status status = file.finish(sync); !status)
+        return status;
+    return file.moveIntoPlace();
 }
 
 Status writeFilesTogether(const QList<QPair<QString, QByteArray>> &allFiles)
@@ -384,7 +398,10 @@ Status writeFilesTogether(const QList<QPair<QString, QByteArray>> &allFiles)
     QList<std::optional<QByteArray>> old;
     for (const auto &file : allFiles) {
         QByteArray bytes;
-        const bool readable = QFileInfo(file.first).isFile() && readFile(file.first, bytes);
+        // A link is replaced, never kept because its target holds these
+        // bytes, and never put back: what it pointed to was not ours.
+        const QFileInfo info(file.first);
+        const bool readable = info.isFile() && !info.isSymLink() && readFile(file.first, bytes);
         if (readable && bytes == file.second)
             continue;
         files.append(file);
@@ -393,17 +410,19 @@ Status writeFilesTogether(const QList<QPair<QString, QByteArray>> &allFiles)
     // Every file complete in its temporary file before any is renamed: a
     // full disk or a size limit stops the step while nothing has changed.
     // Uncommitted temporary files are removed when their objects go.
-    std::vector<std::unique_ptr<QSaveFile>> pending;
+    std::vector<std::unique_ptr<PendingFile>> pending;
     for (const auto &[path, bytes] : files) {
-        auto file = std::make_unique<QSaveFile>(path);
-        if (Status status = openAtomic(*file); !status)
+        auto file = std::make_unique<PendingFile>(path);
+        if (Status status = file->open(); !status)
             return status;
-        if (Status status = writeAll(*file, bytes); !status)
+        if (Status status = file->write(bytes.constData(), bytes.size()); !status)
+            return status;
+        if (Status status = file->finish(Sync::ToDisk); !status)
             return status;
         pending.push_back(std::move(file));
     }
     for (std::size_t i = 0; i < pending.size(); ++i) {
-        Status status = commitAtomic(*pending[i]);
+        Status status = pending[i]->moveIntoPlace();
         if (status)
             continue;
         QStringList notRestored;

@@ -32,21 +32,26 @@ bool existsIgnoringCase(const QString &path);
 /// copied as they are. Symbolic links are not followed.
 Status copyFolder(const QString &source, const QString &destination, bool overwrite);
 
-/// Copies one file byte for byte, replacing the target when `overwrite`.
+/// Whether a whole-file write waits for its data to reach the disk before
+/// the rename. The author's own files (books, settings, pictures) do; pages
+/// the program can generate again need not, where a sync per file costs
+/// more than the whole page: after a crash such a file may be empty or old,
+/// never a mix of both.
+enum class Sync { ToDisk, No };
+
+/// Copies one file byte for byte, replacing the target when `overwrite`
+/// as `writeFileAtomic` replaces it (synced).
 Status copyFile(const QString &source, const QString &destination, bool overwrite);
 
-/// Writes the whole file at once: a temporary file, then a rename. A failed
-/// write leaves the old file as it was.
-Status writeFileAtomic(const QString &path, const QByteArray &bytes);
-
-/// As `writeFileAtomic`, without syncing the data to the disk before the
-/// rename: for files the program can generate again (pages), where a sync
-/// per file costs more than the whole page. After a crash the file may be
-/// empty or old, never a mix of both.
-Status writeRegenerableFile(const QString &path, const QByteArray &bytes);
+/// Every whole-file write of the program: a temporary file in the same
+/// folder, then a rename. A failed write leaves the old file as it was and
+/// names the file. A symbolic link at `path` is replaced by the new file;
+/// the file it points to is never written.
+Status writeFileAtomic(const QString &path, const QByteArray &bytes, Sync sync = Sync::ToDisk);
 
 /// Writes several whole files as one step: each is written completely to a
-/// temporary file first, and only then are they renamed into place. A
+/// temporary file first (synced), and only then are they renamed into
+/// place. A
 /// failed write changes none of them; a rename that fails puts back the
 /// files already replaced. A file that already holds exactly these bytes
 /// is left as it is (its time too): rewriting it would only cost a sync.
