@@ -161,7 +161,7 @@ TEST(HtmlEditorBridge, NextStoresTheEditorsTextWithNothingLive)
     app.reporter = &reporter;
     clsLab book(app);
     ASSERT_TRUE(test::placeTourBook(book, dir.path()));
-    WebEngineHtmlEditor editor(kPage);
+    WebEngineHtmlEditor editor(kPage, {});
     editor.widget()->resize(800, 500);
     editor.widget()->show();
     QToolBar bar;
