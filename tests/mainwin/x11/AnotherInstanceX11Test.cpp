@@ -232,7 +232,11 @@ TEST_F(AnotherInstanceX11, BookThatAnEditorHoldsIsRefusedToTheOtherInstance)
     const Case cases[] = {
         // The book-properties dialog: OK saves its fields.
         {"Edit Book...", {QStringLiteral("Up"), QStringLiteral("Return")},
-         [](const QString &window) { clickOk(window); }},
+         [](const QString &window) {
+             xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+             xdotool({QStringLiteral("type"), QStringLiteral("Changed by B ")});
+             clickOk(window);
+         }},
         // The name prompt: a new name, Enter.
         {"Rename", {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")},
          [](const QString &window) {
@@ -268,12 +272,10 @@ TEST_F(AnotherInstanceX11, BookThatAnEditorHoldsIsRefusedToTheOtherInstance)
         // be read through the X server; the book on disk shows what B did.
         const std::optional<QString> name = xdotoolOutput({QStringLiteral("getwindowname"), shown});
         EXPECT_EQ(name.value_or(QString()), kMainTitle);
-        if (name && *name != kMainTitle) {
-            // Not refused: the user goes on, and what the command does is
-            // seen on disk.
-            c.goOn(shown);
-            waitUntil([] { return false; }, 3000);
-        }
+        // What the user does next harms nothing when B refused; where B did
+        // not, what the command does is seen on disk.
+        c.goOn(shown);
+        waitUntil([] { return false; }, 3000);
         // Whatever B shows now is closed with Enter (the refusal's OK).
         for (int round = 0; round < 5; ++round) {
             const QString open = b.otherActiveWindow();
