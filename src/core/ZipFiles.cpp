@@ -1,5 +1,7 @@
 #include "core/ZipFiles.h"
+
 #include "core/AppState.h"
+#include "core/BookLock.h"
 #include "core/IMainWindow.h"
 #include "platform/base/WebAddress.h"
 #include "platform/fs/FileSys.h"
@@ -78,7 +80,7 @@ Status ZipFiles(const QString &archive, const QString &sourceFolder, const QStri
 }
 
 Status ZipBook(const LanguageTexts &texts, const QString &shelfFolder, const QString &bookFolder,
-               const QString &nodeText, QString *archivePath, const QStringList &leaveOut)
+               const QString &nodeText, QString *archivePath)
 {
     const QString archive = FileSys::join(shelfFolder, BookArchiveName(nodeText));
     if (archivePath)
@@ -98,7 +100,9 @@ Status ZipBook(const LanguageTexts &texts, const QString &shelfFolder, const QSt
     if (FileSys::components(relative).size() != kBookDepth)
         return fail(QStringLiteral("The book folder \"%1\" is not four levels below its bookshelf.")
                         .arg(bookFolder));
-    if (Status status = ZipFiles(archive, shelfFolder, relative, leaveOut); !status)
+    // The lock of an editor that has the book open stays behind: unpacked
+    // elsewhere it would keep the book from being opened there.
+    if (Status status = ZipFiles(archive, shelfFolder, relative, {BookLock::fileName()}); !status)
         return fail(status.message());
     return Status::success();
 }
@@ -211,6 +215,11 @@ UnzipResult UnzipArchive(const LanguageTexts &texts, MessageReporter &reporter,
     }
     const QFileInfo placeInfo(place);
     const bool replacing = placeInfo.exists() || placeInfo.isSymLink();
+    // A book that an editor holds, here or in another instance of the
+    // program, is not replaced under it.
+    const Status free = replacing ? BookLock::checkNoEditor(place) : Status::success();
+    if (!free)
+        return fail(cannotUnpack, free.message());
     if (replacing && !reporter.askYesNo(texts.formatLangText(QStringLiteral("zipask"), bookPath.join(kSlash)))) {
         result.outcome = UnzipResult::Outcome::Declined;
         return result;
@@ -233,6 +242,9 @@ UnzipResult UnzipArchive(const LanguageTexts &texts, MessageReporter &reporter,
     }
     const QString unpacked = FileSys::join(staging.path(), bookPath.join(kSlash));
     const QString replaced = FileSys::join(staging.path(), QStringLiteral(".replaced"));
+    // The question may have stood open while an editor took the book.
+    if (const Status stillFree = replacing ? BookLock::checkNoEditor(place) : Status::success(); !stillFree)
+        return fail(cannotUnpack, stillFree.message());
     if (replacing && !QDir().rename(place, replaced))
         return fail(cannotUnpack,
                     QStringLiteral("Cannot move the old book \"%1\" out of the way.").arg(place));

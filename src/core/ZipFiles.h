@@ -38,11 +38,9 @@ Status ZipFiles(const QString &archive, const QString &sourceFolder, const QStri
 /// folder is used, so books under "Labs" are packed as well as those under
 /// "Books". On failure the message is the language text "zipfail" followed
 /// by the reason; the caller shows it. `archivePath` receives the archive's
-/// path. Files named in `leaveOut` (the lock of an editor that has the book
-/// open) are not packed.
+/// path. The lock file of an editor that has the book open is not packed.
 Status ZipBook(const LanguageTexts &texts, const QString &shelfFolder, const QString &bookFolder,
-               const QString &nodeText, QString *archivePath = nullptr,
-               const QStringList &leaveOut = {});
+               const QString &nodeText, QString *archivePath = nullptr);
 
 /// Checks that an archive's entries are one book below a shelf: every file
 /// lies inside the book folder four levels deep (type, category, format,

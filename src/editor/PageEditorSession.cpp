@@ -38,8 +38,9 @@ Status PageEditorSession::load(const IHtmlEditor::PageOptions &options)
 {
     // One editor per book, in any instance of the program, for as long as
     // this session lives.
-    if (Status locked = m_lock.lock(m_book.labPath()); !locked)
-        return locked;
+    if (!m_lock.holds(m_book.labPath()))
+        if (Status locked = m_lock.lock(m_book.labPath()); !locked)
+            return locked;
     m_book.DefaultMediaHeight = QStringLiteral("323");
     m_book.DefaultMediaWidth = QStringLiteral("400");
     m_book.SlideIndex = 0;

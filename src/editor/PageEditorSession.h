@@ -1,6 +1,6 @@
 #pragma once
 
-#include "book/BookLock.h"
+#include "core/BookLock.h"
 #include "editor/IHtmlEditor.h"
 #include "editor/IPageEditorView.h"
 #include "platform/base/Status.h"
@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 namespace qfm {
 
@@ -54,6 +55,10 @@ public:
     /// or given a page, or when another editor holds the book's lock (the
     /// session keeps the lock until it ends).
     Status load(const IHtmlEditor::PageOptions &options);
+    /// The book's lock, taken by the command that opened the editor before
+    /// it wrote anything into the book; `load` keeps it instead of taking
+    /// its own.
+    void takeLock(BookLock lock) { m_lock = std::move(lock); }
 
     // ---- storing what the author typed
 

@@ -1,6 +1,6 @@
 #include "mainwin/BookCommands.h"
 
-#include "book/BookLock.h"
+#include "core/BookLock.h"
 #include "book/BookTreeNode.h"
 #include "book/clsLab.h"
 #include "capture/frmLEAD.h"
@@ -156,15 +156,25 @@ void BookCommands::mnuEdit_Click()
     const ShelfNode node = prepareSelectedBook();
     if (!node)
         return;
+    // The dialog writes the book file: a book that an editor holds, here or
+    // in another instance of the program, is refused before the dialog
+    // reads it, and no editor can take the book while the dialog is open.
+    // The editor that OK opens keeps the lock.
+    BookLock lock;
+    if (const Status locked = lock.lock(node.tag()); !locked) {
+        m_app.reporter->show(locked.message(), MessageReporter::Kind::Warning);
+        m_book.reset();
+        return;
+    }
     m_tree.setEditNode(node);
     // The book-properties dialog saves the book's fields and opens the
     // editor; the main window hides once the dialog has gone.
     frmEdit::Resolution chosen = frmEdit::Resolution::NoChange;
-    frmEdit dialog(m_app, *m_book, node.tag(), [this, &chosen](frmEdit::Resolution resolution) {
+    frmEdit dialog(m_app, *m_book, node.tag(), [this, &chosen, &lock](frmEdit::Resolution resolution) {
         chosen = resolution;
         if (!applyResolution(resolution))
             return false;
-        loadEditor();
+        loadEditor(std::move(lock));
         return true;
     }, &m_main);
     const bool accepted = dialog.exec() == QDialog::Accepted;
@@ -202,6 +212,11 @@ void BookCommands::mnuBookOptions_Click()
     const ShelfNode node = m_tree.selectedNode();
     if (!node)
         return;
+    // The options file lies in the book folder.
+    if (const Status free = BookLock::checkNoEditor(node.tag()); !free) {
+        m_app.reporter->show(free.message(), MessageReporter::Kind::Warning);
+        return;
+    }
     frmQframeOptions dialog(m_app, node.tag(), ancestor(node, 4).tag(), &m_main);
     dialog.exec();
 }
@@ -213,21 +228,21 @@ void BookCommands::mnuzip_Click()
         return;
     const QString shelf = ancestor(node, 4).tag();
     QString archive;
-    if (const Status zipped = ZipBook(m_app.LangTexts, shelf, node.tag(), node.text(), &archive,
-                                          {BookLock::fileName()}); !zipped) {
+    if (const Status zipped = ZipBook(m_app.LangTexts, shelf, node.tag(), node.text(), &archive); !zipped) {
         m_app.reporter->show(zipped.message(), MessageReporter::Kind::Error);
         return;
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(shelf));
 }
 
-bool BookCommands::loadEditor()
+bool BookCommands::loadEditor(BookLock lock)
 {
     // One editor at a time: two would share, and free, one book.
     if (m_editor)
         return false;
     auto *editor = new frmTutorialEdit(m_app, *m_book, *this, m_editorFactory);
     m_editor = editor;
+    editor->session().takeLock(std::move(lock));
     // The book goes when its window has gone, not while the window still
     // uses it (and not when a later command has made another book current).
     const clsLab *book = m_book.get();

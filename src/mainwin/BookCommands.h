@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/BookLock.h"
 #include "editor/frmTutorialEdit.h"
 #include "editor/IEditorMainHost.h"
 #include "editor/frmNewLab.h"
@@ -58,8 +59,9 @@ public:
 
 private:
     bool editorAlreadyOpen();
-    /// Makes the editor window on the current book and runs its load steps.
-    bool loadEditor();
+    /// Makes the editor window on the current book and runs its load steps;
+    /// the editor keeps `lock` when the command has taken the book's lock.
+    bool loadEditor(BookLock lock = {});
     /// Gives the editor and its imaging window the sizes a dialog asks for.
     void sizeEditorWindows(const EditorWindowSizes &sizes);
     /// Shows the loaded editor (hiding the main window when asked).

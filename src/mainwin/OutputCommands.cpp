@@ -4,6 +4,7 @@
 #include "book/IShelfOptions.h"
 #include "book/clsLab.h"
 #include "core/AppState.h"
+#include "core/BookLock.h"
 #include "core/IMainWindow.h"
 #include "mainwin/IBrowserPane.h"
 #include "mainwin/MainMenus.h"
@@ -259,6 +260,13 @@ void OutputCommands::withSelectedBook(const std::function<void(clsLab &, const I
     // can be done to it.
     if (!book.SetLabels(bookTreeNode(m_tree.selectedNode())))
         return;
+    // Each of these commands writes into the book: not while an editor has
+    // it open, and no editor opens it meanwhile.
+    BookLock lock;
+    if (const Status locked = lock.lock(book.labPath()); !locked) {
+        m_app.reporter->show(locked.message(), Kind::Warning);
+        return;
+    }
     work(book, options);
 }
 

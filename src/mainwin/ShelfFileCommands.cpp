@@ -1,5 +1,6 @@
 #include "mainwin/ShelfFileCommands.h"
 
+#include "core/BookLock.h"
 #include "mainwin/IShelfTreeHost.h"
 #include "mainwin/ShelfTree.h"
 #include "platform/base/CommandWait.h"
@@ -76,7 +77,12 @@ void ShelfFileCommands::mnuDelete_Click()
         m_app.reporter->show(m_app.GetLangText(QStringLiteral("3001")));
         return;
     }
+    if (refusedForEditor(folder))
+        return;
     if (!m_app.reporter->askOkCancel(m_app.LangTexts.formatLangText(QStringLiteral("3007"), node.text())))
+        return;
+    // The question may have stood open while an editor took a book.
+    if (refusedForEditor(folder))
         return;
 
     // Nothing of the folder may stay open in the browser pane.
@@ -104,6 +110,9 @@ void ShelfFileCommands::mnuRename_Click()
         m_app.reporter->show(m_app.GetLangText(QStringLiteral("renweb")), Kind::Warning);
         return;
     }
+    // A shelf's rename changes its name in the list only.
+    if (!isShelfNode(node) && refusedForEditor(node.tag()))
+        return;
     const QString name = node.text().trimmed();
     const std::optional<QString> typed = m_prompt ? m_prompt(name) : std::nullopt;
     if (!typed)
@@ -165,6 +174,9 @@ void ShelfFileCommands::renameFolder(ShelfNode node, const QString &newName)
         m_app.reporter->show(m_app.GetLangText(QStringLiteral("3006")));
         return;
     }
+    // The prompt may have stood open while an editor took a book.
+    if (refusedForEditor(folder))
+        return;
     if (!QDir().rename(folder, newFolder)) {
         m_app.reporter->show(QStringLiteral("Error in Rename function. ") +
                                  m_app.LangTexts.formatLangText(QStringLiteral("renfail"), folder),
@@ -178,6 +190,14 @@ void ShelfFileCommands::renameFolder(ShelfNode node, const QString &newName)
     m_tree.Redraw_Tree();
     if (m_app.MainForm)
         m_app.MainForm->setBusy(false);
+}
+
+bool ShelfFileCommands::refusedForEditor(const QString &folder)
+{
+    const Status free = BookLock::checkNoEditor(folder);
+    if (!free)
+        m_app.reporter->show(free.message(), Kind::Warning);
+    return !free;
 }
 
 void ShelfFileCommands::mnuRemove_Click()

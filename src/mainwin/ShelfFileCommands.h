@@ -21,7 +21,8 @@ class ShelfTree;
 ///
 /// Names typed by the user are one path component; nothing is deleted
 /// outside a configured local shelf, a shelf itself is never deleted (it is
-/// removed from the list instead), and web nodes are left alone.
+/// removed from the list instead), and web nodes are left alone. A folder
+/// that holds a book an editor has open is neither renamed nor deleted.
 class ShelfFileCommands {
 public:
     /// Asks for a new name, showing the current one; nothing when the user
@@ -50,6 +51,10 @@ public:
 private:
     void renameShelf(ShelfNode node, const QString &oldName, const QString &newName);
     void renameFolder(ShelfNode node, const QString &newName);
+    /// Shows the lock's message and answers true when an editor, here or in
+    /// another instance of the program, holds a book at or below `folder`:
+    /// a folder is neither renamed nor deleted under an editor.
+    bool refusedForEditor(const QString &folder);
     /// The list's key of a shelf node; empty when the list has none.
     QString shelfKeyOf(const ShelfNode &node) const;
 

@@ -2,6 +2,7 @@
 
 #include "book/clsLab.h"
 #include "core/AppState.h"
+#include "core/BookLock.h"
 #include "core/Procedures.h"
 #include "platform/base/WebAddress.h"
 #include "platform/fs/FileSys.h"
@@ -65,6 +66,9 @@ struct BookJob : BookTask {
     void work() override { m_publish(*this); }
 
     QString folder;
+    /// Held from the book's first step to its end: the book is written,
+    /// so an editor must neither hold it nor open it meanwhile.
+    BookLock lock;
     AppState app;
     BookMessages messages;
     std::unique_ptr<clsLab> book;
@@ -245,6 +249,8 @@ std::unique_ptr<BookJob> Regeneration::prepareBook(const QString &folder)
         m_shelvesGiven.append(shelf);
         (void)CopyTemplateFiles(m_app, shelf);
     }
+    if (Status locked = job->lock.lock(folder); !locked)
+        return failed(locked);
     QString path = folder;
     if (!book.SetLabelsByTag(path, shelf))
         return job;

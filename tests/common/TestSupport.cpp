@@ -15,9 +15,16 @@ namespace qfm::test {
 
 bool xdotool(const QStringList &arguments)
 {
+    return xdotoolOutput(arguments).has_value();
+}
+
+std::optional<QString> xdotoolOutput(const QStringList &arguments)
+{
     QProcess process;
     process.start(QStringLiteral("xdotool"), arguments);
-    return process.waitForFinished(30000) && process.exitCode() == 0;
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
 }
 
 bool waitUntil(const std::function<bool()> &done, int ms)

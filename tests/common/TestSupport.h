@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <ostream>
 
 #include <sys/resource.h>
@@ -37,6 +38,9 @@ bool waitUntil(const std::function<bool()> &done, int ms = 30000);
 /// Runs xdotool with `arguments` and waits for it (x11 tests); the events it
 /// sends then wait in the test's queue. True when it succeeded.
 bool xdotool(const QStringList &arguments);
+/// The same, answering what xdotool printed (trimmed); nothing when it
+/// failed.
+std::optional<QString> xdotoolOutput(const QStringList &arguments);
 
 /// Records the messages the code under test would have shown and answers
 /// its questions from a script (default answer: yes / OK).

@@ -1,6 +1,7 @@
 // Book archives: packing a book, unpacking it into a shelf, refusing
 // archives that would write anywhere else, and the import dialog.
 #include "core/AppState.h"
+#include "core/BookLock.h"
 #include "core/ZipFiles.h"
 #include "core/windows/frmPrompt2.h"
 #include "platform/fs/FileSys.h"
@@ -189,12 +190,14 @@ TEST(ZipFiles, BookRoundTripsIntoAnotherShelf)
         QDir().mkpath(book + QStringLiteral("/highres"));
         writeFile(f.shelfA + QStringLiteral("/Type/Cat/Books/Other/qframe.xml"), "<other/>");
         writeFile(f.shelfA + QStringLiteral("/index.htm"), "shelf page");
-        // The lock of an editor that has the book open stays behind.
-        writeFile(book + QStringLiteral("/.qframe.lock"), "4242\nhost\n");
+        // An editor has the book open: its lock stays behind, without the
+        // command being told about it.
+        BookLock editor;
+        ASSERT_TRUE(editor.lock(book).ok());
+        ASSERT_TRUE(QFile::exists(book + QStringLiteral("/.qframe.lock")));
 
         QString archive;
-        const Status packed = ZipBook(f.app.LangTexts, f.shelfA, book, QLatin1String(c.nodeText), &archive,
-                                      {QStringLiteral(".qframe.lock")});
+        const Status packed = ZipBook(f.app.LangTexts, f.shelfA, book, QLatin1String(c.nodeText), &archive);
         ASSERT_TRUE(packed) << packed.message().toStdString();
         EXPECT_EQ(archive, f.shelfA + QStringLiteral("/qframe_") + QLatin1String(c.nodeText) + QStringLiteral(".zip"));
 
@@ -384,6 +387,21 @@ TEST(ZipFiles, ExistingBookIsReplacedOnlyAfterYes)
     ASSERT_EQ(no.messages.size(), 1);
     EXPECT_EQ(no.messages[0].text, texts.formatLangText(QStringLiteral("zipask"), QStringLiteral("Type/Cat/Books/B")));
     EXPECT_EQ(snapshot(tmp.path()), before);
+
+    // While an editor holds the book it is not replaced, and nothing is
+    // asked.
+    {
+        BookLock editor;
+        ASSERT_TRUE(editor.lock(existing).ok());
+        const QStringList held = snapshot(tmp.path());
+        RecordingReporter asked;
+        const UnzipResult refused = UnzipArchive(texts, asked, archive, shelf);
+        EXPECT_EQ(refused.outcome, UnzipResult::Outcome::Failed);
+        EXPECT_TRUE(refused.message.contains(QStringLiteral("already open in an editor")))
+            << refused.message.toStdString();
+        EXPECT_TRUE(asked.messages.isEmpty());
+        EXPECT_EQ(snapshot(tmp.path()), held);
+    }
 
     RecordingReporter yes;
     yes.answers = {true};

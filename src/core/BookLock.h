@@ -16,6 +16,10 @@ namespace qfm {
 /// process of this host that no longer runs is taken over; a lock of
 /// another host is never guessed stale, since its process cannot be seen
 /// from here.
+///
+/// Every command that writes into a book folder or moves or removes it
+/// respects the lock: it holds the lock itself while it works on one book,
+/// or asks `checkNoEditor` before it changes a folder that may hold books.
 class BookLock {
 public:
     BookLock();
@@ -23,6 +27,10 @@ public:
     ~BookLock();
     BookLock(const BookLock &) = delete;
     BookLock &operator=(const BookLock &) = delete;
+    /// The lock goes with the object: a command that took it hands it on
+    /// to the editor it opens.
+    BookLock(BookLock &&other) noexcept;
+    BookLock &operator=(BookLock &&other) noexcept;
 
     /// The lock file's name inside the book folder.
     static QString fileName();
@@ -34,9 +42,19 @@ public:
     /// Releases the lock (nothing when none is held).
     void unlock();
     bool isLocked() const;
+    /// Whether this object holds the lock of `bookFolder`.
+    bool holds(const QString &bookFolder) const;
+
+    /// Fails with the message of `lock` when an editor, of this instance of
+    /// the program or another, holds the book `folder` or a book in a folder
+    /// below it. For commands that move or remove a folder, which cannot
+    /// keep a lock inside it across the change. Symbolic links are not
+    /// followed. A lock whose holder is gone is cleared on the way.
+    static Status checkNoEditor(const QString &folder);
 
 private:
     std::unique_ptr<QLockFile> m_file;
+    QString m_folder;
 };
 
 } // namespace qfm

@@ -1,8 +1,12 @@
 // The book lock that keeps a second page editor away from a book, in this
 // process and in another one.
-#include "BookTestSupport.h"
-#include "book/BookLock.h"
+#include "TestSupport.h"
+#include "core/BookLock.h"
 
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLockFile>
 #include <QSysInfo>
@@ -121,4 +125,84 @@ TEST(BookLock, LockOfAnotherHostIsNeverTakenOver)
     EXPECT_TRUE(refused.message().contains(QStringLiteral("elsewhere"))) << refused.message().toStdString();
     EXPECT_TRUE(refused.message().contains(lockFile));
     EXPECT_TRUE(QFile::exists(lockFile));
+}
+
+TEST(BookLock, FolderCommandsSeeEveryEditorBelowTheFolder)
+{
+    QTemporaryDir dir;
+    const QString category = dir.path() + QStringLiteral("/Tools/Office");
+    const QString held = category + QStringLiteral("/Books/Tour");
+    const QString free = category + QStringLiteral("/Books/Walk");
+    const QString other = dir.path() + QStringLiteral("/Garden/Plants/Books/Trees");
+    for (const QString &book : {held, free, other})
+        ASSERT_TRUE(QDir().mkpath(book));
+
+    // Nobody edits: every folder is free, and checking leaves no lock file.
+    EXPECT_TRUE(BookLock::checkNoEditor(dir.path()).ok());
+    EXPECT_FALSE(QFile::exists(held + QLatin1Char('/') + BookLock::fileName()));
+
+    // An editor of this instance holds "Tour": the book, and every folder
+    // that holds it, is refused with the lock's message; the rest is free.
+    {
+        BookLock editor;
+        ASSERT_TRUE(editor.lock(held).ok());
+        for (const QString &folder : {held, category, dir.path()}) {
+            const Status refused = BookLock::checkNoEditor(folder);
+            EXPECT_FALSE(refused.ok()) << folder.toStdString();
+            EXPECT_TRUE(refused.message().contains(QStringLiteral("already open in an editor")));
+            EXPECT_TRUE(refused.message().contains(QString::number(QCoreApplication::applicationPid())));
+        }
+        EXPECT_TRUE(BookLock::checkNoEditor(free).ok());
+        EXPECT_TRUE(BookLock::checkNoEditor(dir.path() + QStringLiteral("/Garden")).ok());
+        // The check takes nothing away from the editor.
+        EXPECT_TRUE(editor.isLocked());
+        EXPECT_FALSE(BookLock().lock(held).ok());
+
+        // A link to the held book is a link: what is done to it does not
+        // reach the book.
+        const QString linkFolder = dir.path() + QStringLiteral("/Links");
+        ASSERT_TRUE(QDir().mkpath(linkFolder));
+        ASSERT_TRUE(QFile::link(held, linkFolder + QStringLiteral("/Tour")));
+        EXPECT_TRUE(BookLock::checkNoEditor(linkFolder).ok());
+    }
+    EXPECT_TRUE(BookLock::checkNoEditor(dir.path() + QStringLiteral("/Tools")).ok());
+
+    // Another instance holds "Trees"; once it has gone without letting go,
+    // its lock is cleared.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        pause();
+        _exit(0);
+    }
+    const QString lockFile = other + QLatin1Char('/') + BookLock::fileName();
+    writeFile(lockFile, lockFileOf(dir.path(), child));
+    const Status refused = BookLock::checkNoEditor(dir.path() + QStringLiteral("/Garden"));
+    EXPECT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.message().contains(QString::number(child))) << refused.message().toStdString();
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_TRUE(BookLock::checkNoEditor(dir.path() + QStringLiteral("/Garden")).ok());
+    EXPECT_FALSE(QFile::exists(lockFile));
+}
+
+TEST(BookLock, TheLockGoesWithItsOwnerWhenHandedOn)
+{
+    QTemporaryDir dir;
+    const QString book = dir.path() + QStringLiteral("/Intro");
+    ASSERT_TRUE(QDir().mkpath(book));
+    const QString lockFile = book + QLatin1Char('/') + BookLock::fileName();
+
+    auto command = std::make_unique<BookLock>();
+    ASSERT_TRUE(command->lock(book).ok());
+    auto editor = std::make_unique<BookLock>(std::move(*command));
+    // The one who handed it on no longer holds it, nor lets it go.
+    command.reset();
+    EXPECT_TRUE(QFile::exists(lockFile));
+    EXPECT_TRUE(editor->holds(book));
+    EXPECT_TRUE(editor->holds(book + QStringLiteral("/")));
+    EXPECT_FALSE(editor->holds(dir.path()));
+    EXPECT_FALSE(BookLock().lock(book).ok());
+    editor.reset();
+    EXPECT_FALSE(QFile::exists(lockFile));
 }

@@ -1,0 +1,292 @@
+// Two instances of the assembled program on one shelf and one program
+// folder, each its own process, driven through the X server as a user would
+// (xdotool's keys and clicks): instance A edits a book and inserts a page;
+// instance B then tries Edit Book... and OK, Rename and Delete on that book.
+// B is refused with a message each time, before the command's own window,
+// and A's book stays as A wrote it.
+#include "book/clsLab.h"
+#include "core/AppState.h"
+#include "platform/fs/FileSys.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+using namespace qfm;
+using qfm::test::readFile;
+using qfm::test::waitUntil;
+using qfm::test::xdotool;
+using qfm::test::xdotoolOutput;
+
+namespace {
+
+const QString kMainTitle = QStringLiteral("Quillframe Maker");
+const QString kPropertiesTitle = QStringLiteral("Editing page");
+// Where the shelf "Mine", the fourth node of the tree, stands in a
+// maximised main window.
+const int kShelfNodeX = 64;
+const int kShelfNodeY = 84;
+
+// One instance of the program: a process of the built executable.
+class Instance {
+public:
+    explicit Instance(const QString &programFolder)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QFM_PROGRAM_FOLDER"), programFolder);
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.start(QStringLiteral(QFM_BUILT_PROGRAM_DIR "/qfm"), {});
+    }
+    ~Instance()
+    {
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+
+    qint64 pid() const { return m_process.processId(); }
+
+    // The first visible window of this process whose name matches `name`.
+    QString window(const QString &name) const
+    {
+        const std::optional<QString> found =
+            xdotoolOutput({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                           QString::number(pid()), QStringLiteral("--name"), name});
+        return found ? found->section(QLatin1Char('\n'), 0, 0) : QString();
+    }
+
+    bool waitForMainWindow()
+    {
+        return m_process.waitForStarted() && waitUntil([&] {
+            m_main = window(QLatin1Char('^') + kMainTitle + QLatin1Char('$'));
+            return !m_main.isEmpty();
+        }, 120000);
+    }
+
+    QString mainWindow() const { return m_main; }
+
+    // The active window when it is one of this process's other than its
+    // main window.
+    QString otherActiveWindow() const
+    {
+        const std::optional<QString> active = xdotoolOutput({QStringLiteral("getactivewindow")});
+        if (!active || active->isEmpty() || *active == m_main)
+            return {};
+        const std::optional<QString> owner = xdotoolOutput({QStringLiteral("getwindowpid"), *active});
+        return owner && owner->toLongLong() == pid() ? *active : QString();
+    }
+
+    // Activates the main window and selects the book "Tour" in its tree
+    // with a click on its shelf and keys: "*" opens the shelf's folders,
+    // typing the book's name selects it.
+    bool selectTour()
+    {
+        return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_main}) &&
+               xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), m_main, QString::number(kShelfNodeX),
+                        QString::number(kShelfNodeY), QStringLiteral("click"), QStringLiteral("1")}) &&
+               xdotool({QStringLiteral("sleep"), QStringLiteral("0.5"), QStringLiteral("key"),
+                        QStringLiteral("asterisk"), QStringLiteral("sleep"), QStringLiteral("1"),
+                        QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"),
+                        QStringLiteral("Tour"), QStringLiteral("sleep"), QStringLiteral("1")});
+    }
+
+    // The tree's context menu of the selected node (Esc), then `keys`.
+    bool bookMenu(const QStringList &keys)
+    {
+        QStringList arguments{QStringLiteral("key"), QStringLiteral("Escape"), QStringLiteral("sleep"),
+                              QStringLiteral("1"), QStringLiteral("key"), QStringLiteral("--delay"),
+                              QStringLiteral("200")};
+        return xdotool(arguments + keys);
+    }
+
+private:
+    QProcess m_process;
+    QString m_main;
+};
+
+// Clicks OK of the book-properties dialog `dialog`, which stands in its
+// bottom right corner.
+bool clickOk(const QString &dialog)
+{
+    if (!xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), dialog}))
+        return false;
+    const std::optional<QString> geometry =
+        xdotoolOutput({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), dialog});
+    if (!geometry)
+        return false;
+    int width = 0, height = 0;
+    for (const QString &line : geometry->split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("WIDTH=")))
+            width = line.mid(6).toInt();
+        if (line.startsWith(QLatin1String("HEIGHT=")))
+            height = line.mid(7).toInt();
+    }
+    return width > 200 && height > 100 &&
+           xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), dialog, QString::number(width - 138),
+                    QString::number(height - 26), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+class AnotherInstanceX11 : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        home = std::make_unique<test::ScopedHome>(dir.filePath(QStringLiteral("home")));
+        const QDir built(QStringLiteral(QFM_BUILT_PROGRAM_DIR));
+        for (const QFileInfo &entry : built.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+            if (entry.isDir()) {
+                ASSERT_TRUE(FileSys::copyFolder(entry.filePath(), dir.filePath(entry.fileName()), true));
+            } else if (!entry.isExecutable() && entry.fileName() != QLatin1String("qfconfig.xml")) {
+                ASSERT_TRUE(QFile::copy(entry.filePath(), dir.filePath(entry.fileName())));
+            }
+        }
+        shelf = dir.filePath(QStringLiteral("shelf"));
+        test::writeFile(dir.filePath(QStringLiteral("qfconfig.xml")),
+                        "<?xml version=\"1.0\"?><configuration><settings>"
+                        "<setting><key>showTips</key><value>False</value></setting>"
+                        "<setting><key>siteURL</key><value></value></setting>"
+                        "</settings><bookshelves><bookshelf><key>Mine</key><value>" +
+                            shelf.toUtf8() + "</value></bookshelf></bookshelves></configuration>");
+        AppState writer;
+        clsLab book(writer);
+        book.TopDir = shelf + QLatin1Char('/');
+        book.LabType = QStringLiteral("Tools");
+        book.LabCategory = QStringLiteral("Office");
+        book.CurrentFormat = QStringLiteral("Book");
+        book.LabName = QStringLiteral("Tour");
+        book.Description = QStringLiteral("Three pages");
+        ASSERT_TRUE(QDir().mkpath(book.labPath()));
+        for (int page = 1; page <= 3; ++page) {
+            book.GoToSlide(std::int16_t(page));
+            book.setCurrentText(QStringLiteral("<p>Text of page %1</p>").arg(page));
+            book.setCurrentTitle(QStringLiteral("Page %1").arg(page));
+        }
+        ASSERT_TRUE(book.LabToXMLFile().ok());
+        bookFolder = QDir(book.labPath()).absolutePath();
+        bookFile = FileSys::join(bookFolder, QStringLiteral("qframe.xml"));
+    }
+
+    // Instance A opens "Tour" through Edit Book... and OK and inserts a
+    // page (Alt+I), which writes the book file.
+    void openInA(Instance &a)
+    {
+        const QByteArray before = readFile(bookFile);
+        ASSERT_TRUE(a.waitForMainWindow());
+        ASSERT_TRUE(a.selectTour());
+        ASSERT_TRUE(a.bookMenu({QStringLiteral("Up"), QStringLiteral("Return")}));
+        QString dialog;
+        ASSERT_TRUE(waitUntil([&] {
+            dialog = a.window(QLatin1Char('^') + kPropertiesTitle + QLatin1Char('$'));
+            return !dialog.isEmpty();
+        }, 30000));
+        ASSERT_TRUE(clickOk(dialog));
+        ASSERT_TRUE(waitUntil([&] {
+            return QFile::exists(FileSys::join(bookFolder, QStringLiteral(".qframe.lock"))) &&
+                   a.window(QLatin1Char('^') + kPropertiesTitle + QLatin1Char('$')).isEmpty();
+        }, 60000));
+        QString editor;
+        ASSERT_TRUE(waitUntil([&] {
+            editor = a.otherActiveWindow();
+            return !editor.isEmpty();
+        }, 30000));
+        // The editor page takes its keys once it has loaded.
+        waitUntil([] { return false; }, 3000);
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("alt+i")}));
+        ASSERT_TRUE(waitUntil([&] {
+            const QByteArray now = readFile(bookFile);
+            return !now.isEmpty() && now != before;
+        }, 30000)) << "inserting a page did not write the book";
+        held = readFile(bookFile);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<test::ScopedHome> home;
+    QString shelf, bookFolder, bookFile;
+    QByteArray held;
+};
+
+} // namespace
+
+TEST_F(AnotherInstanceX11, BookThatAnEditorHoldsIsRefusedToTheOtherInstance)
+{
+    // What B does, and what a user would go on to do where B shows the
+    // command's own window instead of refusing.
+    struct Case {
+        const char *command;
+        QStringList keys;
+        std::function<void(const QString &window)> goOn;
+    };
+    const auto press = [](const QStringList &keys) {
+        return [keys](const QString &window) {
+            xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+            xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("200")} + keys);
+        };
+    };
+    const Case cases[] = {
+        // The book-properties dialog: OK saves its fields.
+        {"Edit Book...", {QStringLiteral("Up"), QStringLiteral("Return")},
+         [](const QString &window) {
+             xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+             xdotool({QStringLiteral("type"), QStringLiteral("Changed by B ")});
+             clickOk(window);
+         }},
+        // The name prompt: a new name, Enter.
+        {"Rename", {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")},
+         [](const QString &window) {
+             xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+             xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("type"), QStringLiteral("Moved"),
+                      QStringLiteral("key"), QStringLiteral("Return")});
+         }},
+        // The question: OK.
+        {"Delete", {}, press({QStringLiteral("Return")})},
+    };
+
+    Instance a(dir.path());
+    openInA(a);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(held.isEmpty());
+
+    Instance b(dir.path());
+    ASSERT_TRUE(b.waitForMainWindow());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        ASSERT_TRUE(b.selectTour());
+        if (c.keys.isEmpty())
+            ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Delete")}));
+        else
+            ASSERT_TRUE(b.bookMenu(c.keys));
+        QString shown;
+        ASSERT_TRUE(waitUntil([&] {
+            shown = b.otherActiveWindow();
+            return !shown.isEmpty();
+        }, 30000)) << "B showed nothing";
+        // A message box of the program, not the command's own window (the
+        // book-properties dialog, the name prompt). The box's text cannot
+        // be read through the X server; the book on disk shows what B did.
+        const std::optional<QString> name = xdotoolOutput({QStringLiteral("getwindowname"), shown});
+        EXPECT_EQ(name.value_or(QString()), kMainTitle);
+        // What the user does next harms nothing when B refused; where B did
+        // not, what the command does is seen on disk.
+        c.goOn(shown);
+        waitUntil([] { return false; }, 3000);
+        // Whatever B shows now is closed with Enter (the refusal's OK).
+        for (int round = 0; round < 5; ++round) {
+            const QString open = b.otherActiveWindow();
+            if (open.isEmpty())
+                break;
+            xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+            waitUntil([&] { return b.otherActiveWindow() != open; }, 5000);
+        }
+        EXPECT_TRUE(QFileInfo(bookFolder).isDir());
+        EXPECT_EQ(readFile(bookFile), held) << "A's book file was written over";
+    }
+    // A still holds its book.
+    EXPECT_TRUE(QFile::exists(FileSys::join(bookFolder, QStringLiteral(".qframe.lock"))));
+}
