@@ -27,21 +27,23 @@ QList<int> bareWaitLines(const QString &text)
     QSet<QString> loops;
     static const QRegularExpression declared(
         QStringLiteral(R"(\bQEventLoop\s*[*&]?\s*(\w+)\s*[;({=,)])"));
-    static const QRegularExpression made(
-        QStringLiteral(R"((\w+)\s*(?:\{|=|\()\s*(?:new\s+QEventLoop|std::make_(?:unique|shared)\s*<\s*QEventLoop\s*>))"));
+    static const QRegularExpression made(QStringLiteral(
+        R"((\w+)\s*(?:\{|=|\()\s*(?:new\s+QEventLoop|std::make_(?:unique|shared)\s*<\s*QEventLoop\s*>))"));
     for (const QRegularExpression *pattern : {&declared, &made}) {
         for (auto match = pattern->globalMatch(text); match.hasNext();)
             loops.insert(match.next().captured(1));
     }
     loops.remove(QStringLiteral("const"));
 
-    static const QRegularExpression temporary(QStringLiteral(R"(\bQEventLoop\s*(\(\s*\)|\{\s*\})\s*\.\s*exec\s*\()"));
+    static const QRegularExpression temporary(
+        QStringLiteral(R"(\bQEventLoop\s*(\(\s*\)|\{\s*\})\s*\.\s*exec\s*\()"));
     static const QRegularExpression anyExec(QStringLiteral(R"(\b(\w+)\s*(\.|->)\s*exec\s*\()"));
     QList<int> found;
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString &line = lines.at(i);
-        bool bare = line.contains(QLatin1String("processEvents")) || temporary.match(line).hasMatch();
+        bool bare =
+            line.contains(QLatin1String("processEvents")) || temporary.match(line).hasMatch();
         for (auto match = anyExec.globalMatch(line); !bare && match.hasNext();)
             bare = loops.contains(match.next().captured(1));
         if (bare)
@@ -82,8 +84,8 @@ TEST(CommandWait, EveryWaitOfTheProgramGoesThroughTheWaitRule)
     ASSERT_TRUE(sources.exists(kWaitRuleFile)) << sources.path().toStdString();
     QStringList bare;
     int scanned = 0;
-    QDirIterator files(sources.path(), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                       QDirIterator::Subdirectories);
+    QDirIterator files(sources.path(), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                       QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString path = files.next();
         const QString relative = sources.relativeFilePath(path);
@@ -96,7 +98,8 @@ TEST(CommandWait, EveryWaitOfTheProgramGoesThroughTheWaitRule)
             bare << QStringLiteral("src/%1:%2").arg(relative).arg(line);
     }
     ASSERT_GT(scanned, 0);
-    EXPECT_TRUE(bare.isEmpty()) << "waits outside CommandWait.h:\n" << bare.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(bare.isEmpty()) << "waits outside CommandWait.h:\n"
+                                << bare.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(CommandWait, StartupPauseKeepsEventsFlowing)

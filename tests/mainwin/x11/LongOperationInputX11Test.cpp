@@ -4,6 +4,8 @@
 // Delete and Ctrl+N do nothing, and a click on the progress window's Cancel
 // stops the work. The progress bar's step is the gate that holds the
 // operation open while the user acts.
+#include "BuiltProgram.h"
+#include "TestSupport.h"
 #include "core/AppState.h"
 #include "mainwin/AppMain.h"
 #include "mainwin/OutputCommands.h"
@@ -12,8 +14,6 @@
 #include "platform/net/NetworkState.h"
 #include "publish/IProgressWindow.h"
 #include "publish/ShelfOptions.h"
-#include "BuiltProgram.h"
-#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -43,8 +43,8 @@ const QString kSample = QStringLiteral(
 
 bool clickAt(const QPoint &global)
 {
-    return xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
-                    QStringLiteral("click"), QStringLiteral("1")});
+    return xdotool({QStringLiteral("mousemove"), QString::number(global.x()),
+                    QString::number(global.y()), QStringLiteral("click"), QStringLiteral("1")});
 }
 
 bool clickInto(QWidget *widget)
@@ -79,7 +79,8 @@ protected:
         fields.bookshelfName = QStringLiteral("Team Shelf");
         ASSERT_TRUE(WriteShelfOptions(app, shelf, fields));
         for (int i = 1; i <= 5; ++i) {
-            const QString book = FileSys::join(shelf, QStringLiteral("Guides/Software/Books/Book %1").arg(i));
+            const QString book =
+                FileSys::join(shelf, QStringLiteral("Guides/Software/Books/Book %1").arg(i));
             ASSERT_TRUE(FileSys::copyFolder(kSample, book, true));
             books << book;
         }
@@ -163,17 +164,22 @@ protected:
             if (value < 1 || acted)
                 return;
             acted = true;
-            if (!waitUntil([&] { return progress->windowHandle() && progress->windowHandle()->isExposed(); },
-                           10000))
+            if (!waitUntil(
+                    [&] {
+                        return progress->windowHandle() && progress->windowHandle()->isExposed();
+                    },
+                    10000))
                 return;
             const ShelfNode other = nodeNamed(QStringLiteral("Book 5"));
             tree->scrollToItem(other.item());
             const QRect item = tree->visualItemRect(other.item());
             inputSent = clickAt(tree->viewport()->mapToGlobal(item.center())) &&
                         xdotool({QStringLiteral("key"), QStringLiteral("Delete")}) &&
-                        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+n")}) && clickInto(label);
+                        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+n")}) &&
+                        clickInto(label);
             sentinelSeen = inputSent && waitUntil([&] { return labelPresses.presses > 0; }, 10000);
-            cancelClicked = clickInto(cancel) && waitUntil([&] { return app.cancel.CancelFlag(); }, 10000);
+            cancelClicked =
+                clickInto(cancel) && waitUntil([&] { return app.cancel.CancelFlag(); }, 10000);
         });
     }
 
@@ -183,9 +189,10 @@ protected:
         EXPECT_TRUE(inputSent);
         EXPECT_TRUE(sentinelSeen) << "the progress window did not take the click on it";
         EXPECT_TRUE(cancelClicked) << "a click on Cancel did not cancel";
-        EXPECT_TRUE(otherWindows.isEmpty()) << "opened during the work: "
-                                            << otherWindows.join(QStringLiteral(", ")).toStdString();
-        EXPECT_EQ(form->shelfTree().selectedNode().tag(), selected.tag()) << "the tree took a click";
+        EXPECT_TRUE(otherWindows.isEmpty())
+            << "opened during the work: " << otherWindows.join(QStringLiteral(", ")).toStdString();
+        EXPECT_EQ(form->shelfTree().selectedNode().tag(), selected.tag())
+            << "the tree took a click";
         EXPECT_EQ(reporter.texts(), questions);
         for (const QString &book : books)
             EXPECT_TRUE(QFileInfo(book).isDir()) << book.toStdString();
@@ -224,7 +231,8 @@ TEST_F(LongOperationX11, RegenerationTakesInputOnlyInItsProgressWindow)
     form->outputCommands().mnuConvert();
 
     ASSERT_TRUE(acted) << reporter.texts().join('\n').toStdString();
-    expectNoOtherCommand(shelfNode, {app.LangTexts.formatLangText(QStringLiteral("3130"), QStringLiteral("Team"))});
+    expectNoOtherCommand(
+        shelfNode, {app.LangTexts.formatLangText(QStringLiteral("3130"), QStringLiteral("Team"))});
     // Cancelled: the window closed without the end's OK.
     EXPECT_FALSE(progress->isVisible());
     EXPECT_NE(label->text(), app.GetLangText(QStringLiteral("3136")));
@@ -239,7 +247,8 @@ TEST_F(LongOperationX11, ThumbnailRegenerationTakesInputOnlyInItsProgressWindowA
     QImage picture(40, 30, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
     for (int i = 5; i <= 3 * group; ++i)
-        ASSERT_TRUE(picture.save(book + QStringLiteral("/pic%1.png").arg(i, 3, 10, QLatin1Char('0'))));
+        ASSERT_TRUE(
+            picture.save(book + QStringLiteral("/pic%1.png").arg(i, 3, 10, QLatin1Char('0'))));
     ASSERT_TRUE(QDir(book + QStringLiteral("/thumbnails")).removeRecursively());
     const ShelfNode node = nodeNamed(QStringLiteral("Book 1"));
     ASSERT_FALSE(node.isNull());
