@@ -1,6 +1,7 @@
 #pragma once
 
 #include "book/BookTreeNode.h"
+#include "book/PictureSteps.h"
 #include "platform/base/Status.h"
 
 #include <QByteArray>
@@ -213,17 +214,20 @@ public:
 
     // Picture maintenance (outside the page editor).
 
+    // Each goes on between its pictures as `steps` says; stopped there, it
+    // succeeds with the pictures done so far.
+
     /// Rebuilds the page pictures and thumbnails from the full-size copies
     /// in `highres/` (or from the page pictures when there is none), within
     /// the shelf's limits `maxImageWidth`, `maxHRWidth`, `thumbnailHeight`.
-    Status regenResizePics();
+    Status regenResizePics(const PictureSteps &steps = {});
     /// Puts the full-size JPEG copies back over the page pictures and fits
     /// them to the capture settings' limits. Failures show "Remove Label
     /// Error: " with the picture's path.
-    Status stripLabelsFromPics();
+    Status stripLabelsFromPics(const PictureSteps &steps = {});
     /// Saves every JPEG page picture again with the capture settings' JPEG
     /// quality.
-    Status recompress();
+    Status recompress(const PictureSteps &steps = {});
 
     // The older plain-text book layout (lab.xml, lab.txt), for importing
     // old books.
@@ -279,8 +283,8 @@ private:
     Status insertSlide();
     Status deleteSlide();
     Status setLabels(const BookTreeNode &node);
-    Status regenerate();
-    Status stripLabels(QString &current);
+    Status regenerate(const PictureSteps &steps);
+    Status stripLabels(QString &current, const PictureSteps &steps);
 
     template <typename T> Status setItem(QList<T> &list, const T &value);
     QString growingItem(QStringList &list, bool *ok);

@@ -6,7 +6,6 @@
 #include "core/Procedures.h"
 #include "platform/fs/FileSys.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -24,36 +23,48 @@ namespace {
 // The JPEG quality factor of every picture the book reworks (2 = best).
 constexpr double kBestQuality = 2;
 
-// Picture work keeps the window alive between files.
-void yield()
+/// The results of work spread over the cores, waited for as `steps` says.
+template <typename T> QList<T> onAllCores(QFuture<T> future, const PictureSteps &steps)
 {
-    QCoreApplication::processEvents();
-}
-
-/// The results of work spread over the cores; the window keeps answering
-/// while it runs.
-template <typename T> QList<T> onAllCores(QFuture<T> future)
-{
+    if (!steps.wait) {
+        future.waitForFinished();
+        return future.results();
+    }
     QFutureWatcher<T> watcher;
     QEventLoop loop;
     QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
     watcher.setFuture(future);
     if (!future.isFinished())
-        loop.exec();
+        steps.wait(loop);
     return future.results();
+}
+
+bool isJpeg(const QString &name)
+{
+    return PictureFiles::hasExtension(name, QStringLiteral("jpg"));
+}
+
+QStringList jpegsOf(const QStringList &names)
+{
+    QStringList jpegs;
+    for (const QString &name : names) {
+        if (isJpeg(name))
+            jpegs << name;
+    }
+    return jpegs;
 }
 
 } // namespace
 
 // ---- Picture maintenance -----------------------------------------------
 
-Status clsLab::regenResizePics()
+Status clsLab::regenResizePics(const PictureSteps &steps)
 {
     const BusyPointer busy(m_app->MainForm);
-    return regenerate();
+    return regenerate(steps);
 }
 
-Status clsLab::regenerate()
+Status clsLab::regenerate(const PictureSteps &steps)
 {
     std::int16_t maxWidth = 0, fullWidth = 0, thumbnailWidth = 0;
     if (Status status = readShelfNumber(TopDir, QStringLiteral("maxImageWidth"), maxWidth); !status)
@@ -82,7 +93,7 @@ Status clsLab::regenerate()
         return status;
 
     // Every picture is independent of the others, so they are made on all
-    // cores while the window keeps answering. They go in groups, in name
+    // cores. They go in groups, in name
     // order: a picture that cannot be read stops the work with the
     // pictures before it done and none after it written.
     struct Picture {
@@ -124,7 +135,7 @@ Status clsLab::regenerate()
     const qsizetype group = std::max(2, QThread::idealThreadCount()) * 2;
     for (qsizetype first = 0; first < pictures.size(); first += group) {
         const QList<Picture> part = pictures.mid(first, group);
-        const QList<Made> made = onAllCores(QtConcurrent::mapped(part, prepare));
+        const QList<Made> made = onAllCores(QtConcurrent::mapped(part, prepare), steps);
         qsizetype readable = 0;
         while (readable < made.size() && made.at(readable).status)
             ++readable;
@@ -142,24 +153,25 @@ Status clsLab::regenerate()
             return PictureFiles::saveRegenerable(
                 result.thumbnail, thumbnails + QLatin1Char('/') + item.name, kBestQuality);
         };
-        for (const Status &status : onAllCores(QtConcurrent::mapped(toWrite, write))) {
+        for (const Status &status : onAllCores(QtConcurrent::mapped(toWrite, write), steps)) {
             if (!status)
                 return status;
         }
         if (readable < made.size())
             return made.at(readable).status;
-        yield();
+        if (!steps.goOn(int(first + part.size()), int(pictures.size())))
+            break;
     }
     return Status::success();
 }
 
-Status clsLab::stripLabelsFromPics()
+Status clsLab::stripLabelsFromPics(const PictureSteps &steps)
 {
     QString current;
     Status status;
     {
         const BusyPointer busy(m_app->MainForm);
-        status = stripLabels(current);
+        status = stripLabels(current, steps);
     }
     if (!status)
         reporter().show(QStringLiteral("Remove Label Error: ") + status.message() +
@@ -168,7 +180,7 @@ Status clsLab::stripLabelsFromPics()
     return status;
 }
 
-Status clsLab::stripLabels(QString &current)
+Status clsLab::stripLabels(QString &current, const PictureSteps &steps)
 {
     const QString book = labPath();
     const QString highres = book + QStringLiteral("highres/");
@@ -176,22 +188,25 @@ Status clsLab::stripLabels(QString &current)
     current = highres;
     if (!QFileInfo(highres).isDir())
         return Status::failure(QStringLiteral("The book has no folder of full-size pictures."));
-    const QStringList fullSize = FileSys::fileNames(highres);
+    const QStringList fullSize = jpegsOf(FileSys::fileNames(highres));
+    // The pages once the copies are back: those there now and the copies.
+    QStringList pages = jpegsOf(FileSys::fileNames(book));
     for (const QString &name : fullSize) {
-        if (!PictureFiles::hasExtension(name, QStringLiteral("jpg")))
-            continue;
+        if (!pages.contains(name))
+            pages << name;
+    }
+    int done = 0;
+    for (const QString &name : fullSize) {
         current = highres + name;
         if (Status status = FileSys::copyFile(current, book + name, true); !status)
             return status;
-        yield();
+        if (!steps.goOn(++done, int(fullSize.size() + pages.size())))
+            return Status::success();
     }
-    yield();
 
     const clsVidDisplay &vid = m_app->VidDisplay;
-    const QStringList pages = FileSys::fileNames(book);
+    pages = jpegsOf(FileSys::fileNames(book));
     for (const QString &name : pages) {
-        if (!PictureFiles::hasExtension(name, QStringLiteral("jpg")))
-            continue;
         current = book + name;
         QImage picture;
         if (Status status = PictureFiles::load(current, picture); !status)
@@ -203,32 +218,31 @@ Status clsLab::stripLabels(QString &current)
             if (Status status = PictureFiles::save(picture, current, kBestQuality); !status)
                 return status;
         }
-        yield();
         if (vid.maxWidth >= 1 && picture.width() > vid.maxWidth) {
             picture = PictureFiles::scaledToWidth(picture, vid.maxWidth);
             if (Status status = PictureFiles::save(picture, current, kBestQuality); !status)
                 return status;
         }
-        yield();
+        if (!steps.goOn(++done, int(fullSize.size() + pages.size())))
+            break;
     }
     return Status::success();
 }
 
-Status clsLab::recompress()
+Status clsLab::recompress(const PictureSteps &steps)
 {
     const double quality = std::nearbyint(m_app->VidDisplay.compression());
     const QString book = labPath();
-    const QStringList names = FileSys::fileNames(book);
+    const QStringList names = jpegsOf(FileSys::fileNames(book));
+    int done = 0;
     for (const QString &name : names) {
-        if (!PictureFiles::hasExtension(name, QStringLiteral("jpg")))
-            continue;
         QImage picture;
         if (Status status = PictureFiles::load(book + name, picture); !status)
             return status;
-        yield();
         if (Status status = PictureFiles::save(picture, book + name, quality); !status)
             return status;
-        yield();
+        if (!steps.goOn(++done, int(names.size())))
+            break;
     }
     return Status::success();
 }

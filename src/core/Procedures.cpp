@@ -5,10 +5,8 @@
 #include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QUrl>
 
 namespace qfm {
@@ -119,15 +117,6 @@ QString GetShortFilePath(const QString &file)
 bool IsUnicodeFile(const QString &file)
 {
     return FileSys::isUtf16LeFile(file);
-}
-
-void WaitMilliseconds(int ms)
-{
-    QEventLoop loop;
-    // Precise: a coarse timer, which Qt picks for longer waits, may end
-    // them early.
-    QTimer::singleShot(std::max(ms, 0), Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 } // namespace qfm

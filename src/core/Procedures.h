@@ -52,7 +52,4 @@ QString GetShortFilePath(const QString &file);
 /// True when the file begins with the UTF-16 little-endian byte-order mark.
 bool IsUnicodeFile(const QString &file);
 
-/// Waits `ms` milliseconds while the interface stays alive.
-void WaitMilliseconds(int ms);
-
 } // namespace qfm

@@ -16,8 +16,7 @@ frmPrint::frmPrint(AppState &app, QWidget *parent) : QDialog(parent), m_app(app)
 {
     setObjectName(QStringLiteral("frmPrint"));
     setWindowTitle(QStringLiteral("prqf"));
-    setModal(false);
-    setWindowFlag(Qt::WindowStaysOnTopHint);
+    MakeProgressWindow(*this);
     setAttribute(Qt::WA_DeleteOnClose);
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));

@@ -11,7 +11,7 @@ namespace qfm {
 struct AppState;
 
 /// The print progress window: a status text, a progress bar and Cancel,
-/// kept above other windows and shown without waiting. Making it clears the
+/// application-modal, kept above other windows and shown without waiting. Making it clears the
 /// program-wide cancel flag; Cancel and the close box set the flag and close
 /// the window, which then deletes itself, so the printing job reaches it
 /// only through a guarded pointer.

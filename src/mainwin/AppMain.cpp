@@ -5,8 +5,8 @@
 #include "core/windows/frmSplash.h"
 #include "core/windows/frmTip.h"
 #include "mainwin/frmMain.h"
+#include "platform/base/CommandWait.h"
 
-#include <QCoreApplication>
 
 #include <exception>
 
@@ -25,7 +25,7 @@ frmMain *Main(AppState &app, std::unique_ptr<NetworkState> network,
     const auto splash = std::make_unique<frmSplash1>();
     splash->show();
     splash->raise();
-    QCoreApplication::processEvents();
+    yieldAtStartup();
 
     frmMain *mainForm = nullptr;
     try {
@@ -43,11 +43,11 @@ frmMain *Main(AppState &app, std::unique_ptr<NetworkState> network,
 
     // Keep the splash up for about a second after the load step, asleep on
     // a timer while the windows stay alive.
-    WaitMilliseconds(1000);
+    pauseAtStartup(1000);
 
     mainForm->showWindow();
     ShowTipsAtStart(app, mainForm);
-    QCoreApplication::processEvents();
+    yieldAtStartup();
     splash->close();
     mainForm->refreshWindow();
     return mainForm;

@@ -5,6 +5,7 @@
 #include "mainwin/IPrinterDialog.h"
 #include "mainwin/IPrintProgress.h"
 #include "mainwin/NodePage.h"
+#include "platform/base/CommandWait.h"
 #include "platform/fs/FileSys.h"
 #include "platform/pdf/PdfJoin.h"
 #include "publish/ShelfOptions.h"
@@ -135,7 +136,11 @@ void BookPrinting::printBook(const QString &bookFolder, const QString &shelfFold
     m_progress.setBarVisible(false);
     m_progress.setRange(0, to);
     Page outcome = Page::Printed;
-    if (m_app.reporter->askYesNo(m_app.GetLangText(QStringLiteral("3005")))) {
+    const bool titlePages = m_app.reporter->askYesNo(m_app.GetLangText(QStringLiteral("3005")));
+    // Up before the first wait of the job: while it prints, its window is
+    // the only one that takes input, and its Cancel is there to click.
+    m_progress.showWindow();
+    if (titlePages) {
         m_progress.setStatus(QStringLiteral("Printing Title Page..."));
         outcome = job.printPage(FileSys::join(folder, QStringLiteral("index.htm")), true);
         if (outcome == Page::Printed || outcome == Page::Skipped) {
@@ -144,10 +149,9 @@ void BookPrinting::printBook(const QString &bookFolder, const QString &shelfFold
         }
     }
     if (outcome == Page::Printed || outcome == Page::Skipped) {
-        m_progress.showWindow();
         m_progress.setBarVisible(true);
         for (int page = from; page <= to; ++page) {
-            QCoreApplication::processEvents();
+            yieldInLongOperation();
             m_progress.setValue(page);
             m_progress.setStatus(QStringLiteral("Status: Printing slide %1 of %2").arg(page).arg(to));
             // A cancel given while the slide loads lets it print first.

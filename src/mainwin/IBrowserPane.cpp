@@ -76,7 +76,7 @@ IBrowserPane::Wait IBrowserPane::waitForLoad(int timeoutMs, const CancelState *c
     // With a cancel flag the wait belongs to a progress window whose Cancel
     // must be clickable; any other wait is inside a command.
     if (cancel)
-        loop.exec();
+        waitInLongOperation(loop);
     else
         waitInCommand(loop);
     return result;

@@ -11,7 +11,8 @@ class IPrintProgress {
 public:
     virtual ~IPrintProgress() = default;
 
-    /// Shows the window without waiting.
+    /// Shows the window without waiting, before the job first waits: it is
+    /// then the only window that takes input.
     virtual void showWindow() = 0;
     virtual void setStatus(const QString &text) = 0;
     virtual void setBarVisible(bool visible) = 0;

@@ -290,20 +290,49 @@ void OutputCommands::mnuRegenerate()
     });
 }
 
+bool OutputCommands::withPictureWork(const QString &captionId,
+                                     const std::function<void(clsLab &, const PictureSteps &)> &work)
+{
+    bool ran = false;
+    withSelectedBook([&](clsLab &book, const IShelfOptions &) {
+        const auto operation = m_app.cancel.begin();
+        if (!operation)
+            return;
+        ran = true;
+        IProgressWindow &window = progress();
+        window.setResultFolder(QString());
+        window.showProgress(m_app.GetLangText(captionId));
+        window.setStatus(book.LabName);
+        const PictureSteps steps{[&](int done, int total) {
+                                     window.setMaximum(total);
+                                     window.setValue(done);
+                                     yieldInLongOperation();
+                                     return !m_app.cancel.CancelFlag();
+                                 },
+                                 waitInLongOperation};
+        work(book, steps);
+        window.closeProgress();
+    });
+    return ran;
+}
+
 void OutputCommands::mnuRegenerateThumbnails()
 {
     // The command has no message of its own.
-    withSelectedBook([](clsLab &book, const IShelfOptions &) { (void)book.regenResizePics(); });
+    withPictureWork(QStringLiteral("regenthumb"),
+                    [](clsLab &book, const PictureSteps &steps) { (void)book.regenResizePics(steps); });
 }
 
 void OutputCommands::mnuRemoveLabelFromOneQframe()
 {
-    withSelectedBook([this](clsLab &book, const IShelfOptions &) {
+    const bool ran = withPictureWork(QStringLiteral("refr"), [](clsLab &book, const PictureSteps &steps) {
         // stripLabelsFromPics shows its own failure.
-        (void)book.stripLabelsFromPics();
-        yieldInCommand();
-        m_browser.reload();
+        (void)book.stripLabelsFromPics(steps);
     });
+    if (!ran)
+        return;
+    yieldInCommand();
+    m_browser.reload();
 }
 
 } // namespace qfm

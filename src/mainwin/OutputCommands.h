@@ -21,6 +21,7 @@ class frmSendToProgress;
 class IBrowserPane;
 class IProgressWindow;
 class IShelfOptions;
+struct PictureSteps;
 class MainMenus;
 class ShelfTree;
 
@@ -88,6 +89,11 @@ private:
     /// Runs `work` on the selected book, placed as a book with the busy
     /// pointer shown; a book whose place is unknown is left alone.
     void withSelectedBook(const std::function<void(clsLab &, const IShelfOptions &)> &work);
+    /// Runs picture work on the selected book as a long operation with the
+    /// progress window (captioned with the language text `captionId`),
+    /// whose Cancel stops it between pictures; false when it did not start.
+    bool withPictureWork(const QString &captionId,
+                         const std::function<void(clsLab &, const PictureSteps &)> &work);
     void rebuildContents(const QString &folder, const QString &name);
     void openFolder(const QString &folder);
 

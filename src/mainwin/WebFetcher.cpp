@@ -1,5 +1,6 @@
 #include "mainwin/WebFetcher.h"
 
+#include "platform/base/CommandWait.h"
 #include "platform/base/WebAddress.h"
 
 #include <QEventLoop>
@@ -62,7 +63,7 @@ Status WebFetcher::get(const QString &address, QByteArray &body)
     });
     timer.start(m_timeoutMs);
     if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        waitInCommand(loop);
     timer.stop();
 
     if (tooLarge) {

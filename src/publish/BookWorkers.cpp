@@ -1,6 +1,7 @@
 #include "publish/BookWorkers.h"
 
 #include "core/AppState.h"
+#include "platform/base/CommandWait.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -95,7 +96,7 @@ void BookWorkers::wait(BookTask *task)
                 return;
             }
         }
-        QCoreApplication::processEvents();
+        yieldInLongOperation();
     }
 }
 

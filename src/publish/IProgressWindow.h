@@ -13,7 +13,8 @@ public:
     virtual ~IProgressWindow() = default;
 
     /// Shows the window without waiting, with its caption; the bar at 0,
-    /// OK disabled and Cancel enabled.
+    /// OK disabled and Cancel enabled. Shown before the operation first
+    /// yields: it is then the only window that takes input.
     virtual void showProgress(const QString &caption) = 0;
     /// The status line.
     virtual void setStatus(const QString &text) = 0;

@@ -4,6 +4,7 @@
 #include "core/AppState.h"
 #include "core/BookLock.h"
 #include "core/Procedures.h"
+#include "platform/base/CommandWait.h"
 #include "platform/base/WebAddress.h"
 #include "platform/fs/FileSys.h"
 #include "publish/BookWorkers.h"
@@ -184,7 +185,7 @@ RegenerateShelfResult Regeneration::run()
             ++result.booksFailed;
         jobs[std::size_t(next)].reset();
         step();
-        QCoreApplication::processEvents();
+        yieldInLongOperation();
         if (m_app.cancel.CancelFlag())
             cancelled = true;
     }
@@ -260,7 +261,13 @@ std::unique_ptr<BookJob> Regeneration::prepareBook(const QString &folder)
         return failed(Status::failure(
             QStringLiteral("%1 lies in a format folder other than Books or Labs.").arg(folder)));
     if (m_app.RegenPictures) {
-        const Status pictures = book.regenResizePics();
+        // The run stops between books, not inside one.
+        const Status pictures = book.regenResizePics(
+            {[](int, int) {
+                 yieldInLongOperation();
+                 return true;
+             },
+             waitInLongOperation});
         // The picture limits it set stay with the program, as they would
         // one book at a time.
         m_app.VidDisplay.maxWidth = job->app.VidDisplay.maxWidth;

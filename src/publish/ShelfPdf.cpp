@@ -2,6 +2,7 @@
 
 #include "book/clsLab.h"
 #include "core/AppState.h"
+#include "platform/base/CommandWait.h"
 #include "platform/fs/FileSys.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/xml/XmlDocument.h"
@@ -108,7 +109,7 @@ Status addBookPagesToPDF(AppState &app, PdfDocument &document, clsLab &book, int
                       40, 700, 600, 12)
             .textColor = kPdfGrey;
         progress.setStatus(QStringLiteral("Adding ") + title);
-        QCoreApplication::processEvents();
+        yieldInLongOperation();
         ++pageNumber;
         bookEntry.AddXYOutline(book.CurrentTitle(), pageNumber, 0, 0).color = kPdfPageEntryColor;
         if (Status status = AddBookPageBody(page, book); !status) {
@@ -253,7 +254,7 @@ ShelfPdfResult exportBookshelfPDF(AppState &app, const ExportNode &shelf, IProgr
             progress.setValue(++result.booksDone);
             if (app.cancel.CancelFlag()) {
                 app.cancel.clear();
-                QCoreApplication::processEvents();
+                yieldInLongOperation();
                 cancelled = true;
                 return;
             }
@@ -268,7 +269,7 @@ ShelfPdfResult exportBookshelfPDF(AppState &app, const ExportNode &shelf, IProgr
         return result;
     }
 
-    QCoreApplication::processEvents();
+    yieldInLongOperation();
     QByteArray bytes;
     Status status = doc.render(bytes);
     if (!status)
@@ -278,7 +279,7 @@ ShelfPdfResult exportBookshelfPDF(AppState &app, const ExportNode &shelf, IProgr
              !status)
         app.reporter->show(status.message(), Kind::Error);
     result.written = status.ok();
-    QCoreApplication::processEvents();
+    yieldInLongOperation();
     progress.setResultFolder(shelf.tag);
     progress.finish();
     return result;

@@ -4,6 +4,7 @@
 #include "book/clsLab.h"
 #include "core/AppState.h"
 #include "core/Settings.h"
+#include "platform/base/CommandWait.h"
 #include "platform/base/WebAddress.h"
 #include "platform/fs/FileSys.h"
 #include "platform/text/CharsetConverter.h"
@@ -203,7 +204,7 @@ WebExportResult WebExportRun::run()
     }
     {
         const BusyPointer busy(m_app.MainForm);
-        QCoreApplication::processEvents();
+        yieldInLongOperation();
         if (Status counted = countBooks(); !counted)
             return fail(counted);
         if (m_progress)
@@ -228,7 +229,7 @@ WebExportResult WebExportRun::run()
         case Walk::Done:
             break;
         }
-        QCoreApplication::processEvents();
+        yieldInLongOperation();
         if (Status finished = finishContents(); !finished)
             return fail(finished);
     }
@@ -279,7 +280,7 @@ Status WebExportRun::prepare()
                                               FileSys::join(m_export, name), true);
             !copied)
             return copied;
-        QCoreApplication::processEvents();
+        yieldInLongOperation();
     }
     if (!m_short) {
         for (const QString &name : FileSys::subfolderNames(m_shelf)) {
@@ -289,7 +290,7 @@ Status WebExportRun::prepare()
                     !copied)
                     return copied;
             }
-            QCoreApplication::processEvents();
+            yieldInLongOperation();
         }
     }
     // A shelf without the print/normal variants keeps its own style sheet.
@@ -402,7 +403,7 @@ WebExportRun::Walk WebExportRun::exportBook(const ExportNode &book, XmlElement f
     ++m_bookNumber;
     if (m_app.cancel.CancelFlag())
         return Walk::Cancelled;
-    QCoreApplication::processEvents();
+    yieldInLongOperation();
 
     const QString folder = book.tag;
     if (!m_short && MirroredName(m_shelf, folder).isEmpty()) {
@@ -523,7 +524,7 @@ WebExportRun::Walk WebExportRun::finishBook()
     }
     if (m_app.cancel.CancelFlag())
         return Walk::Cancelled;
-    QCoreApplication::processEvents();
+    yieldInLongOperation();
     return Walk::Done;
 }
 

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QThread>
+#include <QTimer>
 
 using namespace qfm;
 using qfm::test::BookFixture;
@@ -311,4 +313,56 @@ TEST(clsLabPictures, RecompressUsesTheJpegQualitySetting)
     EXPECT_EQ(pictureSize(jpeg), QSize(160, 160));
     EXPECT_EQ(pictureFormat(jpeg), QByteArray("jpeg"));
     EXPECT_EQ(readFile(book.labPath() + QStringLiteral("pic02.png")), png);
+}
+
+TEST(clsLabPictures, PictureWorkGoesOnAsItsCallerSaysAndServesNoEventsItself)
+{
+    // More pictures than are made side by side, so that regeneration has
+    // more than one step too.
+    const int pictures = std::max(2, QThread::idealThreadCount()) * 4 + 1;
+    using Work = Status (clsLab::*)(const PictureSteps &);
+    const std::pair<const char *, Work> works[] = {
+        {"regenResizePics", &clsLab::regenResizePics},
+        {"stripLabelsFromPics", &clsLab::stripLabelsFromPics},
+        {"recompress", &clsLab::recompress},
+    };
+    for (const auto &[name, work] : works) {
+        for (const bool stop : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (stop ? " stopped" : " to the end"));
+            BookFixture fixture;
+            clsLab book = fixture.makeBook();
+            for (int i = 1; i <= pictures; ++i) {
+                const QString file = QStringLiteral("pic%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
+                writePicture(book.labPath() + QStringLiteral("highres/") + file, 64, 48);
+                writePicture(book.labPath() + file, 32, 24);
+            }
+            // The work may not serve the event loop: only its caller does.
+            bool served = false;
+            QTimer::singleShot(0, [&served] { served = true; });
+            QList<std::pair<int, int>> steps;
+            const PictureSteps callerSteps{[&](int done, int total) {
+                                               steps.append({done, total});
+                                               return !stop;
+                                           },
+                                           {}};
+            ASSERT_TRUE((book.*work)(callerSteps).ok()) << fixture.reporter.texts().join('\n').toStdString();
+            EXPECT_FALSE(served);
+            ASSERT_FALSE(steps.isEmpty());
+            if (stop) {
+                EXPECT_EQ(steps.size(), 1);
+                EXPECT_LT(steps.first().first, steps.first().second);
+            } else {
+                for (qsizetype i = 1; i < steps.size(); ++i)
+                    EXPECT_GT(steps.at(i).first, steps.at(i - 1).first);
+                EXPECT_EQ(steps.last().first, steps.last().second);
+            }
+            if (work == &clsLab::regenResizePics) {
+                // Stopped, it leaves the pictures after the first step alone.
+                const qsizetype thumbnails =
+                    QDir(book.labPath() + QStringLiteral("thumbnails")).entryList(QDir::Files).size();
+                EXPECT_EQ(thumbnails, stop ? steps.first().first : pictures);
+            }
+            QCoreApplication::processEvents();
+        }
+    }
 }

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-#include <QElapsedTimer>
-#include <QTimer>
 
 using namespace qfm;
 
@@ -116,18 +114,4 @@ TEST(Procedures, ShellOpenFileAsksOnlyWhenNothingOpens)
     EXPECT_FALSE(ShellOpenFile(QStringLiteral("/tmp/a.xsl"), QStringLiteral("choose?"), reporter,
                                [](const QString &) { return false; }));
     EXPECT_EQ(reporter.texts(), QStringList{QStringLiteral("choose?")});
-}
-
-TEST(Procedures, WaitMillisecondsKeepsEventsFlowing)
-{
-    // A timer due halfway through fires during the wait, and the wait is
-    // not over before the time asked for.
-    QElapsedTimer clock;
-    clock.start();
-    bool fired = false;
-    QTimer::singleShot(25, [&] { fired = true; });
-    WaitMilliseconds(50);
-    EXPECT_TRUE(fired);
-    EXPECT_GE(clock.elapsed(), 50);
-    WaitMilliseconds(0);
 }

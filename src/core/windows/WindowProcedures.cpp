@@ -26,6 +26,14 @@ OkCancelRow MakeOkCancelRow(QWidget *dialog, bool okIsDefault)
     return made;
 }
 
+void MakeProgressWindow(QWidget &window)
+{
+    // Qt applies a change of modality at the next show only.
+    Q_ASSERT(!window.isVisible());
+    window.setWindowModality(Qt::ApplicationModal);
+    window.setWindowFlag(Qt::WindowStaysOnTopHint);
+}
+
 void CenterForm(QWidget *form)
 {
     QScreen *screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen();

@@ -28,6 +28,12 @@ struct OkCancelRow {
 /// `okIsDefault`: Enter in the dialog presses OK.
 OkCancelRow MakeOkCancelRow(QWidget *dialog, bool okIsDefault);
 
+/// Makes `window` a long operation's progress window, before it is first
+/// shown: application-modal, so that while the operation runs and yields it
+/// is the only window that takes keys and clicks (its Cancel and close
+/// box), and kept above the other windows.
+void MakeProgressWindow(QWidget &window);
+
 /// Shows the notice window modally with a text.
 void ShowNotice(const LanguageTexts &texts, const QString &text, QWidget *parent = nullptr);
 

@@ -39,14 +39,23 @@ inline int waitInCommand(QEventLoop &loop)
     return loop.exec(kCommandWaitFlags);
 }
 
-/// A pause of `ms` milliseconds inside a command (a capture's delay).
-inline void pauseInCommand(int ms)
+namespace detail {
+
+inline void pause(int ms, QEventLoop::ProcessEventsFlags flags)
 {
     QEventLoop loop;
     // Precise: a coarse timer, which Qt picks for longer waits, may end
     // them early.
     QTimer::singleShot(std::max(ms, 0), Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    waitInCommand(loop);
+    loop.exec(flags);
+}
+
+} // namespace detail
+
+/// A pause of `ms` milliseconds inside a command (a capture's delay).
+inline void pauseInCommand(int ms)
+{
+    detail::pause(ms, kCommandWaitFlags);
 }
 
 /// One yield between the steps of a long operation (between the books of a
@@ -65,6 +74,20 @@ inline void yieldInLongOperation()
 inline int waitInLongOperation(QEventLoop &loop)
 {
     return loop.exec(QEventLoop::AllEvents);
+}
+
+/// One yield of the start-up, while the splash is up and before the main
+/// window takes commands: a key press on the splash closes it.
+inline void yieldAtStartup()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+/// The start-up's pause of `ms` milliseconds with the splash up, with the
+/// input rule of `yieldAtStartup`.
+inline void pauseAtStartup(int ms)
+{
+    detail::pause(ms, QEventLoop::AllEvents);
 }
 
 } // namespace qfm

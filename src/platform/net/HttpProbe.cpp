@@ -1,5 +1,6 @@
 #include "platform/net/HttpProbe.h"
 
+#include "platform/base/CommandWait.h"
 #include "platform/base/WebAddress.h"
 
 #include <QEventLoop>
@@ -47,7 +48,7 @@ bool HttpProbe::reach(const QString &address)
     QObject::connect(&timer, &QTimer::timeout, reply.get(), &QNetworkReply::abort);
     timer.start(m_timeoutMs);
     if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        waitInCommand(loop);
     timer.stop();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

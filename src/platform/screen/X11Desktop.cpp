@@ -62,7 +62,7 @@ public:
         QDeadlineTimer deadline(200);
         yieldInCommand();
         while (hiddenWindowShown() && !deadline.hasExpired())
-            QCoreApplication::processEvents(kCommandWaitFlags, 10);
+            yieldInCommand();
     }
 
     QImage grabScreen(const QSize &size) override

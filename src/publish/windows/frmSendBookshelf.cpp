@@ -3,6 +3,8 @@
 #include "core/AppState.h"
 #include "core/Twips.h"
 #include "core/windows/FormTranslator.h"
+#include "core/windows/WindowProcedures.h"
+#include "platform/base/CommandWait.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -27,6 +29,7 @@ QRect twips(int left, int top, int width, int height)
 frmSendBookshelf::frmSendBookshelf(AppState &app, QWidget *parent) : QDialog(parent), m_app(app)
 {
     setObjectName(QStringLiteral("frmSendBookshelf"));
+    MakeProgressWindow(*this);
     setWindowTitle(QStringLiteral("sndb"));
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -100,7 +103,7 @@ void frmSendBookshelf::showEvent(QShowEvent *event)
 
 void frmSendBookshelf::runExport()
 {
-    QCoreApplication::processEvents();
+    yieldInLongOperation();
     if (!runOnActivate)
         return;
     // Cancel pressed before the export began: the export would clear the

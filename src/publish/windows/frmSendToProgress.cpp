@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/windows/FormTranslator.h"
+#include "core/windows/WindowProcedures.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,10 +17,10 @@
 namespace qfm {
 
 frmSendToProgress::frmSendToProgress(AppState &app, FolderOpener openFolder, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_app(app),
-      m_openFolder(std::move(openFolder))
+    : QWidget(parent, Qt::Window), m_app(app), m_openFolder(std::move(openFolder))
 {
     setObjectName(QStringLiteral("frmSendToProgress"));
+    MakeProgressWindow(*this);
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setTextFormat(Qt::PlainText);

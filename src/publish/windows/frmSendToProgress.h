@@ -15,8 +15,9 @@ namespace qfm {
 struct AppState;
 
 /// The progress window of long shelf operations (regeneration, the shelf
-/// PDF, the template copy): a status line, a bar, OK and Cancel. Shown
-/// without waiting and kept above other windows. Cancel and the close box
+/// PDF, the template copy, the pictures of a book): a status line, a bar,
+/// OK and Cancel. Shown without waiting, application-modal and kept above
+/// other windows. Cancel and the close box
 /// set the program-wide cancel flag; OK, enabled when the work has ended,
 /// closes the window and opens the result folder when one was set.
 class frmSendToProgress : public QWidget, public IProgressWindow {
