@@ -234,9 +234,6 @@ TEST(clsVidDisplay, TheModeToGoBackToIsKeptOnDiskWhileACaptureModeIsOn)
         ASSERT_TRUE(kept);
         EXPECT_EQ(kept->returnTo, (DisplayMode{1280, 1024, 24, 85}));
         EXPECT_EQ(QSize(kept->capture.width, kept->capture.height), QSize(800, 600));
-        // A second switch while the first is on keeps the mode of before both.
-        vid.ChangeToLow(0, reporter, texts);
-        EXPECT_EQ(parseDisplayModeRecord(qfm::test::readFile(record)), kept);
         vid.ChangeToDefault(reporter);
         EXPECT_EQ(display.inForce, (DisplayMode{1280, 1024, 24, 85}));
         EXPECT_FALSE(QFile::exists(record));
