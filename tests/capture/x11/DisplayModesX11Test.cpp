@@ -259,7 +259,8 @@ TEST(DisplayModesX11, AProgramKilledInACaptureModeLeavesTheScreenAsItWasAfterIts
         ASSERT_TRUE(test::waitUntil([] { return activeWindowName() == QLatin1String("New Book"); }, 60000));
         // The shelf box has the focus: type, category and title follow it;
         // back past the shelf box come Cancel, OK, the copy box and the
-        // capture choices, where Up moves from "No change" to 800 x 600.
+        // capture choices, where Up moves from "No change" to 800 x 600;
+        // back past the copyright fields comes the author.
         const auto key = [](const char *keys) {
             return test::xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100"),
                                   QString::fromLatin1(keys)});
@@ -273,7 +274,10 @@ TEST(DisplayModesX11, AProgramKilledInACaptureModeLeavesTheScreenAsItWasAfterIts
         ASSERT_TRUE(key("Tab") && key("ctrl+a") && type("Tour"));
         for (int i = 0; i < 7; ++i)
             ASSERT_TRUE(key("shift+Tab"));
-        ASSERT_TRUE(key("Up") && key("Return"));
+        ASSERT_TRUE(key("Up"));
+        for (int i = 0; i < 5; ++i)
+            ASSERT_TRUE(key("shift+Tab"));
+        ASSERT_TRUE(key("ctrl+a") && type("Ann") && key("Return"));
         // The question before the switch, answered with OK.
         ASSERT_TRUE(test::waitUntil([] { return activeWindowName() == QLatin1String("Quillframe Maker"); }, 60000));
         ASSERT_TRUE(key("Return"));
