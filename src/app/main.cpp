@@ -56,8 +56,9 @@ int main(int argc, char **argv)
     // next start when the program was ended without that chance. The way
     // back comes before the main window takes its size from the screen.
     const std::unique_ptr<qfm::IDisplayModes> displayModes = qfm::createDisplayModes();
-    app.VidDisplay.Class_Initialize(displayModes.get(),
-                                    qfm::configFilePath(app.ProgramFolder, QStringLiteral("qfdisplaymode.txt")));
+    const QString displayRecord =
+        qfm::configFilePath(app.ProgramFolder, QStringLiteral("qfdisplaymode.txt"));
+    app.VidDisplay.Class_Initialize(displayModes.get(), displayRecord);
     if (const qfm::Status restored = app.VidDisplay.RestoreRecordedMode(); !restored)
         reporter.show(restored.message(), qfm::MessageReporter::Kind::Warning);
     if (qfm::DisplayMode now; displayModes->current(now))
