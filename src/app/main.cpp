@@ -3,11 +3,37 @@
 #include "core/windows/QtMessageReporter.h"
 #include "mainwin/AppMain.h"
 #include "mainwin/frmMain.h"
+#include "platform/base/CommandWait.h"
 #include "platform/display/DisplayModes.h"
 
 #include <QApplication>
 
+#include <QEventLoop>
+#include <QScreen>
+#include <QTimer>
+
 #include <unistd.h>
+
+namespace {
+
+// The toolkit learns of a change of screen size from the X server's notice,
+// which may come after the change itself: windows placed before it would
+// take the old size.
+void waitForScreenSize(const QSize &size)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen || screen->geometry().size() == size)
+        return;
+    QEventLoop loop;
+    QObject::connect(screen, &QScreen::geometryChanged, &loop, [&loop, size](const QRect &geometry) {
+        if (geometry.size() == size)
+            loop.quit();
+    });
+    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    qfm::waitInCommand(loop);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -26,9 +52,17 @@ int main(int argc, char **argv)
     app.ProgramFolder = qfm::resolveProgramFolder();
 
     // The display modes for capturing. A display switched for a capture
-    // goes back when the program quits or is ended by a signal.
+    // goes back when the program quits or is ended by a signal, and at the
+    // next start when the program was ended without that chance. The way
+    // back comes before the main window takes its size from the screen.
     const std::unique_ptr<qfm::IDisplayModes> displayModes = qfm::createDisplayModes();
-    app.VidDisplay.Class_Initialize(displayModes.get());
+    const QString displayRecord =
+        qfm::configFilePath(app.ProgramFolder, QStringLiteral("qfdisplaymode.txt"));
+    app.VidDisplay.Class_Initialize(displayModes.get(), displayRecord);
+    if (const qfm::Status restored = app.VidDisplay.RestoreRecordedMode(); !restored)
+        reporter.show(restored.message(), qfm::MessageReporter::Kind::Warning);
+    if (qfm::DisplayMode now; displayModes->current(now))
+        waitForScreenSize(QSize(now.width, now.height));
     const auto restoreDisplay = [&app] {
         if (!app.VidDisplay.InInitialState)
             app.VidDisplay.ChangeToDefault(qfm::AppState::silentReporter);

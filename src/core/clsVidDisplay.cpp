@@ -1,8 +1,12 @@
 #include "core/clsVidDisplay.h"
 
+#include "core/DisplayModeRecord.h"
 #include "core/LanguageTexts.h"
 #include "platform/base/CommandWait.h"
+#include "platform/fs/FileSys.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QStringList>
 
@@ -61,11 +65,55 @@ QSize captureSize(const QString &lowRes)
 
 } // namespace
 
-void clsVidDisplay::Class_Initialize(IDisplayModes *display)
+void clsVidDisplay::Class_Initialize(IDisplayModes *display, const QString &recordPath)
 {
     m_display = display;
     m_modes = display ? display->modes() : std::vector<DisplayMode>();
+    m_recordPath = recordPath;
     InInitialState = true;
+}
+
+void clsVidDisplay::removeRecord() const
+{
+    if (!m_recordPath.isEmpty())
+        QFile::remove(m_recordPath);
+}
+
+Status clsVidDisplay::RestoreRecordedMode()
+{
+    if (m_recordPath.isEmpty() || !QFileInfo::exists(m_recordPath))
+        return Status::success();
+    DisplayMode now;
+    // Without a display to read (a start without X) the record waits for a
+    // start that can put the screen back.
+    if (!readMode(now))
+        return Status::success();
+    QByteArray text;
+    const Status read = FileSys::readFile(m_recordPath, text);
+    const std::optional<DisplayModeRecord> record =
+        read ? parseDisplayModeRecord(text) : std::nullopt;
+    removeRecord();
+    // Only a screen still in the capture mode is the earlier run's doing;
+    // any other size was chosen since, and stays.
+    if (!record || now.width != record->capture.width || now.height != record->capture.height)
+        return Status::success();
+    const DisplayMode &back = record->returnTo;
+    const auto failed = [&](const QString &why) {
+        return Status::failure(
+            QStringLiteral("The screen was left at %1 x %2 when the program last ended and "
+                           "could not be put back to %3 x %4: %5")
+                .arg(now.width)
+                .arg(now.height)
+                .arg(back.width)
+                .arg(back.height)
+                .arg(why));
+    };
+    const DisplayMode *mode = findMode(back.width, back.height, back.refresh);
+    if (!mode)
+        return failed(QStringLiteral("the screen does not offer that mode."));
+    if (QString error; !m_display->setMode(*mode, error))
+        return failed(error);
+    return Status::success();
 }
 
 bool clsVidDisplay::readMode(DisplayMode &mode) const
@@ -114,9 +162,19 @@ void clsVidDisplay::ChangeToLow(int FLAGS, MessageReporter &reporter, const Lang
                    QString::number(mode.refresh);
     if (DefaultRes == m_targetMode)
         return;
+    // Kept before the switch: a run ended between the switch and the write
+    // would leave the screen in the capture mode with nothing to mend it.
+    // Only the first switch writes it: a second one would record the capture
+    // mode as the one to go back to.
+    const bool recorded =
+        InInitialState && !m_recordPath.isEmpty() &&
+        writeDisplayModeRecord(m_recordPath,
+                               {mode, {size.width(), size.height(), mode.depth, mode.refresh}});
     if (SetDisplayMode(size.width(), size.height(), mode.depth, mode.refresh, reporter)) {
         OKToShoot = true;
         InInitialState = false;
+    } else if (recorded) {
+        removeRecord();
     }
 }
 
@@ -125,7 +183,9 @@ void clsVidDisplay::ChangeToDefault(MessageReporter &reporter)
     if (DefaultRes != m_targetMode && !InInitialState) {
         const QStringList parts = DefaultRes.split(QLatin1Char('x'));
         const auto part = [&](int i) { return i < parts.size() ? parts[i].toInt() : 0; };
-        SetDisplayMode(part(0), part(1), part(2), part(3), reporter);
+        // A way back that failed keeps the record: the next start tries again.
+        if (SetDisplayMode(part(0), part(1), part(2), part(3), reporter))
+            removeRecord();
     }
     InInitialState = true;
     yieldInCommand();
@@ -134,19 +194,12 @@ void clsVidDisplay::ChangeToDefault(MessageReporter &reporter)
 bool clsVidDisplay::SetDisplayMode(int width, int height, int bits, int frequency,
                                    MessageReporter &reporter)
 {
-    // The refresh rate asked for first, then 75, 70 and 60 Hz; the colour
-    // depth cannot change on X11 and is not compared.
-    for (const int rate : {frequency, 75, 70, 60}) {
-        for (const DisplayMode &mode : m_modes) {
-            if (mode.width != width || mode.height != height || mode.refresh != rate)
-                continue;
-            QString error;
-            if (m_display && m_display->setMode(mode, error))
-                return true;
-            reporter.show(QStringLiteral("Error changing resolution!"),
-                          MessageReporter::Kind::Error);
-            return false;
-        }
+    if (const DisplayMode *mode = findMode(width, height, frequency)) {
+        QString error;
+        if (m_display && m_display->setMode(*mode, error))
+            return true;
+        reporter.show(QStringLiteral("Error changing resolution!"), MessageReporter::Kind::Error);
+        return false;
     }
     reporter.show(QStringLiteral("Could not change resolution to %1x%2, %3bits!")
                       .arg(width)
@@ -154,6 +207,19 @@ bool clsVidDisplay::SetDisplayMode(int width, int height, int bits, int frequenc
                       .arg(bits),
                   MessageReporter::Kind::Error);
     return false;
+}
+
+const DisplayMode *clsVidDisplay::findMode(int width, int height, int frequency) const
+{
+    // The refresh rate asked for first, then 75, 70 and 60 Hz; the colour
+    // depth cannot change on X11 and is not compared.
+    for (const int rate : {frequency, 75, 70, 60}) {
+        for (const DisplayMode &mode : m_modes) {
+            if (mode.width == width && mode.height == height && mode.refresh == rate)
+                return &mode;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace qfm

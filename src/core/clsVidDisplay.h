@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/MessageReporter.h"
+#include "platform/base/Status.h"
 #include "platform/display/DisplayModes.h"
 
 #include <QString>
@@ -63,8 +64,16 @@ public:
     QString DefaultRes;
 
     /// Creation step: takes the display backend and lists its modes. Without
-    /// one (or before this) nothing can be read or switched.
-    void Class_Initialize(IDisplayModes *display);
+    /// one (or before this) nothing can be read or switched. `recordPath`
+    /// is where the mode to go back to is kept while a capture mode is on
+    /// (see `RestoreRecordedMode`); empty keeps nothing.
+    void Class_Initialize(IDisplayModes *display, const QString &recordPath = QString());
+    /// Start-up step: when an earlier run left the screen in a capture mode
+    /// (it ended without switching back), puts back the mode it replaced and
+    /// removes the record. A screen changed since then is left as it is. A
+    /// record that cannot be read is removed; a failure names the mode that
+    /// could not be put back.
+    Status RestoreRecordedMode();
     /// The modes listed at creation.
     const std::vector<DisplayMode> &displayModes() const { return m_modes; }
     /// The mode `ChangeToLow` last aimed at.
@@ -85,7 +94,9 @@ public:
 private:
     bool SetDisplayMode(int width, int height, int bits, int frequency,
                         MessageReporter &reporter);
+    const DisplayMode *findMode(int width, int height, int frequency) const;
     bool readMode(DisplayMode &mode) const;
+    void removeRecord() const;
 
     std::int16_t m_thumbnailHeight = 0;
     float m_compression = 0;
@@ -93,6 +104,7 @@ private:
     std::vector<DisplayMode> m_modes;
     QString m_targetMode;
     bool m_displayRead = false;
+    QString m_recordPath;
 };
 
 } // namespace qfm

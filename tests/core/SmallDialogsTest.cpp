@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -71,14 +72,30 @@ T *child(QWidget *parent, const char *name)
     return found;
 }
 
-// Closes the modal notice a language change shows.
-void closeNextModal()
-{
-    QTimer::singleShot(0, [] {
-        if (QWidget *modal = QApplication::activeModalWidget())
-            modal->close();
-    });
-}
+// Records the text of every notice window shown while it lives and answers
+// it with OK, so the dialog that shows it goes on.
+class NoticeWatcher : public QObject {
+public:
+    NoticeWatcher() { qApp->installEventFilter(this); }
+    ~NoticeWatcher() override { qApp->removeEventFilter(this); }
+
+    QStringList shown;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *notice = qobject_cast<QDialog *>(watched);
+        if (event->type() == QEvent::Show && notice && notice->objectName() == QLatin1String("frmNotice")) {
+            const auto *label = notice->findChild<QLabel *>(QStringLiteral("Label1"));
+            shown << (label ? label->text() : QString());
+            QTimer::singleShot(0, notice, [notice] {
+                if (auto *ok = notice->findChild<QPushButton *>(QStringLiteral("btnOK")))
+                    ok->click();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 } // namespace
 
@@ -89,6 +106,8 @@ TEST_F(ProgramFolderTest, OptionsDialogStoresEveryFieldAndWritesTheFile)
     app.settings.lang = QStringLiteral("EN");
     app.settings.showTips = true;
     app.VidDisplay.AlwaysOnTop = true;
+    app.LangTexts.table().set(QStringLiteral("3161"), QStringLiteral("The language changes at the next start."));
+    NoticeWatcher notices;
 
     frmOptions dialog(app);
     auto *languages = child<QComboBox>(&dialog, "Combo1");
@@ -111,8 +130,10 @@ TEST_F(ProgramFolderTest, OptionsDialogStoresEveryFieldAndWritesTheFile)
     child<QLineEdit>(&dialog, "txtLogo")->setText(QStringLiteral("<b>Logo</b>"));
     child<QLineEdit>(&dialog, "txtLogoURL")->setText(QStringLiteral("https://example.org/"));
     child<QLineEdit>(&dialog, "txtWatermark")->setText(QStringLiteral("Draft"));
-    closeNextModal();
+    // Setting up the language list at load is no change of language.
+    EXPECT_EQ(notices.shown, QStringList());
     languages->setCurrentIndex(1);
+    EXPECT_EQ(notices.shown, QStringList{QStringLiteral("The language changes at the next start.")});
     child<QPushButton>(&dialog, "cmdOK")->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 
@@ -139,6 +160,7 @@ TEST_F(ProgramFolderTest, OptionsDialogStoresEveryFieldAndWritesTheFile)
     EXPECT_EQ(child<QComboBox>(&again, "Combo1")->currentText(), QStringLiteral("de"));
     EXPECT_EQ(child<QLineEdit>(&again, "txtLogo")->text(), QStringLiteral("<b>Logo</b>"));
     EXPECT_TRUE(child<QCheckBox>(&again, "chkAutoHide")->isChecked());
+    EXPECT_EQ(notices.shown.size(), 1);
 }
 
 TEST_F(ProgramFolderTest, OptionsDialogStaysOpenWhenItsValuesCannotBeStored)

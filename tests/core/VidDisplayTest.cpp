@@ -1,10 +1,13 @@
 #include "core/clsVidDisplay.h"
+#include "core/DisplayModeRecord.h"
 #include "core/LanguageTexts.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
+#include <QSize>
 #include <QTemporaryDir>
 
 using namespace qfm;
@@ -212,4 +215,112 @@ TEST(clsVidDisplay, AFailedSwitchLeavesTheStateAsItWas)
         vid.ChangeToDefault(reporter);
         EXPECT_TRUE(display.switches.empty());
     }
+}
+
+TEST(clsVidDisplay, TheModeToGoBackToIsKeptOnDiskWhileACaptureModeIsOn)
+{
+    QTemporaryDir dir;
+    const QString record = dir.filePath(QStringLiteral("qfdisplaymode.txt"));
+    LanguageTexts texts;
+    qfm::test::RecordingReporter reporter;
+    {
+        FakeDisplayModes display = desktopDisplay({{800, 600, 24, 60}});
+        clsVidDisplay vid;
+        vid.Class_Initialize(&display, record);
+        vid.lowRes = QStringLiteral("800");
+        vid.ChangeToLow(0, reporter, texts);
+        ASSERT_EQ(display.inForce, (DisplayMode{800, 600, 24, 60}));
+        const std::optional<DisplayModeRecord> kept = parseDisplayModeRecord(qfm::test::readFile(record));
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->returnTo, (DisplayMode{1280, 1024, 24, 85}));
+        EXPECT_EQ(QSize(kept->capture.width, kept->capture.height), QSize(800, 600));
+        vid.ChangeToDefault(reporter);
+        EXPECT_EQ(display.inForce, (DisplayMode{1280, 1024, 24, 85}));
+        EXPECT_FALSE(QFile::exists(record));
+    }
+    {
+        // A way back that fails keeps it for the next start.
+        FakeDisplayModes display = desktopDisplay({{640, 480, 24, 85}});
+        clsVidDisplay vid;
+        vid.Class_Initialize(&display, record);
+        vid.ChangeToLow(0, reporter, texts);
+        ASSERT_TRUE(QFile::exists(record));
+        display.switchSucceeds = false;
+        vid.ChangeToDefault(reporter);
+        EXPECT_TRUE(QFile::exists(record));
+        QFile::remove(record);
+    }
+    {
+        // A switch that fails leaves nothing behind.
+        FakeDisplayModes display = desktopDisplay({{640, 480, 24, 85}});
+        display.switchSucceeds = false;
+        clsVidDisplay vid;
+        vid.Class_Initialize(&display, record);
+        vid.ChangeToLow(0, reporter, texts);
+        EXPECT_TRUE(vid.InInitialState);
+        EXPECT_FALSE(QFile::exists(record));
+    }
+}
+
+TEST(clsVidDisplay, TheNextStartPutsBackAModeAnEndedRunLeftAndRemovesItsRecord)
+{
+    const QByteArray fromCapture = "return-to 1280x1024x24x85\ncapture 800x600x24x60\n";
+    struct Case {
+        const char *name;
+        QByteArray record;  // empty: no record
+        DisplayMode inForce;
+        bool switchSucceeds;
+        DisplayMode after;
+        QString failure;    // a fragment of the message; empty: none
+    } cases[] = {
+        {"put back", fromCapture, {800, 600, 24, 60}, true, {1280, 1024, 24, 85}, {}},
+        {"no record", {}, {800, 600, 24, 60}, true, {800, 600, 24, 60}, {}},
+        {"screen changed since", fromCapture, {1024, 768, 24, 60}, true, {1024, 768, 24, 60}, {}},
+        {"unreadable record", "return-to 1280x1024\n\x01\x02", {800, 600, 24, 60}, true, {800, 600, 24, 60}, {}},
+        {"no such mode", "return-to 1600x1200x24x60\ncapture 800x600x24x60\n", {800, 600, 24, 60}, true,
+         {800, 600, 24, 60}, QStringLiteral("1600 x 1200")},
+        {"switch refused", fromCapture, {800, 600, 24, 60}, false, {800, 600, 24, 60},
+         QStringLiteral("the display refused the mode")},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        const QString record = dir.filePath(QStringLiteral("qfdisplaymode.txt"));
+        if (!c.record.isEmpty())
+            qfm::test::writeFile(record, c.record);
+        FakeDisplayModes display = desktopDisplay({{800, 600, 24, 60}, {1024, 768, 24, 60}});
+        display.inForce = c.inForce;
+        display.switchSucceeds = c.switchSucceeds;
+        clsVidDisplay vid;
+        vid.Class_Initialize(&display, record);
+        const Status restored = vid.RestoreRecordedMode();
+        EXPECT_EQ(display.inForce, c.after) << c.name;
+        EXPECT_EQ(restored.ok(), c.failure.isEmpty()) << c.name;
+        EXPECT_TRUE(restored.message().contains(c.failure)) << c.name << ": " << restored.message().toStdString();
+        EXPECT_FALSE(QFile::exists(record)) << c.name;
+        EXPECT_TRUE(vid.InInitialState) << c.name;
+    }
+
+    // Without a display to read, the record waits for a start that has one.
+    QTemporaryDir dir;
+    const QString record = dir.filePath(QStringLiteral("qfdisplaymode.txt"));
+    qfm::test::writeFile(record, fromCapture);
+    FakeDisplayModes unreadable;
+    unreadable.readable = false;
+    clsVidDisplay vid;
+    vid.Class_Initialize(&unreadable, record);
+    EXPECT_TRUE(vid.RestoreRecordedMode());
+    EXPECT_TRUE(QFile::exists(record));
+}
+
+TEST(DisplayModeRecord, ReadsOnlyWhatItWrites)
+{
+    const DisplayModeRecord record{{1280, 1024, 24, 85}, {640, 480, 24, 60}};
+    EXPECT_EQ(parseDisplayModeRecord(formatDisplayModeRecord(record)), record);
+    for (const char *bad : {"", "return-to 1280x1024x24x85\n", "capture 640x480x24x60\n",
+                            "return-to 1280x1024x24x85\ncapture 640x480x24\n",
+                            "return-to 1280x1024x24x85\nreturn-to 1280x1024x24x85\ncapture 640x480x24x60\n",
+                            "return-to 0x0x24x85\ncapture 640x480x24x60\n",
+                            "return-to 1280x-1024x24x85\ncapture 640x480x24x60\n",
+                            "return-to 1280x1024x24x85\ncapture 640x480x24x60\nmore 1x1x1x1\n"})
+        EXPECT_FALSE(parseDisplayModeRecord(QByteArray(bad))) << bad;
 }
