@@ -41,6 +41,9 @@ struct WebExportResult {
     /// Books whose book file could not be used; their failures have been
     /// shown and the export went on.
     int booksFailed = 0;
+    /// A page of the table of contents could not be made or written (the
+    /// generator has shown why); the export ends as a failed one.
+    bool contentsFailed = false;
     /// A failure that ended the export (shown as "convertToWebLong: ...").
     Status failure;
 };
