@@ -68,8 +68,10 @@ qsizetype BookRunner::run(qsizetype count, const Start &start, const Finish &fin
         if (m_stopAt.load() < ended)
             break;
         yieldInLongOperation();
-        if (m_cancel.CancelFlag())
+        if (m_cancel.CancelFlag()) {
+            stopAt(ended - 1);
             break;
+        }
     }
 
     // Nothing begins any more; books under way end whole before the run's
