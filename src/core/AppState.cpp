@@ -4,9 +4,9 @@
 
 namespace qfm {
 
-SilentReporter AppState::silentReporter;
+SilentReporter BookState::silentReporter;
 
-QString AppState::languageFolder() const
+QString BookState::languageFolder() const
 {
     return FileSys::join(FileSys::join(ProgramFolder, QStringLiteral("lang")), settings.lang);
 }

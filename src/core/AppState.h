@@ -16,10 +16,11 @@
 
 namespace qfm {
 
-/// The program-wide state: paths and names, the settings, the bookshelves
-/// list, the language texts and the shared objects. One instance lives for
-/// the whole run; windows and classes get it through their constructors.
-struct AppState {
+/// The program state that publishing a book reads: paths and names, the
+/// settings, the bookshelves list, the language texts and the shared
+/// objects. A book published on a worker thread gets a copy of it whole, so
+/// a field added here reaches the workers too.
+struct BookState {
     QString AppTitle;
     QString AppName;
     QString ConfigFileName;
@@ -36,14 +37,14 @@ struct AppState {
     clsHash Bookshelves;
     LanguageTexts LangTexts;
     clsHash CopyrightTexts;
-    clsXMLConfig XmlConfig;
     clsVidDisplay VidDisplay;
     SedEngine sed;
     Settings settings;
-    CancelState cancel;
 
     bool IsOnline = false;
     bool RegenPictures = false;
+    /// The pages published with this state link the book's PDF. A run that
+    /// makes PDFs sets it on its own copies, never on the program's state.
     bool MakePDFs = false;
     bool OptSnapNext = false;
     bool OptTop = false;
@@ -70,10 +71,25 @@ struct AppState {
     /// The folder of the language's files: `<ProgramFolder>/lang/<lang>`.
     QString languageFolder() const;
 
+    static SilentReporter silentReporter;
+};
+
+/// The program-wide state: what publishing reads, and what belongs to the
+/// program alone (its configuration file, the cancel request of its long
+/// operation). One instance lives for the whole run; windows and classes
+/// get it through their constructors.
+struct AppState : BookState {
+    AppState() = default;
+    /// The state a book published on a worker thread works with.
+    explicit AppState(const BookState &book) : BookState(book) {}
+    AppState(const AppState &) = delete;
+    AppState &operator=(const AppState &) = delete;
+
+    clsXMLConfig XmlConfig;
+    CancelState cancel;
+
     /// The settings and where they live, with the main window's geometry.
     SettingsTarget settingsTarget();
-
-    static SilentReporter silentReporter;
 };
 
 /// Writes the settings and the bookshelves list to the configuration file.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 namespace qfm {
@@ -35,7 +36,8 @@ public:
     bool isRunning() const { return m_running; }
 
 private:
-    bool m_flag = false;
+    // Read by the workers of a long operation when they take a book.
+    std::atomic<bool> m_flag{false};
     bool m_running = false;
 };
 

@@ -35,27 +35,13 @@ using Kind = MessageReporter::Kind;
 /// command ends, whatever the way out.
 class SwitchOn {
 public:
-    explicit SwitchOn(bool &flag, bool on = true) : m_flag(flag) { m_flag = on; }
+    explicit SwitchOn(bool &flag) : m_flag(flag) { m_flag = true; }
     ~SwitchOn() { m_flag = false; }
     SwitchOn(const SwitchOn &) = delete;
     SwitchOn &operator=(const SwitchOn &) = delete;
 
 private:
     bool &m_flag;
-};
-
-/// Gives a program-wide switch back the value it had before a step that
-/// may set it, whatever the way out.
-class KeepSwitch {
-public:
-    explicit KeepSwitch(bool &flag) : m_flag(flag), m_saved(flag) {}
-    ~KeepSwitch() { m_flag = m_saved; }
-    KeepSwitch(const KeepSwitch &) = delete;
-    KeepSwitch &operator=(const KeepSwitch &) = delete;
-
-private:
-    bool &m_flag;
-    bool m_saved;
 };
 
 ExportNode exportNodeOf(const ShelfNode &node)
@@ -133,7 +119,8 @@ void OutputCommands::openFolder(const QString &folder)
         QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
-bool OutputCommands::regenerateShelf(const QString &folder, const QString &name, int bookDepth)
+bool OutputCommands::regenerateShelf(const QString &folder, const QString &name, int bookDepth,
+                                     bool makePdfs)
 {
     RegenerateShelfArgs args;
     args.bookDepth = bookDepth;
@@ -141,9 +128,7 @@ bool OutputCommands::regenerateShelf(const QString &folder, const QString &name,
     args.name = name;
     args.progress = &progress();
     args.makeBookPdf = m_pdfMaker;
-    // A shelf whose option asks for book PDFs turns the switch on for its
-    // run; books published later elsewhere must not link a PDF they lack.
-    const KeepSwitch pdfs(m_app.MakePDFs);
+    args.makePdfs = makePdfs;
     return RegenerateShelf(m_app, args).ran;
 }
 
@@ -168,7 +153,6 @@ void OutputCommands::regenerateSelectedShelf(bool pictures)
     if (!node)
         return;
     {
-        const SwitchOn pdfs(m_app.MakePDFs, false);
         std::optional<SwitchOn> regenPictures;
         if (pictures)
             regenPictures.emplace(m_app.RegenPictures);
@@ -193,12 +177,15 @@ void OutputCommands::mnuRegenBookPDFs()
     const ShelfNode node = m_tree.selectedNode();
     if (!node)
         return;
-    const SwitchOn pdfs(m_app.MakePDFs);
     SetShelfOption(node.tag(), QStringLiteral("bookPDFs"), QStringLiteral("true"));
-    regenerateShelf(node.tag(), node.text());
+    regenerateShelf(node.tag(), node.text(), 4, true);
     const ShelfNode shelf = owningShelf(node);
     const BusyPointer busy(m_app.MainForm);
-    rebuildContents(shelf.tag(), shelf.text());
+    // The contents pages are told that the books have their PDFs, as the
+    // books' own pages were.
+    AppState withPdfs(static_cast<const BookState &>(m_app));
+    withPdfs.MakePDFs = true;
+    (void)RebuildShelfContents(withPdfs, shelf.tag(), shelf.text());
     yieldInCommand();
 }
 
@@ -208,7 +195,6 @@ void OutputCommands::mnuRegenerateTemplates()
         FileSys::join(m_app.ProgramFolder, m_app.ShelfFilesFolderName + QStringLiteral("_lib"));
     bool ran = false;
     {
-        const SwitchOn pdfs(m_app.MakePDFs, false);
         const SwitchOn pictures(m_app.RegenPictures);
         // Each template of the library is a small shelf of its own.
         ran = regenerateShelf(library, QStringLiteral("Sample Bookshelves"), 5);
@@ -236,15 +222,10 @@ void OutputCommands::mnuRegenerateWeb()
     window.shelfNode = exportTree(node);
     window.exportOption = true;
     window.runOnActivate = true;
-    {
-        // The export sets the PDF switch from the shelf's option for its
-        // pages; it is off again afterwards.
-        const SwitchOn pdfs(m_app.MakePDFs, false);
-        if (m_runExportWindow)
-            m_runExportWindow(window);
-        else
-            window.exec();
-    }
+    if (m_runExportWindow)
+        m_runExportWindow(window);
+    else
+        window.exec();
     const QString folder = WebExportFolder(node.tag());
     if (QFileInfo(folder).isDir())
         openFolder(folder);

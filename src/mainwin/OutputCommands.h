@@ -30,8 +30,9 @@ class ShelfTree;
 /// (with new pictures, with book PDFs), one book's pages, pictures and
 /// labels, the template library's sample shelves, and the web copy of a
 /// shelf. Each works on the node selected in the bookshelf tree. The
-/// switches `RegenPictures` and `MakePDFs` are set for one command and
-/// are back to off when it ends, whatever the way out.
+/// switch `RegenPictures` is set for one command and is back to off when
+/// it ends, whatever the way out; whether books get PDFs is a choice of
+/// the run, never of the program.
 class OutputCommands {
 public:
     using BookPdfMaker = std::function<Status(clsLab &book)>;
@@ -80,7 +81,10 @@ public:
 
     /// Regenerates every book of a shelf with the progress window, after
     /// asking (also after a shelf's template was changed); true when it ran.
-    bool regenerateShelf(const QString &folder, const QString &name, int bookDepth = 4);
+    /// `makePdfs` gives every book its PDF (the shelf's option may ask for
+    /// them too).
+    bool regenerateShelf(const QString &folder, const QString &name, int bookDepth = 4,
+                         bool makePdfs = false);
 
 private:
     /// Regenerates the selected shelf without book PDFs (and with its

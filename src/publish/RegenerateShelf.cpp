@@ -7,7 +7,7 @@
 #include "platform/base/CommandWait.h"
 #include "platform/base/WebAddress.h"
 #include "platform/fs/FileSys.h"
-#include "publish/BookWorkers.h"
+#include "publish/BookRunner.h"
 #include "publish/IProgressWindow.h"
 #include "publish/PublishBook.h"
 #include "publish/ShelfOptions.h"
@@ -16,9 +16,8 @@
 #include "platform/xslt/XsltTransform.h"
 #include "publish/CopyTemplateFiles.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
-#include <QThread>
+#include <QSet>
 
 #include <algorithm>
 #include <memory>
@@ -100,6 +99,9 @@ private:
     AppState &m_app;
     const RegenerateShelfArgs &m_args;
     IProgressWindow *m_progress = nullptr;
+    /// The run's books get their PDFs (the caller's choice, or the shelf's
+    /// option), and their pages link them.
+    bool m_makePdfs = false;
     TemplateCache m_templates;
     QStringList m_shelvesGiven;
 };
@@ -111,9 +113,9 @@ RegenerateShelfResult Regeneration::run()
     const QString &folder = m_args.folder;
 
     // Before the question, as the caption tells whether PDFs are made.
-    // A text that is no truth value leaves the flag as the caller set it.
-    if (GetShelfOption(folder, QStringLiteral("bookPDFs")).toBool().value_or(false))
-        m_app.MakePDFs = true;
+    // A text that is no truth value leaves the choice as the caller made it.
+    m_makePdfs = m_args.makePdfs ||
+                 GetShelfOption(folder, QStringLiteral("bookPDFs")).toBool().value_or(false);
 
     if (!m_app.reporter->askYesNo(m_app.LangTexts.formatLangText(QStringLiteral("3130"), m_args.name)))
         return result;
@@ -137,10 +139,11 @@ RegenerateShelfResult Regeneration::run()
         return result;
     }
     result.ran = true;
+    result.madePdfs = m_makePdfs;
 
     if (m_progress) {
         QString caption = m_app.GetLangText(QStringLiteral("3133"));
-        if (m_app.MakePDFs)
+        if (m_makePdfs)
             caption += QStringLiteral(" + PDF");
         m_progress->showProgress(caption);
         m_progress->setStatus(m_app.GetLangText(QStringLiteral("3134")));
@@ -151,44 +154,29 @@ RegenerateShelfResult Regeneration::run()
         m_progress->setMaximum(int(books.size()));
 
     // Books are independent of one another, so several are published at
-    // once; they are finished here one by one in the order of the walk, so
-    // that messages, the bar and a cancel come as they would one at a
-    // time. A cancel stops handing out books; those already being worked
-    // on are finished whole.
+    // once; the runner ends them here in the order of the walk.
     XsltTransform::initialise();
-    const int threads = std::max(
-        1, m_args.threads > 0 ? m_args.threads : QThread::idealThreadCount());
-    const qsizetype inFlight = 2 * threads - 1;
-    std::vector<std::unique_ptr<BookJob>> jobs(std::size_t(books.size()));
-    BookWorkers workers(std::max(1, std::min<int>(threads, int(books.size()))));
-    qsizetype handedOut = 0;
-    bool cancelled = false;
-    for (qsizetype next = 0; next < handedOut || (!cancelled && next < books.size()); ++next) {
-        while (!cancelled && !m_app.cancel.CancelFlag() && handedOut < books.size() &&
-               handedOut - next < inFlight) {
-            std::unique_ptr<BookJob> &job = jobs[std::size_t(handedOut)];
-            job = prepareBook(books.at(handedOut));
-            if (job->prepared)
-                workers.submit(job.get());
+    BookRunner runner(m_app.cancel, m_args.threads);
+    runner.run(
+        books.size(),
+        [this, &books](qsizetype index) {
+            std::unique_ptr<BookJob> job = prepareBook(books.at(index));
+            job->needsWorker = job->prepared;
+            return job;
+        },
+        [this, &result](BookTask &task) {
+            auto &job = static_cast<BookJob &>(task);
+            if (m_progress)
+                m_progress->setStatus(m_app.GetLangText(QStringLiteral("3135")) +
+                                      QLatin1Char(' ') + FileSys::lastComponent(job.folder));
+            if (finishBook(job))
+                ++result.booksDone;
             else
-                workers.markFinished(job.get());
-            ++handedOut;
-        }
-        BookJob *job = jobs[std::size_t(next)].get();
-        if (m_progress)
-            m_progress->setStatus(m_app.GetLangText(QStringLiteral("3135")) + QLatin1Char(' ') +
-                                  FileSys::lastComponent(job->folder));
-        workers.wait(job);
-        if (finishBook(*job))
-            ++result.booksDone;
-        else
-            ++result.booksFailed;
-        jobs[std::size_t(next)].reset();
-        step();
-        yieldInLongOperation();
-        if (m_app.cancel.CancelFlag())
-            cancelled = true;
-    }
+                ++result.booksFailed;
+            step();
+            return true;
+        });
+    const bool cancelled = m_app.cancel.CancelFlag();
     if (cancelled) {
         result.cancelled = true;
         if (m_progress)
@@ -233,7 +221,8 @@ std::unique_ptr<BookJob> Regeneration::prepareBook(const QString &folder)
 {
     auto job = std::make_unique<BookJob>([this](BookJob &book) { publishBook(book); });
     job->folder = folder;
-    CopyBookState(m_app, job->app);
+    static_cast<BookState &>(job->app) = m_app;
+    job->app.MakePDFs = m_makePdfs;
     job->app.reporter = &job->messages;
     job->book = std::make_unique<clsLab>(job->app, &m_templates.options());
     clsLab &book = *job->book;
@@ -313,6 +302,11 @@ void Regeneration::publishBook(BookJob &job)
 bool Regeneration::finishBook(BookJob &job)
 {
     job.messages.replay(*m_app.reporter);
+    if (!job.thrown().isEmpty()) {
+        m_app.reporter->show(QStringLiteral("Error in Convert: %1: %2").arg(job.folder, job.thrown()),
+                             Kind::Error);
+        return false;
+    }
     if (!job.prepared || !job.read)
         return false;
     // The worker is done with the book: from here it shows what it has to
@@ -320,7 +314,7 @@ bool Regeneration::finishBook(BookJob &job)
     job.app.reporter = m_app.reporter;
     job.app.MainForm = m_app.MainForm;
     bool ok = job.ok;
-    if (m_app.MakePDFs && m_args.makeBookPdf)
+    if (m_makePdfs && m_args.makeBookPdf)
         ok = m_args.makeBookPdf(*job.book).ok() && ok;
     return ok;
 }
@@ -332,6 +326,16 @@ QStringList ShelfBookFolders(const QString &shelf, int bookDepth)
     QStringList books;
     if (!shelf.isEmpty() && QFileInfo(shelf).isDir())
         collectBooks(shelf, 1, bookDepth, books);
+    // A folder the walk reaches twice (through a symbolic link) is one book:
+    // published twice at once, its pages would mix two publishes.
+    QSet<QString> seen;
+    books.removeIf([&seen](const QString &book) {
+        const QString canonical = QFileInfo(book).canonicalFilePath();
+        if (seen.contains(canonical))
+            return true;
+        seen.insert(canonical);
+        return false;
+    });
     return books;
 }
 

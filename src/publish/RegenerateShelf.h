@@ -23,8 +23,11 @@ struct RegenerateShelfArgs {
     QString name;
     /// The progress window; none shows nothing.
     IProgressWindow *progress = nullptr;
-    /// Writes a book's PDF when book PDFs are made (`AppState::MakePDFs`);
-    /// it shows its own failures. Without one no PDF is written.
+    /// The books get their PDFs, and their pages link them; the shelf
+    /// option `bookPDFs` true asks for them too.
+    bool makePdfs = false;
+    /// Writes a book's PDF when book PDFs are made; it shows its own
+    /// failures. Without one no PDF is written.
     std::function<Status(clsLab &book)> makeBookPdf;
     /// How far below `folder` the book folders lie: 4 on a shelf, 5 in the
     /// template library, whose subfolders are small shelves.
@@ -39,6 +42,8 @@ struct RegenerateShelfResult {
     /// declined, the folder was refused or another long operation runs.
     bool ran = false;
     bool cancelled = false;
+    /// The books got their PDFs (`makePdfs` or the shelf's option).
+    bool madePdfs = false;
     /// Books regenerated completely, and books that failed (their
     /// failures have been shown).
     int booksDone = 0;
@@ -51,6 +56,8 @@ struct RegenerateShelfResult {
 /// shelf (type, category, format folder, book; `bookDepth` levels) that hold a book file
 /// `qframe.xml`. Folders whose names begin with "_" are passed over with
 /// everything below them. A book's `final` folder is part of its book.
+/// A folder reached twice (a symbolic link to a book folder beside it) is
+/// listed once, where the walk first reaches it.
 QStringList ShelfBookFolders(const QString &shelf, int bookDepth = 4);
 
 /// Republishes every book of a local shelf from its book file, so that
@@ -63,16 +70,18 @@ QStringList ShelfBookFolders(const QString &shelf, int bookDepth = 4);
 /// Several books are published at once (`threads`), each on a thread of its
 /// own with its own copy of the program state, documents and files; they
 /// are finished on the main thread one by one in the order of the walk
-/// (their messages shown, the bar moved, the cancel flag read), and a
-/// cancel lets the books already begun end whole and begins no other.
+/// (their messages shown, the bar moved, the cancel flag read). After a
+/// cancel no book begins, and the run reports the books up to the one it
+/// waited for, as `BookRunner` says. A book whose work throws fails with a
+/// message naming it.
 ///
 /// Per book: its folder fields from the folder, its pictures and
 /// thumbnails made again when `RegenPictures` is set (on the main thread,
 /// on all cores), its book file read, the book published (`WriteLab2`); a
 /// book with a `final` folder gets its final copy (`CopyFinal`) published
 /// too; its PNG pictures copied into `highres/` when the shelf keeps
-/// full-size pictures; its PDF through `makeBookPdf` when `MakePDFs` is set
-/// (the shelf option `bookPDFs` true sets it), on the main thread when the
+/// full-size pictures; its PDF through `makeBookPdf` when `makePdfs` is set
+/// or the shelf option `bookPDFs` is true, on the main thread when the
 /// book is finished. A book that fails is counted and the walk goes on with
 /// the next; a book whose file cannot be read is not written at all. The
 /// page templates are compiled once for the whole run and the shelves'

@@ -10,7 +10,8 @@
 #include "platform/text/CharsetConverter.h"
 #include "platform/xml/XmlDocument.h"
 #include "platform/xslt/XsltTransform.h"
-#include "publish/BookWorkers.h"
+#include "publish/BookRunner.h"
+#include "publish/CopyTemplateFiles.h"
 #include "publish/IProgressWindow.h"
 #include "publish/PageText.h"
 #include "publish/ShelfContents.h"
@@ -18,14 +19,15 @@
 #include "publish/SupportFiles.h"
 #include "publish/XSLTTransform.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
+#include <QHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <deque>
+#include <vector>
 #include <memory>
+#include <optional>
 
 namespace qfm {
 
@@ -99,14 +101,22 @@ QString firstSlideDate(const QString &pageFolder)
 class WebExportRun {
 public:
     WebExportRun(AppState &app, const WebExportArgs &args, bool shortUrls)
-        : m_app(app), m_args(args), m_short(shortUrls), m_progress(args.progress)
+        : m_app(app), m_args(args), m_short(shortUrls), m_progress(args.progress),
+          m_makePdfs(app.MakePDFs)
     {
     }
 
     WebExportResult run();
 
 private:
-    enum class Walk { Done, Cancelled, Failed };
+    /// One stop of the walk in its order: a book and the `format` element
+    /// its entry goes into, or a level of the tree that cannot be exported,
+    /// which ends the export when its turn comes.
+    struct WalkStep {
+        const ExportNode *book = nullptr;
+        XmlElement format;
+        Status failure;
+    };
 
     /// One book between its start on the main thread and its end there;
     /// in between a worker copies its files and makes its pages, with its
@@ -132,10 +142,9 @@ private:
 
     Status prepare();
     Status countBooks();
-    Walk walk();
-    Walk exportBook(const ExportNode &book, XmlElement format);
-    Walk finishBook();
-    Walk finishAll(Walk walked);
+    std::vector<WalkStep> walk();
+    std::unique_ptr<ExportJob> exportBook(const WalkStep &step);
+    bool finishBook(ExportJob &job);
     Status bookContents(const QString &pageFolder, XmlElement qframe);
     Status copyBookFiles(const QString &pageFolder, const QString &target,
                          const QStringList &generated);
@@ -159,6 +168,8 @@ private:
     const WebExportArgs &m_args;
     const bool m_short;
     IProgressWindow *m_progress;
+    /// The shelf's books have PDFs: the pages link them.
+    bool m_makePdfs;
     WebExportResult m_result;
     QString m_shelf;  // the shelf folder, without a final "/"
     QString m_export; // the export folder
@@ -168,8 +179,9 @@ private:
     int m_bookNumber = 0;
     QString m_creditLine;
     QStringList m_shortEntries;
-    BookWorkers *m_workers = nullptr;
-    std::deque<std::unique_ptr<ExportJob>> m_pending;
+    /// The book folders of the export by their folders in it, to find two
+    /// books whose names differ only in blanks and "_".
+    QHash<QString, QString> m_bookTargets;
 };
 
 WebExportResult WebExportRun::run()
@@ -209,35 +221,40 @@ WebExportResult WebExportRun::run()
             return fail(counted);
         if (m_progress)
             m_progress->setMaximum(m_count);
+        // The books' pages are made with the export's templates: the copy
+        // is complete before the first book begins. A failure is the books'
+        // to report, as when each book asks for it.
+        (void)CopyTemplateFiles(m_app, m_export);
         status(QStringLiteral("Beginning Processing..."));
         m_creditLine = bookCreditLine(m_app);
 
         XsltTransform::initialise();
-        BookWorkers workers(m_args.threads);
-        m_workers = &workers;
-        // Books already under way end whole, however the walk ended.
-        const Walk walked = finishAll(walk());
-        m_workers = nullptr;
-        switch (walked) {
-        case Walk::Failed:
+        const std::vector<WalkStep> steps = walk();
+        BookRunner runner(m_app.cancel, m_args.threads);
+        runner.run(
+            qsizetype(steps.size()),
+            [this, &steps](qsizetype index) { return exportBook(steps[std::size_t(index)]); },
+            [this](BookTask &task) { return finishBook(static_cast<ExportJob &>(task)); });
+        if (!m_result.failure)
             return fail(m_result.failure);
-        case Walk::Cancelled:
+        if (m_app.cancel.CancelFlag()) {
             m_result.cancelled = true;
             if (m_progress)
                 m_progress->finish();
             return m_result;
-        case Walk::Done:
-            break;
         }
         yieldInLongOperation();
         if (Status finished = finishContents(); !finished)
             return fail(finished);
     }
     m_result.completed = true;
-    status(m_result.booksFailed == 0
-               ? QStringLiteral("All Files Processed.")
-               : m_app.LangTexts.formatLangText(QStringLiteral("wxfail"),
-                                                QString::number(m_result.booksFailed)));
+    if (m_result.booksFailed > 0)
+        status(m_app.LangTexts.formatLangText(QStringLiteral("wxfail"),
+                                              QString::number(m_result.booksFailed)));
+    else if (m_result.contentsFailed)
+        status(m_app.GetLangText(QStringLiteral("wxtocf")));
+    else
+        status(QStringLiteral("All Files Processed."));
     if (m_progress)
         m_progress->finish();
     return m_result;
@@ -261,7 +278,7 @@ Status WebExportRun::prepare()
             return Status::failure(QStringLiteral("The bookshelf option bookPDFs holds \"%1\", which "
                                                   "is neither a truth value nor a number.")
                                        .arg(option.toText()));
-        m_app.MakePDFs = *pdfs;
+        m_makePdfs = *pdfs;
     }
 
     if (!QFileInfo(m_export).isDir() && !QDir().mkdir(m_export))
@@ -341,26 +358,30 @@ Status WebExportRun::ensureFolder(const QString &path)
     return Status::failure(QStringLiteral("The folder %1 could not be created.").arg(path));
 }
 
-WebExportRun::Walk WebExportRun::walk()
+/// The walk's levels get their folders and contents elements here, in the
+/// order of the walk; its books are exported in that order afterwards.
+std::vector<WebExportRun::WalkStep> WebExportRun::walk()
 {
+    std::vector<WalkStep> steps;
     XmlElement root = m_toc.root();
     // Levels above the books: in the short variant they get no folders and
     // their elements only a name.
-    const auto level = [this](XmlElement parent, const QString &element,
-                              const ExportNode &node) -> std::optional<XmlElement> {
+    const auto level = [this, &steps](XmlElement parent, const QString &element,
+                                      const ExportNode &node) -> std::optional<XmlElement> {
         XmlElement made = parent.appendElement(element);
         if (m_short) {
             made.setAttribute(QStringLiteral("name"), node.text);
             return made;
         }
         const QString mirrored = MirroredName(m_shelf, node.tag);
-        if (mirrored.isEmpty()) {
-            m_result.failure = Status::failure(
+        Status failure;
+        if (mirrored.isEmpty())
+            failure = Status::failure(
                 QStringLiteral("The folder %1 does not lie in the bookshelf.").arg(node.tag));
-            return std::nullopt;
-        }
-        if (Status folder = ensureFolder(FileSys::join(m_export, mirrored)); !folder) {
-            m_result.failure = folder;
+        else
+            failure = ensureFolder(FileSys::join(m_export, mirrored));
+        if (!failure) {
+            steps.push_back(WalkStep{nullptr, XmlElement(), failure});
             return std::nullopt;
         }
         made.setAttribute(QStringLiteral("alias"), aliasOf(node.text));
@@ -371,23 +392,21 @@ WebExportRun::Walk WebExportRun::walk()
     for (const ExportNode &type : m_args.shelf.children) {
         const auto category = level(root, QStringLiteral("category"), type);
         if (!category)
-            return Walk::Failed;
+            return steps;
         for (const ExportNode &sub : type.children) {
             const auto subcategory = level(*category, QStringLiteral("subcategory"), sub);
             if (!subcategory)
-                return Walk::Failed;
+                return steps;
             for (const ExportNode &formatNode : sub.children) {
                 const auto format = level(*subcategory, QStringLiteral("format"), formatNode);
                 if (!format)
-                    return Walk::Failed;
-                for (const ExportNode &book : formatNode.children) {
-                    if (const Walk walked = exportBook(book, *format); walked != Walk::Done)
-                        return walked;
-                }
+                    return steps;
+                for (const ExportNode &book : formatNode.children)
+                    steps.push_back(WalkStep{&book, *format, Status::success()});
             }
         }
     }
-    return Walk::Done;
+    return steps;
 }
 
 QString WebExportRun::bookFolderOf(const ExportNode &book) const
@@ -398,31 +417,52 @@ QString WebExportRun::bookFolderOf(const ExportNode &book) const
     return FileSys::join(m_export, MirroredName(m_shelf, book.tag));
 }
 
-WebExportRun::Walk WebExportRun::exportBook(const ExportNode &book, XmlElement format)
+/// A book's start on the main thread, when its turn to be handed out
+/// comes: its folder in the export and its contents entry.
+std::unique_ptr<WebExportRun::ExportJob> WebExportRun::exportBook(const WalkStep &step)
 {
+    auto job = std::make_unique<ExportJob>(*this);
+    job->needsWorker = false;
+    if (!step.failure) {
+        job->failure = step.failure;
+        return job;
+    }
+    const ExportNode &book = *step.book;
     ++m_bookNumber;
-    if (m_app.cancel.CancelFlag())
-        return Walk::Cancelled;
-    yieldInLongOperation();
-
     const QString folder = book.tag;
+    job->folder = folder;
+    job->number = m_bookNumber;
     if (!m_short && MirroredName(m_shelf, folder).isEmpty()) {
-        m_result.failure = Status::failure(
+        job->failure = Status::failure(
             QStringLiteral("The folder %1 does not lie in the bookshelf.").arg(folder));
-        return Walk::Failed;
+        return job;
     }
     const QString target = bookFolderOf(book);
-    if (Status made = ensureFolder(target); !made) {
-        m_result.failure = made;
-        return Walk::Failed;
-    }
-    auto job = std::make_unique<ExportJob>(*this);
-    job->folder = folder;
     job->target = target;
-    job->number = m_bookNumber;
+    // Blanks become "_" in the export's folder names, as the search
+    // script's addresses expect; two books whose names differ only there
+    // would share one folder, the later one's files replacing the other's.
+    // The later one is left out, and the contents do not list it.
+    if (const auto taken = m_bookTargets.constFind(target);
+        taken != m_bookTargets.constEnd() && *taken != folder) {
+        job->counted = true;
+        job->ok = false;
+        job->messages.show(failurePrefix() +
+                               QStringLiteral("The books %1 and %2 would both be exported into "
+                                              "%3; %2 was left out.")
+                                   .arg(*taken, folder, target),
+                           Kind::Error);
+        return job;
+    }
+    m_bookTargets.insert(target, folder);
+    if (Status made = ensureFolder(target); !made) {
+        job->failure = made;
+        return job;
+    }
     if (m_short)
         m_shortEntries.append(QStringLiteral("\"xxx\","));
 
+    XmlElement format = step.format;
     XmlElement qframe = format.appendElement(QStringLiteral("qframe"));
     qframe.appendTextElement(QStringLiteral("title"), FileSys::lastComponent(target));
     qframe.appendTextElement(QStringLiteral("alias"), aliasOf(FileSys::lastComponent(folder)));
@@ -441,19 +481,12 @@ WebExportRun::Walk WebExportRun::exportBook(const ExportNode &book, XmlElement f
             job->generate = true;
         }
     }
-    CopyBookState(m_app, job->app);
+    static_cast<BookState &>(job->app) = m_app;
+    job->app.MakePDFs = m_makePdfs;
     job->app.reporter = &job->messages;
     job->app.MainForm = nullptr;
-    m_workers->submit(job.get());
-    m_pending.push_back(std::move(job));
-
-    // Books are exported on all cores and finished here in the order of
-    // the walk; a few wait ahead so that no core runs dry.
-    while (qsizetype(m_pending.size()) > 2 * m_workers->size() - 2) {
-        if (const Walk finished = finishBook(); finished != Walk::Done)
-            return finished;
-    }
-    return Walk::Done;
+    job->needsWorker = true;
+    return job;
 }
 
 /// The book's copies and pages, on a worker thread.
@@ -466,6 +499,7 @@ void WebExportRun::ExportJob::work()
         if (Status copied = FileSys::copyFolder(source, FileSys::join(target, name), true);
             !copied) {
             failure = copied;
+            endsRun = true;
             return;
         }
     }
@@ -489,55 +523,44 @@ void WebExportRun::ExportJob::work()
     Status copied = run.copySupportFiles(target);
     if (copied)
         copied = run.copyBookFiles(pageFolder, target, generated);
-    if (!copied)
+    if (!copied) {
         failure = copied;
+        endsRun = true;
+    }
 }
 
-/// The oldest book under way, once its worker is done: what it showed, the
-/// progress, and the counts.
-WebExportRun::Walk WebExportRun::finishBook()
+/// A book's end on the main thread, in the order of the walk: what it
+/// showed, the progress, and the counts. False when the book ends the
+/// export.
+bool WebExportRun::finishBook(ExportJob &job)
 {
-    std::unique_ptr<ExportJob> job = std::move(m_pending.front());
-    m_pending.pop_front();
-    m_workers->wait(job.get());
-    if (job->counted) {
-        QString name = FileSys::lastComponent(job->folder);
+    if (job.counted) {
+        QString name = FileSys::lastComponent(job.folder);
         status(QStringLiteral("Processing book: %1 of %2: %3")
-                   .arg(job->number)
+                   .arg(job.number)
                    .arg(m_count)
                    .arg(clsLab::StripOrderPrefix(name)));
         if (m_progress)
-            m_progress->setValue(std::min(job->number, std::max(m_progress->maximum(), 0)));
+            m_progress->setValue(std::min(job.number, std::max(m_progress->maximum(), 0)));
     }
-    job->messages.replay(*m_app.reporter);
-    if (!job->failure) {
-        // The first failure is the one that ended the export.
-        if (m_result.failure.ok())
-            m_result.failure = job->failure;
-        return Walk::Failed;
+    job.messages.replay(*m_app.reporter);
+    if (!job.failure) {
+        m_result.failure = job.failure;
+        return false;
     }
-    if (job->counted) {
-        if (job->ok)
+    if (!job.thrown().isEmpty()) {
+        m_app.reporter->show(failurePrefix() + QStringLiteral("%1: %2").arg(job.folder, job.thrown()),
+                             Kind::Error);
+        job.ok = false;
+        job.counted = true;
+    }
+    if (job.counted) {
+        if (job.ok)
             ++m_result.booksExported;
         else
             ++m_result.booksFailed;
     }
-    if (m_app.cancel.CancelFlag())
-        return Walk::Cancelled;
-    yieldInLongOperation();
-    return Walk::Done;
-}
-
-/// Finishes every book still under way; the first that ends the walk says
-/// how it ended.
-WebExportRun::Walk WebExportRun::finishAll(Walk walked)
-{
-    while (!m_pending.empty()) {
-        const Walk finished = finishBook();
-        if (walked == Walk::Done)
-            walked = finished;
-    }
-    return walked;
+    return true;
 }
 
 Status WebExportRun::bookContents(const QString &pageFolder, XmlElement qframe)
@@ -658,8 +681,12 @@ Status WebExportRun::finishContents()
                                      .pagePerFileElement = false,
                                      .feedback = QString(),
                                      .templates = &m_templates};
-    // The generator shows its own failures; the contents are written.
-    (void)XSLTTransform(m_app, contents);
+    // The generator has shown what went wrong; the export still ends with
+    // the contents it could write, but not as a success.
+    AppState pages(static_cast<const BookState &>(m_app));
+    pages.MakePDFs = m_makePdfs;
+    if (!XSLTTransform(pages, contents))
+        m_result.contentsFailed = true;
     return Status::success();
 }
 

@@ -41,6 +41,9 @@ struct WebExportResult {
     /// Books whose book file could not be used; their failures have been
     /// shown and the export went on.
     int booksFailed = 0;
+    /// A page of the table of contents could not be made or written (the
+    /// generator has shown why); the export ends as a failed one.
+    bool contentsFailed = false;
     /// A failure that ended the export (shown as "convertToWebLong: ...").
     Status failure;
 };
@@ -64,9 +67,16 @@ QString MirroredName(const QString &shelfFolder, const QString &folder);
 /// copied and between books, and a cancelled export stops without writing
 /// the table of contents. Several books are exported at once (`threads`),
 /// each with its own documents and files, and finished in the order of the
-/// walk; a cancel lets the books already begun end whole and begins no
-/// other. Every book of the tree is visited; a book that fails is
-/// counted, its failure shown, and the next one taken.
+/// walk, as `BookRunner` says: after a cancel or a failure that ends the
+/// export no book begins, and nothing after the book it stopped at is
+/// reported. The shelf's templates reach the export folder before the first
+/// book begins. Every book of the tree is visited; a book that fails is
+/// counted, its failure shown, and the next one taken. The folder names
+/// keep the shelf's with blanks made "_", which the search script's
+/// addresses rely on: a book whose web folder an earlier book of the walk
+/// already has fails, naming both, and is left out of the export and its
+/// contents. A contents page that cannot be made or written ends the export
+/// as failed (`contentsFailed`).
 WebExportResult convertToWebLong(AppState &app, const WebExportArgs &args);
 
 /// The variant with short book folders ("s01", "s02"... directly in the

@@ -24,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -106,19 +107,24 @@ TEST_F(OutputCommandsTest, RegenerationCancelledAfterTheFirstBookThenRunToTheEnd
             QMetaObject::invokeMethod(cancel, &QPushButton::click, Qt::QueuedConnection);
     });
 
-    commands.mnuRegenBookPDFs();
+    {
+        // With one thread, one book can be under way: the shelf has more,
+        // and the Cancel after the first must begin none of them.
+        QThreadPool &pool = *QThreadPool::globalInstance();
+        const int threads = pool.maxThreadCount();
+        pool.setMaxThreadCount(1);
+        commands.mnuRegenBookPDFs();
+        pool.setMaxThreadCount(threads);
+    }
     QObject::disconnect(pressCancel);
     // The first book is done: its pages and its PDF (this command makes no
     // thumbnails).
     EXPECT_TRUE(QFileInfo(books[0] + QStringLiteral("slide04.htm")).isFile());
     EXPECT_TRUE(test::readFile(books[0] + QStringLiteral("qframe.pdf")).startsWith("%PDF-"));
-    // Books are published several at once: one begun before the cancel
-    // ends whole, pages and PDF; one not begun is not touched.
     for (const QString &book : {books[1], books[2]}) {
-        const bool pages = QFileInfo(book + QStringLiteral("slide04.htm")).isFile();
-        EXPECT_EQ(QFileInfo(book + QStringLiteral("slide01.htm")).exists(), pages);
-        EXPECT_EQ(test::readFile(book + QStringLiteral("qframe.pdf")).startsWith("%PDF-"), pages);
-        EXPECT_FALSE(QFileInfo(book + QStringLiteral("thumbnails")).exists());
+        EXPECT_FALSE(QFileInfo(book + QStringLiteral("slide01.htm")).exists()) << book.toStdString();
+        EXPECT_FALSE(QFileInfo(book + QStringLiteral("qframe.pdf")).exists()) << book.toStdString();
+        EXPECT_FALSE(QFileInfo(book + QStringLiteral("thumbnails")).exists()) << book.toStdString();
     }
     EXPECT_FALSE(progress.isVisible());
     EXPECT_FALSE(app.MakePDFs);

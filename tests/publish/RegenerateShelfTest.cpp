@@ -270,10 +270,13 @@ TEST_F(RegenerateShelfTest, CancelWhileBooksArePublishedAtOnceLeavesEveryFinishe
     EXPECT_TRUE(result.cancelled);
     EXPECT_TRUE(progress.closed);
     EXPECT_FALSE(app.cancel.isRunning());
-    // The books already begun are finished, no other is begun.
-    EXPECT_GE(result.booksDone, 1);
-    EXPECT_LT(result.booksDone, 9);
-    EXPECT_EQ(progress.value(), result.booksDone);
+    // What the run says does not hang on how many books were under way:
+    // the book the Cancel came after, as one at a time.
+    EXPECT_EQ(result.booksDone, 1);
+    EXPECT_EQ(result.booksFailed, 0);
+    EXPECT_EQ(progress.value(), 1);
+    const QString question = app.LangTexts.formatLangText(QStringLiteral("3130"), QStringLiteral("Sample shelf"));
+    EXPECT_EQ(reporter.texts(), (QStringList{question, question}));
 
     const QMap<QString, QByteArray> after = filesBelow(shelf);
     int wholeBooks = 0;
@@ -295,7 +298,28 @@ TEST_F(RegenerateShelfTest, CancelWhileBooksArePublishedAtOnceLeavesEveryFinishe
             EXPECT_FALSE(published(shelf + book + QLatin1Char('/')));
         }
     }
-    EXPECT_EQ(wholeBooks, result.booksDone);
+    // Books under way when the Cancel came end whole; no more can be
+    // under way than two threads were handed.
+    EXPECT_GE(wholeBooks, result.booksDone);
+    EXPECT_LE(wholeBooks, 3);
+}
+
+TEST_F(RegenerateShelfTest, ABookFolderReachedTwiceIsPublishedOnce)
+{
+    const QString book = addBook(QStringLiteral("A1 Start/B1 First/Books/Book One"));
+    // A link to the book folder beside it.
+    ASSERT_TRUE(QFile::link(QDir::cleanPath(book),
+                            shelf + QStringLiteral("A1 Start/B1 First/Books/Book Two")));
+    EXPECT_EQ(ShelfBookFolders(shelf),
+              (QStringList{shelf + QStringLiteral("A1 Start/B1 First/Books/Book One")}));
+
+    FakeProgress progress;
+    ASSERT_TRUE(SetShelfOption(shelf, QStringLiteral("bookPDFs"), QStringLiteral("true")));
+    const RegenerateShelfResult result = regenerate(&progress, 4);
+    EXPECT_EQ(result.booksDone, 1);
+    EXPECT_EQ(result.booksFailed, 0);
+    EXPECT_EQ(pdfBooks, QStringList{book});
+    EXPECT_TRUE(published(book));
 }
 
 TEST_F(RegenerateShelfTest, ShelfOptionBookPdfsMakesEveryBookItsPdf)
@@ -307,7 +331,10 @@ TEST_F(RegenerateShelfTest, ShelfOptionBookPdfsMakesEveryBookItsPdf)
     FakeProgress progress;
     const RegenerateShelfResult result = regenerate(&progress);
     EXPECT_EQ(result.booksDone, 2);
-    EXPECT_TRUE(app.MakePDFs);
+    EXPECT_TRUE(result.madePdfs);
+    // The choice belongs to the run: pages published later elsewhere do
+    // not link a PDF.
+    EXPECT_FALSE(app.MakePDFs);
     EXPECT_EQ(progress.caption, app.GetLangText(QStringLiteral("3133")) + QStringLiteral(" + PDF"));
     EXPECT_EQ(pdfBooks, (QStringList{one, two}));
     // The pages link the PDF.

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <tuple>
 #include "core/LanguageTexts.h"
 
 namespace qfm {
@@ -336,6 +337,116 @@ TEST_F(WebExportTest, CancelWhilePreparingStopsBeforeTheFirstBook)
     EXPECT_FALSE(QFileInfo(exported(QStringLiteral("a1_Tools"))).exists());
     EXPECT_FALSE(QFileInfo(exported(QStringLiteral("qframetoc.xml"))).exists());
     EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+}
+
+TEST_F(WebExportTest, TheTemplatesAreInTheExportBeforeTheFirstBookBegins)
+{
+    for (int n = 1; n <= 4; ++n)
+        addBook(QStringLiteral("a1 Tools/b1 One/Books/c%1 Book").arg(n));
+    regenerate();
+    // A shelf whose templates are missing: the export gets them from the
+    // program's template folder.
+    for (const QString &name : FileSys::fileNames(shelf, {QStringLiteral("qfx_*.xsl")}))
+        ASSERT_TRUE(QFile::remove(FileSys::join(shelf, name)));
+
+    ExportProgress progress;
+    bool templatesBeforeBooks = false;
+    progress.onStatus = [&](const QString &text) {
+        if (text == QLatin1String("Beginning Processing..."))
+            templatesBeforeBooks =
+                QFileInfo(exported(QStringLiteral("qfx_slide.xsl"))).isFile() &&
+                QFileInfo(exported(QStringLiteral("qfx_slideshow.xsl"))).isFile();
+    };
+    const WebExportResult result = exportShelf(&progress, 4);
+    ASSERT_TRUE(result.completed);
+    EXPECT_TRUE(templatesBeforeBooks);
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_TRUE(test::readFile(exported(QStringLiteral("a1_Tools/b1_One/Books/c%1_Book/slideshow.htm").arg(n)))
+                        .contains("notice.htm"))
+            << n;
+}
+
+TEST_F(WebExportTest, TwoBooksOfOneWebNameFailTheLaterAndKeepTheFormer)
+{
+    // "c1 A B" comes first in the walk; "c1 A_B" would go into its folder.
+    const QString first = addBook(QStringLiteral("a1 Tools/b1 One/Books/c1 A B"));
+    const QString second = addBook(QStringLiteral("a1 Tools/b1 One/Books/c1 A_B"));
+    addBook(QStringLiteral("a1 Tools/b1 One/Books/c2 Other"));
+    QByteArray xml = test::readFile(second + QStringLiteral("qframe.xml"));
+    ASSERT_TRUE(xml.contains("</title>"));
+    xml.replace("</title>", " SECOND</title>");
+    test::writeFile(second + QStringLiteral("qframe.xml"), xml);
+    regenerate();
+
+    ExportProgress progress;
+    const WebExportResult result = exportShelf(&progress, 4);
+    EXPECT_TRUE(result.completed);
+    EXPECT_EQ(result.booksExported, 2);
+    EXPECT_EQ(result.booksFailed, 1);
+    EXPECT_EQ(progress.statuses.last(),
+              app.LangTexts.formatLangText(QStringLiteral("wxfail"), QStringLiteral("1")));
+    // One message, naming both books.
+    ASSERT_EQ(reporter.messages.size(), 1) << reporter.texts().join('\n').toStdString();
+    const QString message = reporter.texts().first();
+    EXPECT_TRUE(message.startsWith(QLatin1String("convertToWebLong: ")));
+    EXPECT_TRUE(message.contains(QDir::cleanPath(first))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QDir::cleanPath(second))) << message.toStdString();
+    // The folder holds the former book's pages, and the contents list it
+    // once.
+    EXPECT_FALSE(test::readFile(exported(QStringLiteral("a1_Tools/b1_One/Books/c1_A_B/slide01.htm")))
+                     .contains("SECOND"));
+    XmlDocument toc;
+    ASSERT_TRUE(toc.load(exported(QStringLiteral("qframetoc.xml"))));
+    QStringList titles;
+    for (const XmlElement &book : toc.selectElements(QStringLiteral("//qframe/title")))
+        titles.append(book.text());
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("c1_A_B"), QStringLiteral("c2_Other")}));
+}
+
+TEST_F(WebExportTest, AContentsPageThatCannotBeWrittenEndsTheExportAsFailed)
+{
+    addBook(QStringLiteral("a1 Tools/b1 One/Books/c1 First"));
+    regenerate();
+    // A folder where a contents page goes.
+    ASSERT_TRUE(QDir().mkpath(exported(QStringLiteral("qframetocp.htm/blocked"))));
+
+    ExportProgress progress;
+    const WebExportResult result = exportShelf(&progress);
+    EXPECT_EQ(result.booksExported, 1);
+    EXPECT_FALSE(reporter.messages.isEmpty());
+    ASSERT_FALSE(progress.statuses.isEmpty());
+    EXPECT_NE(progress.statuses.last(), QStringLiteral("All Files Processed."));
+    EXPECT_EQ(progress.statuses.last(), app.GetLangText(QStringLiteral("wxtocf")));
+}
+
+TEST_F(WebExportTest, AFailureThatEndsTheExportSaysTheSameOnOneThreadAsOnMany)
+{
+    QStringList books;
+    for (int n = 1; n <= 10; ++n)
+        books.append(addBook(QStringLiteral("a1 Tools/b1 One/Books/c%1 Book").arg(n, 2, 10, QLatin1Char('0'))));
+    regenerate();
+
+    const auto run = [this](int threads) {
+        reporter.messages.clear();
+        EXPECT_TRUE(QDir(exported(QString())).removeRecursively());
+        // The thumbnails of the second book cannot be copied into the export.
+        test::writeFile(exported(QStringLiteral("a1_Tools/b1_One/Books/c02_Book/thumbnails")), "a file");
+        ExportProgress progress;
+        const WebExportResult result = exportShelf(&progress, threads);
+        EXPECT_FALSE(result.completed);
+        EXPECT_FALSE(result.failure.ok());
+        return std::tuple{result.booksExported, result.booksFailed, reporter.texts(), progress.statuses};
+    };
+    const auto one = run(1);
+    const auto many = run(6);
+    EXPECT_EQ(std::get<0>(one), 1);
+    EXPECT_EQ(std::get<0>(many), std::get<0>(one));
+    EXPECT_EQ(std::get<1>(many), std::get<1>(one));
+    // Only the message that says why the export stopped.
+    ASSERT_EQ(std::get<2>(one).size(), 1) << std::get<2>(one).join('\n').toStdString();
+    EXPECT_TRUE(std::get<2>(one).first().startsWith(QLatin1String("convertToWebLong: ")));
+    EXPECT_EQ(std::get<2>(many), std::get<2>(one));
+    EXPECT_EQ(std::get<3>(many), std::get<3>(one));
 }
 
 TEST_F(WebExportTest, PagesShowTheTextOfTheBooksCopyrightKey)

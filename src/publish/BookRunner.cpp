@@ -1,0 +1,186 @@
+#include "publish/BookRunner.h"
+
+#include "core/CancelState.h"
+#include "platform/base/CommandWait.h"
+
+#include <QEventLoop>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <exception>
+
+namespace qfm {
+
+void BookMessages::replay(MessageReporter &reporter)
+{
+    for (const auto &[text, kind] : std::as_const(messages))
+        reporter.show(text, kind);
+    messages.clear();
+}
+
+struct BookRunner::Slot {
+    enum class State { HandedOut, Done, NotBegun };
+    std::unique_ptr<BookTask> task;
+    State state = State::HandedOut;
+};
+
+BookRunner::BookRunner(const CancelState &cancel, int threads)
+    : m_cancel(cancel),
+      m_threads(std::max(1, threads > 0 ? threads : QThreadPool::globalInstance()->maxThreadCount()))
+{
+}
+
+BookRunner::~BookRunner() = default;
+
+qsizetype BookRunner::run(qsizetype count, const Start &start, const Finish &finish)
+{
+    // Enough books ahead that no thread runs dry while the main thread
+    // ends one, and no more: every book handed out may begin.
+    const qsizetype window = 2 * qsizetype(m_threads) - 1;
+    qsizetype handed = 0;
+    qsizetype ended = 0;
+    while (ended < count) {
+        while (!stopped() && !m_cancel.CancelFlag() && handed < count && handed - ended < window) {
+            handOut(handed, start(handed));
+            ++handed;
+        }
+        if (ended == handed)
+            break;
+        waitFor(ended);
+        // A Cancel given meanwhile: the book waited for ends the run.
+        if (m_cancel.CancelFlag())
+            stopAt(ended);
+        std::unique_ptr<BookTask> task;
+        {
+            const std::lock_guard lock(m_mutex);
+            Slot &slot = *m_slots[std::size_t(ended)];
+            if (slot.state == Slot::State::NotBegun)
+                break;
+            task = std::move(slot.task);
+        }
+        const bool goOn = finish(*task);
+        ++ended;
+        if (!goOn || task->endsRun)
+            stopAt(ended - 1);
+        task.reset();
+        // A book after this one may have ended the run on its thread; the
+        // books before it are still ended.
+        if (m_stopAt.load() < ended)
+            break;
+        yieldInLongOperation();
+        if (m_cancel.CancelFlag()) {
+            stopAt(ended - 1);
+            break;
+        }
+    }
+
+    // Nothing begins any more; books under way end whole before the run's
+    // state they use goes away.
+    m_closing = true;
+    for (qsizetype index = ended; index < handed; ++index)
+        waitFor(index);
+    std::unique_lock lock(m_mutex);
+    m_serversGone.wait(lock, [this] { return m_servers == 0; });
+    m_slots.clear();
+    return ended;
+}
+
+void BookRunner::handOut(qsizetype index, std::unique_ptr<BookTask> task)
+{
+    const std::lock_guard lock(m_mutex);
+    auto slot = std::make_unique<Slot>();
+    const bool needsWorker = task->needsWorker;
+    slot->task = std::move(task);
+    if (!needsWorker)
+        slot->state = Slot::State::Done;
+    m_slots.push_back(std::move(slot));
+    if (!needsWorker)
+        return;
+    m_queue.push_back(index);
+    if (m_servers < m_threads) {
+        ++m_servers;
+        // A server leaves the pool when the queue is empty, so that picture
+        // work on the same pool is never kept waiting by idle servers.
+        QThreadPool::globalInstance()->start([this] { serve(); });
+    }
+}
+
+void BookRunner::serve()
+{
+    for (;;) {
+        qsizetype index = 0;
+        BookTask *task = nullptr;
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_queue.empty()) {
+                --m_servers;
+                m_serversGone.notify_all();
+                return;
+            }
+            index = m_queue.front();
+            m_queue.pop_front();
+            task = m_slots[std::size_t(index)]->task.get();
+        }
+        const bool begins = mayBegin(index);
+        if (begins) {
+            try {
+                task->work();
+            } catch (const std::exception &error) {
+                task->m_thrown = QString::fromLocal8Bit(error.what());
+            } catch (...) {
+                task->m_thrown = QStringLiteral("An unexpected error occurred.");
+            }
+            if (task->endsRun)
+                stopAt(index);
+        }
+        {
+            const std::lock_guard lock(m_mutex);
+            m_slots[std::size_t(index)]->state = begins ? Slot::State::Done : Slot::State::NotBegun;
+        }
+        wake();
+    }
+}
+
+bool BookRunner::mayBegin(qsizetype index) const
+{
+    return !m_closing && !m_cancel.CancelFlag() && index <= m_stopAt.load();
+}
+
+void BookRunner::stopAt(qsizetype index)
+{
+    qsizetype current = m_stopAt.load();
+    while (index < current && !m_stopAt.compare_exchange_weak(current, index)) {
+    }
+}
+
+bool BookRunner::isDone(qsizetype index)
+{
+    const std::lock_guard lock(m_mutex);
+    return m_slots[std::size_t(index)]->state != Slot::State::HandedOut;
+}
+
+void BookRunner::waitFor(qsizetype index)
+{
+    while (!isDone(index)) {
+        QEventLoop loop;
+        m_loop = &loop;
+        // A worker that ended meanwhile has already called; its call found
+        // no loop, and the check above or this one sees its book done.
+        if (!isDone(index))
+            waitInLongOperation(loop);
+        m_loop = nullptr;
+    }
+}
+
+void BookRunner::wake()
+{
+    QMetaObject::invokeMethod(
+        &m_waker,
+        [this] {
+            if (m_loop)
+                m_loop->quit();
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace qfm

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "core/MessageReporter.h"
+
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QEventLoop;
+
+namespace qfm {
+
+class CancelState;
+
+/// Keeps what a book's work shows, to be shown on the main thread when the
+/// book's turn comes. Questions are never asked there; they get No.
+class BookMessages : public MessageReporter {
+public:
+    void show(const QString &text, Kind kind) override { messages.append({text, kind}); }
+    bool askOkCancel(const QString &) override { return false; }
+    bool askYesNo(const QString &) override { return false; }
+
+    /// Shows the kept messages through `reporter`, in order, and forgets them.
+    void replay(MessageReporter &reporter);
+
+    QList<QPair<QString, Kind>> messages;
+};
+
+/// One book of a run over many books. The main thread sets it up and ends
+/// it; in between, when it has work, one worker thread does that work.
+class BookTask {
+public:
+    virtual ~BookTask() = default;
+
+    /// The book's work on a worker thread. Whatever it throws becomes the
+    /// book's failure (`thrown`), so one book can never end the program.
+    virtual void work() = 0;
+
+    /// Set up so that no worker is needed (a book that failed on the main
+    /// thread already, or that has nothing to do there).
+    bool needsWorker = true;
+    /// Set by `work` when the book's failure ends the whole run: no book
+    /// after it begins from then on.
+    bool endsRun = false;
+
+    /// What `work` threw, as a sentence; empty when it threw nothing.
+    const QString &thrown() const { return m_thrown; }
+
+private:
+    friend class BookRunner;
+    QString m_thrown;
+};
+
+/// Runs the books of a long operation (a regeneration, a web export) on the
+/// program's one thread pool and ends each on the main thread in the order
+/// of the walk, so that messages, the bar and the counts come as they would
+/// one book at a time.
+///
+/// The rule of a stop, so that what a run makes and says does not depend
+/// on the number of cores:
+/// - A book begins only when the runner hands it out, and the runner hands
+///   out at most `2 * threads - 1` books beyond the last one ended.
+/// - The run stops on a Cancel (the flag of `cancel`) and on a book whose
+///   end says so (`finish` returns false, or its work set `endsRun`). From
+///   then on no book begins: a worker reads the stop when it takes a book,
+///   and a book handed out but not begun is left as it is.
+/// - The stop point is the book that ended the run, or on a Cancel the book
+///   the main thread was waiting for (ended when it had begun). Books before
+///   it are ended; books after it that were already under way end whole on
+///   their threads, but are not ended: their messages are dropped and they
+///   are not counted, as if they had never been handed out.
+/// - The runner returns only when no worker works on a book of the run.
+class BookRunner {
+public:
+    using Start = std::function<std::unique_ptr<BookTask>(qsizetype index)>;
+    using Finish = std::function<bool(BookTask &task)>;
+
+    /// `threads` books at most at once; the pool's size when 0.
+    BookRunner(const CancelState &cancel, int threads);
+    ~BookRunner();
+    BookRunner(const BookRunner &) = delete;
+    BookRunner &operator=(const BookRunner &) = delete;
+
+    /// Runs books 0 to `count` - 1: `start` sets a book up on the main
+    /// thread when its turn to be handed out comes, `finish` ends it there
+    /// in order and says whether the run goes on. Returns the number of
+    /// books ended.
+    qsizetype run(qsizetype count, const Start &start, const Finish &finish);
+
+    /// Whether the run stopped before its last book (Cancel, or a book
+    /// that ended it).
+    bool stopped() const { return m_stopAt.load() != kNoStop; }
+
+private:
+    struct Slot;
+    static constexpr qsizetype kNoStop = std::numeric_limits<qsizetype>::max();
+
+    void handOut(qsizetype index, std::unique_ptr<BookTask> task);
+    void serve();
+    bool mayBegin(qsizetype index) const;
+    void stopAt(qsizetype index);
+    bool isDone(qsizetype index);
+    void waitFor(qsizetype index);
+    void wake();
+
+    const CancelState &m_cancel;
+    const int m_threads;
+    std::atomic<qsizetype> m_stopAt{kNoStop};
+    /// The run has ended: nothing begins any more.
+    std::atomic<bool> m_closing{false};
+
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<Slot>> m_slots;
+    std::deque<qsizetype> m_queue;
+    int m_servers = 0;
+    std::condition_variable m_serversGone;
+
+    /// Lives on the main thread; workers reach it by queued calls only.
+    QObject m_waker;
+    QEventLoop *m_loop = nullptr;
+};
+
+} // namespace qfm

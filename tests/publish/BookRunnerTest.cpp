@@ -1,0 +1,175 @@
+// The ordered book runner: what begins and what is ended after a Cancel or
+// a book that ends the run, and a book whose work throws. Workers are held
+// by gates the books open for one another, so no outcome hangs on timing.
+#include "core/CancelState.h"
+#include "publish/BookRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <QThreadPool>
+
+#include <functional>
+#include <future>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace qfm {
+namespace {
+
+/// The books of one run: what each does on its worker, which began, and
+/// which the run ended.
+class Books {
+public:
+    using Work = std::function<void(qsizetype index, BookTask &task)>;
+
+    struct Task : BookTask {
+        Task(Books &books, qsizetype index) : books(books), index(index) {}
+        void work() override
+        {
+            books.began(index);
+            if (books.m_work)
+                books.m_work(index, *this);
+        }
+        Books &books;
+        qsizetype index;
+    };
+
+    explicit Books(Work work) : m_work(std::move(work)) {}
+
+    qsizetype run(BookRunner &runner, qsizetype count)
+    {
+        return runner.run(
+            count, [this](qsizetype index) { return std::make_unique<Task>(*this, index); },
+            [this](BookTask &task) {
+                auto &book = static_cast<Task &>(task);
+                ended.push_back(book.index);
+                thrown.push_back(book.thrown());
+                return true;
+            });
+    }
+
+    std::set<qsizetype> begun()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_began;
+    }
+
+    std::vector<qsizetype> ended;
+    std::vector<QString> thrown;
+
+private:
+    void began(qsizetype index)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_began.insert(index);
+    }
+
+    Work m_work;
+    std::mutex m_mutex;
+    std::set<qsizetype> m_began;
+};
+
+/// The books held by gates need three threads of the pool at most.
+class BookRunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_poolSize = QThreadPool::globalInstance()->maxThreadCount();
+        QThreadPool::globalInstance()->setMaxThreadCount(std::max(m_poolSize, 3));
+    }
+    void TearDown() override { QThreadPool::globalInstance()->setMaxThreadCount(m_poolSize); }
+
+    CancelState cancel;
+
+private:
+    int m_poolSize = 0;
+};
+
+TEST_F(BookRunnerTest, NoBookBeginsAfterCancelAndNoneAfterTheOneWaitedForIsEnded)
+{
+    // Book 0 is held until book 1 has pressed Cancel, so book 2, handed
+    // out beside them, can only be taken after the Cancel.
+    std::promise<void> cancelled;
+    std::shared_future<void> gate = cancelled.get_future().share();
+    Books books([&](qsizetype index, BookTask &) {
+        if (index == 0)
+            gate.wait();
+        if (index == 1) {
+            cancel.cancel();
+            cancelled.set_value();
+        }
+    });
+    const auto operation = cancel.begin();
+    BookRunner runner(cancel, 2);
+    EXPECT_EQ(books.run(runner, 12), 1);
+    EXPECT_TRUE(runner.stopped());
+    EXPECT_EQ(books.begun(), (std::set<qsizetype>{0, 1}));
+    // Book 1 ended whole on its thread, but after the book the Cancel
+    // stopped at nothing is ended, however many threads there are.
+    EXPECT_EQ(books.ended, (std::vector<qsizetype>{0}));
+}
+
+TEST_F(BookRunnerTest, ABookThatEndsTheRunBeginsNoLaterBookAndEndsNoneAfterIt)
+{
+    std::promise<void> secondBegun;
+    std::shared_future<void> gate = secondBegun.get_future().share();
+    BookRunner runner(cancel, 2);
+    Books books([&](qsizetype index, BookTask &task) {
+        if (index == 0) {
+            // Fails in a way that ends the run, once book 1 is under way.
+            gate.wait();
+            task.endsRun = true;
+        }
+        if (index == 1) {
+            secondBegun.set_value();
+            // Its thread takes no other book before the stop is known.
+            while (!runner.stopped())
+                std::this_thread::yield();
+        }
+    });
+    const auto operation = cancel.begin();
+    EXPECT_EQ(books.run(runner, 12), 1);
+    EXPECT_EQ(books.begun(), (std::set<qsizetype>{0, 1}));
+    EXPECT_EQ(books.ended, (std::vector<qsizetype>{0}));
+}
+
+TEST_F(BookRunnerTest, WhatAWorkerThrowsBecomesItsBooksFailureAndTheRunGoesOn)
+{
+    Books books([](qsizetype index, BookTask &) {
+        if (index == 1)
+            throw std::runtime_error("the disk is full");
+        if (index == 2)
+            throw 42;
+    });
+    const auto operation = cancel.begin();
+    BookRunner runner(cancel, 3);
+    EXPECT_EQ(books.run(runner, 4), 4);
+    EXPECT_FALSE(runner.stopped());
+    EXPECT_EQ(books.ended, (std::vector<qsizetype>{0, 1, 2, 3}));
+    EXPECT_EQ(books.thrown, (std::vector<QString>{QString(), QStringLiteral("the disk is full"),
+                                                  QStringLiteral("An unexpected error occurred."),
+                                                  QString()}));
+}
+
+TEST_F(BookRunnerTest, BooksAreEndedInTheOrderOfTheWalkWhateverOrderTheyFinishIn)
+{
+    // Book 0 is held until book 3 has done its work.
+    std::promise<void> lastDone;
+    std::shared_future<void> gate = lastDone.get_future().share();
+    Books books([&](qsizetype index, BookTask &) {
+        if (index == 0)
+            gate.wait();
+        if (index == 3)
+            lastDone.set_value();
+    });
+    const auto operation = cancel.begin();
+    BookRunner runner(cancel, 3);
+    EXPECT_EQ(books.run(runner, 6), 6);
+    EXPECT_EQ(books.ended, (std::vector<qsizetype>{0, 1, 2, 3, 4, 5}));
+}
+
+} // namespace
+} // namespace qfm
