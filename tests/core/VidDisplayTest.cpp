@@ -1,5 +1,6 @@
 #include "core/clsVidDisplay.h"
 #include "core/LanguageTexts.h"
+#include "platform/display/FakeDisplayModes.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
