@@ -9,10 +9,10 @@
 #include "PeakMemory.h"
 #include "book/clsLab.h"
 #include "capture/CaptureService.h"
-#include "capture/IClipboard.h"
+#include "capture/FakeClipboard.h"
 #include "capture/PagePictures.h"
 #include "core/AppState.h"
-#include "platform/screen/Desktop.h"
+#include "platform/screen/FakeDesktop.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -17,21 +17,4 @@ public:
     virtual QString openFile(const QString &title, const QStringList &filters) = 0;
 };
 
-/// A file picker for tests: answers `answer` and records what it was asked.
-class FakeFilePicker : public IFilePicker {
-public:
-    QString openFile(const QString &title, const QStringList &filters) override
-    {
-        ++asked;
-        lastTitle = title;
-        lastFilters = filters;
-        return answer;
-    }
-
-    QString answer;
-    int asked = 0;
-    QString lastTitle;
-    QStringList lastFilters;
-};
-
 } // namespace qfm

@@ -1,8 +1,8 @@
 #include "CaptureTestSupport.h"
 #include "capture/AreaCaptureOverlay.h"
 #include "capture/CaptureService.h"
-#include "capture/IClipboard.h"
-#include "platform/screen/Desktop.h"
+#include "capture/FakeClipboard.h"
+#include "platform/screen/FakeDesktop.h"
 
 #include <QApplication>
 #include <QFile>

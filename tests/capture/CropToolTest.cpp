@@ -1,9 +1,9 @@
 #include "CaptureTestSupport.h"
 #include "capture/CaptureService.h"
 #include "capture/CropTool.h"
-#include "capture/IClipboard.h"
+#include "capture/FakeClipboard.h"
 #include "capture/ImagingSteps.h"
-#include "platform/screen/Desktop.h"
+#include "platform/screen/FakeDesktop.h"
 
 #include <QFileInfo>
 

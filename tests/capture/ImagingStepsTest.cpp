@@ -1,9 +1,9 @@
 #include "CaptureTestSupport.h"
 #include "capture/CaptureService.h"
-#include "capture/IClipboard.h"
+#include "capture/FakeClipboard.h"
 #include "capture/ImagingSteps.h"
 #include "capture/frmLEAD.h"
-#include "platform/screen/Desktop.h"
+#include "platform/screen/FakeDesktop.h"
 
 #include <QDropEvent>
 #include <QFile>

@@ -2,7 +2,7 @@
 // 127.0.0.1.
 #include "core/CNetConnect.h"
 #include "platform/net/HttpProbe.h"
-#include "platform/net/NetworkState.h"
+#include "platform/net/FakeNetworkState.h"
 
 #include <gtest/gtest.h>
 

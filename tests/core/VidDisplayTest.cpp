@@ -1,6 +1,7 @@
 #include "core/clsVidDisplay.h"
 #include "core/DisplayModeRecord.h"
 #include "core/LanguageTexts.h"
+#include "platform/display/FakeDisplayModes.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include "EditorTestSupport.h"
 #include "editor/frmTutorialEdit.h"
 #include "overlays/ArrowWindow.h"
-#include "platform/display/DisplayModes.h"
+#include "platform/display/FakeDisplayModes.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "core/AppState.h"
 #include "editor/NewBook.h"
 #include "editor/NewBookChoices.h"
-#include "platform/display/DisplayModes.h"
+#include "platform/display/FakeDisplayModes.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,17 +1,17 @@
 #include "../capture/CaptureTestSupport.h"
 #include "capture/CaptureService.h"
 #include "capture/CropTool.h"
-#include "capture/IClipboard.h"
-#include "capture/IResizeDialog.h"
+#include "capture/FakeClipboard.h"
+#include "capture/FakeResizeDialog.h"
 #include "capture/IVideoPreview.h"
 #include "capture/frmLEAD.h"
-#include "core/IFilePicker.h"
+#include "core/FakeFilePicker.h"
 #include "editor/EditorToolbar.h"
 #include "editor/PageDisplay.h"
 #include "editor/PictureCommands.h"
 #include "overlays/ArrowWindow.h"
 #include "overlays/frmNumber.h"
-#include "platform/screen/Desktop.h"
+#include "platform/screen/FakeDesktop.h"
 
 #include <QDir>
 #include <QFile>

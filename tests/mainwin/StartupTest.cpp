@@ -4,7 +4,7 @@
 #include "mainwin/ShelfTree.h"
 #include "mainwin/frmMain.h"
 #include "platform/fs/FileSys.h"
-#include "platform/net/NetworkState.h"
+#include "platform/net/FakeNetworkState.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

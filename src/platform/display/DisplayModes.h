@@ -60,21 +60,6 @@ public:
 /// nothing and switches nothing.
 std::unique_ptr<IDisplayModes> createDisplayModes();
 
-/// A display for tests: a list of modes, the mode in force, and a record of
-/// every switch.
-class FakeDisplayModes : public IDisplayModes {
-public:
-    std::vector<DisplayMode> modes() override { return list; }
-    bool current(DisplayMode &mode) override;
-    bool setMode(const DisplayMode &mode, QString &error) override;
-
-    std::vector<DisplayMode> list;
-    DisplayMode inForce;
-    bool readable = true;
-    bool switchSucceeds = true;
-    std::vector<DisplayMode> switches;
-};
-
 /// Calls `restore` once when the process receives SIGTERM, SIGINT or SIGHUP,
 /// from the event loop (never inside the signal handler), then `end` with
 /// the signal's number; the default `end` ends the program as the signal

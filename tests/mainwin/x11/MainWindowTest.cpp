@@ -7,7 +7,7 @@
 #include "mainwin/MainMenus.h"
 #include "mainwin/ShelfTree.h"
 #include "platform/fs/FileSys.h"
-#include "platform/net/NetworkState.h"
+#include "platform/net/FakeNetworkState.h"
 #include "BuiltProgram.h"
 #include "TestSupport.h"
 

@@ -14,7 +14,7 @@
 #include "mainwin/BookCommands.h"
 #include "mainwin/ShelfTree.h"
 #include "platform/fs/FileSys.h"
-#include "platform/net/NetworkState.h"
+#include "platform/net/FakeNetworkState.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/display/DisplayModes.h"
+#include "platform/display/FakeDisplayModes.h"
 
 #include <algorithm>
 
