@@ -11,7 +11,7 @@
 #include "mainwin/OutputCommands.h"
 #include "mainwin/ShelfTree.h"
 #include "platform/fs/FileSys.h"
-#include "platform/net/NetworkState.h"
+#include "platform/net/FakeNetworkState.h"
 #include "publish/IProgressWindow.h"
 #include "publish/ShelfOptions.h"
 
