@@ -230,11 +230,7 @@ TEST(DisplayModesX11, AProgramKilledInACaptureModeLeavesTheScreenAsItWasAfterIts
 
     QTemporaryDir dir;
     ASSERT_TRUE(test::copyBuiltTemplates(dir.path()));
-    test::writeFile(dir.filePath(QStringLiteral("qfconfig.xml")),
-                    "<?xml version=\"1.0\"?><configuration><settings>"
-                    "<setting><key>showTips</key><value>False</value></setting>"
-                    "<setting><key>siteURL</key><value></value></setting>"
-                    "</settings><bookshelves/></configuration>");
+    test::writeTestConfig(dir.path());
     const auto mainWindowUp = [] { return windowShown(QStringLiteral("Quillframe Maker")); };
 
     // A normal run on the full screen gives the size to keep.

@@ -7,6 +7,7 @@
 #include "book/clsLab.h"
 #include "core/AppState.h"
 #include "platform/fs/FileSys.h"
+#include "BuiltProgram.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -139,21 +140,9 @@ protected:
     void SetUp() override
     {
         home = std::make_unique<test::ScopedHome>(dir.filePath(QStringLiteral("home")));
-        const QDir built(QStringLiteral(QFM_BUILT_PROGRAM_DIR));
-        for (const QFileInfo &entry : built.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-            if (entry.isDir()) {
-                ASSERT_TRUE(FileSys::copyFolder(entry.filePath(), dir.filePath(entry.fileName()), true));
-            } else if (!entry.isExecutable() && entry.fileName() != QLatin1String("qfconfig.xml")) {
-                ASSERT_TRUE(QFile::copy(entry.filePath(), dir.filePath(entry.fileName())));
-            }
-        }
+        ASSERT_TRUE(test::copyBuiltProgramFolder(dir.path()));
         shelf = dir.filePath(QStringLiteral("shelf"));
-        test::writeFile(dir.filePath(QStringLiteral("qfconfig.xml")),
-                        "<?xml version=\"1.0\"?><configuration><settings>"
-                        "<setting><key>showTips</key><value>False</value></setting>"
-                        "<setting><key>siteURL</key><value></value></setting>"
-                        "</settings><bookshelves><bookshelf><key>Mine</key><value>" +
-                            shelf.toUtf8() + "</value></bookshelf></bookshelves></configuration>");
+        test::writeTestConfig(dir.path(), QStringLiteral("Mine"), shelf);
         AppState writer;
         clsLab book(writer);
         book.TopDir = shelf + QLatin1Char('/');

@@ -15,6 +15,7 @@
 #include "mainwin/ShelfTree.h"
 #include "platform/fs/FileSys.h"
 #include "platform/net/FakeNetworkState.h"
+#include "BuiltProgram.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -103,22 +104,10 @@ protected:
     void start(MessageReporter &reporter)
     {
         home = std::make_unique<test::ScopedHome>(dir.filePath(QStringLiteral("home")));
-        const QDir built(QStringLiteral(QFM_BUILT_PROGRAM_DIR));
-        for (const QFileInfo &entry : built.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-            if (entry.isDir()) {
-                ASSERT_TRUE(FileSys::copyFolder(entry.filePath(), dir.filePath(entry.fileName()), true));
-            } else if (!entry.isExecutable() && entry.fileName() != QLatin1String("qfconfig.xml")) {
-                ASSERT_TRUE(QFile::copy(entry.filePath(), dir.filePath(entry.fileName())));
-            }
-        }
+        ASSERT_TRUE(test::copyBuiltProgramFolder(dir.path()));
         shelf = dir.filePath(QStringLiteral("bookshelf_files_lib/quillframe default"));
-        test::writeFile(dir.filePath(QStringLiteral("qfconfig.xml")),
-                        "<?xml version=\"1.0\"?><configuration><settings>"
-                        "<setting><key>showTips</key><value>False</value></setting>"
-                        "<setting><key>siteURL</key><value></value></setting>"
-                        "<setting><key>captureAlwaysOnTop</key><value>True</value></setting>"
-                        "</settings><bookshelves><bookshelf><key>Samples</key><value>" +
-                            shelf.toUtf8() + "</value></bookshelf></bookshelves></configuration>");
+        test::writeTestConfig(dir.path(), QStringLiteral("Samples"), shelf,
+                              "<setting><key>captureAlwaysOnTop</key><value>True</value></setting>");
         writeBook();
 
         app.reporter = &reporter;

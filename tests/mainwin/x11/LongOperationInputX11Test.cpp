@@ -84,12 +84,7 @@ protected:
             ASSERT_TRUE(FileSys::copyFolder(kSample, book, true));
             books << book;
         }
-        test::writeFile(dir.filePath(QStringLiteral("qfconfig.xml")),
-                        "<?xml version=\"1.0\"?><configuration><settings>"
-                        "<setting><key>showTips</key><value>False</value></setting>"
-                        "<setting><key>siteURL</key><value></value></setting>"
-                        "</settings><bookshelves><bookshelf><key>Team</key><value>" +
-                            shelf.toUtf8() + "</value></bookshelf></bookshelves></configuration>");
+        test::writeTestConfig(dir.path(), QStringLiteral("Team"), shelf);
 
         // Only a question the test expects is answered yes.
         reporter.defaultAnswer = false;

@@ -15,6 +15,7 @@
 #include "mainwin/ShelfTree.h"
 #include "platform/fs/FileSys.h"
 #include "platform/net/FakeNetworkState.h"
+#include "BuiltProgram.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -74,21 +75,9 @@ TEST(NewBookCaptureX11, NewBookWithTwoCapturedPagesIsWrittenPublishedAndShownInT
     const test::ScopedHome home(dir.filePath(QStringLiteral("home")));
     // The assembled program folder, without the program itself and any
     // configuration of earlier runs.
-    const QDir built(QStringLiteral(QFM_BUILT_PROGRAM_DIR));
-    for (const QFileInfo &entry : built.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-        if (entry.isDir()) {
-            ASSERT_TRUE(FileSys::copyFolder(entry.filePath(), dir.filePath(entry.fileName()), true));
-        } else if (!entry.isExecutable() && entry.fileName() != QLatin1String("qfconfig.xml")) {
-            ASSERT_TRUE(QFile::copy(entry.filePath(), dir.filePath(entry.fileName())));
-        }
-    }
+    ASSERT_TRUE(test::copyBuiltProgramFolder(dir.path()));
     const QString shelf = dir.filePath(QStringLiteral("bookshelf_files_lib/quillframe default"));
-    test::writeFile(dir.filePath(QStringLiteral("qfconfig.xml")),
-                    "<?xml version=\"1.0\"?><configuration><settings>"
-                    "<setting><key>showTips</key><value>False</value></setting>"
-                    "<setting><key>siteURL</key><value></value></setting>"
-                    "</settings><bookshelves><bookshelf><key>Samples</key><value>" +
-                        shelf.toUtf8() + "</value></bookshelf></bookshelves></configuration>");
+    test::writeTestConfig(dir.path(), QStringLiteral("Samples"), shelf);
 
     AppState app;
     test::RecordingReporter reporter;

@@ -116,11 +116,7 @@ TEST(NewBookshelfX11, ANewShelfWithThePaperTemplateShowsInTheTreeAndTheBrowser)
     QTemporaryDir dir;
     const qfm::test::ScopedHome home(dir.filePath(QStringLiteral("home")));
     ASSERT_TRUE(qfm::test::copyBuiltTemplates(dir.path()));
-    qfm::test::writeFile(dir.filePath(QStringLiteral("qfconfig.xml")),
-                         "<?xml version=\"1.0\"?><configuration><settings>"
-                         "<setting><key>showTips</key><value>False</value></setting>"
-                         "<setting><key>siteURL</key><value></value></setting>"
-                         "</settings><bookshelves/></configuration>");
+    qfm::test::writeTestConfig(dir.path());
 
     AppState app;
     qfm::test::RecordingReporter reporter;

@@ -122,12 +122,7 @@ TEST(SearchAndPrintX11, CtrlFFindsTheSampleBookAndItPrintsToAPdfFile)
     const QString shelf = dir.filePath(QStringLiteral("bookshelf_files_lib/quillframe default"));
     const QString bookFolder = FileSys::join(shelf, QLatin1String(kBook));
     ASSERT_TRUE(QFile::exists(bookFolder + QStringLiteral("/slide04.htm")));
-    qfm::test::writeFile(dir.filePath(QStringLiteral("qfconfig.xml")),
-                         "<?xml version=\"1.0\"?><configuration><settings>"
-                         "<setting><key>showTips</key><value>False</value></setting>"
-                         "<setting><key>siteURL</key><value></value></setting>"
-                         "</settings><bookshelves><bookshelf><key>Samples</key><value>" +
-                             shelf.toUtf8() + "</value></bookshelf></bookshelves></configuration>");
+    qfm::test::writeTestConfig(dir.path(), QStringLiteral("Samples"), shelf);
 
     AppState app;
     qfm::test::RecordingReporter reporter;
