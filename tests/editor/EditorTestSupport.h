@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QStringList>
 
 #include <functional>
 
@@ -57,6 +58,21 @@ inline bool placeTourBook(clsLab &book, const QString &shelf)
     book.CurrentFormat = QStringLiteral("Book");
     book.LabName = QStringLiteral("Tour");
     return QDir().mkpath(book.labPath());
+}
+
+/// Every page's stored text ("[Empty]" as an empty text), the current page
+/// left as it was.
+inline QStringList pageTexts(clsLab &book)
+{
+    const std::int16_t kept = book.SlideIndex;
+    QStringList texts;
+    for (int page = 1; page <= book.MaxCount(); ++page) {
+        book.SlideIndex = std::int16_t(page);
+        const QString text = book.CurrentText();
+        texts << (text == QLatin1String("[Empty]") ? QString() : text);
+    }
+    book.SlideIndex = kept;
+    return texts;
 }
 
 } // namespace qfm::test

@@ -226,19 +226,6 @@ void openNumberedBook(Editor &e, int pages)
     e.toolbar.setGotoHandler([&e](int index) { e.session.mnuSlide_Click(index); });
 }
 
-QStringList pageTexts(clsLab &book)
-{
-    const std::int16_t kept = book.SlideIndex;
-    QStringList texts;
-    for (int page = 1; page <= book.MaxCount(); ++page) {
-        book.SlideIndex = std::int16_t(page);
-        const QString text = book.CurrentText();
-        texts << (text == QLatin1String("[Empty]") ? QString() : text);
-    }
-    book.SlideIndex = kept;
-    return texts;
-}
-
 } // namespace
 
 TEST(PageEditorSession, CommandArrivingWhileTheTextIsReadDoesNotStartInsideIt)
@@ -253,7 +240,7 @@ TEST(PageEditorSession, CommandArrivingWhileTheTextIsReadDoesNotStartInsideIt)
             Editor e;
             openNumberedBook(e, 8);
             e.session.mnuSlide_Click(3); // page 4
-            QStringList expected = pageTexts(e.book);
+            QStringList expected = test::pageTexts(e.book);
             int arrived = 0;
             e.html.duringRead = [&] {
                 if (arrived++ == 0)
@@ -268,7 +255,7 @@ TEST(PageEditorSession, CommandArrivingWhileTheTextIsReadDoesNotStartInsideIt)
                 expected.insert(3, QString());
             else if (first == QLatin1String("delete"))
                 expected.removeAt(3);
-            EXPECT_EQ(pageTexts(e.book), expected) << first.toStdString() << " then " << arriving.toStdString();
+            EXPECT_EQ(test::pageTexts(e.book), expected) << first.toStdString() << " then " << arriving.toStdString();
             EXPECT_FALSE(e.toolbar.isCommandRunning());
         }
     }
@@ -304,7 +291,7 @@ TEST(PageEditorSession, OpenEditorDialogKeepsEveryCommandOnThePage)
         openNumberedBook(e, 3);
         e.session.mnuSlide_Click(1); // page 2
         e.html.dialogOpen = true;
-        const QStringList texts = pageTexts(e.book);
+        const QStringList texts = test::pageTexts(e.book);
         const int page = e.book.SlideIndex;
         e.reporter.messages.clear();
         c.run(e);
@@ -313,7 +300,7 @@ TEST(PageEditorSession, OpenEditorDialogKeepsEveryCommandOnThePage)
         } else {
             EXPECT_EQ(e.book.SlideIndex, page) << c.name;
         }
-        EXPECT_EQ(pageTexts(e.book), texts) << c.name;
+        EXPECT_EQ(test::pageTexts(e.book), texts) << c.name;
         EXPECT_EQ(e.publications, 0) << c.name;
         EXPECT_EQ(e.view.closes, 0) << c.name;
         EXPECT_TRUE(e.reporter.contains(QStringLiteral("dialog"))) << c.name;
@@ -458,7 +445,7 @@ TEST(PageEditorSession, TextClearedInTheEditorIsStoredEmptyByEveryCommand)
         e.session.mnuSlide_Click(1);
         e.type(QString());
         c.run(e);
-        EXPECT_EQ(pageTexts(e.book).value(c.clearedPage - 1), QString()) << c.name;
+        EXPECT_EQ(test::pageTexts(e.book).value(c.clearedPage - 1), QString()) << c.name;
         EXPECT_FALSE(e.reporter.contains(QStringLiteral("errread"))) << c.name;
     }
 }
@@ -497,19 +484,19 @@ TEST(PageEditorSession, PageTheEditorDidNotTakeStopsTheCommandAndStoresNothingUn
         EXPECT_TRUE(e.reporter.contains(QStringLiteral("errshown"))) << c.name;
         // The window names the page the book stands on.
         EXPECT_TRUE(e.view.caption.contains(QStringLiteral(" %1 of ").arg(c.page))) << c.name;
-        const QStringList texts = pageTexts(e.book);
+        const QStringList texts = test::pageTexts(e.book);
 
         // The next command stores nothing of the text on screen...
         e.html.failWrites = false;
         e.reporter.messages.clear();
         e.toolbar.buttonClick(QStringLiteral("next"));
-        EXPECT_EQ(pageTexts(e.book).mid(0, texts.size()), texts) << c.name;
-        EXPECT_EQ(e.html.html, pageTexts(e.book).value(e.book.SlideIndex - 1)) << c.name;
+        EXPECT_EQ(test::pageTexts(e.book).mid(0, texts.size()), texts) << c.name;
+        EXPECT_EQ(e.html.html, test::pageTexts(e.book).value(e.book.SlideIndex - 1)) << c.name;
         EXPECT_TRUE(e.reporter.messages.isEmpty()) << c.name;
         // ...and once it has shown a page, what is typed is stored again.
         const int shown = e.book.SlideIndex;
         e.type(QStringLiteral("<p>Typed once shown.</p>"));
         e.session.mnuSlide_Click(0);
-        EXPECT_EQ(pageTexts(e.book).value(shown - 1), QStringLiteral("<p>Typed once shown.</p>")) << c.name;
+        EXPECT_EQ(test::pageTexts(e.book).value(shown - 1), QStringLiteral("<p>Typed once shown.</p>")) << c.name;
     }
 }

@@ -42,20 +42,6 @@ QString pageText(int page)
     return QStringLiteral("<p>Page %1</p>").arg(page);
 }
 
-// Every page's stored text, the current page unchanged.
-QStringList pageTexts(clsLab &book)
-{
-    const std::int16_t kept = book.SlideIndex;
-    QStringList texts;
-    for (int page = 1; page <= book.MaxCount(); ++page) {
-        book.SlideIndex = std::int16_t(page);
-        const QString text = book.CurrentText();
-        texts << (text == QLatin1String("[Empty]") ? QString() : text);
-    }
-    book.SlideIndex = kept;
-    return texts;
-}
-
 // Counts the presses of one key that reach the program, the ones the X
 // server repeats included: seen before any other filter, taken by none.
 class PressCounter : public QAbstractNativeEventFilter {
@@ -118,7 +104,7 @@ protected:
     {
         editor = new frmTutorialEdit(app, book, host, [](QWidget *) { return std::make_unique<FakeHtmlEditor>(); });
         ASSERT_TRUE(editor->load());
-        ASSERT_EQ(pageTexts(book).size(), kPages);
+        ASSERT_EQ(test::pageTexts(book).size(), kPages);
         html = dynamic_cast<FakeHtmlEditor *>(&editor->htmlEditor());
         ASSERT_TRUE(html);
         text()->setFocusPolicy(Qt::StrongFocus);
@@ -235,7 +221,7 @@ TEST_P(HeldKeyX11, ActsOncePerPressUnlessItMovesAmongExistingPages)
         expected.prepend(QString());
     while (expected.size() < c.pages)
         expected << QString();
-    EXPECT_EQ(pageTexts(book), expected);
+    EXPECT_EQ(test::pageTexts(book), expected);
     int pictures = 0;
     for (int page = 1; page <= book.MaxCount() + 1; ++page)
         pictures += QFile::exists(picture(page)) ? 1 : 0;
@@ -296,7 +282,7 @@ TEST_F(PageCommandKeysX11, PageTheEditorDidNotTakeKeepsItsTextWhenTheNextCommand
     QStringList expected;
     for (int page = 1; page <= kPages; ++page)
         expected << pageText(page);
-    EXPECT_EQ(pageTexts(book), expected);
+    EXPECT_EQ(test::pageTexts(book), expected);
 
     // Once a page is shown, what is typed is stored again.
     press(QStringLiteral("alt+b"));
@@ -304,5 +290,5 @@ TEST_F(PageCommandKeysX11, PageTheEditorDidNotTakeKeepsItsTextWhenTheNextCommand
     html->html = QStringLiteral("<p>Page 2, typed</p>");
     press(QStringLiteral("alt+n"));
     expected[1] = QStringLiteral("<p>Page 2, typed</p>");
-    EXPECT_EQ(pageTexts(book), expected);
+    EXPECT_EQ(test::pageTexts(book), expected);
 }
