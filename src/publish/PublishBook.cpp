@@ -93,7 +93,8 @@ Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates)
 
     QString feedback;
     const ShelfOptionsSnapshot ownOptions;
-    if (Status prepared = feedbackText(book, templates ? templates->options() : ownOptions, feedback);
+    if (Status prepared =
+            feedbackText(book, templates ? templates->options() : ownOptions, feedback);
         !prepared)
         return fail(prepared);
 

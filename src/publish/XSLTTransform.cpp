@@ -234,7 +234,8 @@ Status PageRun::parameters(const QString &fileName, XsltTransform::Parameters &l
         list.append({QStringLiteral("pdf"), QStringLiteral("true")});
     if (m_options.value(m_args.templateFolder, QStringLiteral("saveHighRes")).isTrue())
         list.append({QStringLiteral("highres"), QStringLiteral("highres")});
-    const ShelfOptionValue adsense = m_options.value(m_args.templateFolder, QStringLiteral("adsense"));
+    const ShelfOptionValue adsense =
+        m_options.value(m_args.templateFolder, QStringLiteral("adsense"));
     const std::optional<bool> showAds = adsense.toBool();
     if (!showAds)
         return Status::failure(

@@ -1,8 +1,8 @@
 #include "publish/ShelfOptions.h"
 
 #include "PublishTestSupport.h"
-#include "publish/XSLTTransform.h"
 #include "platform/xml/XmlDocument.h"
+#include "publish/XSLTTransform.h"
 
 #include <QFileInfo>
 
@@ -259,8 +259,10 @@ const PublishedKey kPublishedValues[] = {
     {"maxHRWidth", ShelfOptionValue::text(QStringLiteral("1600")), "1600", "1600"},
     {"homeURL", ShelfOptionValue::text(QStringLiteral(" https://example.org/ ")),
      " https://example.org/ ", " https://example.org/ "},
-    {"bookshelfURL", ShelfOptionValue::text(QStringLiteral("javascript:x")), "javascript:x", "javascript:x"},
-    {"description", ShelfOptionValue::text(QStringLiteral("Clay and glaze")), "Clay and glaze", "Clay and glaze"},
+    {"bookshelfURL", ShelfOptionValue::text(QStringLiteral("javascript:x")), "javascript:x",
+     "javascript:x"},
+    {"description", ShelfOptionValue::text(QStringLiteral("Clay and glaze")), "Clay and glaze",
+     "Clay and glaze"},
     {"author", ShelfOptionValue::text(QStringLiteral("Ann")), "Ann", "Ann"},
     {"copyright", ShelfOptionValue::text(QStringLiteral("c1")), "c1", "c1"},
     {"copyrightYear", ShelfOptionValue::text(QStringLiteral("2024")), "2024", "2024"},
@@ -275,7 +277,8 @@ TEST_F(ShelfOptionsTest, EveryReaderOfAShelfFindsWhatItsFileHolds)
     write(QStringLiteral("cased/Options.XML"), options);
     // Not an options document: its keys are no options, but the texts read
     // by element name are still found.
-    write(QStringLiteral("other/options.xml"), QByteArray(kPublishedKeys).replace("ROOT", "settings"));
+    write(QStringLiteral("other/options.xml"),
+          QByteArray(kPublishedKeys).replace("ROOT", "settings"));
     write(QStringLiteral("bare/qframe1.css"), "");
 
     struct Folder {

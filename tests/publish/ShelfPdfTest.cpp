@@ -315,18 +315,18 @@ TEST_F(ShelfPdfTest, TheTitlePageReadsAnOptionsFileNamedInAnotherCase)
     // read that file too.
     ASSERT_TRUE(QFile::rename(FileSys::join(shelf(), QStringLiteral("options.xml")),
                               FileSys::join(shelf(), QStringLiteral("Options.XML"))));
-    const ExportNode tree = shelfNode({folder(
-        QStringLiteral("A1 Tools"), QStringLiteral("A1 Tools"),
-        {folder(QStringLiteral("A1 Tools/B1 Office"), QStringLiteral("B1 Office"),
-                {folder(QStringLiteral("A1 Tools/B1 Office/Books"), QStringLiteral("Books"),
-                        {book("A1 Tools", "B1 Office", "C1 Intro", 1)})})})});
+    const ExportNode tree = shelfNode(
+        {folder(QStringLiteral("A1 Tools"), QStringLiteral("A1 Tools"),
+                {folder(QStringLiteral("A1 Tools/B1 Office"), QStringLiteral("B1 Office"),
+                        {folder(QStringLiteral("A1 Tools/B1 Office/Books"), QStringLiteral("Books"),
+                                {book("A1 Tools", "B1 Office", "C1 Intro", 1)})})})});
 
     ASSERT_TRUE(exportBookshelfPDF(app, tree, progress, m_options).written);
     const test::PdfFacts facts = test::inspectPdf(pdf());
     EXPECT_EQ(facts.info.value("Author"), QStringLiteral("Ann Author"));
     const QString title = facts.pageTexts.value(0);
-    for (const char *line :
-         {"Everything about tools", "Author: Ann Author", "Copyright: Creative Commons BY 2024 Ann"})
+    for (const char *line : {"Everything about tools", "Author: Ann Author",
+                             "Copyright: Creative Commons BY 2024 Ann"})
         EXPECT_TRUE(title.contains(QLatin1String(line))) << line;
 }
 

@@ -9,7 +9,6 @@
 #include "publish/PublishBook.h"
 #include "publish/PublishBookOnShelf.h"
 #include "publish/ShelfOptions.h"
-#include "publish/ShelfOptions.h"
 #include "publish/clsLabLib.h"
 
 #include "PageChecks.h"
