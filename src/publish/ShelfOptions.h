@@ -54,8 +54,6 @@ inline QString shelfOptionsFileName()
 /// `qframe1.css` and `custom.htm` (a missing variant is skipped).
 Status WriteShelfOptions(AppState &app, const QString &folder, const ShelfOptionFields &fields);
 
-class XmlDocument;
-
 /// The one reader of shelves' options files: each folder's file is read
 /// once, at the first question about that folder, and every later question
 /// is answered from it, so a file changed meanwhile is seen by the next
