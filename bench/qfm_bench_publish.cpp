@@ -35,7 +35,6 @@
 #include "publish/PublishBook.h"
 #include "publish/RegenerateShelf.h"
 #include "publish/ShelfOptions.h"
-#include "publish/ShelfOptionsReader.h"
 #include "publish/clsLabLib.h"
 
 #include <QBuffer>
@@ -453,7 +452,7 @@ int main(int argc, char **argv)
     std::printf("%-34s %9.2f s\n", "generate folders and pictures",
                 double(timer.elapsed()) / 1000.0);
 
-    const ShelfOptionsReader shelfOptions;
+    const ShelfOptionsSnapshot shelfOptions;
     timer.restart();
     for (int n = 0; n < options.books; ++n) {
         clsLab book(app, &shelfOptions);

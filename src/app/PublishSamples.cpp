@@ -6,7 +6,7 @@
 #include "core/AppState.h"
 #include "platform/fs/FileSys.h"
 #include "publish/PublishBook.h"
-#include "publish/ShelfOptionsReader.h"
+#include "publish/ShelfOptions.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -58,7 +58,7 @@ int main(int argc, char **argv)
     app.AppName = app.GetLangText(QStringLiteral("appn"));
 
     const QString library = qfm::FileSys::join(program, QStringLiteral("bookshelf_files_lib"));
-    const qfm::ShelfOptionsReader shelfOptions;
+    const qfm::ShelfOptionsSnapshot shelfOptions;
     int failed = 0;
     for (const QString &name : qfm::FileSys::subfolderNames(library)) {
         const QString shelf = qfm::FileSys::join(library, name);

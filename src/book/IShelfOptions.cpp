@@ -7,6 +7,12 @@
 
 namespace qfm {
 
+QString IShelfOptions::GetShelfOption(const QString &folder, const QString &key) const
+{
+    const ShelfOptionValue option = value(folder, key);
+    return option.isFalse() ? QString() : option.toText();
+}
+
 Status IShelfOptions::toInteger(const QString &value, std::int16_t &result)
 {
     const QString text = value.trimmed();

@@ -15,7 +15,6 @@
 #include "publish/PublishBookOnShelf.h"
 #include "publish/RegenerateShelf.h"
 #include "publish/ShelfOptions.h"
-#include "publish/ShelfOptionsReader.h"
 #include "publish/windows/frmSendBookshelf.h"
 #include "publish/windows/frmSendToProgress.h"
 
@@ -234,7 +233,7 @@ void OutputCommands::mnuRegenerateWeb()
 void OutputCommands::withSelectedBook(const std::function<void(clsLab &, const IShelfOptions &)> &work)
 {
     const BusyPointer busy(m_app.MainForm);
-    const ShelfOptionsReader options;
+    const ShelfOptionsSnapshot options;
     clsLab book(m_app, &options);
     book.CurrentFormat = QStringLiteral("Book");
     // SetLabels shows its own failure; without the book's place nothing

@@ -7,8 +7,8 @@
 #include "mainwin/ShelfTree.h"
 #include "platform/base/CommandWait.h"
 #include "publish/BookPdf.h"
+#include "publish/ShelfOptions.h"
 #include "publish/ShelfPdf.h"
-
 
 namespace qfm {
 
@@ -28,7 +28,9 @@ void PdfCommands::exportBookshelfPDF()
     const ShelfNode shelf = m_tree.selectedNode();
     if (!shelf)
         return;
-    qfm::exportBookshelfPDF(m_app, OutputCommands::exportTree(shelf), m_progress(), &m_options);
+    // One read of the shelf's options serves its facts and every book.
+    const ShelfOptionsSnapshot options;
+    qfm::exportBookshelfPDF(m_app, OutputCommands::exportTree(shelf), m_progress(), options);
 }
 
 void PdfCommands::mnuRegenPDF()
@@ -36,7 +38,8 @@ void PdfCommands::mnuRegenPDF()
     const ShelfNode node = m_tree.selectedNode();
     if (!node)
         return;
-    clsLab book(m_app, &m_options);
+    const ShelfOptionsSnapshot options;
+    clsLab book(m_app, &options);
     book.CurrentFormat = QStringLiteral("Book");
     // A node that is no book has been reported; there is no book folder to
     // write into.

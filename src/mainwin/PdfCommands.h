@@ -1,7 +1,5 @@
 #pragma once
 
-#include "publish/ShelfOptionsReader.h"
-
 #include <functional>
 
 namespace qfm {
@@ -33,7 +31,6 @@ private:
     AppState &m_app;
     ShelfTree &m_tree;
     ProgressSource m_progress;
-    ShelfOptionsReader m_options;
 };
 
 } // namespace qfm

@@ -9,7 +9,6 @@
 #include "publish/CopyTemplateFiles.h"
 #include "publish/FeedbackForm.h"
 #include "publish/ShelfOptions.h"
-#include "publish/ShelfOptionsReader.h"
 #include "publish/SupportFiles.h"
 #include "publish/XSLTTransform.h"
 
@@ -30,12 +29,11 @@ QString escapedAttribute(const QString &value)
 
 /// The feedback form of the book, or an empty text when the shelf shows
 /// none.
-Status feedbackText(const clsLab &book, const ShelfOptionsSnapshot *options, QString &feedback)
+Status feedbackText(const clsLab &book, const IShelfOptions &options, QString &feedback)
 {
     feedback.clear();
     const QString shelf = book.TopDir;
-    const ShelfOptionValue option = options ? options->value(shelf, QStringLiteral("feedback"))
-                                            : GetShelfOption(shelf, QStringLiteral("feedback"));
+    const ShelfOptionValue option = options.value(shelf, QStringLiteral("feedback"));
     const std::optional<bool> wanted = option.toBool();
     if (!wanted)
         return Status::failure(QStringLiteral("The bookshelf option feedback holds \"%1\", which "
@@ -48,11 +46,8 @@ Status feedbackText(const clsLab &book, const ShelfOptionsSnapshot *options, QSt
     QString formText;
     if (Status read = CharsetConverter::readTextFile(form, formText); !read)
         return read;
-    const FeedbackFormValues values{
-        options ? options->GetShelfOption(shelf, QStringLiteral("bookshelfName"))
-                : ShelfOptionsReader().GetShelfOption(shelf, QStringLiteral("bookshelfName")),
-        book.LabType,
-        book.LabCategory, book.LabName};
+    const FeedbackFormValues values{options.GetShelfOption(shelf, QStringLiteral("bookshelfName")),
+                                    book.LabType, book.LabCategory, book.LabName};
     feedback = FeedbackFormText(formText, values);
     return Status::success();
 }
@@ -97,7 +92,10 @@ Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates)
         return fail(copied);
 
     QString feedback;
-    if (Status prepared = feedbackText(book, templates ? &templates->options() : nullptr, feedback); !prepared)
+    const ShelfOptionsSnapshot ownOptions;
+    if (Status prepared =
+            feedbackText(book, templates ? templates->options() : ownOptions, feedback);
+        !prepared)
         return fail(prepared);
 
     const bool final = book.Version == kFinal;

@@ -289,7 +289,7 @@ void Regeneration::publishBook(BookJob &job)
         }
     }
     if (const Status copied =
-            CopyHighresPictures(book.TopDir, book.labPath(), &m_templates.options());
+            CopyHighresPictures(m_templates.options(), book.TopDir, book.labPath());
         !copied) {
         job.messages.show(QStringLiteral("Error in Convert: ") + copied.message(), Kind::Error);
         ok = false;
@@ -344,12 +344,10 @@ RegenerateShelfResult RegenerateShelf(AppState &app, const RegenerateShelfArgs &
     return Regeneration(app, args).run();
 }
 
-Status CopyHighresPictures(const QString &shelfFolder, const QString &bookFolder,
-                           const ShelfOptionsSnapshot *options)
+Status CopyHighresPictures(const IShelfOptions &options, const QString &shelfFolder,
+                           const QString &bookFolder)
 {
-    const ShelfOptionValue option =
-        options ? options->value(shelfFolder, QStringLiteral("saveHighRes"))
-                : GetShelfOption(shelfFolder, QStringLiteral("saveHighRes"));
+    const ShelfOptionValue option = options.value(shelfFolder, QStringLiteral("saveHighRes"));
     const std::optional<bool> keep = option.toBool();
     if (!keep)
         return Status::failure(QStringLiteral("The bookshelf option saveHighRes holds \"%1\", which "

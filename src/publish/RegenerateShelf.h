@@ -12,7 +12,7 @@ namespace qfm {
 struct AppState;
 class clsLab;
 class IProgressWindow;
-class ShelfOptionsSnapshot;
+class IShelfOptions;
 class TemplateCache;
 
 /// What one shelf regeneration works on.
@@ -93,9 +93,8 @@ RegenerateShelfResult RegenerateShelf(AppState &app, const RegenerateShelfArgs &
 
 /// Copies a book's PNG pictures that `highres/` lacks into it, creating
 /// the folder, when the shelf option `saveHighRes` is true. Fails on an
-/// option that is no truth value and on a copy that fails. `options`, when
-/// given, answers for the shelf's options file.
-Status CopyHighresPictures(const QString &shelfFolder, const QString &bookFolder,
-                           const ShelfOptionsSnapshot *options = nullptr);
+/// option that is no truth value and on a copy that fails.
+Status CopyHighresPictures(const IShelfOptions &options, const QString &shelfFolder,
+                           const QString &bookFolder);
 
 } // namespace qfm

@@ -5,6 +5,7 @@
 #include "platform/base/WebAddress.h"
 #include "platform/fs/FileSys.h"
 #include "platform/xml/XmlDocument.h"
+#include "publish/PageText.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -134,34 +135,9 @@ Status WriteShelfOptions(AppState &app, const QString &folder, const ShelfOption
     return doc.save(path, XmlDocument::Declaration::VersionOnly);
 }
 
-namespace {
-
-ShelfOptionValue optionOf(const XmlDocument &doc, const QString &key)
-{
-    const XmlElement element = doc.root().firstChildElement(key);
-    if (element.isNull())
-        return ShelfOptionValue::truth(false);
-    const QString text = element.text();
-    if (text == QLatin1String("True"))
-        return ShelfOptionValue::truth(true);
-    if (text.isEmpty() || text == QLatin1String("False"))
-        return ShelfOptionValue::truth(false);
-    return ShelfOptionValue::text(text);
-}
-
-} // namespace
-
-ShelfOptionValue GetShelfOption(const QString &folder, const QString &key)
-{
-    XmlDocument doc;
-    if (key.isEmpty() || !loadOptions(optionsFilePath(folder), doc))
-        return ShelfOptionValue::truth(false);
-    return optionOf(doc, key);
-}
-
 struct ShelfOptionsSnapshot::Folder {
     /// The file as it parsed, whatever its root; null when there is none.
-    std::shared_ptr<const XmlDocument> document;
+    std::unique_ptr<const XmlDocument> document;
     /// The folder is a local one and its file an options document.
     bool isOptions = false;
 };
@@ -178,7 +154,7 @@ ShelfOptionsSnapshot::folder(const QString &path) const
     auto entry = std::make_shared<Folder>();
     const QString file = optionsFilePath(path);
     if (!file.isEmpty() && QFileInfo(file).isFile()) {
-        auto doc = std::make_shared<XmlDocument>();
+        auto doc = std::make_unique<XmlDocument>();
         if (doc->load(file)) {
             entry->isOptions = doc->root().name() == kRoot;
             entry->document = std::move(doc);
@@ -195,18 +171,21 @@ ShelfOptionValue ShelfOptionsSnapshot::value(const QString &folder, const QStrin
     const std::shared_ptr<const Folder> entry = this->folder(folder);
     if (!entry->isOptions)
         return ShelfOptionValue::truth(false);
-    return optionOf(*entry->document, key);
+    return ShelfOptionValue::fromFileText(entry->document->root().firstChildElement(key).text());
 }
 
-QString ShelfOptionsSnapshot::GetShelfOption(const QString &folder, const QString &key) const
+QString ShelfOptionsSnapshot::elementText(const QString &folder, const QString &name) const
 {
-    const ShelfOptionValue option = value(folder, key);
-    return option.isFalse() ? QString() : option.toText();
+    const std::shared_ptr<const Folder> entry = this->folder(folder);
+    if (!entry->document)
+        return {};
+    const QList<XmlElement> found = PageText::elementsByTagName(entry->document->root(), name);
+    return found.isEmpty() ? QString() : found.first().text();
 }
 
-std::shared_ptr<const XmlDocument> ShelfOptionsSnapshot::document(const QString &folder) const
+ShelfOptionValue GetShelfOption(const QString &folder, const QString &key)
 {
-    return this->folder(folder)->document;
+    return ShelfOptionsSnapshot().value(folder, key);
 }
 
 bool SetShelfOption(const QString &folder, const QString &key, const QString &value,

@@ -2,7 +2,6 @@
 
 #include "book/IShelfOptions.h"
 #include "platform/base/Status.h"
-#include "publish/ShelfOptionValue.h"
 
 #include <QHash>
 #include <QMutex>
@@ -55,20 +54,12 @@ inline QString shelfOptionsFileName()
 /// `qframe1.css` and `custom.htm` (a missing variant is skipped).
 Status WriteShelfOptions(AppState &app, const QString &folder, const ShelfOptionFields &fields);
 
-/// Reads one key of `folder`/options.xml afresh. False when the folder is a
-/// web address, does not exist or has no readable options file, and when the
-/// key is missing, empty or "False"; True for "True"; any other text as it
-/// stands.
-ShelfOptionValue GetShelfOption(const QString &folder, const QString &key);
-
-class XmlDocument;
-
-/// The options files of the shelves one run over many books works on (a
-/// shelf regeneration), each read once: the first question about a folder
-/// reads its file, later ones are answered from it, so a file changed
-/// during the run is seen by the next run. Answers as `GetShelfOption` does;
-/// as the book model's view (`IShelfOptions`) as `ShelfOptionsReader` does.
-/// Safe to ask from several threads at once.
+/// The one reader of shelves' options files: each folder's file is read
+/// once, at the first question about that folder, and every later question
+/// is answered from it, so a file changed meanwhile is seen by the next
+/// reader. A run over many books (a regeneration, a web export, a shelf PDF)
+/// keeps one for the whole run; a single question makes one for itself
+/// (`GetShelfOption`). Safe to ask from several threads at once.
 class ShelfOptionsSnapshot : public IShelfOptions {
 public:
     ShelfOptionsSnapshot();
@@ -76,11 +67,8 @@ public:
     ShelfOptionsSnapshot(const ShelfOptionsSnapshot &) = delete;
     ShelfOptionsSnapshot &operator=(const ShelfOptionsSnapshot &) = delete;
 
-    ShelfOptionValue value(const QString &folder, const QString &key) const;
-    QString GetShelfOption(const QString &folder, const QString &key) const override;
-    /// The folder's options file as a document whatever its root element;
-    /// null when the folder has none that parses.
-    std::shared_ptr<const XmlDocument> document(const QString &folder) const;
+    ShelfOptionValue value(const QString &folder, const QString &key) const override;
+    QString elementText(const QString &folder, const QString &name) const override;
 
 private:
     struct Folder;
@@ -89,6 +77,10 @@ private:
     mutable QMutex m_mutex;
     mutable QHash<QString, std::shared_ptr<const Folder>> m_folders;
 };
+
+/// One key of `folder`/options.xml read afresh, through a snapshot of its
+/// own: for a command that asks a single question.
+ShelfOptionValue GetShelfOption(const QString &folder, const QString &key);
 
 /// Sets one key of an existing `folder`/options.xml (appending the element
 /// when it is missing). Returns true when the file was written. Returns false

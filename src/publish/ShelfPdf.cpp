@@ -1,11 +1,11 @@
 #include "publish/ShelfPdf.h"
 
+#include "book/IShelfOptions.h"
 #include "book/clsLab.h"
 #include "core/AppState.h"
 #include "platform/base/CommandWait.h"
 #include "platform/fs/FileSys.h"
 #include "platform/pdf/PdfDocument.h"
-#include "platform/xml/XmlDocument.h"
 #include "publish/BookPdf.h"
 #include "publish/IProgressWindow.h"
 
@@ -44,17 +44,13 @@ struct ShelfFacts {
     QString description, author, copyright, copyrightYear, copyrightOwner;
 };
 
-/// The shelf's facts from its options file: the text of the first element
-/// of each name, empty when there is none or the file does not load.
-ShelfFacts readShelfFacts(const QString &folder)
+/// The shelf's facts from its options file, each empty when the file does
+/// not hold it.
+ShelfFacts readShelfFacts(const IShelfOptions &options, const QString &folder)
 {
     ShelfFacts facts;
-    XmlDocument doc;
-    if (!doc.load(FileSys::join(folder, QStringLiteral("options.xml"))))
-        return facts;
-    const auto fact = [&doc](const char *name) {
-        const QList<XmlElement> found = doc.selectElements(QStringLiteral("//") + QLatin1String(name));
-        return found.isEmpty() ? QString() : found.first().text();
+    const auto fact = [&options, &folder](const char *name) {
+        return options.elementText(folder, QLatin1String(name));
     };
     facts.description = fact("description");
     facts.author = fact("author");
@@ -122,7 +118,7 @@ Status addBookPagesToPDF(AppState &app, PdfDocument &document, clsLab &book, int
 }
 
 ShelfPdfResult exportBookshelfPDF(AppState &app, const ExportNode &shelf, IProgressWindow &progress,
-                                  const IShelfOptions *shelfOptions)
+                                  const IShelfOptions &shelfOptions)
 {
     ShelfPdfResult result;
     const auto operation = app.cancel.begin();
@@ -152,7 +148,7 @@ ShelfPdfResult exportBookshelfPDF(AppState &app, const ExportNode &shelf, IProgr
     top.style = 3;
     top.color = QStringLiteral("000000");
 
-    const ShelfFacts facts = readShelfFacts(shelf.tag);
+    const ShelfFacts facts = readShelfFacts(shelfOptions, shelf.tag);
     const QString copyright = facts.copyright.isEmpty()
                                   ? QString()
                                   : app.CopyrightTexts.value(facts.copyright);
@@ -187,7 +183,7 @@ ShelfPdfResult exportBookshelfPDF(AppState &app, const ExportNode &shelf, IProgr
         const auto found = pageCounts.constFind(node.tag);
         if (found != pageCounts.constEnd())
             return *found;
-        clsLab book(app, shelfOptions);
+        clsLab book(app, &shelfOptions);
         // A book that does not read ends the run when its turn comes.
         (void)readBook(node, shelf.tag, book);
         return pageCounts[node.tag] = book.MaxCount();
@@ -240,7 +236,7 @@ ShelfPdfResult exportBookshelfPDF(AppState &app, const ExportNode &shelf, IProgr
         });
 
         for (const ExportNode &bookNode : booksOf(sub)) {
-            clsLab book(app, shelfOptions);
+            clsLab book(app, &shelfOptions);
             // Its title page alone would stand for the book: the earlier
             // shelf PDF is kept instead.
             if (const Status read = readBook(bookNode, shelf.tag, book); !read) {

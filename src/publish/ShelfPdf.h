@@ -39,9 +39,10 @@ struct ShelfPdfResult {
 /// and the description, ending the run; a book's as "Add Book to PDF: ",
 /// after which the next book follows, except for a book whose file does
 /// not read, which ends the run without writing (an earlier file stays);
-/// a failed write with its description alone.
+/// a failed write with its description alone. `shelfOptions` answers for
+/// the shelf's options file: its facts and the books' picture settings.
 ShelfPdfResult exportBookshelfPDF(AppState &app, const ExportNode &shelf, IProgressWindow &progress,
-                                  const IShelfOptions *shelfOptions = nullptr);
+                                  const IShelfOptions &shelfOptions);
 
 /// Adds a book to a shelf PDF: its title page, whose outline entry goes
 /// below `parentEntry` (which becomes bold italic), and one page per book

@@ -66,13 +66,6 @@ bool takesCreditLine(const QString &fileName)
            fileName.count(QLatin1Char('.')) < 2;
 }
 
-/// The first element of that name anywhere in the document, as text.
-QString firstText(const XmlDocument &doc, const QString &name)
-{
-    const QList<XmlElement> found = PageText::elementsByTagName(doc.root(), name);
-    return found.isEmpty() ? QString() : found.first().text();
-}
-
 /// The last child element of the root: the body of an HTML page.
 XmlElement lastChildElement(const XmlElement &element)
 {
@@ -101,7 +94,11 @@ void cleanOutput(QByteArray &bytes)
 /// One run of the page generator over one source document.
 class PageRun {
   public:
-    PageRun(AppState &app, const XSLTTransformArgs &args) : m_app(app), m_args(args) {}
+    PageRun(AppState &app, const XSLTTransformArgs &args)
+        : m_app(app), m_args(args),
+          m_options(args.templates ? args.templates->options() : m_ownOptions)
+    {
+    }
 
     Status run();
 
@@ -111,7 +108,6 @@ class PageRun {
     bool loadSources();
     void appendFeedbackPage();
     void readFolderOptions();
-    ShelfOptionValue folderOption(const QString &key) const;
     Next runTemplate(const QString &fileName);
     Status parameters(const QString &fileName, XsltTransform::Parameters &list) const;
 
@@ -129,6 +125,9 @@ class PageRun {
 
     AppState &m_app;
     const XSLTTransformArgs &m_args;
+    /// Read only when no run over many books shares its own.
+    ShelfOptionsSnapshot m_ownOptions;
+    const IShelfOptions &m_options;
     XmlDocument m_source;
     XmlDocument m_feedbackCopy;
     bool m_hasFeedbackCopy = false;
@@ -203,33 +202,18 @@ void PageRun::appendFeedbackPage()
     page.appendTextElement(QStringLiteral("picture"), kEmpty);
 }
 
-ShelfOptionValue PageRun::folderOption(const QString &key) const
-{
-    return m_args.templates ? m_args.templates->options().value(m_args.templateFolder, key)
-                            : GetShelfOption(m_args.templateFolder, key);
-}
-
 void PageRun::readFolderOptions()
 {
-    std::shared_ptr<const XmlDocument> shared;
-    XmlDocument own;
-    if (m_args.templates) {
-        shared = m_args.templates->options().document(m_args.templateFolder);
-        if (!shared)
-            return;
-    } else if (!own.load(FileSys::resolveName(m_args.templateFolder, shelfOptionsFileName()))) {
-        return;
-    }
-    const XmlDocument &options = shared ? *shared : own;
+    const QString &folder = m_args.templateFolder;
     // Both become link targets in the pages: a "javascript:" or "file:"
     // address typed into the options must not.
-    const auto webAddress = [&options](const QString &key) {
-        const QString value = firstText(options, key).trimmed();
+    const auto webAddress = [this, &folder](const QString &key) {
+        const QString value = m_options.elementText(folder, key).trimmed();
         return isWebAddress(value) ? value : QString();
     };
     m_homeURL = webAddress(QStringLiteral("homeURL"));
     m_bookshelfURL = webAddress(QStringLiteral("bookshelfURL"));
-    m_thumbnailHeight = firstText(options, QStringLiteral("thumbnailHeight"));
+    m_thumbnailHeight = m_options.elementText(folder, QStringLiteral("thumbnailHeight"));
 }
 
 Status PageRun::parameters(const QString &fileName, XsltTransform::Parameters &list) const
@@ -248,9 +232,10 @@ Status PageRun::parameters(const QString &fileName, XsltTransform::Parameters &l
     };
     if (m_app.MakePDFs)
         list.append({QStringLiteral("pdf"), QStringLiteral("true")});
-    if (folderOption(QStringLiteral("saveHighRes")).isTrue())
+    if (m_options.value(m_args.templateFolder, QStringLiteral("saveHighRes")).isTrue())
         list.append({QStringLiteral("highres"), QStringLiteral("highres")});
-    const ShelfOptionValue adsense = folderOption(QStringLiteral("adsense"));
+    const ShelfOptionValue adsense =
+        m_options.value(m_args.templateFolder, QStringLiteral("adsense"));
     const std::optional<bool> showAds = adsense.toBool();
     if (!showAds)
         return Status::failure(

@@ -34,7 +34,7 @@ public:
     const XsltTransform *sheet(const QString &path, Status &failure);
 
     /// The shelves' options as the run first read them.
-    const ShelfOptionsSnapshot &options() const { return m_options; }
+    const IShelfOptions &options() const { return m_options; }
 
 private:
     ShelfOptionsSnapshot m_options;

@@ -18,13 +18,19 @@
 
 namespace qfm::test {
 
-/// Shelf options answered from a table; every other option is missing.
+/// Shelf options answered from a table of the texts the file would hold;
+/// every other option is missing.
 class FakeShelfOptions : public IShelfOptions {
 public:
-    QString GetShelfOption(const QString &folder, const QString &key) const override
+    ShelfOptionValue value(const QString &folder, const QString &key) const override
     {
         folders << folder;
-        return values.value(key);
+        return ShelfOptionValue::fromFileText(values.value(key));
+    }
+    QString elementText(const QString &folder, const QString &name) const override
+    {
+        folders << folder;
+        return values.value(name);
     }
 
     QHash<QString, QString> values;

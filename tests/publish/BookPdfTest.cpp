@@ -5,7 +5,7 @@
 #include "PdfFacts.h"
 #include "PublishTestSupport.h"
 #include "book/clsLab.h"
-#include "publish/ShelfOptionsReader.h"
+#include "publish/ShelfOptions.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -71,7 +71,7 @@ class BookPdfTest : public test::PublishTest {
         return images;
     }
 
-    ShelfOptionsReader m_options;
+    ShelfOptionsSnapshot m_options;
 };
 
 TEST_F(BookPdfTest, WritesInformationTitlePagePagesOutlineLabelsAndPictures)

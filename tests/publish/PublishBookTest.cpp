@@ -5,7 +5,7 @@
 #include "PublishTestSupport.h"
 #include "book/clsLab.h"
 #include "platform/fs/FileSys.h"
-#include "publish/ShelfOptionsReader.h"
+#include "publish/ShelfOptions.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -72,7 +72,7 @@ class PublishBookTest : public test::PublishTest {
         return test::readFile(book.labPath() + name);
     }
 
-    ShelfOptionsReader m_options;
+    ShelfOptionsSnapshot m_options;
 };
 
 TEST_F(PublishBookTest, WritesBookFilesPagesSupportFilesAndAnEscapedFeedbackForm)
@@ -294,20 +294,6 @@ TEST_F(PublishBookTest, CopyFinalReportsAMissingBookFolder)
     EXPECT_FALSE(CopyFinal(app, book));
     ASSERT_EQ(reporter.messages.size(), 1);
     EXPECT_TRUE(reporter.messages.first().text.startsWith(QStringLiteral("CopyFinal Error: ")));
-}
-
-TEST(ShelfOptionsReader, FalseReadsAsAnEmptyText)
-{
-    QTemporaryDir dir;
-    test::writeFile(dir.filePath(QStringLiteral("options.xml")),
-                    "<?xml version=\"1.0\"?>\n<options><a>True</a><b>False</b><c>true</c>"
-                    "<d></d><e>480</e></options>\n");
-    const ShelfOptionsReader reader;
-    const std::pair<const char *, const char *> cases[] = {
-        {"a", "True"}, {"b", ""}, {"c", "true"}, {"d", ""}, {"e", "480"}, {"missing", ""}};
-    for (const auto &[key, value] : cases)
-        EXPECT_EQ(reader.GetShelfOption(dir.path(), QLatin1String(key)), QLatin1String(value))
-            << key;
 }
 
 } // namespace

@@ -448,11 +448,11 @@ TEST_F(RegenerateShelfTest, HighresCopiesOnlyMissingPngPictures)
     test::writeFile(book + QStringLiteral("highres/pic02.png"), "kept");
 
     // Without the option nothing happens.
-    ASSERT_TRUE(CopyHighresPictures(shelf, book));
+    ASSERT_TRUE(CopyHighresPictures(ShelfOptionsSnapshot(), shelf, book));
     EXPECT_EQ(FileSys::fileNames(book + QStringLiteral("highres")), QStringList{"pic02.png"});
 
     ASSERT_TRUE(SetShelfOption(shelf, QStringLiteral("saveHighRes"), QStringLiteral("True")));
-    ASSERT_TRUE(CopyHighresPictures(shelf, book));
+    ASSERT_TRUE(CopyHighresPictures(ShelfOptionsSnapshot(), shelf, book));
     EXPECT_EQ(FileSys::fileNames(book + QStringLiteral("highres")),
               (QStringList{"pic01.png", "pic02.png", "pic03.png", "pic04.png"}));
     EXPECT_EQ(test::readFile(book + QStringLiteral("highres/pic02.png")), "kept");
@@ -460,7 +460,7 @@ TEST_F(RegenerateShelfTest, HighresCopiesOnlyMissingPngPictures)
               test::readFile(book + QStringLiteral("pic01.png")));
 
     ASSERT_TRUE(SetShelfOption(shelf, QStringLiteral("saveHighRes"), QStringLiteral("maybe")));
-    EXPECT_FALSE(CopyHighresPictures(shelf, book));
+    EXPECT_FALSE(CopyHighresPictures(ShelfOptionsSnapshot(), shelf, book));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "PublishTestSupport.h"
 #include "platform/xml/XmlDocument.h"
+#include "publish/XSLTTransform.h"
 
 #include <QFileInfo>
 
@@ -221,6 +222,115 @@ TEST_F(ShelfOptionsTest, GetShelfOptionFindsNothingOutsideALocalOptionsFile)
     };
     for (const QString &folder : folders)
         EXPECT_TRUE(GetShelfOption(folder, QStringLiteral("a")).isFalse()) << folder.toStdString();
+}
+
+/// A shelf's options file holding every key that publishing and the book
+/// model read, and what each reader is to find in it.
+const char kPublishedKeys[] =
+    "<?xml version=\"1.0\"?>\n<ROOT><bookshelfName>Pottery</bookshelfName>"
+    "<saveHighRes>True</saveHighRes><feedback>true</feedback><adsense>0</adsense>"
+    "<bookPDFs>False</bookPDFs><templateName>quillframe default</templateName>"
+    "<thumbnailHeight>160</thumbnailHeight><maxImageWidth>800</maxImageWidth>"
+    "<maxImageHeight>600</maxImageHeight><maxHRWidth>1600</maxHRWidth>"
+    "<homeURL> https://example.org/ </homeURL><bookshelfURL>javascript:x</bookshelfURL>"
+    "<description>Clay and <b>glaze</b></description><author>Ann</author>"
+    "<copyright>c1</copyright><copyrightYear>2024</copyrightYear><copyrightOwner/></ROOT>\n";
+
+struct PublishedKey {
+    const char *key;
+    ShelfOptionValue value;
+    /// As the book model sees it: False as an empty text.
+    const char *bookText;
+    /// The element's text as it stands, read by element name.
+    const char *text;
+};
+
+const PublishedKey kPublishedValues[] = {
+    {"bookshelfName", ShelfOptionValue::text(QStringLiteral("Pottery")), "Pottery", "Pottery"},
+    {"saveHighRes", ShelfOptionValue::truth(true), "True", "True"},
+    {"feedback", ShelfOptionValue::text(QStringLiteral("true")), "true", "true"},
+    {"adsense", ShelfOptionValue::text(QStringLiteral("0")), "0", "0"},
+    {"bookPDFs", ShelfOptionValue::truth(false), "", "False"},
+    {"templateName", ShelfOptionValue::text(QStringLiteral("quillframe default")),
+     "quillframe default", "quillframe default"},
+    {"thumbnailHeight", ShelfOptionValue::text(QStringLiteral("160")), "160", "160"},
+    {"maxImageWidth", ShelfOptionValue::text(QStringLiteral("800")), "800", "800"},
+    {"maxImageHeight", ShelfOptionValue::text(QStringLiteral("600")), "600", "600"},
+    {"maxHRWidth", ShelfOptionValue::text(QStringLiteral("1600")), "1600", "1600"},
+    {"homeURL", ShelfOptionValue::text(QStringLiteral(" https://example.org/ ")),
+     " https://example.org/ ", " https://example.org/ "},
+    {"bookshelfURL", ShelfOptionValue::text(QStringLiteral("javascript:x")), "javascript:x",
+     "javascript:x"},
+    {"description", ShelfOptionValue::text(QStringLiteral("Clay and glaze")), "Clay and glaze",
+     "Clay and glaze"},
+    {"author", ShelfOptionValue::text(QStringLiteral("Ann")), "Ann", "Ann"},
+    {"copyright", ShelfOptionValue::text(QStringLiteral("c1")), "c1", "c1"},
+    {"copyrightYear", ShelfOptionValue::text(QStringLiteral("2024")), "2024", "2024"},
+    {"copyrightOwner", ShelfOptionValue::truth(false), "", ""},
+    {"imgCompression", ShelfOptionValue::truth(false), "", ""},
+};
+
+TEST_F(ShelfOptionsTest, EveryReaderOfAShelfFindsWhatItsFileHolds)
+{
+    const QByteArray options = QByteArray(kPublishedKeys).replace("ROOT", "options");
+    write(QStringLiteral("plain/options.xml"), options);
+    write(QStringLiteral("cased/Options.XML"), options);
+    // Not an options document: its keys are no options, but the texts read
+    // by element name are still found.
+    write(QStringLiteral("other/options.xml"),
+          QByteArray(kPublishedKeys).replace("ROOT", "settings"));
+    write(QStringLiteral("bare/qframe1.css"), "");
+
+    struct Folder {
+        const char *name;
+        bool options; // the keys read as options
+        bool texts;   // the texts read by element name
+    };
+    const Folder folders[] = {
+        {"plain", true, true},
+        {"cased", true, true},
+        {"other", false, true},
+        {"bare", false, false},
+    };
+    for (const Folder &f : folders) {
+        for (const QString &folder :
+             {path(QLatin1String(f.name)), path(QLatin1String(f.name)) + QLatin1Char('/')}) {
+            // The readers publishing has: a run's shared one, one kept for a
+            // command, and one made for a single question.
+            TemplateCache run;
+            const ShelfOptionsSnapshot command;
+            const IShelfOptions *readers[] = {&run.options(), &command};
+            for (const PublishedKey &k : kPublishedValues) {
+                const QString key = QLatin1String(k.key);
+                const std::string label = folder.toStdString() + " " + k.key;
+                const ShelfOptionValue value = f.options ? k.value : ShelfOptionValue::truth(false);
+                const QString bookText = f.options ? QString::fromUtf8(k.bookText) : QString();
+                const QString element = f.texts ? QString::fromUtf8(k.text) : QString();
+                EXPECT_EQ(GetShelfOption(folder, key), value) << label;
+                for (const IShelfOptions *reader : readers) {
+                    EXPECT_EQ(reader->value(folder, key), value) << label;
+                    EXPECT_EQ(reader->GetShelfOption(folder, key), bookText) << label;
+                    EXPECT_EQ(reader->elementText(folder, key), element) << label;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(ShelfOptionsTest, ASnapshotAnswersFromTheFileAsFirstRead)
+{
+    write(QStringLiteral("shelf/options.xml"),
+          "<options><saveHighRes>True</saveHighRes><author>Ann</author></options>");
+    const ShelfOptionsSnapshot snapshot;
+    ASSERT_TRUE(snapshot.value(shelf, QStringLiteral("saveHighRes")).isTrue());
+
+    write(QStringLiteral("shelf/options.xml"),
+          "<options><saveHighRes>False</saveHighRes><author>Bob</author></options>");
+    EXPECT_TRUE(snapshot.value(shelf, QStringLiteral("saveHighRes")).isTrue());
+    EXPECT_EQ(snapshot.elementText(shelf, QStringLiteral("author")), QStringLiteral("Ann"));
+    EXPECT_TRUE(GetShelfOption(shelf, QStringLiteral("saveHighRes")).isFalse());
+    EXPECT_EQ(ShelfOptionsSnapshot().elementText(shelf, QStringLiteral("author")),
+              QStringLiteral("Bob"));
 }
 
 TEST_F(ShelfOptionsTest, SetShelfOptionChangesOnlyAnExistingOptionsFile)

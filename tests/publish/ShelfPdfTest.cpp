@@ -8,7 +8,7 @@
 #include "book/clsLab.h"
 #include "platform/fs/FileSys.h"
 #include "publish/IProgressWindow.h"
-#include "publish/ShelfOptionsReader.h"
+#include "publish/ShelfOptions.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,7 +97,7 @@ class ShelfPdfTest : public test::PublishTest {
 
     QString pdf() const { return FileSys::join(shelf(), QStringLiteral("qframes.pdf")); }
 
-    ShelfOptionsReader m_options;
+    ShelfOptionsSnapshot m_options;
     RecordingProgress progress;
 };
 
@@ -110,7 +110,7 @@ TEST_F(ShelfPdfTest, OneSubcategoryWithTwoBooksGivesTheWorkedExample)
                         {book("A1 Tools", "B1 Office", "C1 Intro", 3),
                          book("A1 Tools", "B1 Office", "C2 Next", 5)})})})});
 
-    const ShelfPdfResult result = exportBookshelfPDF(app, tree, progress, &m_options);
+    const ShelfPdfResult result = exportBookshelfPDF(app, tree, progress, m_options);
     EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
     EXPECT_TRUE(result.written);
     EXPECT_EQ(result.booksDone, 2);
@@ -194,7 +194,7 @@ TEST_F(ShelfPdfTest, EveryNodeIsVisitedAndSameNamedSubcategoriesShareTheirList)
                                {book("B1 Tools", "Office", "Third", 2)})})}),
     });
 
-    const ShelfPdfResult result = exportBookshelfPDF(app, tree, progress, &m_options);
+    const ShelfPdfResult result = exportBookshelfPDF(app, tree, progress, m_options);
     EXPECT_TRUE(result.written);
     EXPECT_EQ(result.booksDone, 3);
     // Pages: title, contents, Office (3), First (4, 5), Misc (6), Second (7),
@@ -234,7 +234,7 @@ TEST_F(ShelfPdfTest, CancelDuringABookFinishesItAndWritesNothing)
         if (text == QLatin1String("Adding Two"))
             app.cancel.cancel();
     };
-    const ShelfPdfResult result = exportBookshelfPDF(app, tree, progress, &m_options);
+    const ShelfPdfResult result = exportBookshelfPDF(app, tree, progress, m_options);
     EXPECT_TRUE(result.cancelled);
     EXPECT_FALSE(result.written);
     EXPECT_EQ(result.booksDone, 2);
@@ -268,7 +268,7 @@ TEST_F(ShelfPdfTest, AFailedBookEndsThereAndTheNextFollowsAtTheRightPage)
                 {folder(QStringLiteral("A1 Tools/Office/Books"), QStringLiteral("Books"),
                         {broken, book("A1 Tools", "Office", "After", 1)})})})});
 
-    const ShelfPdfResult result = exportBookshelfPDF(app, tree, progress, &m_options);
+    const ShelfPdfResult result = exportBookshelfPDF(app, tree, progress, m_options);
     EXPECT_TRUE(result.written);
     EXPECT_EQ(result.booksFailed, 1);
     ASSERT_EQ(reporter.messages.size(), 1) << reporter.texts().join('\n').toStdString();
@@ -299,7 +299,7 @@ TEST_F(ShelfPdfTest, ABookFileThatDoesNotReadKeepsTheEarlierPdf)
     test::writeFile(pdf(), "earlier");
     reporter.messages.clear();
 
-    const ShelfPdfResult result = exportBookshelfPDF(app, tree, progress, &m_options);
+    const ShelfPdfResult result = exportBookshelfPDF(app, tree, progress, m_options);
     EXPECT_FALSE(result.written);
     EXPECT_EQ(result.booksFailed, 1);
     EXPECT_TRUE(progress.finished);
@@ -309,9 +309,30 @@ TEST_F(ShelfPdfTest, ABookFileThatDoesNotReadKeepsTheEarlierPdf)
     EXPECT_EQ(test::readFile(pdf()), QByteArray("earlier"));
 }
 
+TEST_F(ShelfPdfTest, TheTitlePageReadsAnOptionsFileNamedInAnotherCase)
+{
+    // As a shelf copied from a disk that ignores case may hold it; its pages
+    // read that file too.
+    ASSERT_TRUE(QFile::rename(FileSys::join(shelf(), QStringLiteral("options.xml")),
+                              FileSys::join(shelf(), QStringLiteral("Options.XML"))));
+    const ExportNode tree = shelfNode(
+        {folder(QStringLiteral("A1 Tools"), QStringLiteral("A1 Tools"),
+                {folder(QStringLiteral("A1 Tools/B1 Office"), QStringLiteral("B1 Office"),
+                        {folder(QStringLiteral("A1 Tools/B1 Office/Books"), QStringLiteral("Books"),
+                                {book("A1 Tools", "B1 Office", "C1 Intro", 1)})})})});
+
+    ASSERT_TRUE(exportBookshelfPDF(app, tree, progress, m_options).written);
+    const test::PdfFacts facts = test::inspectPdf(pdf());
+    EXPECT_EQ(facts.info.value("Author"), QStringLiteral("Ann Author"));
+    const QString title = facts.pageTexts.value(0);
+    for (const char *line : {"Everything about tools", "Author: Ann Author",
+                             "Copyright: Creative Commons BY 2024 Ann"})
+        EXPECT_TRUE(title.contains(QLatin1String(line))) << line;
+}
+
 TEST_F(ShelfPdfTest, AShelfWithoutCategoriesWritesNothing)
 {
-    const ShelfPdfResult result = exportBookshelfPDF(app, shelfNode({}), progress, &m_options);
+    const ShelfPdfResult result = exportBookshelfPDF(app, shelfNode({}), progress, m_options);
     EXPECT_FALSE(result.written);
     ASSERT_EQ(reporter.messages.size(), 1);
     EXPECT_TRUE(reporter.messages[0].text.startsWith(QStringLiteral("PDF Bookshelf: ")));

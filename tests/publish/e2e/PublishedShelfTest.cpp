@@ -9,7 +9,6 @@
 #include "publish/PublishBook.h"
 #include "publish/PublishBookOnShelf.h"
 #include "publish/ShelfOptions.h"
-#include "publish/ShelfOptionsReader.h"
 #include "publish/clsLabLib.h"
 
 #include "PageChecks.h"
@@ -150,7 +149,7 @@ class PublishedShelfTest : public ::testing::Test {
         fields.imgCompression = 2;
         ASSERT_TRUE(WriteShelfOptions(app, shelf, fields));
 
-        const ShelfOptionsReader options;
+        const ShelfOptionsSnapshot options;
         QList<BookPlan> books(std::begin(kBooks), std::end(kBooks));
         books.append(longBook());
         for (const BookPlan &plan : books) {
@@ -315,7 +314,7 @@ TEST_F(PublishedShelfTest, AFreshlyFinishedBookOnANewShelfLinksOnlyToFilesThatEx
     ASSERT_TRUE(CopyTemplateFiles(app, shelf));
     app.Bookshelves.Add(QStringLiteral("Fresh"), shelf);
 
-    const ShelfOptionsReader options;
+    const ShelfOptionsSnapshot options;
     clsLab book(app, &options);
     book.TopDir = shelf;
     book.LabType = QStringLiteral("A1 Garden");

@@ -1,4 +1,4 @@
-#include "publish/ShelfOptionValue.h"
+#include "book/ShelfOptionValue.h"
 
 #include <cmath>
 
@@ -17,6 +17,15 @@ ShelfOptionValue ShelfOptionValue::text(const QString &value)
     result.m_isText = true;
     result.m_text = value;
     return result;
+}
+
+ShelfOptionValue ShelfOptionValue::fromFileText(const QString &value)
+{
+    if (value == QLatin1String("True"))
+        return truth(true);
+    if (value.isEmpty() || value == QLatin1String("False"))
+        return truth(false);
+    return text(value);
 }
 
 QString ShelfOptionValue::toText() const

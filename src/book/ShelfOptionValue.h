@@ -6,17 +6,21 @@
 
 namespace qfm {
 
-/// What `GetShelfOption` found for a key: the truth values True and False, or
-/// a text. Only the exact texts "True" and "False" of the file become truth
-/// values (an empty or missing key reads False), so "true" in lower case or a
-/// number stays a text; callers that want a truth value from such a text ask
-/// `toBool`.
+/// What a shelf's options file holds for a key: the truth values True and
+/// False, or a text. Only the exact texts "True" and "False" of the file
+/// become truth values (an empty or missing key reads False), so "true" in
+/// lower case or a number stays a text; callers that want a truth value from
+/// such a text ask `toBool`.
 class ShelfOptionValue {
   public:
     ShelfOptionValue() = default;
 
     static ShelfOptionValue truth(bool value);
     static ShelfOptionValue text(const QString &value);
+    /// The value of an element's text as the options file stores it: "True",
+    /// "False" or empty (also a missing element) give truth values, any other
+    /// text stays a text.
+    static ShelfOptionValue fromFileText(const QString &value);
 
     bool isText() const { return m_isText; }
     /// Exactly the truth value True (not a text that reads as true).
