@@ -175,7 +175,8 @@ Status clsLab::writeBookFiles()
         return status;
     const bool hasHighres = QFileInfo(folder + QStringLiteral("highres")).isDir();
     if (hasHighres) {
-        if (Status status = FileSys::folderForWriting(folder, QStringLiteral("final/highres"), made);
+        if (Status status =
+                FileSys::folderForWriting(folder, QStringLiteral("final/highres"), made);
             !status)
             return status;
     }

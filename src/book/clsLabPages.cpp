@@ -30,8 +30,7 @@ Status checkPictureFolders(const QString &folder)
         QString path;
         if (sub.isEmpty())
             continue;
-        if (Status status =
-                FileSys::folderForWriting(folder, sub, path, FileSys::Missing::Leave);
+        if (Status status = FileSys::folderForWriting(folder, sub, path, FileSys::Missing::Leave);
             !status)
             return status;
     }

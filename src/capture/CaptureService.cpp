@@ -106,7 +106,8 @@ Status CaptureService::processLEADImage(const QString &folderPath, const QString
         return named;
     if (vid.saveHighRes) {
         QString highres, full;
-        if (Status status = FileSys::folderForWriting(folderPath, QStringLiteral("highres"), highres);
+        if (Status status =
+                FileSys::folderForWriting(folderPath, QStringLiteral("highres"), highres);
             !status)
             return status;
         if (Status status = PictureFiles::pageFile(highres, fileName, full); !status)
@@ -124,7 +125,8 @@ Status CaptureService::processLEADImage(const QString &folderPath, const QString
     if (Status status = lead1.save(file, 8, 1); !status)
         return status;
     QString thumbnails, thumbnail;
-    if (Status status = FileSys::folderForWriting(folderPath, QStringLiteral("thumbnails"), thumbnails);
+    if (Status status =
+            FileSys::folderForWriting(folderPath, QStringLiteral("thumbnails"), thumbnails);
         !status)
         return status;
     if (Status status = PictureFiles::pageFile(thumbnails, fileName, thumbnail); !status)
