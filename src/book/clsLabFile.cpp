@@ -170,13 +170,14 @@ Status clsLab::writeBookFiles()
         return Status::success();
     }
 
-    QString finalFolder = folder + QStringLiteral("final");
-    if (Status status = EnsureFolder(finalFolder); !status)
+    QString made;
+    if (Status status = FileSys::folderForWriting(folder, QStringLiteral("final"), made); !status)
         return status;
     const bool hasHighres = QFileInfo(folder + QStringLiteral("highres")).isDir();
     if (hasHighres) {
-        QString finalHighres = folder + QStringLiteral("final/highres");
-        if (Status status = EnsureFolder(finalHighres); !status)
+        if (Status status =
+                FileSys::folderForWriting(folder, QStringLiteral("final/highres"), made);
+            !status)
             return status;
     }
     const QStringList names = FileSys::fileNames(folder);

@@ -22,6 +22,21 @@ namespace {
 const QString kPictureFolders[] = {QString(), QStringLiteral("highres/"),
                                    QStringLiteral("thumbnails/")};
 
+// Page moves rename pictures inside the picture folders: through a linked
+// one they would rename files somewhere else.
+Status checkPictureFolders(const QString &folder)
+{
+    for (const QString &sub : kPictureFolders) {
+        QString path;
+        if (sub.isEmpty())
+            continue;
+        if (Status status = FileSys::folderForWriting(folder, sub, path, FileSys::Missing::Leave);
+            !status)
+            return status;
+    }
+    return Status::success();
+}
+
 bool entryExists(const QString &path)
 {
     const QFileInfo info(path);
@@ -132,6 +147,8 @@ Status clsLab::insertSlide()
 
     const QString folder = labPath();
     clsFileMoves moves;
+    if (Status status = checkPictureFolders(folder); !status)
+        return undo(moves, status);
     // From the last page down, so that no picture is moved onto one that
     // has not moved yet.
     for (const QString &sub : kPictureFolders) {
@@ -201,6 +218,8 @@ Status clsLab::deleteSlide()
 
     const QString folder = labPath();
     clsFileMoves moves;
+    if (Status status = checkPictureFolders(folder); !status)
+        return undo(moves, status);
     for (const QString &sub : kPictureFolders) {
         for (const QString &extension : {QStringLiteral(".png"), QStringLiteral(".jpg")}) {
             const QString path = folder + sub + pictureName(at, extension);

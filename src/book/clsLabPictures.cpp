@@ -86,10 +86,16 @@ Status clsLab::regenerate(const PictureSteps &steps)
         thumbnailWidth = 300;
 
     const QString book = labPath();
-    const QString highres = book + QStringLiteral("highres/");
-    const QString source = QFileInfo(highres).isDir() ? highres : book;
-    QString thumbnails = book + QStringLiteral("thumbnails");
-    if (Status status = EnsureFolder(thumbnails); !status)
+    QString highres, thumbnails;
+    // Full-size pictures are written back in place, so their folder is one
+    // the regeneration writes into.
+    if (Status status = FileSys::folderForWriting(book, QStringLiteral("highres"), highres,
+                                                  FileSys::Missing::Leave);
+        !status)
+        return status;
+    const QString source = QFileInfo(highres).isDir() ? highres + QLatin1Char('/') : book;
+    if (Status status = FileSys::folderForWriting(book, QStringLiteral("thumbnails"), thumbnails);
+        !status)
         return status;
 
     // Every picture is independent of the others, so they are made on all
@@ -183,7 +189,13 @@ Status clsLab::stripLabelsFromPics(const PictureSteps &steps)
 Status clsLab::stripLabels(QString &current, const PictureSteps &steps)
 {
     const QString book = labPath();
-    const QString highres = book + QStringLiteral("highres/");
+    QString highresFolder;
+    // A linked folder would bring pictures from anywhere into the book's pages.
+    if (Status status = FileSys::folderForWriting(book, QStringLiteral("highres"), highresFolder,
+                                                  FileSys::Missing::Leave);
+        !status)
+        return status;
+    const QString highres = highresFolder + QLatin1Char('/');
     // Before the first picture the folder is what the message names.
     current = highres;
     if (!QFileInfo(highres).isDir())

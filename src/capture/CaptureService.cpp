@@ -25,13 +25,6 @@ namespace {
 constexpr int kBestQuality = 2;
 const QLatin1String k640("640");
 
-// The folder `folder` + `sub`, created when missing (one level only).
-Status ensureSubfolder(const QString &folder, const QString &sub, QString &path)
-{
-    path = FileSys::join(folder, sub);
-    return EnsureFolder(path);
-}
-
 // The quality factor as a whole number, halves to the even neighbour.
 double roundedQuality(float factor)
 {
@@ -113,7 +106,8 @@ Status CaptureService::processLEADImage(const QString &folderPath, const QString
         return named;
     if (vid.saveHighRes) {
         QString highres, full;
-        if (Status status = ensureSubfolder(folderPath, QStringLiteral("highres"), highres);
+        if (Status status =
+                FileSys::folderForWriting(folderPath, QStringLiteral("highres"), highres);
             !status)
             return status;
         if (Status status = PictureFiles::pageFile(highres, fileName, full); !status)
@@ -131,7 +125,8 @@ Status CaptureService::processLEADImage(const QString &folderPath, const QString
     if (Status status = lead1.save(file, 8, 1); !status)
         return status;
     QString thumbnails, thumbnail;
-    if (Status status = ensureSubfolder(folderPath, QStringLiteral("thumbnails"), thumbnails);
+    if (Status status =
+            FileSys::folderForWriting(folderPath, QStringLiteral("thumbnails"), thumbnails);
         !status)
         return status;
     if (Status status = PictureFiles::pageFile(thumbnails, fileName, thumbnail); !status)
@@ -169,7 +164,7 @@ Status CaptureService::pagePictureFile(const QString &sub, QString &path) const
     if (sub.isEmpty())
         return Status::success();
     QString subfolder;
-    if (Status made = ensureSubfolder(folder, sub, subfolder); !made)
+    if (Status made = FileSys::folderForWriting(folder, sub, subfolder); !made)
         return made;
     return PictureFiles::pageFile(subfolder, name, path);
 }

@@ -121,8 +121,10 @@ Status ImagingSteps::watermark()
     const bool png = pic.contains(QLatin1String(".png"));
 
     // Thumbnail, from the picture before any stamp.
-    QString thumbnails = FileSys::join(lab->labPath(), QStringLiteral("thumbnails"));
-    if (Status status = EnsureFolder(thumbnails); !status)
+    QString thumbnails;
+    if (Status status =
+            FileSys::folderForWriting(lab->labPath(), QStringLiteral("thumbnails"), thumbnails);
+        !status)
         return fail(status.message());
     PictureSurface &scratch = pictures.scratch;
     scratch.copyFrom(lead1);

@@ -230,7 +230,8 @@ UnzipResult UnzipArchive(const LanguageTexts &texts, MessageReporter &reporter,
     QTemporaryDir staging(FileSys::join(shelf, QStringLiteral(".qfm-unzip-XXXXXX")));
     if (!staging.isValid())
         return fail(cannotUnpack, staging.errorString());
-    if (Status status = zip.extractAll(staging.path(), limits); !status)
+    // A lock packed by someone else's editor would hold the book shut here.
+    if (Status status = zip.extractAll(staging.path(), limits, {BookLock::fileName()}); !status)
         return fail(cannotUnpack, status.message());
     zip.close();
 

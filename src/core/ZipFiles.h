@@ -82,6 +82,8 @@ struct UnzipResult {
 /// whole), so a failure part way leaves the shelf as it was. Type, category
 /// and format folders that exist under a name differing only in letter case
 /// are reused.
+/// A book lock file in the archive is not unpacked (nor anything below a
+/// folder of that name): the book arrives free to open.
 UnzipResult UnzipArchive(const LanguageTexts &texts, MessageReporter &reporter,
                          const QString &archive, const QString &shelfFolder,
                          const ZipLimits &limits = {});

@@ -80,9 +80,8 @@ Status showPicture(const PageDisplayContext &context, const QString &field)
         result = imaging.LEAD1().load(path);
         if (result) {
             imaging.setPictureVisible(true);
-            const QString highRes = FileSys::join(folder, QStringLiteral("highres"));
-            if (!QFileInfo(highRes).isDir() && !QDir().mkpath(highRes))
-                result = Status::failure(QStringLiteral("The folder %1 cannot be made.").arg(highRes));
+            QString highRes;
+            result = FileSys::folderForWriting(folder, QStringLiteral("highres"), highRes);
             imaging.LEAD2().copyFrom(imaging.LEAD1());
         } else {
             clearPictures(imaging);

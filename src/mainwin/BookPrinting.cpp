@@ -79,9 +79,10 @@ BookPrinting::BookPrinting(AppState &app, IBrowserPane &browser, IPrintProgress 
 
 Status copyPicturesToHighRes(const QString &bookFolder)
 {
-    const QString highRes = FileSys::join(bookFolder, QStringLiteral("highres"));
-    if (!QFileInfo(highRes).isDir() && !QDir().mkpath(highRes))
-        return Status::failure(QStringLiteral("cannot create %1").arg(highRes));
+    QString highRes;
+    if (Status made = FileSys::folderForWriting(bookFolder, QStringLiteral("highres"), highRes);
+        !made)
+        return made;
     for (const QString &name : FileSys::fileNames(bookFolder, {QStringLiteral("*.png")})) {
         const QString target = FileSys::join(highRes, name);
         if (QFileInfo::exists(target))

@@ -103,8 +103,8 @@ Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates)
     // The final copy's pages lie one folder deeper than the book's and link
     // the support files beside them, so those get the deeper paths there.
     if (final) {
-        QString finalFolder = folder + kFinal;
-        if (Status made = EnsureFolder(finalFolder); !made)
+        QString finalFolder;
+        if (Status made = FileSys::folderForWriting(folder, kFinal, finalFolder); !made)
             return fail(made);
         if (Status copied = CopySupportFiles(shelf, pages, true); !copied)
             return fail(copied);
@@ -141,8 +141,10 @@ Status CopyFinal(AppState &app, const clsLab &book)
 
     // The pages and the book file of a final book go to "final"; a folder
     // made as "Final" elsewhere is the same folder.
-    QString target = FileSys::resolveName(folder, kFinal);
-    if (Status made = EnsureFolder(target); !made)
+    QString target;
+    if (Status made = FileSys::folderForWriting(
+            folder, FileSys::lastComponent(FileSys::resolveName(folder, kFinal)), target);
+        !made)
         return fail(made);
     for (const QString &name : names) {
         if (Status copied =

@@ -239,6 +239,14 @@ std::unique_ptr<BookJob> Regeneration::prepareBook(const QString &folder)
         m_shelvesGiven.append(shelf);
         (void)CopyTemplateFiles(m_app, shelf);
     }
+    // A book folder linked to somewhere outside the shelf would get its lock,
+    // pages and pictures written there; a link within the shelf is a book
+    // of the shelf.
+    if (!FileSys::isStrictlyInside(folder, shelf))
+        return failed(Status::failure(
+            QStringLiteral("The book folder %1 leads outside the bookshelf folder %2; nothing is "
+                           "written there.")
+                .arg(folder, shelf)));
     if (Status locked = job->lock.lock(folder); !locked)
         return failed(locked);
     QString path = folder;
@@ -355,8 +363,12 @@ Status CopyHighresPictures(const IShelfOptions &options, const QString &shelfFol
                                    .arg(option.toText()));
     if (!*keep)
         return Status::success();
-    QString highres = FileSys::resolveName(bookFolder, QStringLiteral("highres"));
-    if (Status made = EnsureFolder(highres); !made)
+    QString highres;
+    if (Status made = FileSys::folderForWriting(
+            bookFolder,
+            FileSys::lastComponent(FileSys::resolveName(bookFolder, QStringLiteral("highres"))),
+            highres);
+        !made)
         return made;
     for (const QString &name : FileSys::fileNames(bookFolder)) {
         if (!name.contains(QLatin1String(".png")))

@@ -424,6 +424,42 @@ TEST(ZipFiles, ExistingBookIsReplacedOnlyAfterYes)
     EXPECT_TRUE(silent.messages.isEmpty());
 }
 
+TEST(ZipFiles, APackedLockIsNotUnpacked)
+{
+    // The lock of an editor on another machine, as a file and as a folder
+    // of that name; either would keep the book from being opened here.
+    const QByteArray foreignLock = "4242\nQuillframe Maker\nelsewhere.example\n";
+    const struct {
+        const char *what;
+        std::vector<Member> lock;
+    } cases[] = {
+        {"lock file", {file("Type/Cat/Books/B/.qframe.lock", foreignLock)}},
+        {"lock folder",
+         {folder("Type/Cat/Books/B/.qframe.lock/"),
+          file("Type/Cat/Books/B/.qframe.lock/inner", foreignLock)}},
+    };
+    const LanguageTexts texts = englishTexts();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir tmp;
+        const QString shelf = tmp.filePath(QStringLiteral("shelf"));
+        QDir().mkpath(shelf);
+        std::vector<Member> members = bookMembers();
+        members.insert(members.end(), c.lock.begin(), c.lock.end());
+        const QString archive = tmp.filePath(QStringLiteral("book.zip"));
+        buildArchive(archive, members);
+
+        RecordingReporter reporter;
+        const UnzipResult result = UnzipArchive(texts, reporter, archive, shelf);
+        ASSERT_TRUE(result.unpacked()) << result.message.toStdString();
+        EXPECT_EQ(snapshot(result.bookFolder),
+                  (QStringList{QStringLiteral("pic01.png"), QStringLiteral("qframe.xml")}));
+        BookLock editor;
+        const Status locked = editor.lock(result.bookFolder);
+        EXPECT_TRUE(locked) << locked.message().toStdString();
+    }
+}
+
 TEST(ZipFiles, FilesThatAreNoZipArchivesAreReported)
 {
     QTemporaryDir tmp;

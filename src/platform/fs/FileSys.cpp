@@ -529,6 +529,34 @@ bool isStrictlyInside(const QString &path, const QString &root)
     return isCanonicalInside(canonicalForm(path), canonicalForm(root), false);
 }
 
+Status folderForWriting(const QString &folder, const QString &sub, QString &path, Missing missing)
+{
+    path = folder;
+    const QStringList names = components(sub);
+    if (names.isEmpty())
+        return Status::failure(QStringLiteral("No subfolder of %1 was named.").arg(folder));
+    for (const QString &name : names) {
+        if (!isSafeComponent(name))
+            return Status::failure(
+                QStringLiteral("\"%1\" is not a folder name inside %2.").arg(name, folder));
+        path = join(path, name);
+        const QFileInfo info(path);
+        if (info.isSymLink())
+            return Status::failure(
+                QStringLiteral("The folder %1 is a symbolic link; nothing is written through it.")
+                    .arg(path));
+        if (info.isDir())
+            continue;
+        if (info.exists())
+            return Status::failure(QStringLiteral("%1 is a file, not a folder.").arg(path));
+        if (missing == Missing::Leave)
+            continue;
+        if (!QDir().mkdir(path))
+            return Status::failure(QStringLiteral("The folder %1 could not be created.").arg(path));
+    }
+    return Status::success();
+}
+
 Status removeFolderInside(const QString &folder, const QStringList &roots)
 {
     const QFileInfo info(folder);

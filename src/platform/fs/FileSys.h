@@ -88,6 +88,20 @@ bool isSafeComponent(const QString &name);
 /// strictly inside `root`.
 bool isStrictlyInside(const QString &path, const QString &root);
 
+/// What `folderForWriting` does with a folder that is not there yet.
+enum class Missing { Create, Leave };
+
+/// A folder the program writes into inside a book folder ("thumbnails",
+/// "highres", "final", "final/highres"): `folder` + "/" + `sub` in `path`.
+/// Book folders come from anyone, and a subfolder that is a symbolic link
+/// may lead anywhere, so every component of `sub` must be a real folder:
+/// a symbolic link (even a dangling one) or a file there fails, naming it,
+/// and nothing is created below it. Missing folders are made with
+/// `Missing::Create`; with `Missing::Leave` they stay missing (the caller
+/// then writes nothing there). `sub` holds plain names only.
+Status folderForWriting(const QString &folder, const QString &sub, QString &path,
+                        Missing missing = Missing::Create);
+
 /// Deletes a folder with everything in it, only when `folder` is an absolute
 /// path of an existing folder that is no symbolic link, whose canonical form
 /// lies strictly inside one of `roots`. Links inside are removed, never

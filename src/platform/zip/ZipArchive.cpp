@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 #include <zip.h>
 
 #include <sys/stat.h>
@@ -334,7 +336,8 @@ Status ZipArchive::entries(QList<ZipEntry> &out, std::int64_t maxEntries) const
     return Status::success();
 }
 
-Status ZipArchive::extractAll(const QString &folder, const ZipLimits &limits) const
+Status ZipArchive::extractAll(const QString &folder, const ZipLimits &limits,
+                              const QStringList &leaveOut) const
 {
     if (!m_zip)
         return Status::failure(QStringLiteral("No archive is open."));
@@ -354,6 +357,10 @@ Status ZipArchive::extractAll(const QString &folder, const ZipLimits &limits) co
     std::int64_t budget = limits.maxTotalBytes;
     for (qsizetype i = 0; i < list.size(); ++i) {
         const ZipEntry &entry = list[i];
+        const QStringList parts = entry.components();
+        if (std::any_of(parts.begin(), parts.end(),
+                        [&leaveOut](const QString &part) { return leaveOut.contains(part); }))
+            continue;
         Status status;
         if (entry.kind == ZipEntry::Kind::Folder) {
             const QString target = root + kSlash + targetPath(entry);

@@ -78,7 +78,10 @@ public:
     /// archive writes nothing; every target's canonical path is checked to
     /// lie under `folder`; files are created new, never through an existing
     /// name. When anything fails part way, `folder` is emptied again.
-    Status extractAll(const QString &folder, const ZipLimits &limits = {}) const;
+    /// An entry with a component named in `leaveOut` is not unpacked, nor
+    /// anything below it.
+    Status extractAll(const QString &folder, const ZipLimits &limits = {},
+                      const QStringList &leaveOut = {}) const;
 
     /// Creates `archivePath` (replacing a file of that name only when the new
     /// archive is complete) holding the folder `baseFolder/subfolder` with
