@@ -7,6 +7,7 @@
 #include "editor/NavigationState.h"
 #include "editor/PageTitle.h"
 #include "platform/base/CommandWait.h"
+#include "platform/fs/FileSys.h"
 #include "platform/xml/InertHtml.h"
 
 namespace qfm {
@@ -38,6 +39,8 @@ Status PageEditorSession::load(const IHtmlEditor::PageOptions &options)
 {
     // One editor per book, in any instance of the program, for as long as
     // this session lives.
+    if (Status inside = FileSys::bookFolderInShelf(m_book.labPath(), m_book.TopDir); !inside)
+        return inside;
     if (!m_lock.holds(m_book.labPath()))
         if (Status locked = m_lock.lock(m_book.labPath()); !locked)
             return locked;

@@ -15,6 +15,7 @@
 #include "mainwin/ShelfTree.h"
 #include "mainwin/ShelfTreeController.h"
 #include "platform/base/CommandWait.h"
+#include "platform/fs/FileSys.h"
 #include "publish/ShelfOptions.h"
 
 #include <QDesktopServices>
@@ -128,6 +129,11 @@ ShelfNode BookCommands::prepareSelectedBook()
     m_book = std::make_unique<clsLab>(m_app);
     m_book->CurrentFormat = QStringLiteral("Book");
     m_book->SetLabels(bookTreeNode(node));
+    if (const Status inside = FileSys::bookFolderInShelf(m_book->labPath(), m_book->TopDir); !inside) {
+        m_app.reporter->show(inside.message(), MessageReporter::Kind::Error);
+        m_book.reset();
+        return {};
+    }
     std::int16_t thumbnailHeight = 0;
     const ShelfOptionValue height = GetShelfOption(m_book->TopDir, QStringLiteral("thumbnailHeight"));
     if (height.isText()) {

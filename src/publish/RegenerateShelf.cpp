@@ -239,14 +239,10 @@ std::unique_ptr<BookJob> Regeneration::prepareBook(const QString &folder)
         m_shelvesGiven.append(shelf);
         (void)CopyTemplateFiles(m_app, shelf);
     }
-    // A book folder linked to somewhere outside the shelf would get its lock,
-    // pages and pictures written there; a link within the shelf is a book
-    // of the shelf.
-    if (!FileSys::isStrictlyInside(folder, shelf))
-        return failed(Status::failure(
-            QStringLiteral("The book folder %1 leads outside the bookshelf folder %2; nothing is "
-                           "written there.")
-                .arg(folder, shelf)));
+    // A link within the shelf is a book of the shelf; one out of it is not
+    // written through.
+    if (Status inside = FileSys::bookFolderInShelf(folder, shelf); !inside)
+        return failed(inside);
     if (Status locked = job->lock.lock(folder); !locked)
         return failed(locked);
     QString path = folder;

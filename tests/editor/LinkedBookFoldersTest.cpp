@@ -1,18 +1,22 @@
 // A book folder from someone else whose picture folders, final copy or
 // itself are symbolic links to a folder outside the shelf: a capture, a
-// regeneration of the pictures and a shelf regeneration write nothing
-// there and say which folder they refused. Here because this test program
+// regeneration of the pictures, a shelf regeneration and the page editor
+// write nothing there and say which folder they refused. Here because this test program
 // links the capture and the publishing alike.
 #include "book/clsLab.h"
 #include "capture/CaptureService.h"
 #include "capture/FakeClipboard.h"
 #include "capture/PagePictures.h"
 #include "core/AppState.h"
+#include "editor/EditorToolbar.h"
+#include "editor/FakeHtmlEditor.h"
+#include "editor/PageEditorSession.h"
 #include "platform/fs/FileSys.h"
 #include "platform/screen/FakeDesktop.h"
 #include "publish/RegenerateShelf.h"
 #include "publish/ShelfOptions.h"
 
+#include "EditorTestSupport.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -22,6 +26,7 @@
 #include <QImage>
 #include <QMap>
 #include <QTemporaryDir>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -45,7 +50,7 @@ QMap<QString, QByteArray> filesBelow(const QString &folder)
     return files;
 }
 
-enum class Work { Capture, CaptureFullSize, RegeneratePictures, RegenerateShelf };
+enum class Work { Capture, CaptureFullSize, RegeneratePictures, RegenerateShelf, OpenInEditor };
 
 struct Case {
     const char *what;
@@ -64,6 +69,7 @@ TEST(LinkedBookFolders, NothingIsWrittenThroughALinkOutOfTheShelf)
         {"shelf, full size", Work::RegenerateShelf, QStringLiteral("highres")},
         {"shelf, final copy", Work::RegenerateShelf, QStringLiteral("final")},
         {"shelf, book folder", Work::RegenerateShelf, QString()},
+        {"editor, book folder", Work::OpenInEditor, QString()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -140,6 +146,17 @@ TEST(LinkedBookFolders, NothingIsWrittenThroughALinkOutOfTheShelf)
             EXPECT_EQ(result.booksDone, 0);
             EXPECT_EQ(result.booksFailed, 1);
             status = reporter.contains(link) ? Status::failure(link) : Status::success();
+            break;
+        }
+        case Work::OpenInEditor: {
+            // The editor's lock and its saves would land in the outside folder.
+            FakeHtmlEditor html;
+            QToolBar bar;
+            EditorToolbar toolbar(app);
+            toolbar.build(&bar);
+            test::RecordingEditorView view;
+            PageEditorSession session(app, lab, html, toolbar, view, [](clsLab &) { return Status::success(); });
+            status = session.load({});
             break;
         }
         }

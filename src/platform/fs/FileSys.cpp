@@ -529,6 +529,15 @@ bool isStrictlyInside(const QString &path, const QString &root)
     return isCanonicalInside(canonicalForm(path), canonicalForm(root), false);
 }
 
+Status bookFolderInShelf(const QString &book, const QString &shelf)
+{
+    if (isStrictlyInside(book, shelf))
+        return Status::success();
+    return Status::failure(
+        QStringLiteral("The book folder %1 leads outside the bookshelf folder %2; nothing is written there.")
+            .arg(book, shelf));
+}
+
 Status folderForWriting(const QString &folder, const QString &sub, QString &path, Missing missing)
 {
     path = folder;

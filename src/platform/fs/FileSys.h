@@ -102,6 +102,12 @@ enum class Missing { Create, Leave };
 Status folderForWriting(const QString &folder, const QString &sub, QString &path,
                         Missing missing = Missing::Create);
 
+/// A book folder the program writes into must lie strictly inside its
+/// `shelf` once links are followed: a book folder that is a link out of
+/// the shelf would take the book's lock, file, pictures and pages there.
+/// Fails naming both folders otherwise.
+Status bookFolderInShelf(const QString &book, const QString &shelf);
+
 /// Deletes a folder with everything in it, only when `folder` is an absolute
 /// path of an existing folder that is no symbolic link, whose canonical form
 /// lies strictly inside one of `roots`. Links inside are removed, never
