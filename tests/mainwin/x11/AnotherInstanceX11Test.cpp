@@ -168,13 +168,22 @@ protected:
     {
         const QByteArray before = readFile(bookFile);
         ASSERT_TRUE(a.waitForMainWindow());
-        ASSERT_TRUE(a.selectTour());
-        ASSERT_TRUE(a.bookMenu({QStringLiteral("Up"), QStringLiteral("Return")}));
+        // The tree's search by typed letters starts afresh after a pause
+        // between two letters, which a loaded machine can make: a user who
+        // lands elsewhere closes what came up and tries again.
         QString dialog;
-        ASSERT_TRUE(waitUntil([&] {
-            dialog = a.window(QLatin1Char('^') + kPropertiesTitle + QLatin1Char('$'));
-            return !dialog.isEmpty();
-        }, 30000));
+        for (int attempt = 0; attempt < 3 && dialog.isEmpty(); ++attempt) {
+            if (attempt > 0)
+                xdotool({QStringLiteral("key"), QStringLiteral("Escape"), QStringLiteral("sleep"),
+                         QStringLiteral("1"), QStringLiteral("key"), QStringLiteral("Escape")});
+            ASSERT_TRUE(a.selectTour());
+            ASSERT_TRUE(a.bookMenu({QStringLiteral("Up"), QStringLiteral("Return")}));
+            waitUntil([&] {
+                dialog = a.window(QLatin1Char('^') + kPropertiesTitle + QLatin1Char('$'));
+                return !dialog.isEmpty();
+            }, 20000);
+        }
+        ASSERT_FALSE(dialog.isEmpty()) << "Edit Book... showed no dialog in A";
         ASSERT_TRUE(clickOk(dialog));
         ASSERT_TRUE(waitUntil([&] {
             return QFile::exists(FileSys::join(bookFolder, QStringLiteral(".qframe.lock"))) &&
