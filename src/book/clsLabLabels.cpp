@@ -107,6 +107,10 @@ Status clsLab::setLabels(const BookTreeNode &node)
     QString shelf = node.shelfTag;
     if (!shelf.endsWith(QLatin1Char('/')))
         shelf += QLatin1Char('/');
+    // Every command on a book starts here: one whose folder leads out of
+    // the shelf is no book of it.
+    if (Status inside = FileSys::bookFolderInShelf(node.tag, shelf); !inside)
+        return inside;
 
     std::int16_t thumbnailHeight = 0, maxWidth = 0, maxHeight = 0;
     if (Status status = readShelfNumber(shelf, QStringLiteral("thumbnailHeight"), thumbnailHeight);

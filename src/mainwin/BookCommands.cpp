@@ -15,7 +15,6 @@
 #include "mainwin/ShelfTree.h"
 #include "mainwin/ShelfTreeController.h"
 #include "platform/base/CommandWait.h"
-#include "platform/fs/FileSys.h"
 #include "publish/ShelfOptions.h"
 
 #include <QDesktopServices>
@@ -128,9 +127,8 @@ ShelfNode BookCommands::prepareSelectedBook()
         return {};
     m_book = std::make_unique<clsLab>(m_app);
     m_book->CurrentFormat = QStringLiteral("Book");
-    m_book->SetLabels(bookTreeNode(node));
-    if (const Status inside = FileSys::bookFolderInShelf(m_book->labPath(), m_book->TopDir); !inside) {
-        m_app.reporter->show(inside.message(), MessageReporter::Kind::Error);
+    // SetLabels shows its own failure.
+    if (!m_book->SetLabels(bookTreeNode(node))) {
         m_book.reset();
         return {};
     }

@@ -3,6 +3,7 @@
 // regeneration of the pictures, a shelf regeneration and the page editor
 // write nothing there and say which folder they refused. Here because this test program
 // links the capture and the publishing alike.
+#include "book/BookTreeNode.h"
 #include "book/clsLab.h"
 #include "capture/CaptureService.h"
 #include "capture/FakeClipboard.h"
@@ -50,7 +51,7 @@ QMap<QString, QByteArray> filesBelow(const QString &folder)
     return files;
 }
 
-enum class Work { Capture, CaptureFullSize, RegeneratePictures, RegenerateShelf, OpenInEditor };
+enum class Work { Capture, CaptureFullSize, RegeneratePictures, RegenerateShelf, OpenInEditor, BookCommand };
 
 struct Case {
     const char *what;
@@ -70,6 +71,7 @@ TEST(LinkedBookFolders, NothingIsWrittenThroughALinkOutOfTheShelf)
         {"shelf, final copy", Work::RegenerateShelf, QStringLiteral("final")},
         {"shelf, book folder", Work::RegenerateShelf, QString()},
         {"editor, book folder", Work::OpenInEditor, QString()},
+        {"book command, book folder", Work::BookCommand, QString()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -159,6 +161,12 @@ TEST(LinkedBookFolders, NothingIsWrittenThroughALinkOutOfTheShelf)
             status = session.load({});
             break;
         }
+        case Work::BookCommand:
+            // Every command on the tree's book takes it through here first.
+            status = lab.SetLabels(BookTreeNode{link, QStringLiteral("Book One"), shelf});
+            if (status.ok()) // the command goes on and writes the book
+                (void)lab.LabToXMLFile();
+            break;
         }
         EXPECT_FALSE(status.ok());
         EXPECT_TRUE(status.message().contains(link)) << status.message().toStdString();
