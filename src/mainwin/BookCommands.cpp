@@ -15,6 +15,7 @@
 #include "mainwin/ShelfTree.h"
 #include "mainwin/ShelfTreeController.h"
 #include "platform/base/CommandWait.h"
+#include "platform/fs/FileSys.h"
 #include "publish/ShelfOptions.h"
 
 #include <QDesktopServices>
@@ -216,12 +217,18 @@ void BookCommands::mnuBookOptions_Click()
     const ShelfNode node = m_tree.selectedNode();
     if (!node)
         return;
-    // The options file lies in the book folder.
+    // The options file lies in the book folder: a folder of the shelf that
+    // no editor holds.
+    const QString shelf = ancestor(node, 4).tag();
+    if (const Status inside = FileSys::bookFolderInShelf(node.tag(), shelf); !inside) {
+        m_app.reporter->show(inside.message(), MessageReporter::Kind::Error);
+        return;
+    }
     if (const Status free = BookLock::checkNoEditor(node.tag()); !free) {
         m_app.reporter->show(free.message(), MessageReporter::Kind::Warning);
         return;
     }
-    frmQframeOptions dialog(m_app, node.tag(), ancestor(node, 4).tag(), &m_main);
+    frmQframeOptions dialog(m_app, node.tag(), shelf, &m_main);
     dialog.exec();
 }
 
