@@ -14,8 +14,8 @@
 #include "mainwin/BookCommands.h"
 #include "mainwin/ShelfTree.h"
 #include "platform/fs/FileSys.h"
-#include "platform/net/FakeNetworkState.h"
 #include "BuiltProgram.h"
+#include "OfflineMain.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -112,9 +112,7 @@ protected:
 
         app.reporter = &reporter;
         app.ProgramFolder = dir.path();
-        auto network = std::make_unique<FakeNetworkState>();
-        network->setState({false, 0});
-        form = Main(app, std::move(network));
+        form = test::MainOffline(app);
         ASSERT_TRUE(form);
         form->raise();
         form->activateWindow();

@@ -5,13 +5,13 @@
 // stops the work. The progress bar's step is the gate that holds the
 // operation open while the user acts.
 #include "BuiltProgram.h"
+#include "OfflineMain.h"
 #include "TestSupport.h"
 #include "core/AppState.h"
 #include "mainwin/AppMain.h"
 #include "mainwin/OutputCommands.h"
 #include "mainwin/ShelfTree.h"
 #include "platform/fs/FileSys.h"
-#include "platform/net/FakeNetworkState.h"
 #include "publish/IProgressWindow.h"
 #include "publish/ShelfOptions.h"
 
@@ -89,9 +89,7 @@ protected:
         // Only a question the test expects is answered yes.
         reporter.defaultAnswer = false;
         app.reporter = &reporter;
-        auto network = std::make_unique<FakeNetworkState>();
-        network->setState({false, 0});
-        form = Main(app, std::move(network));
+        form = test::MainOffline(app);
         ASSERT_TRUE(form);
         form->raise();
         form->activateWindow();

@@ -14,8 +14,8 @@
 #include "mainwin/BookCommands.h"
 #include "mainwin/ShelfTree.h"
 #include "platform/fs/FileSys.h"
-#include "platform/net/FakeNetworkState.h"
 #include "BuiltProgram.h"
+#include "OfflineMain.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -83,9 +83,7 @@ TEST(NewBookCaptureX11, NewBookWithTwoCapturedPagesIsWrittenPublishedAndShownInT
     test::RecordingReporter reporter;
     app.reporter = &reporter;
     app.ProgramFolder = dir.path();
-    auto network = std::make_unique<FakeNetworkState>();
-    network->setState({false, 0});
-    QPointer<frmMain> form = Main(app, std::move(network));
+    QPointer<frmMain> form = test::MainOffline(app);
     ASSERT_TRUE(form);
     ShelfTree &tree = form->shelfTree();
     for (const ShelfNode &node : tree.nodes())

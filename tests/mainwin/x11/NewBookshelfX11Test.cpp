@@ -8,8 +8,8 @@
 #include "mainwin/MainMenus.h"
 #include "mainwin/ShelfTree.h"
 #include "platform/fs/FileSys.h"
-#include "platform/net/FakeNetworkState.h"
 #include "BuiltProgram.h"
+#include "OfflineMain.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -122,9 +122,7 @@ TEST(NewBookshelfX11, ANewShelfWithThePaperTemplateShowsInTheTreeAndTheBrowser)
     qfm::test::RecordingReporter reporter;
     app.reporter = &reporter;
     app.ProgramFolder = dir.path();
-    auto network = std::make_unique<FakeNetworkState>();
-    network->setState({false, 0});
-    QPointer<frmMain> form = Main(app, std::move(network));
+    QPointer<frmMain> form = test::MainOffline(app);
     ASSERT_TRUE(form);
     const QString folder = dir.filePath(QStringLiteral("Paper Shelf"));
 

@@ -11,8 +11,8 @@
 #include "mainwin/SearchCommand.h"
 #include "mainwin/ShelfTree.h"
 #include "platform/fs/FileSys.h"
-#include "platform/net/FakeNetworkState.h"
 #include "BuiltProgram.h"
+#include "OfflineMain.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -128,9 +128,7 @@ TEST(SearchAndPrintX11, CtrlFFindsTheSampleBookAndItPrintsToAPdfFile)
     qfm::test::RecordingReporter reporter;
     app.reporter = &reporter;
     app.ProgramFolder = dir.path();
-    auto network = std::make_unique<FakeNetworkState>();
-    network->setState({false, 0});
-    QPointer<frmMain> form = Main(app, std::move(network));
+    QPointer<frmMain> form = test::MainOffline(app);
     ASSERT_TRUE(form);
     form->activateWindow();
     waitUntil([&] { return form->isActiveWindow(); }, 10000);
