@@ -194,7 +194,7 @@ TEST(PictureCommands, GetPictureMakesTheFileThePagesJpegPicture)
     EXPECT_EQ(factsOf(f.book(QStringLiteral("pic03.jpg"))).format, "jpeg");
     EXPECT_EQ(factsOf(f.book(QStringLiteral("pic03.jpg"))).size, QSize(640, 320));
     EXPECT_EQ(factsOf(f.book(QStringLiteral("highres/pic03.jpg"))).size, QSize(2000, 1000));
-    EXPECT_EQ(factsOf(f.book(QStringLiteral("thumbnails/pic03.jpg"))).size, QSize(120, 60));
+    EXPECT_EQ(factsOf(f.book(QStringLiteral("thumbnails/pic03.jpg"))).size, QSize(60, 30));
     EXPECT_TRUE(f.reporter.messages.isEmpty()) << f.reporter.texts().join(QLatin1Char('\n'));
 }
 
