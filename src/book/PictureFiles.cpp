@@ -123,6 +123,18 @@ QImage scaledToHeight(const QImage &image, int height)
     return image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+QImage thumbnailOf(const QImage &picture, int size)
+{
+    // The thumbnail setting's own rule for sizes too small to show.
+    if (size < 10)
+        size = 300;
+    // A palette picture is resampled in full colour.
+    return scaledToWidth(picture.format() == QImage::Format_Indexed8
+                             ? picture.convertToFormat(QImage::Format_RGB32)
+                             : picture,
+                         size);
+}
+
 bool isMediaDescriptor(const QString &pic)
 {
     return pic.contains(QLatin1Char('{')) &&

@@ -63,4 +63,11 @@ QImage scaledToWidth(const QImage &image, int width);
 /// The picture resampled to `height` pixels, its width following.
 QImage scaledToHeight(const QImage &image, int height);
 
+/// A page picture's thumbnail, wherever the program makes one (a capture, a
+/// picture edit, a regeneration): `size` pixels wide (300 for a size below
+/// 10), the height following the proportions, so that a tall and a wide
+/// page show the same width in a book's contents. The setting is named a
+/// height all the same.
+QImage thumbnailOf(const QImage &picture, int size);
+
 } // namespace qfm::PictureFiles

@@ -66,12 +66,12 @@ Status clsLab::regenResizePics(const PictureSteps &steps)
 
 Status clsLab::regenerate(const PictureSteps &steps)
 {
-    std::int16_t maxWidth = 0, fullWidth = 0, thumbnailWidth = 0;
+    std::int16_t maxWidth = 0, fullWidth = 0, thumbnailSize = 0;
     if (Status status = readShelfNumber(TopDir, QStringLiteral("maxImageWidth"), maxWidth); !status)
         return status;
     if (Status status = readShelfNumber(TopDir, QStringLiteral("maxHRWidth"), fullWidth); !status)
         return status;
-    if (Status status = readShelfNumber(TopDir, QStringLiteral("thumbnailHeight"), thumbnailWidth);
+    if (Status status = readShelfNumber(TopDir, QStringLiteral("thumbnailHeight"), thumbnailSize);
         !status)
         return status;
     if (maxWidth < 100)
@@ -81,9 +81,6 @@ Status clsLab::regenerate(const PictureSteps &steps)
         fullWidth = 640;
     // A full-size width from 200 to 639 leaves the full-size copies alone.
     const bool capFullSize = fullWidth >= 640;
-    // The option's name notwithstanding, it is the thumbnail's width.
-    if (thumbnailWidth < 10)
-        thumbnailWidth = 300;
 
     const QString book = labPath();
     QString highres, thumbnails;
@@ -134,7 +131,7 @@ Status clsLab::regenerate(const PictureSteps &steps)
             if (made.picture.width() > pageWidth)
                 made.picture = PictureFiles::scaledToWidth(made.picture, pageWidth);
         }
-        made.thumbnail = PictureFiles::scaledToWidth(made.picture, thumbnailWidth);
+        made.thumbnail = PictureFiles::thumbnailOf(made.picture, thumbnailSize);
         return made;
     };
 

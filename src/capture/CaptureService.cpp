@@ -131,7 +131,8 @@ Status CaptureService::processLEADImage(const QString &folderPath, const QString
         return status;
     if (Status status = PictureFiles::pageFile(thumbnails, fileName, thumbnail); !status)
         return status;
-    pictures.LEAD3.resize(vid.thumbnailHeight(), 0);
+    pictures.LEAD3.setImage(
+        PictureFiles::thumbnailOf(pictures.LEAD3.image(), vid.thumbnailHeight()));
     return pictures.LEAD3.save(thumbnail, 24, kBestQuality);
 }
 

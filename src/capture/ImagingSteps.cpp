@@ -1,5 +1,6 @@
 #include "capture/ImagingSteps.h"
 
+#include "book/PictureFiles.h"
 #include "book/clsLab.h"
 #include "capture/ICaptureService.h"
 #include "capture/IPageEditorHost.h"
@@ -128,7 +129,8 @@ Status ImagingSteps::watermark()
         return fail(status.message());
     PictureSurface &scratch = pictures.scratch;
     scratch.copyFrom(lead1);
-    scratch.resize(0, m_app.VidDisplay.thumbnailHeight());
+    scratch.setImage(
+        PictureFiles::thumbnailOf(scratch.image(), m_app.VidDisplay.thumbnailHeight()));
     const QString thumbnail =
         FileSys::join(thumbnails, pageName(*lab, png ? QStringLiteral(".png") : QStringLiteral(".jpg")));
     if (Status status = scratch.save(thumbnail, 24, kBestQuality); !status)

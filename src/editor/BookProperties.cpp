@@ -7,9 +7,8 @@
 #include "publish/ShelfOptions.h"
 
 #include <QFileInfo>
-#include <QLocale>
 
-#include <cmath>
+#include <cstdint>
 #include <optional>
 
 namespace qfm {
@@ -19,21 +18,6 @@ namespace {
 QString firstElementText(const XmlDocument &doc, const char *name)
 {
     return doc.selectElement(QStringLiteral("//") + QLatin1String(name)).text();
-}
-
-/// A truth value as the options file writes it: "True", "False" or a number.
-std::optional<bool> toTruth(const QString &text)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (trimmed.compare(QStringLiteral("False"), Qt::CaseInsensitive) == 0)
-        return false;
-    bool ok = false;
-    const double number = QLocale::c().toDouble(trimmed, &ok);
-    if (!ok)
-        return std::nullopt;
-    return number != 0;
 }
 
 } // namespace
@@ -86,28 +70,21 @@ BookPropertiesFields BookProperties::load()
 
 void BookProperties::readShelfPictureOptions()
 {
-    // Each value is taken as far as the file goes; anything amiss ends the
+    // Read as every other reader of the shelf's options reads them. Each
+    // value is taken as far as the file goes; anything amiss ends the
     // reading without a message.
-    XmlDocument options;
-    const QString file = m_book.TopDir + QStringLiteral("options.xml");
-    if (!QFileInfo::exists(file) || !options.load(file))
+    const ShelfOptionsSnapshot options;
+    const std::optional<bool> highRes =
+        options.value(m_book.TopDir, QStringLiteral("saveHighRes")).toBool();
+    if (!highRes)
         return;
-    const XmlElement root = options.selectElement(QStringLiteral("/options"));
-    const XmlElement highRes = root.firstChildElement(QStringLiteral("saveHighRes"));
-    if (highRes.isNull())
+    m_app.VidDisplay.saveHighRes = *highRes;
+    const ShelfOptionValue compression =
+        options.value(m_book.TopDir, QStringLiteral("imgCompression"));
+    std::int16_t quality = 0;
+    if (!compression.isText() || !IShelfOptions::toInteger(compression.toText(), quality))
         return;
-    const std::optional<bool> truth = toTruth(highRes.text());
-    if (!truth)
-        return;
-    m_app.VidDisplay.saveHighRes = *truth;
-    const XmlElement compression = root.firstChildElement(QStringLiteral("imgCompression"));
-    if (compression.isNull())
-        return;
-    bool ok = false;
-    const double value = QLocale::c().toDouble(compression.text().trimmed(), &ok);
-    if (!ok || !(std::abs(value) <= 32767))
-        return;
-    m_app.VidDisplay.setCompression(float(std::nearbyint(value)));
+    m_app.VidDisplay.setCompression(float(quality));
 }
 
 QStringList BookProperties::copyrightChoices() const

@@ -46,7 +46,12 @@ void PictureCommands::registerOn(EditorToolbar &toolbar)
         mnuGetVid_Click();
         m_context.editor.DisplayOldPic();
     });
-    toolbar.setHandler(QStringLiteral("videolink"), [this] { mnuVideoLink_Click(); });
+    // The page is shown again after either video command, so that the
+    // picture commands that follow see the video, not the picture before it.
+    toolbar.setHandler(QStringLiteral("videolink"), [this] {
+        mnuVideoLink_Click();
+        m_context.editor.DisplayOldPic();
+    });
     toolbar.setHandler(QStringLiteral("arrow"), [this] { mnuFloatArrow_Click(); });
     toolbar.setHandler(QStringLiteral("numarrow"), [this] { mnuFloatNumArrow_Click(); });
     toolbar.setHandler(QStringLiteral("undo"), [this] { mnuUndo_Click(); });

@@ -49,7 +49,8 @@ public:
 
     /// Registers the commands on the editor's toolbar keys: "photo",
     /// "video", "videolink", "arrow", "numarrow" and the drop-down entries "undo",
-    /// "crop" and "resize". After the video command the page is shown again.
+    /// "crop" and "resize". After the video and the video link commands the
+    /// page is shown again.
     void registerOn(EditorToolbar &toolbar);
 
     /// A .jpg or .png file chosen by the user becomes the current page's
@@ -64,7 +65,8 @@ public:
     /// A provider's video chosen in the video link dialog becomes the page's
     /// medium, with the page's own size. A cancelled dialog or an empty id
     /// stores nothing; a provider not in the list or an id that is not one
-    /// plain name is refused. The page is not shown again here.
+    /// plain name is refused. The page is not shown again here (the toolbar
+    /// key does it).
     void mnuVideoLink_Click();
     /// A new arrow pointing left near the middle of the screen.
     void mnuFloatArrow_Click();

@@ -32,7 +32,9 @@ public:
     /// main window places it.
     virtual QWidget *widget() = 0;
 
-    /// Starts loading a page; returns at once.
+    /// Starts loading a page; returns at once. An address the pane may not
+    /// show ends in `loadFailed` before this returns, and the page shown
+    /// stays.
     virtual void navigate(const QUrl &url) = 0;
     /// Stops the page that is loading.
     virtual void stop() = 0;

@@ -59,6 +59,9 @@ MainPane::MainPane(IBrowserPane &browser, clsBrowserEvents &events, QWidget *par
     // The list holds the addresses others put there; what is typed stays
     // out of it.
     m_address->setInsertPolicy(QComboBox::NoInsert);
+    // The keys typed into the box reach the box first (its text field
+    // takes them through it), so Enter is caught there.
+    m_address->installEventFilter(this);
     m_address->lineEdit()->installEventFilter(this);
     connect(m_address, &QComboBox::textActivated, &m_events, &clsBrowserEvents::navigateToAddress);
     connect(&m_events, &clsBrowserEvents::addressChanged, m_address, &QComboBox::setEditText);
@@ -187,7 +190,8 @@ bool MainPane::eventFilter(QObject *watched, QEvent *event)
         default:
             break;
         }
-    } else if (watched == m_address->lineEdit() && event->type() == QEvent::KeyPress) {
+    } else if ((watched == m_address || watched == m_address->lineEdit()) &&
+               event->type() == QEvent::KeyPress) {
         // Enter navigates and goes no further: the box neither adds the text
         // to its list nor reports it as a chosen entry.
         const int key = static_cast<QKeyEvent *>(event)->key();

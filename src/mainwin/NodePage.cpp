@@ -47,6 +47,15 @@ QString webBookXmlAddress(const QString &firstSlide)
     return firstSlide.chopped(slide.size()) + QStringLiteral("qframe.xml");
 }
 
+QString existingPage(const QString &address, const QString &blankPage)
+{
+    if (address.isEmpty() || isWebAddress(address))
+        return address;
+    const QFileInfo page(address);
+    const QString found = FileSys::resolveName(page.path(), page.fileName());
+    return QFileInfo(found).isFile() ? found : blankPage;
+}
+
 bool needsAddressEntry(const QStringList &entries, const QString &address)
 {
     return entries.indexOf(address, 1) < 0;

@@ -58,6 +58,12 @@ struct NodePage {
 /// there is nothing to show.
 NodePage pageForNode(const NodeClickFacts &facts);
 
+/// The page the pane is to load for `address`: a web address as it is; a
+/// local file under the name its folder spells it (ignoring letter case);
+/// `blankPage` for a local file that does not exist, so the pane never
+/// stands empty under the address of the page before.
+QString existingPage(const QString &address, const QString &blankPage);
+
 /// The address of a web book's XML beside its first slide; empty for an
 /// address that does not end in "slide01.htm".
 QString webBookXmlAddress(const QString &firstSlide);

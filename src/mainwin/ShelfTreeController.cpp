@@ -70,10 +70,12 @@ void ShelfTreeController::tvTreeView_NodeClick(ShelfNode node)
         m_app.SlidePageCount = std::int16_t(std::min(*page.slidePageCount, 32767));
     if (page.showBrowser)
         m_host.showBrowser();
-    if (!page.address.isEmpty())
-        m_host.showPage(page.address);
-    if (page.rememberAddress && needsAddressEntry(m_host.addressEntries(), page.address))
-        m_host.addAddressEntry(page.address);
+    const QString shown = existingPage(page.address, facts.blankPage);
+    if (!shown.isEmpty())
+        m_host.showPage(shown);
+    if (page.rememberAddress && shown != facts.blankPage &&
+        needsAddressEntry(m_host.addressEntries(), shown))
+        m_host.addAddressEntry(shown);
     if (page.enablePrint)
         m_host.setMenuItemEnabled(QStringLiteral("mnuPrint"), true);
     if (!page.webBookXml.isEmpty())

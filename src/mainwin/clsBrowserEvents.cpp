@@ -16,7 +16,8 @@ clsBrowserEvents::clsBrowserEvents(AppState &app, IBrowserPane &pane, QObject *p
     : QObject(parent), m_app(app), m_pane(pane)
 {
     connect(&m_pane, &IBrowserPane::loadCompleted, this, &clsBrowserEvents::onLoadCompleted);
-    connect(&m_pane, &IBrowserPane::loadFailed, this, &clsBrowserEvents::onLoadFailed);
+    connect(&m_pane, &IBrowserPane::loadFailed, this,
+            [this](const QUrl &, int, const QString &errorText) { onLoadFailed(errorText); });
 }
 
 QString clsBrowserEvents::displayAddress(const QUrl &url)
@@ -50,7 +51,11 @@ void clsBrowserEvents::navigateToAddress(const QString &text)
                              MessageReporter::Kind::Error);
         return;
     }
+    // A refused address keeps the page; the pane says so before `navigate`
+    // returns, and the user who typed it is told why nothing happened.
+    m_addressTyped = true;
     m_pane.navigate(url);
+    m_addressTyped = false;
 }
 
 void clsBrowserEvents::onLoadCompleted(const QUrl &url)
@@ -61,8 +66,13 @@ void clsBrowserEvents::onLoadCompleted(const QUrl &url)
         emit addressChanged(address);
 }
 
-void clsBrowserEvents::onLoadFailed()
+void clsBrowserEvents::onLoadFailed(const QString &errorText)
 {
+    if (m_addressTyped) {
+        m_app.reporter->show(QStringLiteral("Address Click: ") + errorText,
+                             MessageReporter::Kind::Error);
+        return;
+    }
     // The engine shows no error page; the user hears of it only when the
     // program started without a connection.
     if (!m_app.IsOnline)

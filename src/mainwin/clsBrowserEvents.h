@@ -27,8 +27,9 @@ public:
     static QUrl addressFromText(const QString &text);
 
     /// Navigates the pane to the address box's text (chosen from its list or
-    /// entered). A text that names no address is reported with the label
-    /// "Address Click: ".
+    /// entered). A text that names no address, and an address the pane
+    /// refuses, are reported with the label "Address Click: "; the page
+    /// shown stays.
     void navigateToAddress(const QString &text);
 
 signals:
@@ -37,10 +38,12 @@ signals:
 
 private:
     void onLoadCompleted(const QUrl &url);
-    void onLoadFailed();
+    void onLoadFailed(const QString &errorText);
 
     AppState &m_app;
     IBrowserPane &m_pane;
+    // While the address box's text is handed to the pane.
+    bool m_addressTyped = false;
 };
 
 } // namespace qfm

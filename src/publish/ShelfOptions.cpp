@@ -107,18 +107,19 @@ Status WriteShelfOptions(AppState &app, const QString &folder, const ShelfOption
     putOption(doc, root, QStringLiteral("author"), fields.author);
     // The file keeps the id, so the shelf shows its notice in whatever
     // language the program runs. A text of no known id cannot be stored as
-    // one, so the stored id stays.
-    if (fields.copyright.isEmpty()) {
-        putOption(doc, root, QStringLiteral("copyright"), QString());
-    } else {
+    // one, so the stored id stays; so does it for no text, which is what the
+    // options dialog hands back for an id the language's list lacks.
+    QString copyrightId = root.firstChildElement(QStringLiteral("copyright")).text();
+    if (!fields.copyright.isEmpty()) {
         const clsHash &texts = app.CopyrightTexts;
         for (int i = texts.count() - 1; i >= 0; --i) {
             if (texts.valueAt(i) == fields.copyright) {
-                putOption(doc, root, QStringLiteral("copyright"), texts.keyAt(i));
+                copyrightId = texts.keyAt(i);
                 break;
             }
         }
     }
+    putOption(doc, root, QStringLiteral("copyright"), copyrightId);
     putOption(doc, root, QStringLiteral("bookshelfURL"), fields.bookshelfURL);
     putOption(doc, root, QStringLiteral("homeURL"), fields.homeURL);
     putOption(doc, root, QStringLiteral("copyrightOwner"), fields.copyrightOwner);

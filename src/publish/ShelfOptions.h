@@ -48,8 +48,8 @@ inline QString shelfOptionsFileName()
 /// when it is missing and keeping the elements it does not write. Every key
 /// is written, empty texts too, so clearing a field in the options dialog
 /// clears the stored value; the written keys end up last, in a fixed order.
-/// A copyright text that is not in `app.CopyrightTexts` leaves the stored id
-/// as it was. Also makes the capture settings follow the shelf's full-size
+/// The copyright is the exception: an empty copyright text, or one that is
+/// not in `app.CopyrightTexts`, keeps the stored id. Also makes the capture settings follow the shelf's full-size
 /// choice and copies the matching style-sheet and custom-page variants over
 /// `qframe1.css` and `custom.htm` (a missing variant is skipped).
 Status WriteShelfOptions(AppState &app, const QString &folder, const ShelfOptionFields &fields);

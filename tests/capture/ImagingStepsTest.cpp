@@ -65,7 +65,7 @@ TEST(ImagingSteps, DroppedPictureBecomesTheJpegPageFittedIntoTheLimits)
     EXPECT_EQ(page.size, QSize(640, 320));
     const FileFacts thumb = factsOf(f.book("thumbnails/pic03.jpg"));
     EXPECT_EQ(thumb.format, "jpeg");
-    EXPECT_EQ(thumb.size, QSize(120, 60));
+    EXPECT_EQ(thumb.size, QSize(60, 30));
     const FileFacts full = factsOf(f.book("highres/pic03.jpg"));
     EXPECT_EQ(full.format, "jpeg");
     EXPECT_EQ(full.size, QSize(2000, 1000));
@@ -211,9 +211,41 @@ TEST(ImagingSteps, FinishingWritesThumbnailAndPageByTheirNames)
         EXPECT_EQ(factsOf(f.book(c.page)).format, c.pageFormat) << c.pic;
         const FileFacts thumb = factsOf(f.book(c.thumbnail));
         EXPECT_EQ(thumb.format, c.thumbnailFormat) << c.pic;
-        EXPECT_EQ(thumb.size, QSize(100, 50)) << c.pic;
+        EXPECT_EQ(thumb.size, QSize(50, 25)) << c.pic;
         EXPECT_EQ(factsOf(f.book(QStringLiteral("highres/") + c.page)).size, QSize(200, 100))
             << c.pic;
+    }
+}
+
+TEST(ImagingSteps, CaptureAndEditGiveThumbnailsOfOneSize)
+{
+    // The setting is a width, whatever the picture's shape.
+    const struct {
+        const char *name;
+        QSize picture;
+        QSize thumbnail;
+    } cases[] = {
+        {"wide", {600, 300}, {60, 30}},
+        {"tall", {300, 600}, {60, 120}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptureFixture f(2);
+        Imaging imaging(f);
+        limits(f.app, 640, 640, 60);
+
+        // A capture of page 1.
+        imaging.desktop.screen = twoColours(c.picture);
+        ASSERT_TRUE(imaging.capture.SnapAndSave(f.book(), QStringLiteral("pic01.png"),
+                                                QStringLiteral("png"), 0));
+        // An edit of page 2, finished.
+        f.lab.setCurrentPic(QStringLiteral("pic02.jpg"));
+        imaging.pictures.LEAD1.setImage(twoColours(c.picture));
+        imaging.pictures.LEAD2.setImage(twoColours(c.picture));
+        ASSERT_TRUE(imaging.steps.watermark());
+
+        EXPECT_EQ(factsOf(f.book("thumbnails/pic01.png")).size, c.thumbnail);
+        EXPECT_EQ(factsOf(f.book("thumbnails/pic02.jpg")).size, c.thumbnail);
     }
 }
 

@@ -116,6 +116,21 @@ QByteArray bytesOf(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Every file below a folder with a digest of its bytes, sorted.
+QStringList snapshot(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        files << QDir(folder).relativeFilePath(file) + QLatin1Char(' ') +
+                     QString::fromLatin1(
+                         QCryptographicHash::hash(bytesOf(file), QCryptographicHash::Sha1).toHex());
+    }
+    files.sort();
+    return files;
+}
+
 bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -179,7 +194,7 @@ TEST(PictureCommands, GetPictureMakesTheFileThePagesJpegPicture)
     EXPECT_EQ(factsOf(f.book(QStringLiteral("pic03.jpg"))).format, "jpeg");
     EXPECT_EQ(factsOf(f.book(QStringLiteral("pic03.jpg"))).size, QSize(640, 320));
     EXPECT_EQ(factsOf(f.book(QStringLiteral("highres/pic03.jpg"))).size, QSize(2000, 1000));
-    EXPECT_EQ(factsOf(f.book(QStringLiteral("thumbnails/pic03.jpg"))).size, QSize(120, 60));
+    EXPECT_EQ(factsOf(f.book(QStringLiteral("thumbnails/pic03.jpg"))).size, QSize(60, 30));
     EXPECT_TRUE(f.reporter.messages.isEmpty()) << f.reporter.texts().join(QLatin1Char('\n'));
 }
 
@@ -246,6 +261,54 @@ TEST(PictureCommands, VideoLinkStoresAProvidersVideoWithThePagesSize)
         EXPECT_EQ(f.reporter.messages.size(), row.reported ? 1 : 0) << f.reporter.texts().join(QLatin1Char('\n'));
         // The page is not shown again by the command itself.
         EXPECT_EQ(f.editor.calls.count(QStringLiteral("DisplayOldPic")), 0);
+    }
+}
+
+TEST(PictureCommands, PictureEditsAfterAVideoLinkLeaveTheVideoOnThePage)
+{
+    const QString video =
+        QStringLiteral("{provider:'vimeo',vid:'76979871',height:'323',width:'400'}");
+    struct Case {
+        const char *command;
+        const char *refusal;
+    };
+    const Case cases[] = {
+        {"crop", "This page has no picture to crop."},
+        {"resize", "This page has no picture to resize."},
+        {"undo", "This page has no picture to undo an edit of."},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.command);
+        CaptureFixture f(2);
+        Commands c(f);
+        f.editor.display = [&f, &c] { showPage(f, c); };
+        f.app.settings.siteURL = QStringLiteral("https://player.example.org");
+        EditorToolbar toolbar(f.app);
+        c.commands.registerOn(toolbar);
+        // The page's picture, shown and edited once, so there is an edit to
+        // undo.
+        ASSERT_TRUE(twoColours({640, 480}).save(f.book(QStringLiteral("pic02.png"))));
+        f.lab.setCurrentPic(QStringLiteral("pic02.png"));
+        f.lab.setCurrentMediaHeight(QStringLiteral("323"));
+        f.lab.setCurrentMediaWidth(QStringLiteral("400"));
+        ASSERT_TRUE(showPage(f, c));
+        c.dialog.answer = {true, 320, 240, 2};
+        toolbar.menuItemClick(QStringLiteral("photo"), QStringLiteral("resize"), 0);
+        ASSERT_EQ(factsOf(f.book(QStringLiteral("pic02.png"))).size, QSize(320, 240));
+
+        c.videoLink = MediaDescriptor{QStringLiteral("vimeo"), QStringLiteral("76979871"), {}, {}};
+        toolbar.buttonClick(QStringLiteral("videolink"));
+        ASSERT_EQ(f.lab.CurrentPic(), video);
+        const auto filesBefore = snapshot(f.book());
+        f.reporter.messages.clear();
+
+        toolbar.menuItemClick(QStringLiteral("photo"), QLatin1String(k.command), 0);
+        if (c.imaging.flags().Cropping)
+            dragBand(c.imaging, {10, 10}, {200, 150});
+
+        EXPECT_EQ(f.lab.CurrentPic(), video);
+        EXPECT_EQ(snapshot(f.book()), filesBefore);
+        EXPECT_EQ(f.reporter.texts(), QStringList{QLatin1String(k.refusal)});
     }
 }
 

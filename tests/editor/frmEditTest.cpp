@@ -235,6 +235,29 @@ TEST(frmEdit, BookFileThatDoesNotReadIsNeverOverwritten)
     }
 }
 
+TEST(frmEdit, ShelfPictureOptionsAreReadWhateverTheLetterCaseOfTheirFileName)
+{
+    for (const char *name : {"options.xml", "Options.xml", "OPTIONS.XML"}) {
+        SCOPED_TRACE(name);
+        BookFixture f;
+        f.writeBook(QStringLiteral("cc"));
+        writeFile(f.shelf() + QLatin1String(name),
+                  "<?xml version=\"1.0\"?>\n<options><saveHighRes>True</saveHighRes>"
+                  "<imgCompression>40</imgCompression></options>\n");
+        f.app.VidDisplay.saveHighRes = false;
+        f.app.VidDisplay.setCompression(2);
+        auto book = f.placedBook();
+
+        frmEdit dialog(f.app, *book, f.folder(), [](frmEdit::Resolution) { return true; });
+
+        EXPECT_TRUE(f.app.VidDisplay.saveHighRes);
+        EXPECT_EQ(f.app.VidDisplay.compression(), 40.0f);
+        child<QPushButton>(dialog, "Command1")->click();
+        EXPECT_TRUE(f.app.VidDisplay.saveHighRes);
+        EXPECT_TRUE(f.reporter.messages.isEmpty()) << f.reporter.texts().join('\n').toStdString();
+    }
+}
+
 TEST(frmEdit, MissingBookFileIsNotCreated)
 {
     BookFixture f;

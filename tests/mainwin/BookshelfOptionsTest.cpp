@@ -99,6 +99,35 @@ TEST_F(BookshelfOptionsTest, EveryOptionGoesIntoItsControlAndBackUnchanged)
         EXPECT_EQ(now.root().firstChildElement(element.name()).text(), element.text()) << element.name().toStdString();
 }
 
+TEST_F(BookshelfOptionsTest, OkKeepsACopyrightIdTheLanguageLacksUnlessAnotherIsChosen)
+{
+    const struct {
+        const char *name;
+        QString chosen; // the combo box's choice; empty: not touched
+        QString stored;
+    } cases[] = {
+        {"combo box not touched", {}, QStringLiteral("cc-by-nc")},
+        {"another copyright chosen", QStringLiteral("All rights reserved"), QStringLiteral("c1")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray options = kFullOptions;
+        options.replace("<copyright>c2</copyright>", "<copyright>cc-by-nc</copyright>");
+        writeOptions(options);
+        frmBookshelfOptions dialog(app, {}, {});
+        dialog.showOptions(QStringLiteral("Guides"), shelf, ReadBookshelfOptions(app, shelf));
+        auto *copyright = control<QComboBox>(dialog, "cboCopyright");
+        EXPECT_EQ(copyright->currentText(), QString());
+        if (!c.chosen.isEmpty())
+            copyright->setCurrentIndex(copyright->findText(c.chosen));
+        control<QPushButton>(dialog, "btnOK")->click();
+
+        EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+        EXPECT_EQ(option("copyright"), c.stored);
+        EXPECT_EQ(option("author"), QStringLiteral("Ada"));
+    }
+}
+
 TEST_F(BookshelfOptionsTest, MissingOptionsLeaveTheControlsAsTheyWere)
 {
     // Everything but the texts, the template and the limits; an unknown

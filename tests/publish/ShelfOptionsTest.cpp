@@ -108,10 +108,9 @@ TEST_F(ShelfOptionsTest, EmptyValuesClearWhatWasStored)
     fields.description.clear();
     fields.homeURL.clear();
     fields.templateName.clear();
-    fields.copyright.clear();
     writeOptions(fields);
     for (const QString &key : {QStringLiteral("description"), QStringLiteral("homeURL"),
-                               QStringLiteral("templateName"), QStringLiteral("copyright")}) {
+                               QStringLiteral("templateName")}) {
         EXPECT_EQ(text(key), QString()) << key.toStdString();
         EXPECT_TRUE(GetShelfOption(shelf, key).isFalse()) << key.toStdString();
     }
@@ -127,6 +126,7 @@ TEST_F(ShelfOptionsTest, CopyrightIsStoredAsTheIdOfAKnownText)
         {QStringLiteral("Public domain"), QStringLiteral("c2")},
         {QStringLiteral("A text no language lists"), QStringLiteral("c2")}, // id kept
         {QStringLiteral("Copyright 2026 All Rights Reserved"), QStringLiteral("c1")},
+        {QString(), QStringLiteral("c1")}, // id kept
     };
     for (const Step &step : steps) {
         ShelfOptionFields fields = newShelf();

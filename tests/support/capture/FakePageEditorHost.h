@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace qfm {
 
 /// A page editor for tests of the imaging window and the capture: plain
@@ -22,7 +24,12 @@ public:
     void setTitleText(const QString &text) override { title = text; }
     void txtCopyright_Validate() override { calls.append(QStringLiteral("txtCopyright_Validate")); }
     void setUndoEnabled(bool enabled) override { undoEnabled = enabled; }
-    void DisplayOldPic() override { calls.append(QStringLiteral("DisplayOldPic")); }
+    void DisplayOldPic() override
+    {
+        calls.append(QStringLiteral("DisplayOldPic"));
+        if (display)
+            display();
+    }
 
     clsLab *book = nullptr;
     QRect frame{100, 100, 560, 400};
@@ -35,6 +42,8 @@ public:
     QList<QPoint> moves;
     /// Steps run, in order.
     QStringList calls;
+    /// The page display `DisplayOldPic` runs, when a test wires one in.
+    std::function<void()> display;
 };
 
 } // namespace qfm
