@@ -459,7 +459,7 @@ TEST_F(XsltTransformTest, AStopRequestEndsATransformationThatWouldRunOn)
         nodes += "<n/>";
     int asked = 0;
     XsltTransform::Bounds bounds;
-    bounds.stopRequested = [&asked] { return ++asked == 50; };
+    bounds.stopRequested = [&asked] { return ++asked >= 50; };
     QString output;
     const Status status =
         m_sheet.transformToText(input("<doc>" + nodes + "</doc>"), {}, output, bounds);

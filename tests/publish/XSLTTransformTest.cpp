@@ -760,12 +760,13 @@ TEST_F(XSLTTransformTest, ATemplateWithoutEndFailsAloneAndCancelStopsOneThatRuns
     app.runCancel = &operation;
     removePages();
     EXPECT_FALSE(run(bookArgs()));
-    // Every template of the run stops, each named.
-    const QStringList texts = reporter.texts();
-    EXPECT_EQ(texts.filter(QStringLiteral("stopped")), texts);
-    EXPECT_EQ(texts.filter(QStringLiteral(" : qfx_loop.xsl")).size(), 1)
-        << texts.join('\n').toStdString();
-    EXPECT_TRUE(pages().isEmpty()) << pages().join(' ').toStdString();
+    // The templates that end soon end as they would have; the one that
+    // runs on is stopped.
+    ASSERT_EQ(reporter.texts().size(), 1) << reporter.texts().join('\n').toStdString();
+    EXPECT_TRUE(reporter.texts()[0].contains(QStringLiteral("stopped")));
+    EXPECT_TRUE(reporter.texts()[0].endsWith(QStringLiteral(" : qfx_loop.xsl")));
+    EXPECT_EQ(pages(), (QStringList{QStringLiteral("c.htm"), QStringLiteral("slide01.htm"),
+                                    QStringLiteral("slide02.htm"), QStringLiteral("slide03.htm")}));
 }
 
 TEST(CleanXSLTOutput, RemovesMarkersAndDeclaresVml)

@@ -103,6 +103,7 @@ void XsltSandbox::watch(_xsltTransformContext *context)
     m_overBudget = false;
     m_stopped = false;
     m_instructions = 0;
+    m_instructionsLeft = 0;
     // Per context: no other transformation calls the hook.
     context->debugStatus = XSLT_DEBUG_RUN;
 }
@@ -184,11 +185,21 @@ void XsltSandbox::onInstruction(_xmlNode *, _xmlNode *, _xsltTemplate *,
     if (!sandbox || sandbox->m_context != context || context->state == XSLT_STATE_STOPPED)
         return;
     if (!sandbox->m_overBudget) {
-        const bool ask =
-            sandbox->m_bounds.stopRequested && sandbox->m_instructions++ % kStopQuestionEvery == 0;
-        if (!ask || !sandbox->m_bounds.stopRequested())
+        if (!sandbox->m_bounds.stopRequested)
             return;
-        sandbox->m_stopped = true;
+        // Once a stop is requested the transformation may still end as it
+        // would have; only one that runs on is stopped.
+        if (sandbox->m_instructionsLeft > 0) {
+            if (--sandbox->m_instructionsLeft > 0)
+                return;
+            sandbox->m_stopped = true;
+        } else {
+            if (sandbox->m_instructions++ % kStopQuestionEvery != 0 ||
+                !sandbox->m_bounds.stopRequested())
+                return;
+            sandbox->m_instructionsLeft = XsltTransform::kInstructionsAfterStop;
+            return;
+        }
     }
     const QByteArray reason = sandbox->stopReason().toUtf8();
     xsltTransformError(context, nullptr, nullptr, "%s\n", reason.constData());

@@ -71,6 +71,8 @@ class XsltSandbox {
     bool m_overBudget = false;
     bool m_stopped = false;
     unsigned m_instructions = 0;
+    /// Counts down from the stop request; 0 while none came.
+    qint64 m_instructionsLeft = 0;
 };
 
 } // namespace qfm

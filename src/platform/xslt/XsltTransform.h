@@ -45,8 +45,10 @@ public:
         QStringList readableFolders;
         /// Files of those folders that are never read.
         QStringList unreadableFiles;
-        /// Asked every few instructions while a transformation runs; true
-        /// stops it, and it fails.
+        /// Asked every few instructions while a transformation runs. Once
+        /// it answers true the transformation may still run
+        /// `kInstructionsAfterStop` instructions, and ends as it would have
+        /// within them; one that would run on is stopped, and fails.
         std::function<bool()> stopRequested;
     };
 
@@ -58,6 +60,12 @@ public:
     /// stops and fails: a sheet that doubles a string thirty times would
     /// otherwise take the machine's memory and minutes of its time.
     static constexpr qint64 kMemoryBudget = qint64(256) << 20;
+
+    /// How far a transformation runs on after a stop is requested: some
+    /// thirty times what the largest book's pages take (a slide show of 999
+    /// pages, about 330,000 instructions), so that a book under way still
+    /// ends whole, and a few seconds for a sheet that would run for hours.
+    static constexpr qint64 kInstructionsAfterStop = 10'000'000;
 
     XsltTransform();
     ~XsltTransform();
