@@ -33,6 +33,11 @@ struct BookState {
 
     IMainWindow *MainForm = nullptr;
     MessageReporter *reporter = &silentReporter;
+    /// The cancel request of the long operation that works with this copy
+    /// of the state: the page generator stops a template when it is given.
+    /// Null outside long operations, whose flag may still be set from an
+    /// earlier one.
+    const CancelState *runCancel = nullptr;
 
     clsHash Bookshelves;
     LanguageTexts LangTexts;

@@ -120,10 +120,13 @@ bool BookLock::holds(const QString &bookFolder) const
     return isLocked() && m_folder == sameFolderKey(bookFolder);
 }
 
-Status BookLock::checkNoEditor(const QString &folder)
+Status BookLock::checkNoEditor(const QString &given)
 {
-    const QFileInfo top(folder);
-    if (!top.isDir() || top.isSymLink())
+    // A book folder that is a link is the book it leads to, as the shelf
+    // takes it: an editor of that book holds it.
+    const QFileInfo link(given);
+    const QString folder = link.isSymLink() ? link.canonicalFilePath() : given;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return Status::success();
     if (QFileInfo::exists(FileSys::join(folder, fileName())))
         if (Status free = checkLockFile(folder); !free)

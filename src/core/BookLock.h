@@ -48,8 +48,10 @@ public:
     /// Fails with the message of `lock` when an editor, of this instance of
     /// the program or another, holds the book `folder` or a book in a folder
     /// below it. For commands that move or remove a folder, which cannot
-    /// keep a lock inside it across the change. Symbolic links are not
-    /// followed. A lock whose holder is gone is cleared on the way.
+    /// keep a lock inside it across the change. Symbolic links below the
+    /// folder are not followed; a folder that is itself a link is checked
+    /// where it leads, as the shelf takes a linked book folder for the book
+    /// it leads to. A lock whose holder is gone is cleared on the way.
     static Status checkNoEditor(const QString &folder);
 
 private:

@@ -224,6 +224,7 @@ std::unique_ptr<BookJob> Regeneration::prepareBook(const QString &folder)
     static_cast<BookState &>(job->app) = m_app;
     job->app.MakePDFs = m_makePdfs;
     job->app.reporter = &job->messages;
+    job->app.runCancel = &m_app.cancel;
     job->book = std::make_unique<clsLab>(job->app, &m_templates.options());
     clsLab &book = *job->book;
     const auto failed = [&job](const Status &status) -> std::unique_ptr<BookJob> {

@@ -75,6 +75,9 @@ Status CopySupportFiles(const QString &shelfFolder, const QString &bookFolder, b
             continue;
         const QString target = FileSys::join(bookFolder, bookName);
         const QString source = FileSys::join(shelfFolder, name);
+        // A link may lead to anyone's file, which would be published.
+        if (QFileInfo(source).isSymLink())
+            continue;
         // A book that has the file as the shelf has it keeps it: copying it
         // again would cost a sync for every book of a run.
         if (!finalBook && sameBytes(source, target))

@@ -14,7 +14,8 @@ namespace qfm {
 /// xml, xsl, txt, svg, json) every "../../../../" becomes "../../../../../";
 /// the files keep their encoding, and other files are never touched.
 /// Stops at the first file that cannot be copied or rewritten. A book's
-/// copy that holds the shelf's bytes already is left as it is.
+/// copy that holds the shelf's bytes already is left as it is. A "CP_"
+/// entry that is a symbolic link is left out: it may lead to anyone's file.
 Status CopySupportFiles(const QString &shelfFolder, const QString &bookFolder, bool finalBook);
 
 /// The bytes of a text file with one relative path prefix replaced by

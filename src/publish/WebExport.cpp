@@ -90,6 +90,28 @@ bool isDue(const QString &source, const QString &copy)
     return !target.exists() || QFileInfo(source).lastModified() > target.lastModified();
 }
 
+/// What the export copies from the shelf: a file or folder itself, never a
+/// symbolic link, which may lead anywhere (a shelf may come from anyone).
+bool isOwnEntry(const QString &path)
+{
+    return !QFileInfo(path).isSymLink();
+}
+
+/// The video files of the book's own pages (provider "file"), by the
+/// names the pages give them.
+QStringList videoFilesOf(const QList<XmlElement> &pages)
+{
+    QStringList names;
+    for (const XmlElement &page : pages) {
+        const XmlElement picture = page.firstChildElement(QStringLiteral("picture"));
+        const QString name = picture.attribute(QStringLiteral("vid"));
+        if (picture.attribute(QStringLiteral("provider")) == QLatin1String("file") &&
+            !name.isEmpty() && !names.contains(name))
+            names.append(name);
+    }
+    return names;
+}
+
 /// The date of a book's first slide as the contents show it; empty for a
 /// book never published.
 QString firstSlideDate(const QString &pageFolder)
@@ -131,6 +153,8 @@ private:
         QString folder;
         QString target;
         QString pageFolder;
+        /// The video files the book's pages play, in the book folder.
+        QStringList videos;
         int number = 0;
         /// The book has pages to export, and its contents entry was made.
         bool counted = false;
@@ -145,14 +169,15 @@ private:
     std::vector<WalkStep> walk();
     std::unique_ptr<ExportJob> exportBook(const WalkStep &step);
     bool finishBook(ExportJob &job);
-    Status bookContents(const QString &pageFolder, XmlElement qframe);
+    Status bookContents(const QString &pageFolder, XmlElement qframe, QStringList &videos);
     Status copyBookFiles(const QString &pageFolder, const QString &target,
                          const QStringList &generated);
+    Status copyVideos(const QString &folder, const QString &target, const QStringList &videos);
     Status copySupportFiles(const QString &target);
     Status writeShortScript();
     Status finishContents();
-    Status ensureFolder(const QString &path);
-    QString bookFolderOf(const ExportNode &book) const;
+    Status ensureFolder(const QString &relative);
+    QString webNameOf(const ExportNode &book) const;
 
     void status(const QString &text)
     {
@@ -269,7 +294,9 @@ Status WebExportRun::prepare()
         return Status::failure(
             QStringLiteral("The bookshelf folder %1 does not exist.").arg(m_shelf));
 
-    m_toc.createRoot(QStringLiteral("bookshelf"));
+    // The contents pages show the shelf's name, as the local ones do.
+    m_toc.createRoot(QStringLiteral("bookshelf"))
+        .setAttribute(QStringLiteral("name"), m_args.shelf.text);
 
     if (!m_short) {
         const ShelfOptionValue option = GetShelfOption(m_shelf, QStringLiteral("bookPDFs"));
@@ -281,8 +308,13 @@ Status WebExportRun::prepare()
         m_makePdfs = *pdfs;
     }
 
-    if (!QFileInfo(m_export).isDir() && !QDir().mkdir(m_export))
-        return Status::failure(QStringLiteral("The folder %1 could not be created.").arg(m_export));
+    // An export folder that is a link would take the export wherever it
+    // points.
+    QString made;
+    if (Status folder = FileSys::folderForWriting(QFileInfo(m_export).path(),
+                                                  FileSys::lastComponent(m_export), made);
+        !folder)
+        return folder;
 
     // The export writes its own contents and contents pages at the end; a
     // cancelled export keeps those of the one before, never the shelf's,
@@ -291,7 +323,8 @@ Status WebExportRun::prepare()
     for (const QString &name : FileSys::fileNames(m_shelf, {QStringLiteral("toc_*.xsl")}))
         ownFiles.append(TemplatePageName(name));
     for (const QString &name : FileSys::fileNames(m_shelf)) {
-        if (ownFiles.contains(name, Qt::CaseInsensitive))
+        if (ownFiles.contains(name, Qt::CaseInsensitive) ||
+            !isOwnEntry(FileSys::join(m_shelf, name)))
             continue;
         if (Status copied = FileSys::copyFile(FileSys::join(m_shelf, name),
                                               FileSys::join(m_export, name), true);
@@ -301,7 +334,7 @@ Status WebExportRun::prepare()
     }
     if (!m_short) {
         for (const QString &name : FileSys::subfolderNames(m_shelf)) {
-            if (name.startsWith(QLatin1Char('_'))) {
+            if (name.startsWith(QLatin1Char('_')) && isOwnEntry(FileSys::join(m_shelf, name))) {
                 if (Status copied = FileSys::copyFolder(FileSys::join(m_shelf, name),
                                                         FileSys::join(m_export, name), true);
                     !copied)
@@ -311,8 +344,10 @@ Status WebExportRun::prepare()
         }
     }
     // A shelf without the print/normal variants keeps its own style sheet.
-    (void)FileSys::copyFile(FileSys::resolveName(m_shelf, QStringLiteral("qframe1.normal.css")),
-                            FileSys::join(m_export, QStringLiteral("qframe1.css")), true);
+    if (const QString normal = FileSys::resolveName(m_shelf, QStringLiteral("qframe1.normal.css"));
+        isOwnEntry(normal))
+        (void)FileSys::copyFile(normal, FileSys::join(m_export, QStringLiteral("qframe1.css")),
+                                true);
 
     if (Status written = FileSys::writeUtf16LeWithBom(
             FileSys::join(m_export, QStringLiteral("search.htm")), WebSearchFramePage());
@@ -351,11 +386,12 @@ Status WebExportRun::countBooks()
     return Status::success();
 }
 
-Status WebExportRun::ensureFolder(const QString &path)
+/// A folder below the export folder; one on the way that is a link fails,
+/// naming it.
+Status WebExportRun::ensureFolder(const QString &relative)
 {
-    if (QFileInfo(path).isDir() || QDir().mkpath(path))
-        return Status::success();
-    return Status::failure(QStringLiteral("The folder %1 could not be created.").arg(path));
+    QString made;
+    return FileSys::folderForWriting(m_export, relative, made);
 }
 
 /// The walk's levels get their folders and contents elements here, in the
@@ -379,7 +415,7 @@ std::vector<WebExportRun::WalkStep> WebExportRun::walk()
             failure = Status::failure(
                 QStringLiteral("The folder %1 does not lie in the bookshelf.").arg(node.tag));
         else
-            failure = ensureFolder(FileSys::join(m_export, mirrored));
+            failure = ensureFolder(mirrored);
         if (!failure) {
             steps.push_back(WalkStep{nullptr, XmlElement(), failure});
             return std::nullopt;
@@ -409,12 +445,12 @@ std::vector<WebExportRun::WalkStep> WebExportRun::walk()
     return steps;
 }
 
-QString WebExportRun::bookFolderOf(const ExportNode &book) const
+/// The book's folder in the export, relative to the export folder.
+QString WebExportRun::webNameOf(const ExportNode &book) const
 {
     if (m_short)
-        return FileSys::join(m_export, QLatin1Char('s') + QString::number(m_bookNumber)
-                                                             .rightJustified(2, QLatin1Char('0')));
-    return FileSys::join(m_export, MirroredName(m_shelf, book.tag));
+        return QLatin1Char('s') + QString::number(m_bookNumber).rightJustified(2, QLatin1Char('0'));
+    return MirroredName(m_shelf, book.tag);
 }
 
 /// A book's start on the main thread, when its turn to be handed out
@@ -432,12 +468,31 @@ std::unique_ptr<WebExportRun::ExportJob> WebExportRun::exportBook(const WalkStep
     const QString folder = book.tag;
     job->folder = folder;
     job->number = m_bookNumber;
-    if (!m_short && MirroredName(m_shelf, folder).isEmpty()) {
+    const bool below = !MirroredName(m_shelf, folder).isEmpty();
+    if (!m_short && !below) {
         job->failure = Status::failure(
             QStringLiteral("The folder %1 does not lie in the bookshelf.").arg(folder));
         return job;
     }
-    const QString target = bookFolderOf(book);
+    // A book folder that is a link, that lies below one or whose final copy
+    // is one may hold anyone's files: the book is left out.
+    const QString finalFolder = FileSys::resolveName(folder, QStringLiteral("final"));
+    QString link =
+        below ? FileSys::linkOnPath(m_shelf, QDir(m_shelf).relativeFilePath(folder)) : QString();
+    if (link.isEmpty() && !isOwnEntry(finalFolder))
+        link = finalFolder;
+    if (!link.isEmpty()) {
+        job->counted = true;
+        job->ok = false;
+        job->messages.show(failurePrefix() +
+                               QStringLiteral("The folder %1 is a symbolic link; the book %2 "
+                                              "was left out.")
+                                   .arg(link, folder),
+                           Kind::Error);
+        return job;
+    }
+    const QString webName = webNameOf(book);
+    const QString target = FileSys::join(m_export, webName);
     job->target = target;
     // Blanks become "_" in the export's folder names, as the search
     // script's addresses expect; two books whose names differ only there
@@ -455,7 +510,7 @@ std::unique_ptr<WebExportRun::ExportJob> WebExportRun::exportBook(const WalkStep
         return job;
     }
     m_bookTargets.insert(target, folder);
-    if (Status made = ensureFolder(target); !made) {
+    if (Status made = ensureFolder(webName); !made) {
         job->failure = made;
         return job;
     }
@@ -466,7 +521,6 @@ std::unique_ptr<WebExportRun::ExportJob> WebExportRun::exportBook(const WalkStep
     XmlElement qframe = format.appendElement(QStringLiteral("qframe"));
     qframe.appendTextElement(QStringLiteral("title"), FileSys::lastComponent(target));
     qframe.appendTextElement(QStringLiteral("alias"), aliasOf(FileSys::lastComponent(folder)));
-    const QString finalFolder = FileSys::resolveName(folder, QStringLiteral("final"));
     const bool final = QFileInfo(finalFolder).isDir();
     qframe.setAttribute(QStringLiteral("version"),
                         final ? QStringLiteral("Final") : QStringLiteral("Draft"));
@@ -474,7 +528,7 @@ std::unique_ptr<WebExportRun::ExportJob> WebExportRun::exportBook(const WalkStep
 
     if (QFileInfo(FileSys::resolveName(folder, QStringLiteral("qframe.htm"))).isFile()) {
         job->counted = true;
-        if (Status contents = bookContents(job->pageFolder, qframe); !contents) {
+        if (Status contents = bookContents(job->pageFolder, qframe, job->videos); !contents) {
             job->messages.show(failurePrefix() + contents.message(), Kind::Error);
             job->ok = false;
         } else {
@@ -484,6 +538,7 @@ std::unique_ptr<WebExportRun::ExportJob> WebExportRun::exportBook(const WalkStep
     static_cast<BookState &>(job->app) = m_app;
     job->app.MakePDFs = m_makePdfs;
     job->app.reporter = &job->messages;
+    job->app.runCancel = &m_app.cancel;
     job->app.MainForm = nullptr;
     job->needsWorker = true;
     return job;
@@ -494,7 +549,7 @@ void WebExportRun::ExportJob::work()
 {
     for (const QString &name : {QStringLiteral("highres"), QStringLiteral("thumbnails")}) {
         const QString source = FileSys::resolveName(folder, name);
-        if (!QFileInfo(source).isDir())
+        if (!QFileInfo(source).isDir() || !isOwnEntry(source))
             continue;
         if (Status copied = FileSys::copyFolder(source, FileSys::join(target, name), true);
             !copied) {
@@ -517,12 +572,15 @@ void WebExportRun::ExportJob::work()
                                   .pagePerFileElement = true,
                                   .feedback = QString(),
                                   .templates = &run.m_templates,
-                                  .writtenPages = &generated};
+                                  .writtenPages = &generated,
+                                  .shelfFolder = run.m_shelf};
     // The generator has shown its own failures.
     ok = XSLTTransform(app, pages).ok();
     Status copied = run.copySupportFiles(target);
     if (copied)
         copied = run.copyBookFiles(pageFolder, target, generated);
+    if (copied)
+        copied = run.copyVideos(folder, target, videos);
     if (!copied) {
         failure = copied;
         endsRun = true;
@@ -563,14 +621,18 @@ bool WebExportRun::finishBook(ExportJob &job)
     return true;
 }
 
-Status WebExportRun::bookContents(const QString &pageFolder, XmlElement qframe)
+Status WebExportRun::bookContents(const QString &pageFolder, XmlElement qframe, QStringList &videos)
 {
     int slides = 0;
     for (const QString &name : FileSys::fileNames(pageFolder))
         slides += isSlidePage(name) ? 1 : 0;
 
     XmlDocument book;
-    if (Status loaded = book.load(FileSys::resolveName(pageFolder, kBookFile)); !loaded)
+    const QString bookFile = FileSys::resolveName(pageFolder, kBookFile);
+    if (!isOwnEntry(bookFile))
+        return Status::failure(
+            QStringLiteral("The book file %1 is a symbolic link; it is not read.").arg(bookFile));
+    if (Status loaded = book.load(bookFile); !loaded)
         return loaded;
     const QList<XmlElement> pages = PageText::elementsByTagName(book.root(), QStringLiteral("page"));
     if (pages.isEmpty())
@@ -602,7 +664,15 @@ Status WebExportRun::bookContents(const QString &pageFolder, XmlElement qframe)
     }
     qframe.appendElement(QStringLiteral("firstPageText"))
         .appendChild(m_toc.createCData(firstText.text()));
+    if (!m_short) {
+        // What the local contents show of a book, the export's show too.
+        for (const QString &name : {QStringLiteral("keywords"), QStringLiteral("description")}) {
+            const QList<XmlElement> found = PageText::elementsByTagName(book.root(), name);
+            qframe.appendTextElement(name, found.isEmpty() ? QString() : found.first().text());
+        }
+    }
     qframe.appendTextElement(QStringLiteral("ldate"), firstSlideDate(pageFolder));
+    videos = videoFilesOf(pages);
     return Status::success();
 }
 
@@ -640,7 +710,28 @@ Status WebExportRun::copyBookFiles(const QString &pageFolder, const QString &tar
             continue;
         const QString source = FileSys::join(pageFolder, name);
         const QString copy = FileSys::join(target, name);
-        if (!isDue(source, copy) && !(page && m_args.exportOption))
+        if (!isOwnEntry(source) || (!isDue(source, copy) && !(page && m_args.exportOption)))
+            continue;
+        if (Status copied = FileSys::copyFile(source, copy, true); !copied)
+            return copied;
+    }
+    return Status::success();
+}
+
+/// The book's video files, as its pictures are copied: a name that is one
+/// file of the book folder, not a link, and newer than the export's copy.
+Status WebExportRun::copyVideos(const QString &folder, const QString &target,
+                                const QStringList &videos)
+{
+    for (const QString &name : videos) {
+        if (!FileSys::isSafeComponent(name))
+            continue;
+        const QString source = FileSys::resolveName(folder, name);
+        const QFileInfo info(source);
+        if (!info.isFile() || info.isSymLink())
+            continue;
+        const QString copy = FileSys::join(target, info.fileName());
+        if (!isDue(source, copy))
             continue;
         if (Status copied = FileSys::copyFile(source, copy, true); !copied)
             return copied;
@@ -680,11 +771,14 @@ Status WebExportRun::finishContents()
                                      .creditLine = contentsCreditLine(m_app),
                                      .pagePerFileElement = false,
                                      .feedback = QString(),
-                                     .templates = &m_templates};
+                                     .templates = &m_templates,
+                                     .writtenPages = nullptr,
+                                     .shelfFolder = m_shelf};
     // The generator has shown what went wrong; the export still ends with
     // the contents it could write, but not as a success.
     AppState pages(static_cast<const BookState &>(m_app));
     pages.MakePDFs = m_makePdfs;
+    pages.runCancel = &m_app.cancel;
     if (!XSLTTransform(pages, contents))
         m_result.contentsFailed = true;
     return Status::success();

@@ -2,6 +2,7 @@
 
 #include "core/AppState.h"
 #include "core/Procedures.h"
+#include "core/ProgramFolder.h"
 #include "platform/base/CommandWait.h"
 #include "platform/base/WebAddress.h"
 #include "platform/fs/FileSys.h"
@@ -91,12 +92,30 @@ void cleanOutput(QByteArray &bytes)
         bytes.replace(marker, replacement);
 }
 
+/// What the templates of a run may read, and when they stop: templates come
+/// with shelves from anyone, and what they read is published.
+XsltTransform::Bounds boundsOf(const AppState &app, const XSLTTransformArgs &args)
+{
+    XsltTransform::Bounds bounds;
+    for (const QString &folder :
+         {args.templateFolder, args.xmlFolder, args.shelfFolder, app.ProgramFolder}) {
+        if (!folder.isEmpty())
+            bounds.readableFolders.append(folder);
+    }
+    if (!app.ProgramFolder.isEmpty() && !app.ConfigFileName.isEmpty())
+        bounds.unreadableFiles.append(configFilePath(app.ProgramFolder, app.ConfigFileName));
+    if (const CancelState *cancel = app.runCancel)
+        bounds.stopRequested = [cancel] { return cancel->CancelFlag(); };
+    return bounds;
+}
+
 /// One run of the page generator over one source document.
 class PageRun {
   public:
     PageRun(AppState &app, const XSLTTransformArgs &args)
         : m_app(app), m_args(args),
-          m_options(args.templates ? args.templates->options() : m_ownOptions)
+          m_options(args.templates ? args.templates->options() : m_ownOptions),
+          m_bounds(boundsOf(app, args))
     {
     }
 
@@ -128,7 +147,10 @@ class PageRun {
     /// Read only when no run over many books shares its own.
     ShelfOptionsSnapshot m_ownOptions;
     const IShelfOptions &m_options;
+    const XsltTransform::Bounds m_bounds;
     XmlDocument m_source;
+    /// Why the source was not read, when it lies where templates may not read.
+    QString m_sourceRefused;
     XmlDocument m_feedbackCopy;
     bool m_hasFeedbackCopy = false;
     QString m_homeURL;
@@ -143,7 +165,10 @@ class PageRun {
 Status PageRun::run()
 {
     if (!loadSources()) {
-        report(m_app.GetLangText(QStringLiteral("3126")));
+        QString text = m_app.GetLangText(QStringLiteral("3126"));
+        if (!m_sourceRefused.isEmpty())
+            text += QLatin1Char('\n') + m_sourceRefused;
+        report(text);
         return Status::failure(m_messages.join(QLatin1Char('\n')));
     }
 
@@ -170,6 +195,8 @@ Status PageRun::run()
 bool PageRun::loadSources()
 {
     const QString path = FileSys::resolveName(m_args.xmlFolder, m_args.xmlFileName);
+    if (!XsltTransform::mayRead(path, m_bounds, m_sourceRefused))
+        return false;
     if (!m_source.load(path))
         return false;
     // Books in a "Labs" folder are exercises, which take no feedback.
@@ -278,9 +305,9 @@ PageRun::Next PageRun::runTemplate(const QString &fileName)
     Status loaded;
     const QString templatePath = FileSys::join(m_args.templateFolder, fileName);
     if (m_args.templates)
-        compiled = m_args.templates->sheet(templatePath, loaded);
+        compiled = m_args.templates->sheet(templatePath, m_bounds, loaded);
     else
-        loaded = ownSheet.load(templatePath);
+        loaded = ownSheet.load(templatePath, m_bounds);
     if (!loaded || !compiled) {
         // The reason helps whoever writes templates; the id's text says
         // which one.
@@ -302,7 +329,7 @@ PageRun::Next PageRun::runTemplate(const QString &fileName)
         !m_args.feedback.isEmpty() && fileName == kSlideTemplate && m_hasFeedbackCopy;
     XmlDocument output;
     if (const Status status =
-            sheet.transform(withFeedback ? m_feedbackCopy : m_source, list, output);
+            sheet.transform(withFeedback ? m_feedbackCopy : m_source, list, output, m_bounds);
         !status) {
         report(QStringLiteral("Tranform error - ") + status.message() + QStringLiteral(" : ") +
                fileName);
@@ -324,7 +351,8 @@ PageRun::Next PageRun::writeTextResult(const XsltTransform &sheet,
                                        const QString &fileName, const QString &pageName)
 {
     QString text;
-    if (const Status status = sheet.transformToText(m_source, parameters, text); !status) {
+    if (const Status status = sheet.transformToText(m_source, parameters, text, m_bounds);
+        !status) {
         report(QStringLiteral("Tranform error - ") + status.message() + QStringLiteral(" : ") +
                fileName);
         return Next::Continue;
@@ -457,7 +485,8 @@ QString TemplatePageName(const QString &templateFileName)
 TemplateCache::TemplateCache() = default;
 TemplateCache::~TemplateCache() = default;
 
-const XsltTransform *TemplateCache::sheet(const QString &path, Status &failure)
+const XsltTransform *TemplateCache::sheet(const QString &path, const XsltTransform::Bounds &bounds,
+                                          Status &failure)
 {
     // Held while a template compiles, so that it is compiled once however
     // many books ask for it at the same time.
@@ -471,7 +500,7 @@ const XsltTransform *TemplateCache::sheet(const QString &path, Status &failure)
         return nullptr;
     }
     auto compiled = std::make_shared<XsltTransform>();
-    failure = compiled->load(path);
+    failure = compiled->load(path, bounds);
     if (!failure) {
         m_failures.insert(path, failure);
         return nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/base/Status.h"
+#include "platform/xslt/XsltTransform.h"
 #include "publish/ShelfOptions.h"
 
 #include <QHash>
@@ -13,7 +14,6 @@
 namespace qfm {
 
 struct AppState;
-class XsltTransform;
 
 /// Compiled page templates kept for one run over many books (a shelf
 /// regeneration, a web export), so that each template is compiled once,
@@ -28,10 +28,11 @@ public:
     TemplateCache(const TemplateCache &) = delete;
     TemplateCache &operator=(const TemplateCache &) = delete;
 
-    /// The compiled template of `path`, compiled on first use. A template
-    /// that does not compile gives null and its reason in `failure`, and
-    /// is not tried again.
-    const XsltTransform *sheet(const QString &path, Status &failure);
+    /// The compiled template of `path`, compiled on first use within
+    /// `bounds`. A template that does not compile gives null and its reason
+    /// in `failure`, and is not tried again.
+    const XsltTransform *sheet(const QString &path, const XsltTransform::Bounds &bounds,
+                               Status &failure);
 
     /// The shelves' options as the run first read them.
     const IShelfOptions &options() const { return m_options; }
@@ -72,6 +73,9 @@ struct XSLTTransformArgs {
     TemplateCache *templates = nullptr;
     /// When given, receives the name of every page the run wrote.
     QStringList *writtenPages = nullptr;
+    /// The shelf whose pages are made, when the template folder is not the
+    /// shelf itself (the web copy): the templates may read its files too.
+    QString shelfFolder = {};
 };
 
 /// The page generator: runs every template of the template folder whose
@@ -102,14 +106,21 @@ struct XSLTTransformArgs {
 /// "slideshow" also gets `useWipe` ("true" or "false": test it as
 /// `$useWipe = 'true'`), `picDuration`, `introDuration` and `fadeDuration`.
 ///
+/// The templates read only files of the template folder, the source's
+/// folder, the shelf folder and the program folder (never the program's
+/// configuration file), and the source itself must lie there: a template
+/// that reads anything else, the network included, fails. So does one that
+/// takes more than `XsltTransform::kMemoryBudget`, and, when the state
+/// carries the cancel request of a long operation (`runCancel`), one that
+/// runs when Cancel is given. Such a failure names the template.
+///
 /// Before the run the template folder gets its template files
 /// (`CopyTemplateFiles`); a failure there, or a template folder that does
-/// not exist, is returned without a message, for the caller to report. Every other failure is shown through the
-/// reporter and is also in the returned status: a source that does not load
-/// (nothing is copied or written), a template that does not load or fails
-/// (the other templates still run), a template whose page would replace
-/// `qframe_urls.js`, `qframetoc.xml` or the source document (not run), and
-/// a page that cannot be written (the run ends; pages written stay).
+/// not exist, is returned without a message, for the caller to report. Every other failure is shown
+/// through the reporter and is also in the returned status: a source that does not load (nothing is
+/// copied or written), a template that does not load or fails (the other templates still run), a
+/// template whose page would replace `qframe_urls.js`, `qframetoc.xml` or the source document (not
+/// run), and a page that cannot be written (the run ends; pages written stay).
 Status XSLTTransform(AppState &app, const XSLTTransformArgs &args);
 
 /// The name of the page a template makes: its name without the prefix and

@@ -1,7 +1,8 @@
 // The book lock that keeps a second page editor away from a book, in this
 // process and in another one.
-#include "TestSupport.h"
 #include "core/BookLock.h"
+#include "TestSupport.h"
+#include "platform/fs/FileSys.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,49 @@ TEST(BookLock, FolderCommandsSeeEveryEditorBelowTheFolder)
     waitpid(child, nullptr, 0);
     EXPECT_TRUE(BookLock::checkNoEditor(dir.path() + QStringLiteral("/Garden")).ok());
     EXPECT_FALSE(QFile::exists(lockFile));
+}
+
+TEST(BookLock, ALinkedBookFolderIsTheBookItLeadsTo)
+{
+    // The shelf takes a book folder that is a link within it for the book
+    // it leads to; so does the check, whichever way the editor opened it.
+    QTemporaryDir dir;
+    const QString shelf = dir.path() + QStringLiteral("/Shelf");
+    const QString books = shelf + QStringLiteral("/Tools/Office/Books");
+    const QString real = books + QStringLiteral("/Tour");
+    const QString alias = books + QStringLiteral("/Tour again");
+    const QString freeBook = books + QStringLiteral("/Walk");
+    const QString freeAlias = books + QStringLiteral("/Walk again");
+    ASSERT_TRUE(QDir().mkpath(real));
+    ASSERT_TRUE(QDir().mkpath(freeBook));
+    ASSERT_TRUE(QFile::link(real, alias));
+    ASSERT_TRUE(QFile::link(freeBook, freeAlias));
+
+    struct Case {
+        const char *what;
+        QString lockedAs; // the folder the editor opened
+        QString checked;
+        bool free;
+    };
+    const Case cases[] = {
+        {"the link, its book held", real, alias, false},
+        {"the book, held through the link", alias, real, false},
+        {"the link, held through itself", alias, alias, false},
+        {"a link to a free book", real, freeAlias, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(FileSys::bookFolderInShelf(c.checked, shelf).ok());
+        BookLock editor;
+        ASSERT_TRUE(editor.lock(c.lockedAs).ok());
+        const Status checked = BookLock::checkNoEditor(c.checked);
+        EXPECT_EQ(checked.ok(), c.free) << checked.message().toStdString();
+        if (!c.free) {
+            EXPECT_TRUE(checked.message().contains(QStringLiteral("already open in an editor")));
+        }
+    }
+    // Once the editor has gone, the link is free.
+    EXPECT_TRUE(BookLock::checkNoEditor(alias).ok());
 }
 
 TEST(BookLock, TheLockGoesWithItsOwnerWhenHandedOn)

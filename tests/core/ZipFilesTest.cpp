@@ -501,6 +501,36 @@ TEST(ZipFiles, FilesThatAreNoZipArchivesAreReported)
     EXPECT_EQ(f.window.busyCalls, (QList<bool>{true, false}));
 }
 
+TEST(ZipFiles, ABookFolderThatIsALinkIsNotReplacedUnderItsEditor)
+{
+    // "B" is a link within the shelf to the book "Real", and the editor
+    // opened the book as "B": replacing "B" would give the editor another
+    // book under its feet.
+    QTemporaryDir tmp;
+    const QString shelf = tmp.filePath(QStringLiteral("shelf"));
+    const QString real = shelf + QStringLiteral("/Type/Cat/Books/Real");
+    const QString linked = shelf + QStringLiteral("/Type/Cat/Books/B");
+    writeFile(real + QStringLiteral("/qframe.xml"), "edited book");
+    ASSERT_TRUE(QFile::link(real, linked));
+    ASSERT_TRUE(FileSys::bookFolderInShelf(linked, shelf).ok());
+    const QString archive = tmp.filePath(QStringLiteral("book.zip"));
+    buildArchive(archive, bookMembers());
+    const LanguageTexts texts = englishTexts();
+
+    BookLock editor;
+    ASSERT_TRUE(editor.lock(linked).ok());
+    const QStringList held = snapshot(tmp.path());
+    RecordingReporter asked;
+    const UnzipResult refused = UnzipArchive(texts, asked, archive, shelf);
+    EXPECT_EQ(refused.outcome, UnzipResult::Outcome::Failed);
+    EXPECT_TRUE(refused.message.contains(QStringLiteral("already open in an editor")))
+        << refused.message.toStdString();
+    EXPECT_TRUE(asked.messages.isEmpty());
+    EXPECT_EQ(snapshot(tmp.path()), held);
+    EXPECT_TRUE(QFileInfo(linked).isSymLink());
+    EXPECT_EQ(readFile(linked + QStringLiteral("/qframe.xml")), QByteArray("edited book"));
+}
+
 TEST(ZipFiles, LinksInTheShelfDoNotCarryTheBookOut)
 {
     // The archive is harmless; the shelf's own type folder is a link to a

@@ -265,5 +265,209 @@ TEST_F(XsltTransformTest, FailuresCarryLibxsltMessages)
     EXPECT_FALSE(empty.transformToText(input("<doc/>"), {}, output));
 }
 
+TEST_F(XsltTransformTest, ReadsStayInsideTheGivenFolders)
+{
+    // The sheet's folder may be read, the folder beside it may not; links
+    // inside the readable folder lead out of it.
+    write(QStringLiteral("outside/secret.xml"), "<s>SECRET-OUTSIDE</s>");
+    write(QStringLiteral("outside/common.xsl"),
+          kOpen + "<xsl:template name=\"shared\">SECRET-OUTSIDE</xsl:template>" + kClose);
+    write(QStringLiteral("shelf/inside.xml"), "<s>inside</s>");
+    write(QStringLiteral("shelf/config.xml"), "<s>SECRET-CONFIG</s>");
+    write(QStringLiteral("shelf/common.xsl"),
+          kOpen + "<xsl:template name=\"shared\">shared</xsl:template>" + kClose);
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("outside/secret.xml")),
+                            path(QStringLiteral("shelf/link.xml"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("outside")), path(QStringLiteral("shelf/out"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("outside/common.xsl")),
+                            path(QStringLiteral("shelf/linked.xsl"))));
+    const QString outsideUrl = QString::fromUtf8(
+        QUrl::fromLocalFile(path(QStringLiteral("outside/secret.xml"))).toEncoded());
+
+    XsltTransform::Bounds bounds;
+    bounds.readableFolders = {path(QStringLiteral("shelf"))};
+    bounds.unreadableFiles = {path(QStringLiteral("shelf/config.xml"))};
+
+    struct Case {
+        const char *what;
+        QByteArray body; // between the sheet's tags
+        bool compiles;
+        bool transforms;
+        QString expected; // the output, when the sheet transforms
+        QString named;    // in the failure message
+    };
+    const auto document = [](const QString &href) {
+        return "<xsl:output method=\"text\"/><xsl:template match=\"/\">[<xsl:value-of "
+               "select=\"document('" +
+               href.toUtf8() + "')\"/>]</xsl:template>";
+    };
+    const auto include = [](const char *element, const char *href) {
+        return QByteArray("<xsl:") + element + " href=\"" + href +
+               "\"/><xsl:output method=\"text\"/><xsl:template match=\"/\">"
+               "<xsl:call-template name=\"shared\"/></xsl:template>";
+    };
+    const Case cases[] = {
+        {"a file of the folder",
+         document(QStringLiteral("inside.xml")),
+         true,
+         true,
+         QStringLiteral("[inside]"),
+         {}},
+        {"a missing file of the folder",
+         document(QStringLiteral("missing.xml")),
+         true,
+         true,
+         QStringLiteral("[]"),
+         {}},
+        {"an include of the folder",
+         include("include", "common.xsl"),
+         true,
+         true,
+         QStringLiteral("shared"),
+         {}},
+        {"an absolute path outside",
+         document(path(QStringLiteral("outside/secret.xml"))),
+         true,
+         false,
+         {},
+         QStringLiteral("secret.xml")},
+        {"a file address outside",
+         document(outsideUrl),
+         true,
+         false,
+         {},
+         QStringLiteral("secret.xml")},
+        {"a path up and out",
+         document(QStringLiteral("../outside/secret.xml")),
+         true,
+         false,
+         {},
+         QStringLiteral("secret.xml")},
+        {"a link to a file outside",
+         document(QStringLiteral("link.xml")),
+         true,
+         false,
+         {},
+         QStringLiteral("link.xml")},
+        {"a file below a linked folder",
+         document(QStringLiteral("out/secret.xml")),
+         true,
+         false,
+         {},
+         QStringLiteral("out/secret.xml")},
+        {"a file the folder holds but may not be read",
+         document(QStringLiteral("config.xml")),
+         true,
+         false,
+         {},
+         QStringLiteral("config.xml")},
+        {"an include from outside",
+         include("include", "../outside/common.xsl"),
+         false,
+         false,
+         {},
+         QStringLiteral("common.xsl")},
+        {"an import through a link",
+         include("import", "linked.xsl"),
+         false,
+         false,
+         {},
+         QStringLiteral("linked.xsl")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        XsltTransform sheet;
+        const Status loaded =
+            sheet.load(write(QStringLiteral("shelf/sheet.xsl"), kOpen + c.body + kClose), bounds);
+        ASSERT_EQ(loaded.ok(), c.compiles) << loaded.message().toStdString();
+        if (!c.compiles) {
+            EXPECT_TRUE(loaded.message().contains(c.named)) << loaded.message().toStdString();
+            continue;
+        }
+        QString output;
+        const Status status = sheet.transformToText(input("<doc/>"), {}, output, bounds);
+        EXPECT_EQ(status.ok(), c.transforms) << status.message().toStdString();
+        EXPECT_FALSE(output.contains(QStringLiteral("SECRET"))) << output.toStdString();
+        if (c.transforms)
+            EXPECT_EQ(output, c.expected);
+        else
+            EXPECT_TRUE(status.message().contains(c.named)) << status.message().toStdString();
+    }
+
+    // The sheet itself is read too.
+    const Status linked = m_sheet.load(path(QStringLiteral("shelf/linked.xsl")), bounds);
+    EXPECT_FALSE(linked);
+    EXPECT_TRUE(linked.message().contains(QStringLiteral("linked.xsl")))
+        << linked.message().toStdString();
+}
+
+TEST_F(XsltTransformTest, ExpansionWithoutEndStopsAtTheMemoryBudget)
+{
+    struct Case {
+        const char *what;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        // Thirty-one doublings make a string of 2 GB.
+        {"a string that doubles",
+         "<xsl:output method=\"text\"/><xsl:template match=\"/\"><xsl:call-template "
+         "name=\"grow\"><xsl:with-param name=\"s\" select=\"'0123456789abcdef'\"/>"
+         "</xsl:call-template></xsl:template>"
+         "<xsl:template name=\"grow\"><xsl:param name=\"s\"/><xsl:param name=\"n\" select=\"0\"/>"
+         "<xsl:choose><xsl:when test=\"$n = 40\"><xsl:value-of select=\"$s\"/></xsl:when>"
+         "<xsl:otherwise><xsl:call-template name=\"grow\"><xsl:with-param name=\"s\" "
+         "select=\"concat($s, $s)\"/><xsl:with-param name=\"n\" select=\"$n + 1\"/>"
+         "</xsl:call-template></xsl:otherwise></xsl:choose></xsl:template>"},
+        // A result tree fragment that doubles: nodes, not one string.
+        {"a tree that doubles",
+         "<xsl:template match=\"/\"><xsl:call-template name=\"grow\"><xsl:with-param name=\"t\">"
+         "<p>0123456789abcdef</p></xsl:with-param></xsl:call-template></xsl:template>"
+         "<xsl:template name=\"grow\"><xsl:param name=\"t\"/><xsl:param name=\"n\" select=\"0\"/>"
+         "<xsl:choose><xsl:when test=\"$n = 40\"><r><xsl:copy-of select=\"$t\"/></r></xsl:when>"
+         "<xsl:otherwise><xsl:call-template name=\"grow\"><xsl:with-param name=\"t\">"
+         "<xsl:copy-of select=\"$t\"/><xsl:copy-of select=\"$t\"/></xsl:with-param>"
+         "<xsl:with-param name=\"n\" select=\"$n + 1\"/></xsl:call-template></xsl:otherwise>"
+         "</xsl:choose></xsl:template>"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        loadSheet(c.body);
+        QString output;
+        const Status status = m_sheet.transformToText(input("<doc/>"), {}, output);
+        EXPECT_FALSE(status);
+        EXPECT_TRUE(status.message().contains(QStringLiteral("memory")))
+            << status.message().toStdString();
+        EXPECT_TRUE(output.isEmpty());
+    }
+    // The next transformation has its whole budget again.
+    loadSheet("<xsl:output method=\"text\"/><xsl:template match=\"/\">after</xsl:template>");
+    EXPECT_EQ(toText(input("<doc/>")), QStringLiteral("after"));
+}
+
+TEST_F(XsltTransformTest, AStopRequestEndsATransformationThatWouldRunOn)
+{
+    // A hundred nodes six loops deep: 10^12 rounds.
+    loadSheet("<xsl:output method=\"text\"/><xsl:template match=\"/\">"
+              "<xsl:for-each select=\"//n\"><xsl:for-each select=\"//n\">"
+              "<xsl:for-each select=\"//n\"><xsl:for-each select=\"//n\">"
+              "<xsl:for-each select=\"//n\"><xsl:for-each select=\"//n\">"
+              "<xsl:if test=\"false()\">x</xsl:if>"
+              "</xsl:for-each></xsl:for-each></xsl:for-each></xsl:for-each></xsl:for-each>"
+              "</xsl:for-each></xsl:template>");
+    QByteArray nodes;
+    for (int i = 0; i < 100; ++i)
+        nodes += "<n/>";
+    int asked = 0;
+    XsltTransform::Bounds bounds;
+    bounds.stopRequested = [&asked] { return ++asked >= 50; };
+    QString output;
+    const Status status =
+        m_sheet.transformToText(input("<doc>" + nodes + "</doc>"), {}, output, bounds);
+    EXPECT_FALSE(status);
+    EXPECT_EQ(asked, 50);
+    EXPECT_TRUE(status.message().contains(QStringLiteral("stopped")))
+        << status.message().toStdString();
+}
+
 } // namespace
 } // namespace qfm

@@ -77,6 +77,31 @@ ExportNode treeOf(const QString &folder, const QString &text, int depth = 0)
     return node;
 }
 
+/// Every file below a folder by its path relative to it, links taken as
+/// the files they lead to.
+QMap<QString, QByteArray> filesBelow(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), test::readFile(path));
+    }
+    return files;
+}
+
+/// The files below a folder that hold `marker`.
+QStringList filesHolding(const QString &folder, const QByteArray &marker)
+{
+    QStringList found;
+    const QMap<QString, QByteArray> files = filesBelow(folder);
+    for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
+        if (it.value().contains(marker))
+            found.append(it.key());
+    }
+    return found;
+}
+
 class WebExportTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -197,7 +222,7 @@ TEST_F(WebExportTest, ExportMirrorsTheShelfWithWebNamesAndItsOwnContents)
 
     XmlDocument toc;
     ASSERT_TRUE(toc.load(exported(QStringLiteral("qframetoc.xml"))));
-    EXPECT_FALSE(toc.root().hasAttribute(QStringLiteral("name")));
+    EXPECT_EQ(toc.root().attribute(QStringLiteral("name")), QStringLiteral("My Shelf"));
     const XmlElement category = toc.selectElement(QStringLiteral("/bookshelf/category"));
     EXPECT_EQ(category.attribute(QStringLiteral("name")), QStringLiteral("a1_Tools"));
     EXPECT_EQ(category.attribute(QStringLiteral("alias")), QStringLiteral("Tools"));
@@ -472,6 +497,229 @@ TEST_F(WebExportTest, PagesShowTheTextOfTheBooksCopyrightKey)
         const QString text = QString::fromUtf8(test::readFile(page));
         EXPECT_TRUE(text.contains(QLatin1String("A. Author. All rights reserved."))) << page.toStdString();
         EXPECT_FALSE(text.contains(QLatin1String("cr1"))) << page.toStdString();
+    }
+}
+
+TEST_F(WebExportTest, ExportedPagesCarryTheShelfNameAndTheBookDescriptionAsTheLocalOnes)
+{
+    const QString book = addBook(QStringLiteral("a1 Tools/b1 One/Books/c1 First"));
+    regenerate();
+    ASSERT_TRUE(exportShelf().completed) << reporter.texts().join('\n').toStdString();
+
+    // The export's contents hold what the Part lists, in its order, and
+    // the book's keywords and description as the local contents do.
+    XmlDocument toc;
+    ASSERT_TRUE(toc.load(exported(QStringLiteral("qframetoc.xml"))));
+    const XmlElement entry = toc.selectElement(QStringLiteral("//qframe"));
+    QStringList children;
+    for (const XmlElement &child : entry.childElements())
+        children.append(child.name());
+    EXPECT_EQ(children, (QStringList{QStringLiteral("title"), QStringLiteral("alias"),
+                                     QStringLiteral("slidecount"), QStringLiteral("pageTitles"),
+                                     QStringLiteral("firstPageText"), QStringLiteral("keywords"),
+                                     QStringLiteral("description"), QStringLiteral("ldate")}));
+    XmlDocument local;
+    ASSERT_TRUE(local.load(shelf + QStringLiteral("/qframetoc.xml")));
+    const XmlElement localEntry = local.selectElement(QStringLiteral("//qframe"));
+    for (const QString &name : {QStringLiteral("keywords"), QStringLiteral("description")})
+        EXPECT_EQ(entry.firstChildElement(name).text(), localEntry.firstChildElement(name).text())
+            << name.toStdString();
+    EXPECT_EQ(toc.root().attribute(QStringLiteral("name")),
+              local.root().attribute(QStringLiteral("name")));
+
+    // The pages read as the local ones: the shelf's name in the titles and
+    // headings, the book's description on its card.
+    const QByteArray description = "A four-page tour of making an illustrated book";
+    ASSERT_TRUE(test::readFile(book + QStringLiteral("qframe.xml")).contains(description));
+    struct Page {
+        const char *name;
+        QByteArray expected;
+    };
+    const Page pages[] = {
+        {"index.htm", "<title>My Shelf</title>"},
+        {"index.htm", "<h1 class=\"qf-title\">My Shelf</h1>"},
+        {"index.htm", description},
+        {"search.htm", "<title>My Shelf – search</title>"},
+        {"qframetocp.htm", "<title>My Shelf – Printable contents</title>"},
+    };
+    for (const Page &page : pages) {
+        const QByteArray web = test::readFile(exported(QString::fromLatin1(page.name)));
+        const QByteArray mine =
+            test::readFile(FileSys::join(shelf, QString::fromLatin1(page.name)));
+        EXPECT_TRUE(mine.contains(page.expected)) << page.name << ": " << page.expected.constData();
+        EXPECT_TRUE(web.contains(page.expected)) << page.name << ": " << page.expected.constData();
+    }
+}
+
+TEST_F(WebExportTest, TheVideoFilesOfABooksPagesReachTheExport)
+{
+    const QString book = addBook(QStringLiteral("a1 Tools/b1 One/Books/c1 First"));
+    const QString outside = dir.path() + QStringLiteral("/outside");
+    test::writeFile(outside + QStringLiteral("/clip.webm"), "SECRET-OUTSIDE video");
+    test::writeFile(shelf + QStringLiteral("/a1 Tools/up.webm"), "SECRET-UP video");
+    // Page 2 plays a file of the book, page 3 a link to a file outside,
+    // page 4 a name that leads out of the book folder.
+    const QByteArray video("\x1a\x45\xdf\xa3 video bytes \x00\xff", 19);
+    test::writeFile(book + QStringLiteral("clip.mp4"), video);
+    ASSERT_TRUE(
+        QFile::link(outside + QStringLiteral("/clip.webm"), book + QStringLiteral("linked.webm")));
+    QByteArray xml = test::readFile(book + QStringLiteral("qframe.xml"));
+    const auto descriptor = [](const char *vid) {
+        return QByteArray(">{provider:'file',vid:'") + vid +
+               "',height:'240',width:'320'}</picture>";
+    };
+    const QList<QByteArray> videos = {descriptor("clip.mp4"), descriptor("linked.webm"),
+                                      descriptor("../../../up.webm")};
+    for (int page = 2; page <= 4; ++page) {
+        const QByteArray picture = ">pic0" + QByteArray::number(page) + ".png</picture>";
+        ASSERT_TRUE(xml.contains(picture)) << page;
+        xml.replace(picture, videos.at(page - 2));
+    }
+    test::writeFile(book + QStringLiteral("qframe.xml"), xml);
+    regenerate();
+    ASSERT_TRUE(test::readFile(book + QStringLiteral("qframe.xml")).contains("vid=\"clip.mp4\""));
+
+    ASSERT_TRUE(exportShelf().completed) << reporter.texts().join('\n').toStdString();
+    const QString web = exported(QStringLiteral("a1_Tools/b1_One/Books/c1_First/"));
+    EXPECT_EQ(test::readFile(web + QStringLiteral("clip.mp4")), video);
+    EXPECT_FALSE(QFileInfo::exists(web + QStringLiteral("linked.webm")));
+    EXPECT_TRUE(filesHolding(exported(QString()), "SECRET").isEmpty())
+        << filesHolding(exported(QString()), "SECRET").join(' ').toStdString();
+}
+
+TEST_F(WebExportTest, AHostileShelfExportsNothingFromOutside)
+{
+    const QString book = addBook(QStringLiteral("a1 Tools/b1 One/Books/c1 First"));
+    regenerate();
+
+    // Outside the shelf: files whose text must not reach the export, and
+    // which must stay as they are.
+    const QString outside = dir.path() + QStringLiteral("/outside");
+    test::writeFile(outside + QStringLiteral("/secret.htm"), "<p>SECRET-OUTSIDE page</p>");
+    test::writeFile(outside + QStringLiteral("/secret.css"), "/* SECRET-OUTSIDE style */");
+    test::writeFile(outside + QStringLiteral("/secret.xml"), "<s>SECRET-OUTSIDE data</s>");
+    test::writeFile(outside + QStringLiteral("/secret.png"), "SECRET-OUTSIDE picture");
+    test::writeFile(outside + QStringLiteral("/folder/secret.txt"), "SECRET-OUTSIDE folder");
+    test::writeFile(outside + QStringLiteral("/common.xsl"),
+                    "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/"
+                    "Transform\"><xsl:template name=\"shared\"><p>SECRET-OUTSIDE include</p>"
+                    "</xsl:template></xsl:stylesheet>");
+    ASSERT_TRUE(FileSys::copyFolder(kSample, outside + QStringLiteral("/book"), true));
+    QByteArray outsideBook = test::readFile(outside + QStringLiteral("/book/qframe.xml"));
+    outsideBook.replace("Every book begins on a bookshelf.", "SECRET-OUTSIDE book");
+    test::writeFile(outside + QStringLiteral("/book/qframe.xml"), outsideBook);
+    test::writeFile(outside + QStringLiteral("/book/qframe.htm"), "<p>SECRET-OUTSIDE book</p>");
+
+    // The shelf's files, its support folder, a support file and the style
+    // sheet as links; a book's page, picture and full-size folder as links;
+    // a book folder as a link.
+    const auto link = [](const QString &target, const QString &at) {
+        QFile::remove(at);
+        QDir(at).removeRecursively();
+        ASSERT_TRUE(QFile::link(target, at)) << at.toStdString();
+    };
+    link(outside + QStringLiteral("/secret.htm"), shelf + QStringLiteral("/leak.htm"));
+    link(outside + QStringLiteral("/folder"), shelf + QStringLiteral("/_resources"));
+    link(outside + QStringLiteral("/secret.htm"), shelf + QStringLiteral("/CP_leak.htm"));
+    link(outside + QStringLiteral("/secret.css"), shelf + QStringLiteral("/qframe1.normal.css"));
+    link(outside + QStringLiteral("/secret.htm"), book + QStringLiteral("leak.htm"));
+    link(outside + QStringLiteral("/secret.png"), book + QStringLiteral("pic09.png"));
+    link(outside + QStringLiteral("/folder"), book + QStringLiteral("highres"));
+    const QString linkedBook = shelf + QStringLiteral("/a1 Tools/b1 One/Books/c2 Linked");
+    link(outside + QStringLiteral("/book"), linkedBook);
+    // Templates that read outside files, for the books and for the
+    // contents.
+    const auto templ = [this](const QString &name, const QByteArray &body) {
+        test::writeFile(FileSys::join(shelf, name),
+                        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/"
+                        "Transform\">" +
+                            body + "</xsl:stylesheet>");
+    };
+    const QByteArray secretXml = QFile::encodeName(outside + QStringLiteral("/secret.xml"));
+    templ(QStringLiteral("qfx_leak.xsl"),
+          "<xsl:template match=\"/\"><html><body><xsl:copy-of select=\"document('" + secretXml +
+              "')\"/></body></html></xsl:template>");
+    templ(QStringLiteral("qfx_include.xsl"),
+          "<xsl:include href=\"../outside/common.xsl\"/><xsl:template match=\"/\"><html><body>"
+          "<xsl:call-template name=\"shared\"/></body></html></xsl:template>");
+    templ(QStringLiteral("toc_leak.xsl"),
+          "<xsl:template match=\"/\"><html><body><xsl:copy-of select=\"document('" + secretXml +
+              "')\"/></body></html></xsl:template>");
+    const QMap<QString, QByteArray> outsideBefore = filesBelow(outside);
+
+    const WebExportResult result = exportShelf();
+    const QString web = shelf + QStringLiteral("_web");
+    EXPECT_TRUE(filesHolding(web, "SECRET").isEmpty())
+        << filesHolding(web, "SECRET").join(' ').toStdString();
+    EXPECT_EQ(filesBelow(outside), outsideBefore);
+    for (const QString &left : {QStringLiteral("leak.htm"), QStringLiteral("_resources"),
+                                QStringLiteral("a1_Tools/b1_One/Books/c1_First/leak.htm"),
+                                QStringLiteral("a1_Tools/b1_One/Books/c1_First/pic09.png"),
+                                QStringLiteral("a1_Tools/b1_One/Books/c1_First/highres"),
+                                QStringLiteral("a1_Tools/b1_One/Books/c2_Linked")})
+        EXPECT_FALSE(QFileInfo::exists(FileSys::join(web, left))) << left.toStdString();
+    // The first book's own pages are there; the templates that read
+    // outside files and the linked book are named where they failed.
+    EXPECT_TRUE(
+        QFileInfo(FileSys::join(web, QStringLiteral("a1_Tools/b1_One/Books/c1_First/slide04.htm")))
+            .isFile());
+    EXPECT_EQ(result.booksFailed, 2);
+    EXPECT_TRUE(result.contentsFailed);
+    for (const QString &named :
+         {QStringLiteral(": qfx_leak.xsl"), QStringLiteral("qfx_include.xsl"),
+          QStringLiteral(": toc_leak.xsl"), linkedBook})
+        EXPECT_TRUE(reporter.contains(named)) << named.toStdString() << "\n"
+                                              << reporter.texts().join('\n').toStdString();
+    XmlDocument toc;
+    ASSERT_TRUE(toc.load(FileSys::join(web, QStringLiteral("qframetoc.xml"))));
+    QStringList titles;
+    for (const XmlElement &title : toc.selectElements(QStringLiteral("//qframe/title")))
+        titles.append(title.text());
+    EXPECT_EQ(titles, QStringList{QStringLiteral("c1_First")});
+}
+
+TEST_F(WebExportTest, AnExportFolderOrAFolderInItThatIsALinkIsNotWrittenThrough)
+{
+    addBook(QStringLiteral("a1 Tools/b1 One/Books/c1 First"));
+    regenerate();
+    const QString web = shelf + QStringLiteral("_web");
+    const QString outside = dir.path() + QStringLiteral("/outside");
+
+    struct Case {
+        const char *what;
+        QString linked; // in the export folder; empty: the export folder
+    };
+    const Case cases[] = {
+        {"the export folder", QString()},
+        {"a type folder", QStringLiteral("a1_Tools")},
+        {"a book folder", QStringLiteral("a1_Tools/b1_One/Books/c1_First")},
+        {"a support folder", QStringLiteral("_resources")},
+        {"a book's thumbnails", QStringLiteral("a1_Tools/b1_One/Books/c1_First/thumbnails")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        reporter.messages.clear();
+        QFile::remove(web);
+        ASSERT_TRUE(QDir(web).removeRecursively());
+        ASSERT_TRUE(QDir(outside).removeRecursively());
+        test::writeFile(outside + QStringLiteral("/index.htm"), "outside index");
+        test::writeFile(outside + QStringLiteral("/slide01.htm"), "outside page");
+        test::writeFile(outside + QStringLiteral("/pic01.png"), "outside picture");
+        if (!c.linked.isEmpty()) {
+            ASSERT_TRUE(exportShelf().completed);
+        }
+        const QString at = c.linked.isEmpty() ? web : FileSys::join(web, c.linked);
+        QDir(at).removeRecursively();
+        ASSERT_TRUE(QFile::link(outside, at));
+        const QMap<QString, QByteArray> before = filesBelow(outside);
+
+        const WebExportResult result = exportShelf();
+        EXPECT_FALSE(result.completed);
+        EXPECT_FALSE(result.failure.ok());
+        EXPECT_TRUE(result.failure.message().contains(at))
+            << result.failure.message().toStdString();
+        EXPECT_TRUE(reporter.contains(QStringLiteral("convertToWebLong: ")));
+        EXPECT_EQ(filesBelow(outside), before);
     }
 }
 

@@ -625,6 +625,150 @@ TEST_F(XSLTTransformTest, HtmlPagesAreWrittenByTheHtmlSerialiser)
     EXPECT_TRUE(plain.contains(QStringLiteral("<img src=\"p.png\" alt=\"\"></body>")));
 }
 
+TEST_F(XSLTTransformTest, TemplatesReadOnlyTheShelfAndTheProgramFolder)
+{
+    // Outside the shelf: text that must not reach a page, and files that
+    // must stay as they are. The program's configuration lies in the
+    // program folder and is never read either.
+    const QString secret = write(QStringLiteral("outside/secret.xml"), "<s>SECRET-OUTSIDE</s>");
+    write(QStringLiteral("outside/common.xsl"),
+          kOpen + "<xsl:template name=\"shared\"><p>SECRET-OUTSIDE</p></xsl:template>" + kClose);
+    app.ConfigFileName = QStringLiteral("qfconfig.xml");
+    const QString config = write(QStringLiteral("program/qfconfig.xml"),
+                                 "<config><password>SECRET-CONFIG</password></config>");
+    const QString programWords =
+        write(QStringLiteral("program/bookshelf_files/words.xml"), "<w>from the program</w>");
+    write(QStringLiteral("shelf/words.xml"), "<w>from the shelf</w>");
+    ASSERT_TRUE(QFile::link(secret, path(QStringLiteral("shelf/Crafts/leak.xml"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("outside/common.xsl")),
+                            path(QStringLiteral("shelf/linked.xsl"))));
+    const QByteArray outsideBefore = read(QStringLiteral("outside/secret.xml")) +
+                                     read(QStringLiteral("outside/common.xsl")) +
+                                     read(QStringLiteral("program/qfconfig.xml"));
+
+    const auto reading = [](const QString &href) {
+        return kOpen +
+               "<xsl:template match=\"/\"><html><body><p><xsl:value-of select=\"document('" +
+               href.toUtf8() + "')\"/></p></body></html></xsl:template>" + kClose;
+    };
+    const auto including = [](const char *element, const char *href) {
+        return kOpen + "<xsl:" + element + " href=\"" + href +
+               "\"/><xsl:template match=\"/\"><html><body><xsl:call-template name=\"shared\"/>"
+               "</body></html></xsl:template>" +
+               kClose;
+    };
+    struct Case {
+        QString templateName;
+        QByteArray sheet;
+        QString text; // what its page shows; empty: it fails and writes no page
+    };
+    const Case cases[] = {
+        {QStringLiteral("qfx_shelf.xsl"), reading(QStringLiteral("words.xml")),
+         QStringLiteral("from the shelf")},
+        {QStringLiteral("qfx_book.xsl"),
+         reading(QStringLiteral("Crafts/Pottery/Books/Glazes/qframe.xml")),
+         QStringLiteral("Glazes")},
+        {QStringLiteral("qfx_program.xsl"), reading(programWords),
+         QStringLiteral("from the program")},
+        {QStringLiteral("qfx_absolute.xsl"), reading(secret), {}},
+        {QStringLiteral("qfx_upwards.xsl"), reading(QStringLiteral("../outside/secret.xml")), {}},
+        {QStringLiteral("qfx_link.xsl"), reading(QStringLiteral("Crafts/leak.xml")), {}},
+        {QStringLiteral("qfx_config.xsl"), reading(config), {}},
+        {QStringLiteral("qfx_network.xsl"),
+         reading(QStringLiteral("http://127.0.0.1:9/x.xml")),
+         {}},
+        {QStringLiteral("qfx_include.xsl"), including("include", "../outside/common.xsl"), {}},
+        {QStringLiteral("qfx_import.xsl"), including("import", "linked.xsl"), {}},
+    };
+    writeSlideTemplate();
+    for (const Case &c : cases)
+        writeTemplate(c.templateName, c.sheet);
+
+    EXPECT_FALSE(run(bookArgs()));
+    for (const Case &c : cases) {
+        const QString page = TemplatePageName(c.templateName);
+        const QStringList named = reporter.texts().filter(c.templateName);
+        if (c.text.isEmpty()) {
+            EXPECT_FALSE(QFileInfo::exists(book + QLatin1Char('/') + page)) << page.toStdString();
+            EXPECT_EQ(named.size(), 1) << c.templateName.toStdString();
+        } else {
+            EXPECT_TRUE(this->page(page).contains(c.text)) << page.toStdString();
+            EXPECT_TRUE(named.isEmpty()) << named.join('\n').toStdString();
+        }
+    }
+    EXPECT_EQ(reporter.messages.size(), 7) << reporter.texts().join('\n').toStdString();
+    for (const QString &file : filesBelow(shelf))
+        EXPECT_FALSE(test::readFile(FileSys::join(shelf, file)).contains("SECRET-CONFIG"))
+            << file.toStdString();
+    for (const QString &file : pages())
+        EXPECT_FALSE(page(file).contains(QStringLiteral("SECRET"))) << file.toStdString();
+    EXPECT_EQ(read(QStringLiteral("outside/secret.xml")) +
+                  read(QStringLiteral("outside/common.xsl")) +
+                  read(QStringLiteral("program/qfconfig.xml")),
+              outsideBefore);
+
+    // A book file that is a link out of the shelf is not read either.
+    removePages();
+    const QString bookFile = book + QStringLiteral("/qframe.xml");
+    ASSERT_TRUE(QFile::remove(bookFile));
+    ASSERT_TRUE(QFile::link(secret, bookFile));
+    EXPECT_FALSE(run(bookArgs()));
+    EXPECT_TRUE(pages().isEmpty()) << pages().join(' ').toStdString();
+    ASSERT_EQ(reporter.texts().size(), 1);
+    EXPECT_TRUE(reporter.texts()[0].startsWith(QStringLiteral("The source cannot be read.")));
+    EXPECT_TRUE(reporter.texts()[0].contains(QStringLiteral("qframe.xml")));
+}
+
+TEST_F(XSLTTransformTest, ATemplateWithoutEndFailsAloneAndCancelStopsOneThatRunsOn)
+{
+    writeSlideTemplate();
+    writeTemplate(QStringLiteral("qfx_c.xsl"), htmlTemplate("c"));
+    // Thirty-one doublings would make a string of 2 GB.
+    writeTemplate(QStringLiteral("qfx_grow.xsl"),
+                  kOpen +
+                      "<xsl:output method=\"text\"/><xsl:template match=\"/\"><xsl:call-template "
+                      "name=\"grow\"><xsl:with-param name=\"s\" select=\"'0123456789abcdef'\"/>"
+                      "</xsl:call-template></xsl:template><xsl:template name=\"grow\">"
+                      "<xsl:param name=\"s\"/><xsl:param name=\"n\" select=\"0\"/><xsl:choose>"
+                      "<xsl:when test=\"$n = 40\"><xsl:value-of select=\"$s\"/></xsl:when>"
+                      "<xsl:otherwise><xsl:call-template name=\"grow\"><xsl:with-param name=\"s\" "
+                      "select=\"concat($s, $s)\"/><xsl:with-param name=\"n\" select=\"$n + 1\"/>"
+                      "</xsl:call-template></xsl:otherwise></xsl:choose></xsl:template>" +
+                      kClose);
+    EXPECT_FALSE(run(bookArgs()));
+    ASSERT_EQ(reporter.texts().size(), 1) << reporter.texts().join('\n').toStdString();
+    EXPECT_TRUE(reporter.texts()[0].contains(QStringLiteral("memory")));
+    EXPECT_TRUE(reporter.texts()[0].endsWith(QStringLiteral(" : qfx_grow.xsl")));
+    EXPECT_EQ(pages(), (QStringList{QStringLiteral("c.htm"), QStringLiteral("slide01.htm"),
+                                    QStringLiteral("slide02.htm"), QStringLiteral("slide03.htm")}));
+
+    // A template that would run for hours (every node of the book seven
+    // loops deep), in a long operation that has been cancelled.
+    ASSERT_TRUE(QFile::remove(shelf + QStringLiteral("/qfx_grow.xsl")));
+    writeTemplate(QStringLiteral("qfx_loop.xsl"),
+                  kOpen +
+                      "<xsl:template match=\"/\"><html><body><xsl:for-each select=\"//node()\">"
+                      "<xsl:for-each select=\"//node()\"><xsl:for-each select=\"//node()\">"
+                      "<xsl:for-each select=\"//node()\"><xsl:for-each select=\"//node()\">"
+                      "<xsl:for-each select=\"//node()\"><xsl:for-each select=\"//node()\">"
+                      "<xsl:if test=\"false()\">x</xsl:if></xsl:for-each></xsl:for-each>"
+                      "</xsl:for-each></xsl:for-each></xsl:for-each></xsl:for-each>"
+                      "</xsl:for-each></body></html></xsl:template>" +
+                      kClose);
+    CancelState operation;
+    operation.cancel();
+    app.runCancel = &operation;
+    removePages();
+    EXPECT_FALSE(run(bookArgs()));
+    // The templates that end soon end as they would have; the one that
+    // runs on is stopped.
+    ASSERT_EQ(reporter.texts().size(), 1) << reporter.texts().join('\n').toStdString();
+    EXPECT_TRUE(reporter.texts()[0].contains(QStringLiteral("stopped")));
+    EXPECT_TRUE(reporter.texts()[0].endsWith(QStringLiteral(" : qfx_loop.xsl")));
+    EXPECT_EQ(pages(), (QStringList{QStringLiteral("c.htm"), QStringLiteral("slide01.htm"),
+                                    QStringLiteral("slide02.htm"), QStringLiteral("slide03.htm")}));
+}
+
 TEST(CleanXSLTOutput, RemovesMarkersAndDeclaresVml)
 {
     struct Case {

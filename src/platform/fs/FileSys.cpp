@@ -255,6 +255,10 @@ private:
 
 Status copyTree(const QString &source, const QString &destination, bool overwrite)
 {
+    if (QFileInfo(destination).isSymLink())
+        return Status::failure(
+            QStringLiteral("The folder %1 is a symbolic link; nothing is written through it.")
+                .arg(destination));
     if (!QDir().mkpath(destination))
         return Status::failure(QStringLiteral("Cannot create the folder \"%1\".").arg(destination));
     const QDir dir(source);
@@ -527,6 +531,17 @@ bool isSafeComponent(const QString &name)
 bool isStrictlyInside(const QString &path, const QString &root)
 {
     return isCanonicalInside(canonicalForm(path), canonicalForm(root), false);
+}
+
+QString linkOnPath(const QString &folder, const QString &sub)
+{
+    QString path = folder;
+    for (const QString &name : components(sub)) {
+        path = join(path, name);
+        if (QFileInfo(path).isSymLink())
+            return path;
+    }
+    return {};
 }
 
 Status bookFolderInShelf(const QString &book, const QString &shelf)

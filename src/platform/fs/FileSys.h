@@ -29,7 +29,9 @@ bool existsIgnoringCase(const QString &path);
 
 /// Copies every file and subfolder of `source` into `destination`, creating
 /// it; existing files are replaced only when `overwrite` is true. Bytes are
-/// copied as they are. Symbolic links are not followed.
+/// copied as they are. Symbolic links are not followed: those in `source`
+/// are left out, and `destination` or a folder below it that is a link
+/// fails the copy, naming it, since the copy would land where it points.
 Status copyFolder(const QString &source, const QString &destination, bool overwrite);
 
 /// Whether a whole-file write waits for its data to reach the disk before
@@ -101,6 +103,12 @@ enum class Missing { Create, Leave };
 /// then writes nothing there). `sub` holds plain names only.
 Status folderForWriting(const QString &folder, const QString &sub, QString &path,
                         Missing missing = Missing::Create);
+
+/// The first folder on the way from `folder` down through the components
+/// of `sub` (`folder` itself not included) that is a symbolic link, even a
+/// dangling one: what lies below it lies wherever the link points. Empty
+/// when there is none.
+QString linkOnPath(const QString &folder, const QString &sub);
 
 /// A book folder the program writes into must lie strictly inside its
 /// `shelf` once links are followed: a book folder that is a link out of

@@ -1,5 +1,7 @@
 #include "platform/xslt/XsltTransform.h"
 
+#include "platform/xslt/XsltSandbox.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -152,6 +154,27 @@ QString localPath(const xmlChar *uri)
     return QUrl::fromPercentEncoding(text.toUtf8());
 }
 
+/// A file outside the caller's bounds is not read, and the read fails the
+/// whole compile or transformation: a page that silently went without it
+/// would hide that the template tried.
+Status refusedRead(const QString &path, void *context, xsltLoadType type)
+{
+    const XsltSandbox *sandbox = XsltSandbox::current();
+    QString reason;
+    if (!sandbox || sandbox->mayRead(path, reason))
+        return Status::success();
+    const QByteArray utf8 = reason.toUtf8();
+    if (type == XSLT_LOAD_DOCUMENT)
+        xsltTransformError(static_cast<xsltTransformContextPtr>(context), nullptr, nullptr, "%s\n",
+                           utf8.constData());
+    else
+        xsltTransformError(nullptr,
+                           type == XSLT_LOAD_STYLESHEET ? static_cast<xsltStylesheetPtr>(context)
+                                                        : nullptr,
+                           nullptr, "%s\n", utf8.constData());
+    return Status::failure(reason);
+}
+
 /// libxslt's loader for xsl:import, xsl:include and document(). Its own
 /// loader parses with entity substitution and DTD loading and without
 /// XML_PARSE_NONET; this one reads local files only and parses them as
@@ -175,6 +198,8 @@ xmlDocPtr loadLocalDocument(const xmlChar *uri, xmlDictPtr dictionary, int, void
                    .arg(QString::fromUtf8(reinterpret_cast<const char *>(uri))));
         return nullptr;
     }
+    if (Status refused = refusedRead(path, context, type); !refused)
+        return nullptr;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         report(QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString()));
@@ -211,6 +236,7 @@ xsltSecurityPrefsPtr securityPrefs()
 void initialiseLibrary()
 {
     static const bool initialised = [] {
+        XsltSandbox::install();
         xmlInitParser();
         exsltRegisterAll();
         xsltSetDefaultSecurityPrefs(securityPrefs());
@@ -236,9 +262,11 @@ bool stripsSpace(xsltStylesheetPtr sheet)
 
 /// The result document, or null with `error` set.
 xmlDocPtr apply(xsltStylesheetPtr sheet, xmlDocPtr input,
-                const XsltTransform::Parameters &parameters, QString &error)
+                const XsltTransform::Parameters &parameters, const XsltTransform::Bounds &bounds,
+                QString &error)
 {
     initialiseLibrary();
+    XsltSandbox sandbox(bounds);
     xmlDocPtr copy = stripsSpace(sheet) ? xmlCopyDoc(input, 1) : nullptr;
     xmlDocPtr source = copy ? copy : input;
 
@@ -251,6 +279,7 @@ xmlDocPtr apply(xsltStylesheetPtr sheet, xmlDocPtr input,
     }
     xsltSetCtxtSecurityPrefs(securityPrefs(), context);
     xsltSetTransformErrorFunc(context, &capture, ErrorCapture::generic);
+    sandbox.watch(context);
 
     // Values go in as strings, never as XPath expressions, whatever quotes
     // they hold.
@@ -267,13 +296,15 @@ xmlDocPtr apply(xsltStylesheetPtr sheet, xmlDocPtr input,
     xmlDocPtr result = nullptr;
     if (xsltQuoteUserParams(context, list.data()) == 0) {
         result = xsltApplyStylesheetUser(sheet, source, nullptr, nullptr, nullptr, context);
-        if (context->state == XSLT_STATE_ERROR || context->state == XSLT_STATE_STOPPED) {
+        if (context->state == XSLT_STATE_ERROR || context->state == XSLT_STATE_STOPPED ||
+            !sandbox.stopReason().isEmpty()) {
             xmlFreeDoc(result);
             result = nullptr;
         }
     }
     if (!result)
-        error = orDefault(capture.text(), QStringLiteral("the transformation failed."));
+        error = orDefault(capture.text(), orDefault(sandbox.stopReason(),
+                                                    QStringLiteral("the transformation failed.")));
     xsltFreeTransformContext(context);
     xmlFreeDoc(copy);
     return result;
@@ -332,9 +363,12 @@ XsltTransform::~XsltTransform()
         xsltFreeStylesheet(m_sheet);
 }
 
-Status XsltTransform::load(const QString &path)
+Status XsltTransform::load(const QString &path, const Bounds &bounds)
 {
     initialiseLibrary();
+    const XsltSandbox sandbox(bounds);
+    if (QString reason; !sandbox.mayRead(path, reason))
+        return Status::failure(reason);
     XmlDocument document;
     if (Status status = document.load(path, XmlDocument::Entities::Substitute); !status)
         return status;
@@ -359,14 +393,14 @@ Status XsltTransform::load(const QString &path)
 }
 
 Status XsltTransform::transform(const XmlDocument &input, const Parameters &parameters,
-                                XmlDocument &result) const
+                                XmlDocument &result, const Bounds &bounds) const
 {
     if (!m_sheet)
         return Status::failure(QStringLiteral("No style sheet is loaded."));
     if (!input.handle())
         return Status::failure(QStringLiteral("The document to transform is empty."));
     QString error;
-    xmlDocPtr output = apply(m_sheet, input.handle(), parameters, error);
+    xmlDocPtr output = apply(m_sheet, input.handle(), parameters, bounds, error);
     if (!output)
         return Status::failure(
             QStringLiteral("The style sheet \"%1\" failed: %2").arg(m_path, error));
@@ -375,7 +409,7 @@ Status XsltTransform::transform(const XmlDocument &input, const Parameters &para
 }
 
 Status XsltTransform::transformToText(const XmlDocument &input, const Parameters &parameters,
-                                      QString &output) const
+                                      QString &output, const Bounds &bounds) const
 {
     output.clear();
     if (!m_sheet)
@@ -383,7 +417,7 @@ Status XsltTransform::transformToText(const XmlDocument &input, const Parameters
     if (!input.handle())
         return Status::failure(QStringLiteral("The document to transform is empty."));
     QString error;
-    xmlDocPtr result = apply(m_sheet, input.handle(), parameters, error);
+    xmlDocPtr result = apply(m_sheet, input.handle(), parameters, bounds, error);
     if (!result)
         return Status::failure(
             QStringLiteral("The style sheet \"%1\" failed: %2").arg(m_path, error));
@@ -392,8 +426,8 @@ Status XsltTransform::transformToText(const XmlDocument &input, const Parameters
     return Status::success();
 }
 
-Status XsltTransform::transformToText(XmlNode node, const Parameters &parameters,
-                                      QString &output) const
+Status XsltTransform::transformToText(XmlNode node, const Parameters &parameters, QString &output,
+                                      const Bounds &bounds) const
 {
     output.clear();
     if (!m_sheet)
@@ -415,7 +449,12 @@ Status XsltTransform::transformToText(XmlNode node, const Parameters &parameters
         xmlDocSetRootElement(doc, copy);
     else
         xmlAddChild(reinterpret_cast<xmlNodePtr>(doc), copy);
-    return transformToText(own, parameters, output);
+    return transformToText(own, parameters, output, bounds);
+}
+
+bool XsltTransform::mayRead(const QString &path, const Bounds &bounds, QString &reason)
+{
+    return XsltSandbox::mayRead(bounds, path, reason);
 }
 
 QString XsltTransform::outputMethod() const

@@ -7,6 +7,9 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 struct _xsltStylesheet;
 
@@ -15,7 +18,7 @@ namespace qfm {
 /// A compiled XSL style sheet over libxslt. Transformations may not write
 /// files, create folders or reach the network; they may read local files
 /// (document(), xsl:import and xsl:include), which are parsed with the same
-/// safe options as the sheet.
+/// safe options as the sheet, within the caller's `Bounds`.
 ///
 /// A loaded sheet is not changed by transforming: once `initialise` has run
 /// on the main thread, one sheet may transform documents on several threads
@@ -30,6 +33,40 @@ public:
     /// XPath expressions.
     using Parameters = QList<QPair<QString, QString>>;
 
+    /// What a sheet may read, and what ends a transformation early. Sheets
+    /// may come from anyone, and what they read ends up in the pages.
+    struct Bounds {
+        /// The folders whose files a sheet may read: the sheet itself, what
+        /// it includes or imports and what document() reads. A path counts
+        /// where it really leads, so a link inside one of them that leads
+        /// elsewhere is elsewhere. A refused read names the file and fails
+        /// the load or the whole transformation. Empty allows every local
+        /// file.
+        QStringList readableFolders;
+        /// Files of those folders that are never read.
+        QStringList unreadableFiles;
+        /// Asked every few instructions while a transformation runs. Once
+        /// it answers true the transformation may still run
+        /// `kInstructionsAfterStop` instructions, and ends as it would have
+        /// within them; one that would run on is stopped, and fails.
+        std::function<bool()> stopRequested;
+    };
+
+    /// Whether `bounds` let the file at `path` be read; when not, `reason`
+    /// names it. For the documents a caller reads for a sheet.
+    static bool mayRead(const QString &path, const Bounds &bounds, QString &reason);
+
+    /// The memory one transformation may take. Past it the transformation
+    /// stops and fails: a sheet that doubles a string thirty times would
+    /// otherwise take the machine's memory and minutes of its time.
+    static constexpr qint64 kMemoryBudget = qint64(256) << 20;
+
+    /// How far a transformation runs on after a stop is requested: some
+    /// thirty times what the largest book's pages take (a slide show of 999
+    /// pages, about 330,000 instructions), so that a book under way still
+    /// ends whole, and a few seconds for a sheet that would run for hours.
+    static constexpr qint64 kInstructionsAfterStop = 10'000'000;
+
     XsltTransform();
     ~XsltTransform();
     XsltTransform(const XsltTransform &) = delete;
@@ -38,7 +75,7 @@ public:
     /// Loads and compiles a style sheet file (parsed with the safe flags;
     /// internal entities are substituted, as libxslt needs, external ones
     /// never read). On failure the previous sheet stays loaded.
-    Status load(const QString &path);
+    Status load(const QString &path, const Bounds &bounds = {});
     bool isLoaded() const { return m_sheet != nullptr; }
 
     /// Transforms a whole document; `result` receives the output document.
@@ -46,9 +83,10 @@ public:
     /// a copy). A runtime error, a refused write (xsl:document,
     /// exsl:document) or network read, or xsl:message terminate="yes" fail
     /// the whole transformation; the status carries libxslt's messages. A
-    /// local file that document() cannot read gives an empty node set.
-    Status transform(const XmlDocument &input, const Parameters &parameters,
-                     XmlDocument &result) const;
+    /// local file that document() cannot read gives an empty node set; one
+    /// the bounds refuse, a stop and memory past the budget fail it.
+    Status transform(const XmlDocument &input, const Parameters &parameters, XmlDocument &result,
+                     const Bounds &bounds = {}) const;
 
     /// Transforms one node: the node is copied into a document of its own
     /// and that document transformed; the output is serialised as the style
@@ -56,10 +94,11 @@ public:
     /// declaration. The text is characters: whatever encoding the sheet
     /// names is only mentioned in the output (an HTML meta element), and the
     /// caller chooses how to write it.
-    Status transformToText(XmlNode node, const Parameters &parameters, QString &output) const;
+    Status transformToText(XmlNode node, const Parameters &parameters, QString &output,
+                           const Bounds &bounds = {}) const;
     /// The same for a whole document.
-    Status transformToText(const XmlDocument &input, const Parameters &parameters,
-                           QString &output) const;
+    Status transformToText(const XmlDocument &input, const Parameters &parameters, QString &output,
+                           const Bounds &bounds = {}) const;
 
     /// The output method of the style sheet ("xml", "html", "text"; empty
     /// when the sheet does not say).
