@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -34,6 +35,16 @@ QLineEdit *BookDialogParts::lineEdit(QWidget *parent, const char *name)
 {
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
+    return edit;
+}
+
+QPlainTextEdit *BookDialogParts::descriptionBox(QWidget *parent, const char *name)
+{
+    auto *edit = new QPlainTextEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setFixedHeight(57);
+    // Tab goes on to the next field, as in every other box of the dialog.
+    edit->setTabChangesFocus(true);
     return edit;
 }
 

@@ -7,6 +7,7 @@ class QFormLayout;
 class QGroupBox;
 class QHBoxLayout;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QWidget;
@@ -29,6 +30,9 @@ public:
     };
 
     static QLineEdit *lineEdit(QWidget *parent, const char *name);
+    /// The book's description: a few lines of text, which Tab leaves for
+    /// the next field.
+    static QPlainTextEdit *descriptionBox(QWidget *parent, const char *name);
     static void addRow(QFormLayout *form, QWidget *dialog, const char *id, QWidget *field);
     /// Made in `box`, one below the other.
     static Resolutions resolutions(QGroupBox *box);

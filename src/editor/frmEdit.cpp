@@ -40,9 +40,7 @@ frmEdit::frmEdit(AppState &app, clsLab &book, const QString &bookFolder, Opener 
     lblTitle = new QLabel(this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
     lblTitle->setTextFormat(Qt::PlainText);
-    txtDescription = new QPlainTextEdit(this);
-    txtDescription->setObjectName(QStringLiteral("txtDescription"));
-    txtDescription->setFixedHeight(57);
+    txtDescription = Parts::descriptionBox(this, "txtDescription");
     txtKeywords = Parts::lineEdit(this, "txtKeywords");
     txtAuthor = Parts::lineEdit(this, "txtAuthor");
     txtAuthorEmail = Parts::lineEdit(this, "txtAuthorEmail");

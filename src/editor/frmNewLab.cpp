@@ -49,9 +49,7 @@ frmNewLab::frmNewLab(AppState &app, clsLab &book, NewBookTree tree, Opener opene
     // The book's name: letters, digits, the blank, "-" and "_".
     Text1->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z0-9 _-]*")), Text1));
     Text5 = Parts::lineEdit(this, "Text5");
-    Text4 = new QPlainTextEdit(this);
-    Text4->setObjectName(QStringLiteral("Text4"));
-    Text4->setFixedHeight(57);
+    Text4 = Parts::descriptionBox(this, "Text4");
     Text2 = Parts::lineEdit(this, "Text2");
     Text3 = Parts::lineEdit(this, "Text3");
     cboCopyright = comboBox(this, "cboCopyright", false);

@@ -16,7 +16,7 @@ frmPrint::frmPrint(AppState &app, QWidget *parent) : QDialog(parent), m_app(app)
 {
     setObjectName(QStringLiteral("frmPrint"));
     setWindowTitle(QStringLiteral("prqf"));
-    MakeProgressWindow(*this);
+    MakeProgressWindow(*this, app.cancel);
     setAttribute(Qt::WA_DeleteOnClose);
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -35,7 +35,15 @@ frmPrint::frmPrint(AppState &app, QWidget *parent) : QDialog(parent), m_app(app)
     // A cancel from an earlier run never stops this one.
     m_app.cancel.clear();
     CenterForm(this);
-    connect(Command1, &QPushButton::clicked, this, &QWidget::close);
+    connect(Command1, &QPushButton::clicked, this, [this] {
+        // While the job runs the window stays and holds the input until the
+        // job has stopped; closed now, it would let other commands start
+        // while the page in hand still prints.
+        if (m_app.cancel.isRunning())
+            m_app.cancel.cancel();
+        else
+            close();
+    });
 }
 
 void frmPrint::unload()

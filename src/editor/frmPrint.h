@@ -12,9 +12,10 @@ struct AppState;
 
 /// The print progress window: a status text, a progress bar and Cancel,
 /// application-modal, kept above other windows and shown without waiting. Making it clears the
-/// program-wide cancel flag; Cancel and the close box set the flag and close
-/// the window, which then deletes itself, so the printing job reaches it
-/// only through a guarded pointer.
+/// program-wide cancel flag. Cancel, Escape and the close box set the flag;
+/// while a job runs the window stays until the job ends it, otherwise they
+/// close the window, which then deletes itself, so the printing job reaches
+/// it only through a guarded pointer.
 class frmPrint : public QDialog {
     Q_OBJECT
 public:

@@ -1,25 +1,26 @@
 #include "mainwin/ShelfDialogCommands.h"
 
+#include "core/IMainWindow.h"
+#include "mainwin/IBrowserPane.h"
+#include "mainwin/ShelfFileCommands.h"
+#include "mainwin/ShelfTree.h"
 #include "mainwin/frmBookshelfList.h"
 #include "mainwin/frmBookshelfOptions.h"
 #include "mainwin/frmNewBookshelf.h"
 #include "mainwin/frmSelectTemplate.h"
 #include "mainwin/frmWebBookshelves.h"
-#include "mainwin/IBrowserPane.h"
-#include "mainwin/ShelfFileCommands.h"
-#include "mainwin/ShelfTree.h"
 #include "platform/base/CommandWait.h"
 #include "platform/base/WebAddress.h"
 #include "publish/CopyTemplateFiles.h"
 #include "publish/ShelfTemplateCopy.h"
 
-
 namespace qfm {
 
 ShelfDialogCommands::ShelfDialogCommands(AppState &app, ShelfTree &tree, QWidget *window,
-                                         BrowserFactory browser, RegenerateShelfFunction regenerate)
+                                         BrowserFactory browser, RegenerateShelfFunction regenerate,
+                                         ProgressSource progress)
     : m_app(app), m_tree(tree), m_window(window), m_browser(std::move(browser)),
-      m_regenerate(std::move(regenerate))
+      m_regenerate(std::move(regenerate)), m_progress(std::move(progress))
 {
 }
 
@@ -89,27 +90,25 @@ void ShelfDialogCommands::copyBookshelfTemplates(const QString &sourceFolder, co
     for (const TemplateCopyTarget &target : targets)
         entries << target.name;
     const std::optional<QList<int>> chosen = pickTargets(entries);
-    if (!chosen || chosen->isEmpty())
+    if (!chosen)
         return;
-    if (m_app.MainForm)
-        m_app.MainForm->setBusy(true);
+    QList<TemplateCopyTarget> chosenTargets;
     for (const int row : *chosen) {
-        if (row < 0 || row >= targets.size())
-            continue;
-        const Status copied = CopyShelfTemplateFiles(sourceFolder, targets.at(row).folder);
-        if (!copied) {
-            if (m_app.MainForm)
-                m_app.MainForm->setBusy(false);
-            m_app.reporter->show(QStringLiteral("Copying files from %1 to %2: ")
-                                         .arg(sourceName, targets.at(row).name) +
-                                     copied.message(),
-                                 MessageReporter::Kind::Error);
-            return;
-        }
-        yieldInCommand();
+        if (row >= 0 && row < targets.size())
+            chosenTargets.append(targets.at(row));
     }
-    if (m_app.MainForm)
-        m_app.MainForm->setBusy(false);
+    if (chosenTargets.isEmpty())
+        return;
+    const auto operation = m_app.cancel.begin();
+    if (!operation)
+        return;
+    Status copied;
+    {
+        const BusyPointer busy(m_app.MainForm);
+        copied = CopyShelfTemplates(sourceFolder, sourceName, chosenTargets, m_progress());
+    }
+    if (!copied)
+        m_app.reporter->show(copied.message(), MessageReporter::Kind::Error);
 }
 
 } // namespace qfm

@@ -14,6 +14,7 @@ class QWidget;
 namespace qfm {
 
 class IBrowserPane;
+class IProgressWindow;
 class ShelfTree;
 
 /// The main window's commands that open the bookshelf dialogs: new
@@ -22,11 +23,13 @@ class ShelfTree;
 class ShelfDialogCommands {
 public:
     using BrowserFactory = std::function<std::unique_ptr<IBrowserPane>(QWidget *parent)>;
+    using ProgressSource = std::function<IProgressWindow &()>;
 
     /// `window` owns the dialogs; `browser` makes the template chooser's
-    /// preview; `regenerate` republishes a shelf after its template changed.
+    /// preview; `regenerate` republishes a shelf after its template changed;
+    /// `progress` gives the progress window of the template copy.
     ShelfDialogCommands(AppState &app, ShelfTree &tree, QWidget *window, BrowserFactory browser,
-                        RegenerateShelfFunction regenerate);
+                        RegenerateShelfFunction regenerate, ProgressSource progress);
 
     void mnuNewBookshelf_Click();
     void mnuBookshelfOptions_Click();
@@ -37,8 +40,8 @@ public:
     void mnuCoyDefaultStylesheets_Click();
 
     /// Lets the user pick target shelves in the list window and copies the
-    /// template files of `sourceFolder` into each; the first failure is
-    /// shown and ends the copy.
+    /// template files of `sourceFolder` into each, as a long operation with
+    /// the progress window; the first failure is shown and ends the copy.
     void copyBookshelfTemplates(const QString &sourceFolder, const QString &sourceName);
 
     /// Shows the template chooser; the template chosen, nothing on Cancel.
@@ -60,6 +63,7 @@ private:
     QWidget *m_window;
     BrowserFactory m_browser;
     RegenerateShelfFunction m_regenerate;
+    ProgressSource m_progress;
     std::function<std::optional<QList<int>>(const QStringList &)> m_pickTargets;
 };
 

@@ -75,9 +75,11 @@ frmMain::frmMain(AppState &app, std::unique_ptr<CNetConnect> net, const BrowserF
         });
     // A shelf whose template changed is regenerated as its command does it.
     m_shelfDialogs = std::make_unique<ShelfDialogCommands>(
-        m_app, *m_tree, this, m_browserFactory, [this](const QString &folder, const QString &name) {
+        m_app, *m_tree, this, m_browserFactory,
+        [this](const QString &folder, const QString &name) {
             return m_output->regenerateShelf(folder, name);
-        });
+        },
+        [this]() -> IProgressWindow & { return m_output->progress(); });
     m_outside = std::make_unique<OutsideCommands>(OutsideCommandContext{
         m_app, *m_tree, *this, {}, [this] { return m_net && m_net->Connected(); }});
     m_dialogCommands = new DialogCommands(m_app, *m_tree, *this, *m_browser, this);

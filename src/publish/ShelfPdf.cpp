@@ -10,7 +10,10 @@
 #include "publish/IProgressWindow.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QHash>
+
+#include <thread>
 
 namespace qfm {
 
@@ -83,6 +86,23 @@ PdfPage &newPage(PdfDocument &doc, double margin)
     page.setLeftMargin(margin);
     page.setTopMargin(margin);
     return page;
+}
+
+/// Lays out the whole file on a thread of its own (not one of Qt's pool,
+/// which Qt's painting waits for) while the main thread serves the progress
+/// window: the render of a large shelf is the longest step of the run, and
+/// its Cancel stops it at the next page.
+Status renderServingCancel(PdfDocument &doc, QByteArray &bytes, const CancelState &cancel)
+{
+    Status status;
+    QEventLoop loop;
+    std::thread renderer([&] {
+        status = doc.render(bytes, [&cancel] { return cancel.CancelFlag(); });
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    waitInLongOperation(loop);
+    renderer.join();
+    return status;
 }
 
 } // namespace
@@ -267,7 +287,14 @@ ShelfPdfResult exportBookshelfPDF(AppState &app, const ExportNode &shelf, IProgr
 
     yieldInLongOperation();
     QByteArray bytes;
-    Status status = doc.render(bytes);
+    Status status = renderServingCancel(doc, bytes, app.cancel);
+    // Honoured up to the write: no event is served from here to the file.
+    if (app.cancel.CancelFlag()) {
+        app.cancel.clear();
+        yieldInLongOperation();
+        result.cancelled = true;
+        return result;
+    }
     if (!status)
         app.reporter->show(QStringLiteral("PDF Bookshelf: ") + status.message(), Kind::Error);
     else if (status = FileSys::writeFileAtomic(FileSys::join(shelf.tag, QStringLiteral("qframes.pdf")),

@@ -18,7 +18,7 @@ class PdfOutlineEntry;
 /// What a shelf PDF did.
 struct ShelfPdfResult {
     bool written = false;   ///< `qframes.pdf` was written
-    bool cancelled = false; ///< Cancel stopped the run between two books
+    bool cancelled = false; ///< Cancel stopped the run before the write
     int booksDone = 0;
     int booksFailed = 0;    ///< books whose pages stopped early
 };
@@ -33,8 +33,10 @@ struct ShelfPdfResult {
 /// holds the first category's name, below it the title page and the
 /// subcategories, below those the books (folded) and their pages.
 ///
-/// Progress goes to `progress`; Cancel, read after each book, ends the run
-/// without writing anything (the window stays). Failures are shown: before
+/// Progress goes to `progress`; Cancel, read after each book and while the
+/// file is laid out (which runs on a thread of its own meanwhile), ends the
+/// run without writing anything (the window stays); a Cancel given any time
+/// before the write is honoured. Failures are shown: before
 /// the shelf's facts are read, and outside the books, as "PDF Bookshelf: "
 /// and the description, ending the run; a book's as "Add Book to PDF: ",
 /// after which the next book follows, except for a book whose file does

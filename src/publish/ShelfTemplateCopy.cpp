@@ -5,6 +5,7 @@
 #include "platform/base/WebAddress.h"
 #include "platform/fs/FileSys.h"
 #include "publish/CopyTemplateFiles.h"
+#include "publish/IProgressWindow.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -71,6 +72,32 @@ Status CopyShelfTemplateFiles(const QString &sourceFolder, const QString &target
             return copied;
         yieldInCommand();
     }
+    return Status::success();
+}
+
+Status CopyShelfTemplates(const QString &sourceFolder, const QString &sourceName,
+                          const QList<TemplateCopyTarget> &targets, IProgressWindow &progress)
+{
+    if (targets.isEmpty())
+        return Status::success();
+    progress.setResultFolder(QString());
+    progress.showProgress(QStringLiteral("Copying bookshelf XSLT and CSS files..."));
+    progress.setMaximum(int(targets.size()));
+    progress.setValue(0);
+    yieldInCommand();
+    int done = 0;
+    for (const TemplateCopyTarget &target : targets) {
+        const QString copying =
+            QStringLiteral("Copying files from %1 to %2").arg(sourceName, target.name);
+        progress.setStatus(copying);
+        progress.setValue(++done);
+        if (const Status copied = CopyShelfTemplateFiles(sourceFolder, target.folder); !copied) {
+            progress.closeProgress();
+            return Status::failure(copying + QStringLiteral(": ") + copied.message());
+        }
+        yieldInCommand();
+    }
+    progress.finish();
     return Status::success();
 }
 

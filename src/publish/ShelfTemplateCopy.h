@@ -8,6 +8,7 @@
 namespace qfm {
 
 struct AppState;
+class IProgressWindow;
 
 /// A place the template files of a shelf can be copied to.
 struct TemplateCopyTarget {
@@ -35,5 +36,16 @@ bool IsTemplateCopyFile(const QString &fileName);
 /// it or has an older copy. Fails at the first file that cannot be copied,
 /// when the source has no style list, or when the target folder is missing.
 Status CopyShelfTemplateFiles(const QString &sourceFolder, const QString &targetFolder);
+
+/// Copies the template files of `sourceFolder` (shown as `sourceName`)
+/// into each of `targets` in turn, as `CopyShelfTemplateFiles` does, with
+/// the progress window: captioned "Copying bookshelf XSLT and CSS files...",
+/// its status naming the source and the target in hand, its bar counting
+/// the targets begun. At the end OK is enabled and Cancel disabled, with no
+/// folder for OK to open. The first failure ends the copy and closes the
+/// window; its message names the source and the target. Nothing to copy
+/// shows no window.
+Status CopyShelfTemplates(const QString &sourceFolder, const QString &sourceName,
+                          const QList<TemplateCopyTarget> &targets, IProgressWindow &progress);
 
 } // namespace qfm

@@ -1,10 +1,15 @@
-// Spreading a shelf's template files to other shelves.
+// Spreading a shelf's template files to other shelves, with the program's
+// progress window (offscreen).
+#include "ShelfDialogFixture.h"
 #include "mainwin/ShelfDialogCommands.h"
 #include "publish/ShelfTemplateCopy.h"
-#include "ShelfDialogFixture.h"
+#include "publish/windows/frmSendToProgress.h"
 
-#include <QFile>
 #include <QDateTime>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 
 using namespace qfm;
 
@@ -28,6 +33,17 @@ protected:
 
     QString source;
     QString target;
+    QStringList opened;
+    frmSendToProgress progress{app, [this](const QString &folder) { opened << folder; }};
+    ShelfDialogCommands commands{app, tree, nullptr,
+                                 {},  {},   [this]() -> IProgressWindow & { return progress; }};
+
+    template <typename T> T *control(const char *name)
+    {
+        T *found = progress.findChild<T *>(QLatin1String(name));
+        EXPECT_TRUE(found) << name;
+        return found;
+    }
 };
 
 TEST_F(TemplateCopyTest, TheListOffersTheProgramFolderAndTheOtherLocalShelves)
@@ -58,7 +74,6 @@ TEST_F(TemplateCopyTest, ChosenShelvesGetTheTemplateKindsOfTheTopFolder)
     ASSERT_TRUE(older.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
     older.close();
 
-    ShelfDialogCommands commands(app, tree, nullptr, {}, {});
     QStringList offered;
     commands.setTargetPicker([&offered](const QStringList &entries) {
         offered = entries;
@@ -81,11 +96,11 @@ TEST_F(TemplateCopyTest, ChosenShelvesGetTheTemplateKindsOfTheTopFolder)
 TEST_F(TemplateCopyTest, CancelOrNoChoiceCopiesNothingAndAFailureIsShown)
 {
     const auto before = test::snapshot(dir.path());
-    ShelfDialogCommands commands(app, tree, nullptr, {}, {});
     for (const std::optional<QList<int>> &answer : {std::optional<QList<int>>(), std::optional<QList<int>>(QList<int>{})}) {
         commands.setTargetPicker([&answer](const QStringList &) { return answer; });
         commands.copyBookshelfTemplates(source, QStringLiteral("Source"));
         EXPECT_EQ(test::snapshot(dir.path()), before);
+        EXPECT_FALSE(progress.isVisible()) << "nothing to copy, nothing to show";
     }
     EXPECT_TRUE(reporter.messages.isEmpty());
 
@@ -95,6 +110,54 @@ TEST_F(TemplateCopyTest, CancelOrNoChoiceCopiesNothingAndAFailureIsShown)
     ASSERT_EQ(reporter.messages.size(), 1);
     EXPECT_TRUE(reporter.messages.first().text.startsWith(QStringLiteral("Copying files from Source to Target: ")));
     EXPECT_EQ(test::readFile(target + QStringLiteral("/qfstyles.xml")), "target styles");
+    EXPECT_FALSE(progress.isVisible()) << "the failure is shown with the copy's window closed";
+    EXPECT_FALSE(app.cancel.isRunning());
+}
+
+TEST_F(TemplateCopyTest, TheProgressWindowFollowsTheTargetsAndEndsWithOk)
+{
+    // What the window says as each target begins.
+    QStringList steps;
+    auto *bar = control<QProgressBar>("ProgressBar1");
+    auto *status = control<QLabel>("Label1");
+    auto *ok = control<QPushButton>("btnOK");
+    auto *cancel = control<QPushButton>("btnCancel");
+    ASSERT_TRUE(bar && status && ok && cancel);
+    QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
+        if (value > 0)
+            steps << QStringLiteral("%1/%2 %3 (ok %4, cancel %5, running %6)")
+                         .arg(value)
+                         .arg(bar->maximum())
+                         .arg(status->text())
+                         .arg(ok->isEnabled())
+                         .arg(cancel->isEnabled())
+                         .arg(app.cancel.isRunning());
+    });
+    commands.setTargetPicker([](const QStringList &) {
+        return std::optional<QList<int>>(QList<int>{0, 1});
+    });
+    commands.copyBookshelfTemplates(source, QStringLiteral("Source"));
+
+    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+    EXPECT_EQ(
+        steps,
+        (QStringList{
+            QStringLiteral("1/2 Copying files from Source to %1 (ok 0, cancel 1, running 1)")
+                .arg(text("pdft")),
+            QStringLiteral("2/2 Copying files from Source to Target (ok 0, cancel 1, running 1)"),
+        }));
+    EXPECT_EQ(test::readFile(app.ShelfFilesPath + QStringLiteral("/qfstyles.xml")),
+              "source qfstyles.xml");
+    EXPECT_EQ(test::readFile(target + QStringLiteral("/qfstyles.xml")), "source qfstyles.xml");
+    // Left up at the end for the user to close with OK, which opens nothing.
+    EXPECT_TRUE(progress.isVisible());
+    EXPECT_EQ(progress.windowTitle(), QStringLiteral("Copying bookshelf XSLT and CSS files..."));
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_FALSE(cancel->isEnabled());
+    EXPECT_FALSE(app.cancel.isRunning());
+    ok->click();
+    EXPECT_FALSE(progress.isVisible());
+    EXPECT_TRUE(opened.isEmpty());
 }
 
 } // namespace

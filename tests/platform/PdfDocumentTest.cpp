@@ -13,6 +13,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <thread>
+
 namespace qfm::pdf {
 namespace {
 
@@ -71,6 +73,31 @@ TEST_F(PdfDocumentTest, OutlineTreeKeepsTargetsStylesFoldingAndColours)
     ASSERT_EQ(bookFacts.kids.size(), 1);
     EXPECT_EQ(bookFacts.kids[0].page, 4);
     EXPECT_EQ(bookFacts.kids[0].color, QStringLiteral("483D8B"));
+}
+
+TEST_F(PdfDocumentTest, ARenderOnAnotherThreadStopsWhenAskedAndGivesNoFile)
+{
+    PdfDocument doc;
+    for (int i = 0; i < 10; ++i)
+        doc.addPage().addText(QStringLiteral("page %1").arg(i + 1), 0, 0, 500, 20,
+                              PdfPage::Align::Left, 7, 12);
+
+    // Made on this thread, laid out on a thread of its own.
+    int asked = 0;
+    QByteArray bytes("earlier");
+    Status status;
+    std::thread([&] { status = doc.render(bytes, [&asked] { return ++asked > 3; }); }).join();
+    EXPECT_FALSE(status);
+    EXPECT_TRUE(bytes.isEmpty());
+    EXPECT_EQ(asked, 4) << "the render went on after it was asked to stop";
+
+    std::thread([&] { status = doc.render(bytes, [] { return false; }); }).join();
+    ASSERT_TRUE(status) << status.message().toStdString();
+    const QString file = m_dir.filePath(QStringLiteral("whole.pdf"));
+    test::writeFile(file, bytes);
+    const test::PdfFacts facts = test::inspectPdf(file);
+    EXPECT_TRUE(facts.checkPassed) << facts.checkOutput.toStdString();
+    EXPECT_EQ(facts.pages, 10);
 }
 
 TEST_F(PdfDocumentTest, NumberLabelsCountFromTheEndOfTheFrontMatter)

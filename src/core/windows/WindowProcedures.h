@@ -10,6 +10,8 @@ class QWidget;
 
 namespace qfm {
 
+class CancelState;
+
 /// Centres a window on its screen.
 void CenterForm(QWidget *form);
 
@@ -32,7 +34,15 @@ OkCancelRow MakeOkCancelRow(QWidget *dialog, bool okIsDefault);
 /// shown: application-modal, so that while the operation runs and yields it
 /// is the only window that takes keys and clicks (its Cancel and close
 /// box), and kept above the other windows.
-void MakeProgressWindow(QWidget &window);
+///
+/// While an operation of `cancel` runs, the user cannot close the window:
+/// the close box, the window manager's close (Alt+F4) and Escape count as
+/// Cancel, and the window stays up, holding the input, until the operation
+/// closes it or ends. Once nothing runs, Escape closes the window as its
+/// close box does. Return and Enter press the window's default button when
+/// it is enabled (nothing while it is disabled); a window without one
+/// presses its focused button.
+void MakeProgressWindow(QWidget &window, CancelState &cancel);
 
 /// Shows the notice window modally with a text.
 void ShowNotice(const LanguageTexts &texts, const QString &text, QWidget *parent = nullptr);

@@ -733,7 +733,7 @@ struct OutlineColor {
 
 } // namespace
 
-Status PdfDocument::render(QByteArray &pdf)
+Status PdfDocument::render(QByteArray &pdf, const RenderStop &stopped)
 {
     settle();
     pdf.clear();
@@ -762,12 +762,15 @@ Status PdfDocument::render(QByteArray &pdf)
         sheets += int(page->sheets.size());
     }
 
+    const Status stop = Status::failure(QStringLiteral("The PDF file was not made: stopped."));
     CairoPtr cr(cairo_create(surface.get()));
     int number = 0;
     // Links are written as annotations afterwards, with the outline's colours.
     std::vector<const std::vector<LinkOp> *> sheetLinks;
     for (const auto &page : m_impl->pages) {
         for (const auto &sheet : page->sheets) {
+            if (stopped && stopped())
+                return stop;
             ++number;
             for (const Op &op : sheet->ops) {
                 if (const auto *text = std::get_if<TextOp>(&op))
@@ -828,6 +831,8 @@ Status PdfDocument::render(QByteArray &pdf)
     };
     addOutline(addOutline, m_outlineRoot, CAIRO_PDF_OUTLINE_ROOT);
 
+    if (stopped && stopped())
+        return stop;
     cr.reset();
     cairo_surface_finish(surface.get());
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
@@ -838,6 +843,8 @@ Status PdfDocument::render(QByteArray &pdf)
                                      [](const OutlineColor &c) { return !c.color.isEmpty(); });
     const bool linked = std::any_of(sheetLinks.begin(), sheetLinks.end(),
                                     [](const std::vector<LinkOp> *links) { return !links->empty(); });
+    if (stopped && stopped())
+        return stop;
     if (!colored && !linked && viewMode != 2) {
         pdf = std::move(bytes);
         return Status::success();

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -197,8 +198,13 @@ public:
     /// A top-level outline entry leading to a page.
     PdfOutlineEntry &AddXYOutline(const QString &title, int page, double x, double y);
 
-    /// The whole file.
-    Status render(QByteArray &pdf);
+    /// Asked between the pages of a render: true ends it early.
+    using RenderStop = std::function<bool()>;
+
+    /// The whole file. A render that `stopped` ends early fails and leaves
+    /// `pdf` empty. The document may be rendered on another thread than
+    /// the one that made it, provided nothing else touches it meanwhile.
+    Status render(QByteArray &pdf, const RenderStop &stopped = {});
     /// Writes the file atomically: a failed save leaves an earlier file as
     /// it was.
     Status save(const QString &path);

@@ -29,7 +29,7 @@ QRect twips(int left, int top, int width, int height)
 frmSendBookshelf::frmSendBookshelf(AppState &app, QWidget *parent) : QDialog(parent), m_app(app)
 {
     setObjectName(QStringLiteral("frmSendBookshelf"));
-    MakeProgressWindow(*this);
+    MakeProgressWindow(*this, app.cancel);
     setWindowTitle(QStringLiteral("sndb"));
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -47,6 +47,7 @@ frmSendBookshelf::frmSendBookshelf(AppState &app, QWidget *parent) : QDialog(par
     lstConnectionInfo->setObjectName(QStringLiteral("lstConnectionInfo"));
     btnOK = new QPushButton(QStringLiteral("ok"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
     btnOK->setEnabled(false);
     btnCancel = new QPushButton(QStringLiteral("cncl"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));

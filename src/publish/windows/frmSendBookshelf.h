@@ -19,7 +19,8 @@ struct AppState;
 /// command, it runs the export of `shelfNode` once, when it is first
 /// shown, with its status line and bar, and is closed with OK when the
 /// export has ended. Cancel, and closing the window, ask the export to
-/// stop after the book it is on.
+/// stop after the book it is on; while the export runs the window stays up
+/// until it has ended.
 class frmSendBookshelf : public QDialog, public IProgressWindow {
     Q_OBJECT
 public:

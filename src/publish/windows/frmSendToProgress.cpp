@@ -20,7 +20,7 @@ frmSendToProgress::frmSendToProgress(AppState &app, FolderOpener openFolder, QWi
     : QWidget(parent, Qt::Window), m_app(app), m_openFolder(std::move(openFolder))
 {
     setObjectName(QStringLiteral("frmSendToProgress"));
-    MakeProgressWindow(*this);
+    MakeProgressWindow(*this, app.cancel);
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setTextFormat(Qt::PlainText);
@@ -30,6 +30,7 @@ frmSendToProgress::frmSendToProgress(AppState &app, FolderOpener openFolder, QWi
     ProgressBar1->setRange(0, 100);
     btnOK = new QPushButton(QStringLiteral("ok"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
     btnCancel = new QPushButton(QStringLiteral("cncl"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
 

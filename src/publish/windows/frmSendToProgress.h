@@ -18,8 +18,10 @@ struct AppState;
 /// PDF, the template copy, the pictures of a book): a status line, a bar,
 /// OK and Cancel. Shown without waiting, application-modal and kept above
 /// other windows. Cancel and the close box
-/// set the program-wide cancel flag; OK, enabled when the work has ended,
-/// closes the window and opens the result folder when one was set.
+/// set the program-wide cancel flag; while the work runs the window stays
+/// up until the work closes or finishes it. OK (also Return), enabled when
+/// the work has ended, closes the window and opens the result folder when
+/// one was set.
 class frmSendToProgress : public QWidget, public IProgressWindow {
     Q_OBJECT
 public:

@@ -1,22 +1,28 @@
 // Long operations in the real program on an X server with a window manager,
-// driven through the X server as a user would: while a shelf regeneration
-// or a book's thumbnail regeneration runs, a click on the bookshelf tree,
-// Delete and Ctrl+N do nothing, and a click on the progress window's Cancel
-// stops the work. The progress bar's step is the gate that holds the
-// operation open while the user acts.
+// driven through the X server as a user would: while a shelf regeneration,
+// a web export or a book's thumbnail regeneration runs, a click on the
+// bookshelf tree, Delete and Ctrl+N do nothing, and a click on the progress
+// window's Cancel stops the work; closing the progress window (Escape,
+// Alt+F4, the close box) counts as Cancel and leaves the window up until
+// the run has ended; Return presses the OK of a finished window. The
+// progress bar's step is the gate that holds the operation open while the
+// user acts.
 #include "BuiltProgram.h"
 #include "OfflineMain.h"
 #include "TestSupport.h"
 #include "core/AppState.h"
 #include "mainwin/AppMain.h"
+#include "mainwin/MainMenus.h"
 #include "mainwin/OutputCommands.h"
 #include "mainwin/ShelfTree.h"
 #include "platform/fs/FileSys.h"
 #include "publish/IProgressWindow.h"
 #include "publish/ShelfOptions.h"
+#include "publish/windows/frmSendBookshelf.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -24,8 +30,10 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -52,12 +60,83 @@ bool clickInto(QWidget *widget)
     return clickAt(widget->mapToGlobal(widget->rect().center()));
 }
 
-/// Sees mouse presses reach a widget.
+/// One of the user's ways of closing a window.
+struct CloseWay {
+    const char *name;
+    bool (*close)(QWidget &window);
+};
+
+/// The window manager's close of a window, which its close box sends.
+bool closeBox(QWidget &window)
+{
+    QProcess wmctrl;
+    wmctrl.start(QStringLiteral("wmctrl"),
+                 {QStringLiteral("-i"), QStringLiteral("-c"),
+                  QStringLiteral("0x") + QString::number(window.winId(), 16)});
+    return wmctrl.waitForFinished(30000) && wmctrl.exitStatus() == QProcess::NormalExit &&
+           wmctrl.exitCode() == 0;
+}
+
+const CloseWay kCloseWays[] = {
+    {"Escape",
+     [](QWidget &) {
+         return xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+     }},
+    {"Alt+F4",
+     [](QWidget &) {
+         return xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
+     }},
+    {"close box", closeBox},
+};
+
+/// Makes a window the active one, as the user's click on it would.
+bool activate(QWidget &window)
+{
+    if (!waitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); },
+                   10000))
+        return false;
+    window.raise();
+    window.activateWindow();
+    return waitUntil([&] { return window.isActiveWindow(); }, 10000);
+}
+
+/// Return typed into a window: true when the window closed.
+bool returnCloses(QWidget &window)
+{
+    return activate(window) && xdotool({QStringLiteral("key"), QStringLiteral("Return")}) &&
+           waitUntil([&] { return !window.isVisible(); }, 10000);
+}
+
+/// Makes a book's PDF slow to lay out: its pages `copies` times over, each
+/// with a large picture of noise, which compresses slowly.
+bool makeSlowToRender(const QString &book, int copies)
+{
+    const QString file = book + QStringLiteral("/qframe.xml");
+    QByteArray xml = test::readFile(file);
+    const qsizetype first = xml.indexOf("<pages>") + qsizetype(qstrlen("<pages>"));
+    const qsizetype last = xml.indexOf("</pages>");
+    if (first < qsizetype(qstrlen("<pages>")) || last < first)
+        return false;
+    xml.replace(first, last - first, xml.mid(first, last - first).repeated(copies));
+    test::writeFile(file, xml);
+    QImage noise(1600, 1000, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < noise.height(); ++y)
+        random.fillRange(reinterpret_cast<quint32 *>(noise.scanLine(y)), noise.width());
+    for (int i = 1; i <= 4; ++i)
+        if (!noise.save(book + QStringLiteral("/pic0%1.png").arg(i)))
+            return false;
+    return true;
+}
+
+/// Sees mouse presses reach a widget. A press at the place of an earlier
+/// one may come as the second press of a double click.
 class PressWatch : public QObject {
 public:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::MouseButtonPress)
+        if (event->type() == QEvent::MouseButtonPress ||
+            event->type() == QEvent::MouseButtonDblClick)
             ++presses;
         return false;
     }
@@ -112,12 +191,24 @@ protected:
         ASSERT_TRUE(bar && cancel && label);
         label->installEventFilter(&labelPresses);
 
+        // The web export's window is shown as the program shows it; a test
+        // holds its run from `onExportShown`.
+        form->outputCommands().setExportWindowRunner([this](frmSendBookshelf &window) {
+            exportWindow = &window;
+            if (onExportShown)
+                onExportShown(window);
+            window.exec();
+        });
+        form->outputCommands().setFolderOpener(
+            [this](const QString &folder) { openedFolders << folder; });
+
         // Any other modal window or menu that opens is noted and closed, so
         // that a command started inside the work cannot hold the test.
         QObject::connect(&watchdog, &QTimer::timeout, [this] {
             QWidget *other = QApplication::activePopupWidget();
-            if (!other && QApplication::activeModalWidget() != progress)
-                other = QApplication::activeModalWidget();
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!other && modal != progress && modal != exportWindow)
+                other = modal;
             if (other) {
                 otherWindows << other->objectName() + QLatin1Char(' ') + other->windowTitle();
                 other->close();
@@ -176,6 +267,88 @@ protected:
         });
     }
 
+    // At the first step of a run, with the run held: the user closes the
+    // progress window `window` one way, then presses Ctrl+N and Delete and
+    // clicks the window's status line, which comes through only while the
+    // window is up and takes input.
+    QMetaObject::Connection closeDuringFirstStep(QWidget *window, const CloseWay &way)
+    {
+        auto *steps = window->findChild<QProgressBar *>(QStringLiteral("ProgressBar1"));
+        auto *status = window->findChild<QLabel *>(QStringLiteral("Label1"));
+        if (!steps || !status)
+            return {};
+        status->installEventFilter(&labelPresses);
+        return QObject::connect(steps, &QProgressBar::valueChanged, steps, [=, this](int value) {
+            if (value < 1 || acted)
+                return;
+            acted = true;
+            if (!activate(*window))
+                return;
+            closeCancelled =
+                way.close(*window) && waitUntil([&] { return app.cancel.CancelFlag(); }, 10000);
+            if (!closeCancelled)
+                return;
+            inputSent = xdotool({QStringLiteral("key"), QStringLiteral("ctrl+n")}) &&
+                        xdotool({QStringLiteral("key"), QStringLiteral("Delete")}) &&
+                        clickInto(status);
+            sentinelSeen = inputSent && waitUntil([&] { return labelPresses.presses > 0; }, 10000);
+            if (!sentinelSeen) {
+                const QPoint at = status->mapToGlobal(status->rect().center());
+                QWidget *under = QApplication::widgetAt(at);
+                QWidget *modal = QApplication::activeModalWidget();
+                QWidget *active = QApplication::activeWindow();
+                sentinelMissed =
+                    QStringLiteral("visible %1 active %2 modal %3 under %4 at %5,%6 window %7")
+                        .arg(window->isVisible())
+                        .arg(active ? active->objectName() : QStringLiteral("-"))
+                        .arg(modal ? modal->objectName() : QStringLiteral("-"))
+                        .arg(under ? under->objectName() + QLatin1Char('/') +
+                                         under->window()->objectName()
+                                   : QStringLiteral("-"))
+                        .arg(at.x())
+                        .arg(at.y())
+                        .arg(QString::number(window->frameGeometry().x()) + QLatin1Char(',') +
+                             QString::number(window->frameGeometry().y()));
+            }
+        });
+    }
+
+    // The books published and the shelf's contents made, as the web export
+    // wants them; the regeneration's window closed with its OK.
+    void publishShelf()
+    {
+        form->shelfTree().selectNode(shelfNode);
+        reporter.answers = {true};
+        form->outputCommands().mnuConvert();
+        progress->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
+        ASSERT_FALSE(progress->isVisible());
+        reporter.messages.clear();
+    }
+
+    void resetCase()
+    {
+        acted = inputSent = sentinelSeen = closeCancelled = false;
+        labelPresses.presses = 0;
+        otherWindows.clear();
+        reporter.messages.clear();
+    }
+
+    // After a close during the run: the close counted as Cancel, the window
+    // stayed up and took the input, and nothing else happened.
+    void expectCloseCancelledAlone(const QStringList &questions)
+    {
+        EXPECT_TRUE(acted);
+        EXPECT_TRUE(closeCancelled) << "closing the window did not cancel the run";
+        EXPECT_TRUE(inputSent);
+        EXPECT_TRUE(sentinelSeen) << "the progress window was gone while the run went on: "
+                                  << sentinelMissed.toStdString();
+        EXPECT_TRUE(otherWindows.isEmpty())
+            << "opened during the work: " << otherWindows.join(QStringLiteral(", ")).toStdString();
+        EXPECT_EQ(reporter.texts(), questions);
+        for (const QString &book : books)
+            EXPECT_TRUE(QFileInfo(book).isDir()) << book.toStdString();
+    }
+
     // What the user's clicks and keys on other windows did: nothing.
     void expectNoOtherCommand(const ShelfNode &selected, const QStringList &questions)
     {
@@ -207,6 +380,11 @@ protected:
     PressWatch labelPresses;
     QTimer watchdog;
     QStringList otherWindows;
+    QPointer<QWidget> exportWindow;
+    std::function<void(frmSendBookshelf &)> onExportShown;
+    QStringList openedFolders;
+    bool closeCancelled = false;
+    QString sentinelMissed;
     bool acted = false;
     bool inputSent = false;
     bool sentinelSeen = false;
@@ -256,4 +434,122 @@ TEST_F(LongOperationX11, ThumbnailRegenerationTakesInputOnlyInItsProgressWindowA
     const int made = int(QDir(book + QStringLiteral("/thumbnails")).entryList(QDir::Files).size());
     EXPECT_GT(made, 0);
     EXPECT_LT(made, 3 * group) << "Cancel did not stop the pictures";
+}
+
+TEST_F(LongOperationX11, ClosingTheRegenerationsWindowCancelsItAndTakesNoOtherCommand)
+{
+    for (const CloseWay &way : kCloseWays) {
+        SCOPED_TRACE(way.name);
+        resetCase();
+        form->shelfTree().selectNode(shelfNode);
+        reporter.answers = {true};
+        const QMetaObject::Connection held = closeDuringFirstStep(progress, way);
+
+        form->outputCommands().mnuConvert();
+        QObject::disconnect(held);
+
+        expectCloseCancelledAlone(
+            {app.LangTexts.formatLangText(QStringLiteral("3130"), QStringLiteral("Team"))});
+        // The run stopped at the Cancel: the window closed without the end's OK.
+        EXPECT_FALSE(progress->isVisible());
+        EXPECT_NE(label->text(), app.GetLangText(QStringLiteral("3136")));
+        EXPECT_EQ(form->shelfTree().selectedNode().tag(), shelfNode.tag());
+    }
+}
+
+TEST_F(LongOperationX11, ClosingTheWebExportsWindowCancelsItAndTakesNoOtherCommand)
+{
+    publishShelf();
+    for (const CloseWay &way : kCloseWays) {
+        SCOPED_TRACE(way.name);
+        resetCase();
+        form->shelfTree().selectNode(shelfNode);
+        QMetaObject::Connection held;
+        bool finished = false;
+        onExportShown = [&](frmSendBookshelf &window) {
+            held = closeDuringFirstStep(&window, way);
+            // The cancelled export leaves its window up with OK for the user.
+            auto *ok = window.findChild<QPushButton *>(QStringLiteral("btnOK"));
+            auto *end = new QTimer(&window);
+            QObject::connect(end, &QTimer::timeout, &window, [&window, ok, &finished] {
+                if (ok->isEnabled() && window.isVisible()) {
+                    finished = true;
+                    window.accept();
+                }
+            });
+            end->start(20);
+        };
+
+        form->outputCommands().mnuRegenerateWeb();
+        QObject::disconnect(held);
+
+        expectCloseCancelledAlone({});
+        EXPECT_TRUE(finished) << "the export's window did not stay up to its end";
+        EXPECT_EQ(form->shelfTree().selectedNode().tag(), shelfNode.tag());
+    }
+}
+
+TEST_F(LongOperationX11, ReturnPressesTheOkOfAFinishedProgressWindow)
+{
+    form->shelfTree().selectNode(shelfNode);
+    reporter.answers = {true};
+    form->outputCommands().mnuConvert();
+    ASSERT_TRUE(progress->isVisible());
+    ASSERT_EQ(label->text(), app.GetLangText(QStringLiteral("3136")));
+    EXPECT_TRUE(returnCloses(*progress)) << "the regeneration's window";
+
+    bool closedByReturn = false;
+    onExportShown = [&closedByReturn](frmSendBookshelf &window) {
+        auto *ok = window.findChild<QPushButton *>(QStringLiteral("btnOK"));
+        auto *end = new QTimer(&window);
+        QObject::connect(end, &QTimer::timeout, &window, [&window, ok, end, &closedByReturn] {
+            if (!ok->isEnabled() || !window.isVisible())
+                return;
+            end->stop();
+            closedByReturn = returnCloses(window);
+            if (!closedByReturn)
+                window.reject();
+        });
+        end->start(20);
+    };
+    form->outputCommands().mnuRegenerateWeb();
+    EXPECT_TRUE(closedByReturn) << "the web export's window";
+    EXPECT_TRUE(otherWindows.isEmpty()) << otherWindows.join(QStringLiteral(", ")).toStdString();
+}
+
+TEST_F(LongOperationX11, CancelWhileTheShelfPdfIsLaidOutWritesNoPdf)
+{
+    ASSERT_TRUE(makeSlowToRender(books.first(), 30));
+    const QString pdf = FileSys::join(shelf, QStringLiteral("qframes.pdf"));
+    form->shelfTree().selectNode(shelfNode);
+
+    // Once the last book's pages are in, the first wait of the run with
+    // nothing else to do is the wait for the file's layout: Cancel is
+    // clicked then.
+    bool armed = false;
+    bool clicked = false;
+    QMetaObject::Connection waiting;
+    const QMetaObject::Connection lastBook =
+        QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int value) {
+            if (value < bar->maximum() || armed)
+                return;
+            armed = true;
+            waiting = QObject::connect(QAbstractEventDispatcher::instance(),
+                                       &QAbstractEventDispatcher::aboutToBlock, cancel, [&] {
+                                           QObject::disconnect(waiting);
+                                           clicked = clickInto(cancel);
+                                       });
+        });
+
+    EXPECT_TRUE(form->menus().UniMenu1_ItemClick(QStringLiteral("mnuRegenBookshelfPDF")));
+    QObject::disconnect(lastBook);
+    QObject::disconnect(waiting);
+
+    EXPECT_TRUE(clicked) << "the run never waited with its Cancel to click";
+    EXPECT_FALSE(QFileInfo::exists(pdf)) << "the PDF was written after Cancel";
+    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+    // As after a Cancel between books: the window stays, without the end's OK.
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_FALSE(progress->findChild<QPushButton *>(QStringLiteral("btnOK"))->isEnabled());
+    EXPECT_FALSE(app.cancel.isRunning());
 }

@@ -184,6 +184,7 @@ TEST(SearchAndPrintX11, CtrlFFindsTheSampleBookAndItPrintsToAPdfFile)
     // Cancel while the second slide prints: nothing after it.
     reporter.answers = {false};
     QString statusAtCancel;
+    bool upAfterCancel = false;
     QTimer canceller;
     QObject::connect(&canceller, &QTimer::timeout, [&] {
         for (QWidget *window : QApplication::topLevelWidgets()) {
@@ -194,6 +195,9 @@ TEST(SearchAndPrintX11, CtrlFFindsTheSampleBookAndItPrintsToAPdfFile)
                 statusAtCancel = status->text();
                 canceller.stop();
                 window->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+                // The slide in hand still prints: the window stays and holds
+                // the input until the job has stopped.
+                upAfterCancel = window->isVisible();
             }
         }
     });
@@ -203,6 +207,10 @@ TEST(SearchAndPrintX11, CtrlFFindsTheSampleBookAndItPrintsToAPdfFile)
     form->menus().item(QStringLiteral("mnuPrint"))->trigger();
     canceller.stop();
     EXPECT_EQ(statusAtCancel, QStringLiteral("Status: Printing slide 2 of 4"));
+    EXPECT_TRUE(upAfterCancel) << "the window went while the job printed on";
+    for (QWidget *window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->objectName() == QLatin1String("frmPrint") && window->isVisible())
+            << "the job's end leaves no print window";
     EXPECT_EQ(pdfinfoPages(cancelled), 2);
     const QString slides = pdfText(cancelled);
     EXPECT_TRUE(slides.contains(QLatin1String("steps aside")));
