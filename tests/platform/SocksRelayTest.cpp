@@ -195,17 +195,18 @@ TEST(SocksRelay, ConnectsOnlyToThePlacesAddedAndCarriesTheirBytes)
         client.socket.write("hello " + large);
         ASSERT_TRUE(test::waitUntil([&] { return received.size() == 6 + large.size(); }));
         EXPECT_TRUE(received.startsWith("hello xxx"));
+        // The far end answers and closes at once: the client still gets
+        // every byte, then hears the close.
         served->write("answer " + large);
-        QByteArray back;
-        ASSERT_TRUE(test::waitUntil([&] {
-            back += client.socket.readAll();
-            return back.size() == 7 + large.size();
-        }));
-        EXPECT_TRUE(back.startsWith("answer xxx"));
-        // The far end closes: the client hears it.
         served->disconnectFromHost();
-        EXPECT_TRUE(test::waitUntil(
-            [&client] { return client.socket.state() == QAbstractSocket::UnconnectedState; }));
+        QByteArray back;
+        EXPECT_TRUE(test::waitUntil([&] {
+            back += client.socket.readAll();
+            return client.socket.state() == QAbstractSocket::UnconnectedState;
+        }));
+        back += client.socket.readAll();
+        EXPECT_EQ(back.size(), 7 + large.size());
+        EXPECT_TRUE(back.startsWith("answer xxx"));
     }
 }
 
