@@ -1,5 +1,6 @@
 #include "platform/web/WebViewFactory.h"
 
+#include "platform/base/WebAddress.h"
 #include "platform/web/ReachableHosts.h"
 #include "platform/web/SocksRelay.h"
 
@@ -288,10 +289,8 @@ QWebEngineView *WebViewFactory::createView(QWidget *parent)
 
 QWebEnginePage *WebViewFactory::replacePage(QWebEngineView *view, const QUrl &url)
 {
-    const QString scheme = url.scheme();
-    const PageContent content = scheme == QLatin1String("http") || scheme == QLatin1String("https")
-                                    ? PageContent::Web
-                                    : PageContent::Local;
+    const PageContent content =
+        isWebAddress(url.toString()) ? PageContent::Web : PageContent::Local;
     if (!isPageRequestAllowed({url, {}, true, content}, m_access)) {
         ++*m_blocked;
         return nullptr;
