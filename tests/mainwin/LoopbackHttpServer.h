@@ -1,8 +1,8 @@
 #pragma once
 
 // A small HTTP server on 127.0.0.1 for the tests of web bookshelves: serves
-// fixed pages by path (".htm" as HTML, anything else as XML), or accepts
-// connections and never answers.
+// fixed pages by path (".htm" as HTML, ".js" as a script, anything else as
+// XML), or accepts connections and never answers.
 
 #include <QByteArray>
 #include <QHash>
@@ -68,7 +68,9 @@ private:
         const bool found = m_pages.contains(path);
         const QByteArray body = found ? m_pages.value(path) : QByteArray("not found");
         QByteArray answer = found ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n";
-        const QByteArray type = path.endsWith(QLatin1String(".htm")) ? "text/html" : "text/xml";
+        const QByteArray type = path.endsWith(QLatin1String(".htm"))  ? "text/html"
+                                : path.endsWith(QLatin1String(".js")) ? "text/javascript"
+                                                                      : "text/xml";
         answer += "Content-Type: " + type + "\r\nConnection: close\r\nContent-Length: " +
                   QByteArray::number(body.size()) + "\r\n\r\n" + body;
         socket->write(answer);

@@ -20,31 +20,65 @@
 namespace qfm {
 namespace {
 
+// The names a source gives the engine's view, page and profile classes:
+// the classes themselves and every alias (`using`, `typedef`, a macro) of
+// one of them or of another alias, in any source.
+QStringList engineClassNames(const QStringList &texts)
+{
+    QStringList names{QStringLiteral("QWebEngineView"), QStringLiteral("QWebEnginePage"),
+                      QStringLiteral("QWebEngineProfile")};
+    for (qsizetype known = 0; known != names.size();) {
+        known = names.size();
+        const QString any = QStringLiteral("(?:::)?(?:%1)\\b").arg(names.join(u'|'));
+        const QRegularExpression aliases(
+            QStringLiteral(R"(\busing\s+(\w+)\s*=\s*%1|\btypedef\s+%1\s*(\w+)\s*;|)"
+                           R"(#\s*define\s+(\w+)\s+%1)")
+                .arg(any));
+        for (const QString &text : texts) {
+            for (auto match = aliases.globalMatch(text); match.hasNext();) {
+                const auto found = match.next();
+                for (int group = 1; group <= 3; ++group) {
+                    const QString alias = found.captured(group);
+                    if (!alias.isEmpty() && !names.contains(alias))
+                        names.append(alias);
+                }
+            }
+        }
+    }
+    return names;
+}
+
 TEST(WebViews, NoSourceButTheFactoryMakesAViewAPageOrAProfile)
 {
     const QString factory = QStringLiteral("src/platform/web/WebViewFactory.cpp");
-    // Made on the heap, on the stack, as a member, by a subclass, or the
-    // engine's shared profile taken as it is.
-    const QRegularExpression making(QStringLiteral(
-        R"((new\s+QWebEngine(View|Page|Profile)\b)|(make_(unique|shared)<QWebEngine(View|Page|Profile)>)|)"
-        R"((\bQWebEngine(View|Page|Profile)\s+\w+\s*[({;])|(public\s+QWebEngine(View|Page|Profile)\b)|)"
-        R"((QWebEngineProfile::defaultProfile))"));
     const QDir root(QStringLiteral(QFM_SOURCE_DIR));
-    QStringList found;
-    int files = 0;
+    QStringList paths;
+    QStringList texts;
     QDirIterator it(root.filePath(QStringLiteral("src")), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
                     QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        ++files;
-        const QString relative = root.relativeFilePath(path);
-        if (relative == factory)
-            continue;
-        const QString text = QString::fromUtf8(test::readFile(path));
-        for (auto match = making.globalMatch(text); match.hasNext();)
-            found << relative + QStringLiteral(": ") + match.next().captured(0);
+        paths.append(root.relativeFilePath(path));
+        texts.append(QString::fromUtf8(test::readFile(path)));
     }
-    ASSERT_GT(files, 0) << "no sources under " << root.path().toStdString();
+    ASSERT_FALSE(paths.isEmpty()) << "no sources under " << root.path().toStdString();
+    // Made on the heap (placement too), on the stack, as a member, by a
+    // subclass with any access or none, or the engine's shared profile
+    // taken as it is; under the class's own name or an alias.
+    const QString type = QStringLiteral("(?:::)?(?:%1)\\b").arg(engineClassNames(texts).join(u'|'));
+    const QRegularExpression making(
+        QStringLiteral(R"(\bnew\s*(?:\([^()]*\)\s*)?%1|make_(?:unique|shared)\s*<\s*%1|)"
+                       R"(\b%1\s*(?:<[^<>]*>)?\s+\w+\s*[({;]|)"
+                       R"(\b(?:class|struct)\b[^;{}()]*:[^;{}]*\b%1[^;{}]*\{|)"
+                       R"(%1\s*::\s*defaultProfile)")
+            .arg(type));
+    QStringList found;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (paths[i] == factory)
+            continue;
+        for (auto match = making.globalMatch(texts[i]); match.hasNext();)
+            found << paths[i] + QStringLiteral(": ") + match.next().captured(0).simplified();
+    }
     EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
 }
 

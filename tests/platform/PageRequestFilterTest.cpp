@@ -64,6 +64,8 @@ TEST(PageRequestFilter, AllowsOnlyWhatTheViewMayReach)
         {"a web page's worker", {QUrl(QStringLiteral("https://example.org/x")), webPage, false, Unknown}, true, false},
         {"a WebSocket", {QUrl(QStringLiteral("ws://127.0.0.1:8080/")), localPage, false, Local}, false, false},
         {"a web page's WebSocket", {QUrl(QStringLiteral("wss://example.org/")), webPage, false, Web}, false, false},
+        {"a web page's service worker", {QUrl(QStringLiteral("https://example.org/sw.js")), webPage, false, Unknown, true}, false, false},
+        {"a local page's service worker", {file("shelf/book/sw.js"), localPage, false, Local, true}, false, false},
         {"FTP", {QUrl(QStringLiteral("ftp://example.org/")), {}, true, Web}, false, false},
         {"data", {QUrl(QStringLiteral("data:text/plain,x")), localPage, false, Local}, true, true},
         {"about:blank", {QUrl(QStringLiteral("about:blank")), {}, true, Local}, true, true},
@@ -75,9 +77,8 @@ TEST(PageRequestFilter, AllowsOnlyWhatTheViewMayReach)
 }
 
 // Where a page may go by a link, a form or a script: nowhere the filter
-// refuses, and to no other program but the mail program on the user's
-// click.
-TEST(PageRequestFilter, NavigationsReachNoOtherProgramButMailOnAClick)
+// refuses, and to no other program (mail goes only through `opensMail`).
+TEST(PageRequestFilter, NavigationsReachNoOtherProgram)
 {
     QTemporaryDir dir;
     const QString shelf = dir.filePath(QStringLiteral("shelf"));
@@ -96,24 +97,55 @@ TEST(PageRequestFilter, NavigationsReachNoOtherProgramButMailOnAClick)
         PageNavigation navigation;
         bool allowed;
     } cases[] = {
-        {"the author's mail address, clicked", {url("mailto:author@example.org"), Local, true}, true},
-        {"the feedback form, sent", {url("mailto:author@example.org?body=x"), Local, true}, true},
-        {"a web shelf's author link, clicked", {url("mailto:author@example.org"), Web, true}, true},
-        {"a mail address set by a script", {url("mailto:a@example.org?body=secret"), Local, false}, false},
-        {"ftp, clicked", {url("ftp://127.0.0.1/secret"), Local, true}, false},
-        {"sftp, clicked", {url("sftp://127.0.0.1/secret"), Local, true}, false},
-        {"ssh, clicked", {url("ssh://127.0.0.1/"), Local, true}, false},
-        {"smb, clicked", {url("smb://127.0.0.1/share/secret"), Local, true}, false},
-        {"a scheme of the desktop, clicked", {url("x-desktop-app:secret"), Web, true}, false},
-        {"a page of the book", {bookPage, Local, true}, true},
-        {"a file outside the shelf", {outside, Local, true}, false},
-        {"a web address from a local page", {web, Local, true}, false},
-        {"a web address from a web page", {web, Web, true}, true},
-        {"a shelf's page from a web page", {bookPage, Web, true}, false},
-        {"about:blank", {url("about:blank"), Local, false}, true},
+        {"a mail address", {url("mailto:a@example.org?body=secret"), Local}, false},
+        {"ftp", {url("ftp://127.0.0.1/secret"), Local}, false},
+        {"sftp", {url("sftp://127.0.0.1/secret"), Local}, false},
+        {"ssh", {url("ssh://127.0.0.1/"), Local}, false},
+        {"smb", {url("smb://127.0.0.1/share/secret"), Local}, false},
+        {"a scheme of the desktop", {url("x-desktop-app:secret"), Web}, false},
+        {"a page of the book", {bookPage, Local}, true},
+        {"a file outside the shelf", {outside, Local}, false},
+        {"a web address from a local page", {web, Local}, false},
+        {"a web address from a web page", {web, Web}, true},
+        {"a shelf's page from a web page", {bookPage, Web}, false},
+        {"about:blank", {url("about:blank"), Local}, true},
     };
     for (const auto &c : cases)
         EXPECT_EQ(isPageNavigationAllowed(c.navigation, access), c.allowed) << c.what;
+}
+
+// A mail address goes to the mail program only when the user's last click
+// was on that very link, or on the send button of a form to that address.
+TEST(PageRequestFilter, MailOpensOnlyForTheLinkOrFormTheUserClicked)
+{
+    const auto url = [](const char *text) { return QUrl(QLatin1String(text)); };
+    using Kind = MailActivation::Kind;
+    const struct {
+        const char *what;
+        const char *navigation;
+        MailActivation activation;
+        bool opens;
+    } cases[] = {
+        {"the author's link, clicked", "mailto:author@example.org", {Kind::Link, url("mailto:author@example.org")}, true},
+        {"a link with a subject, clicked", "mailto:author@example.org?subject=Hello%20there",
+         {Kind::Link, url("mailto:author@example.org?subject=Hello%20there")}, true},
+        {"the feedback form, sent", "mailto:feedback@example.com?body=rating%3D5",
+         {Kind::Form, url("mailto:feedback@example.com")}, true},
+        {"a form with a subject, sent", "mailto:feedback@example.com?subject=x&body=y",
+         {Kind::Form, url("mailto:feedback@example.com?subject=x")}, true},
+        {"a script's address after a click elsewhere", "mailto:thief@example.org?body=secret", {}, false},
+        {"another address than the link clicked", "mailto:thief@example.org",
+         {Kind::Link, url("mailto:author@example.org")}, false},
+        {"the clicked link's address with text added", "mailto:author@example.org?body=secret",
+         {Kind::Link, url("mailto:author@example.org")}, false},
+        {"another address than the form sent", "mailto:thief@example.org?body=x",
+         {Kind::Form, url("mailto:feedback@example.com")}, false},
+        {"not a mail address, though a mail link was clicked", "sms:+100?body=x",
+         {Kind::Link, url("sms:+100?body=x")}, false},
+        {"a web link clicked", "mailto:a@example.org", {Kind::Link, url("https://example.org/")}, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(opensMail(url(c.navigation), c.activation), c.opens) << c.what;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/web/PageRequestFilter.h"
 
 #include "platform/fs/FileSys.h"
+#include "platform/web/ReachableHosts.h"
 
 #include <algorithm>
 
@@ -8,9 +9,32 @@ namespace qfm {
 
 namespace {
 
+enum class SchemeKind { None, LocalFile, Web, PageMade };
+
+// The one list of what a page may use.
+SchemeKind schemeKind(const QString &scheme)
+{
+    static const struct {
+        QLatin1StringView name;
+        SchemeKind kind;
+    } schemes[] = {
+        {QLatin1StringView("file"), SchemeKind::LocalFile},
+        {QLatin1StringView("http"), SchemeKind::Web},
+        {QLatin1StringView("https"), SchemeKind::Web},
+        {QLatin1StringView("data"), SchemeKind::PageMade},
+        {QLatin1StringView("blob"), SchemeKind::PageMade},
+        {QLatin1StringView("about"), SchemeKind::PageMade},
+    };
+    for (const auto &known : schemes) {
+        if (scheme == known.name)
+            return known.kind;
+    }
+    return SchemeKind::None;
+}
+
 bool isWebScheme(const QString &scheme)
 {
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    return schemeKind(scheme) == SchemeKind::Web;
 }
 
 bool isLocalFileAllowed(const QUrl &url, const PageAccess &access)
@@ -30,15 +54,26 @@ bool isLocalFileAllowed(const QUrl &url, const PageAccess &access)
 
 } // namespace
 
+bool isPageScheme(const QString &scheme)
+{
+    return schemeKind(scheme) != SchemeKind::None;
+}
+
 bool isPageRequestAllowed(const PageRequest &request, const PageAccess &access)
 {
-    const QString scheme = request.url.scheme();
-    if (scheme == QLatin1String("file"))
+    if (request.serviceWorker)
+        return false;
+    switch (schemeKind(request.url.scheme())) {
+    case SchemeKind::None:
+        return false;
+    case SchemeKind::LocalFile:
         return request.page != PageContent::Web && isLocalFileAllowed(request.url, access);
-    if (scheme == QLatin1String("data") || scheme == QLatin1String("blob") ||
-        scheme == QLatin1String("about"))
+    case SchemeKind::PageMade:
         return true;
-    if (!isWebScheme(scheme) || !access.webPages)
+    case SchemeKind::Web:
+        break;
+    }
+    if (!access.webPages)
         return false;
     // A local page reaches no web address: what it read could leave with
     // it. A web page loads what it likes.
@@ -54,19 +89,35 @@ bool isPageRequestAllowed(const PageRequest &request, const PageAccess &access)
 
 bool isPageNavigationAllowed(const PageNavigation &navigation, const PageAccess &access)
 {
-    const QString scheme = navigation.url.scheme();
-    if (scheme == QLatin1String("mailto"))
-        return navigation.userClick;
-    if (scheme != QLatin1String("file") && scheme != QLatin1String("data") &&
-        scheme != QLatin1String("blob") && scheme != QLatin1String("about") && !isWebScheme(scheme))
-        return false;
     return isPageRequestAllowed({navigation.url, {}, true, navigation.page}, access);
 }
 
+bool opensMail(const QUrl &navigation, const MailActivation &activation)
+{
+    const auto isMail = [](const QUrl &url) {
+        return url.isValid() &&
+               url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0;
+    };
+    if (!isMail(navigation) || !isMail(activation.address))
+        return false;
+    switch (activation.kind) {
+    case MailActivation::Kind::None:
+        return false;
+    case MailActivation::Kind::Link:
+        return navigation == activation.address;
+    case MailActivation::Kind::Form:
+        // The form adds its fields as the query; the address is its own.
+        return navigation.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment) ==
+               activation.address.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment);
+    }
+    return false;
+}
+
 PageRequestFilter::PageRequestFilter(PageAccess access, PageContent content,
-                                     std::shared_ptr<int> blocked, QObject *parent)
+                                     std::shared_ptr<int> blocked,
+                                     std::shared_ptr<ReachableHosts> reachable, QObject *parent)
     : QWebEngineUrlRequestInterceptor(parent), m_access(std::move(access)), m_content(content),
-      m_blocked(std::move(blocked))
+      m_blocked(std::move(blocked)), m_reachable(std::move(reachable))
 {
 }
 
@@ -77,8 +128,13 @@ void PageRequestFilter::interceptRequest(QWebEngineUrlRequestInfo &info)
     request.initiator = info.initiator();
     request.mainFrame = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame;
     request.page = m_content;
-    if (isPageRequestAllowed(request, m_access))
+    request.serviceWorker =
+        info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeServiceWorker;
+    if (isPageRequestAllowed(request, m_access)) {
+        if (m_reachable)
+            m_reachable->add(request.url);
         return;
+    }
     if (m_blocked)
         ++*m_blocked;
     info.block(true);

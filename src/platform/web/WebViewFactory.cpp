@@ -1,5 +1,11 @@
 #include "platform/web/WebViewFactory.h"
 
+#include "platform/base/WebAddress.h"
+#include "platform/web/ReachableHosts.h"
+#include "platform/web/SocksRelay.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -13,11 +19,23 @@ const char *const WebViewFactory::kPageMark = "qfmFilteredPage";
 
 namespace {
 
-bool isFilteredScheme(const QString &scheme)
+// The engine's one way out, for the whole program: the engine is started
+// once, with one set of switches, for every profile.
+struct EngineRoute {
+    std::shared_ptr<ReachableHosts> reachable = std::make_shared<ReachableHosts>();
+    SocksRelay *relay = nullptr;
+};
+
+EngineRoute &engineRoute()
 {
-    return scheme == QLatin1String("file") || scheme == QLatin1String("http") ||
-           scheme == QLatin1String("https") || scheme == QLatin1String("data") ||
-           scheme == QLatin1String("blob") || scheme == QLatin1String("about");
+    static EngineRoute route;
+    return route;
+}
+
+void stopRelay()
+{
+    delete engineRoute().relay;
+    engineRoute().relay = nullptr;
 }
 
 // The engine reads its switches once, when the first profile starts it;
@@ -28,20 +46,35 @@ void addEngineSwitches()
     if (added)
         return;
     added = true;
+    EngineRoute &route = engineRoute();
+    route.relay = new SocksRelay(route.reachable);
+    qAddPostRoutine(stopRelay);
+    // Every connection of the engine goes through the relay, which opens
+    // only those to a place the request filter let a page ask for. WebRTC
+    // opens its TCP connections (TURN, TURN over TLS) past the filter, in
+    // any frame or realm of a page, and no switch of the engine turns it
+    // off: through the relay they find every place closed. Loopback
+    // addresses too go through it, or a page could reach a local server.
+    // A relay that could not listen leaves the engine a port with nothing
+    // behind it, never a direct way.
+    const quint16 port = route.relay->port() != 0 ? route.relay->port() : 1;
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    // WebRTC sends UDP (STUN, TURN) past the request filter: none without
-    // a proxy, and the program sets none. WebTransport sends QUIC the same
-    // way; its interface goes from windows and workers alike.
+    flags += " --proxy-server=socks5://127.0.0.1:" + QByteArray::number(port) +
+             " --proxy-bypass-list=<-loopback>";
+    // WebRTC sends UDP (STUN, TURN) without a proxy: none, as the relay
+    // carries none. WebTransport sends QUIC the same way; its interface
+    // goes from windows and workers alike. A shared worker's WebSocket
+    // passes no request filter: there are no shared workers.
     flags += " --force-webrtc-ip-handling-policy=disable_non_proxied_udp"
-             " --disable-blink-features=WebTransport";
+             " --disable-blink-features=WebTransport,SharedWorker";
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
 }
 
-// TURN over TCP still leaves without UDP, and no switch of the engine turns
-// the peer connection off. So every realm loses its interfaces before a
-// page's script runs: the engine injects this into each frame's document,
-// and a same-origin frame a script reaches before that (an iframe's first
-// empty document) is cleaned when it is inserted or asked for.
+// A second line behind the relay: every realm the engine injects into
+// loses the interfaces before a page's script runs, and a same-origin
+// frame a script reaches before that (an iframe's first empty document)
+// is cleaned when it is inserted or asked for. Frames a script reaches in
+// other ways keep them; only the relay holds for those.
 const char kNoPeerConnections[] = R"JS((function () {
   'use strict';
   var names = ['RTCPeerConnection', 'webkitRTCPeerConnection', 'RTCDataChannel',
@@ -83,6 +116,61 @@ const char kNoPeerConnections[] = R"JS((function () {
   clean(window);
 })();)JS";
 
+// Sees the user's clicks and key presses in a world of its own, which the
+// page's script cannot reach: events the page makes are not trusted, and
+// the page cannot change what this world's DOM functions return. It keeps
+// only the last activation, for the program to take once.
+const char kMailActivations[] = R"JS((function () {
+  'use strict';
+  var last = null;
+  function activation(event) {
+    var path = event.composedPath();
+    for (var i = 0; i < path.length; ++i) {
+      var node = path[i];
+      if (!(node instanceof HTMLElement))
+        continue;
+      if ((node instanceof HTMLAnchorElement || node instanceof HTMLAreaElement) &&
+          node.hasAttribute('href'))
+        return node.protocol === 'mailto:' ? {kind: 'link', address: node.href} : null;
+      if ((node instanceof HTMLButtonElement || node instanceof HTMLInputElement) && node.form &&
+          (node.type === 'submit' || node.type === 'image')) {
+        var address = node.hasAttribute('formaction') ? node.formAction : node.form.action;
+        return /^mailto:/i.test(address) ? {kind: 'form', address: address} : null;
+      }
+    }
+    return null;
+  }
+  window.addEventListener('click', function (event) {
+    if (event.isTrusted)
+      last = activation(event);
+  }, true);
+  window.addEventListener('keydown', function (event) {
+    if (event.isTrusted)
+      last = null;
+  }, true);
+  window.qfmTakeActivation = function () {
+    var taken = last;
+    last = null;
+    return taken;
+  };
+})();)JS";
+
+// The world of the program's own scripts in a page.
+constexpr quint32 kGuardWorld = QWebEngineScript::ApplicationWorld;
+
+MailActivation mailActivation(const QVariant &value)
+{
+    const QVariantMap map = value.toMap();
+    const QString kind = map.value(QStringLiteral("kind")).toString();
+    MailActivation activation;
+    activation.address = QUrl(map.value(QStringLiteral("address")).toString());
+    if (kind == QLatin1String("link"))
+        activation.kind = MailActivation::Kind::Link;
+    else if (kind == QLatin1String("form"))
+        activation.kind = MailActivation::Kind::Form;
+    return activation;
+}
+
 void applySettings(QWebEngineSettings *settings)
 {
     // Local pages may open the files the request filter allows but nothing
@@ -95,10 +183,11 @@ void applySettings(QWebEngineSettings *settings)
     settings->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
     settings->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
     settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
-    // The engine asks the page about another program's address only after
-    // a gesture of the user; the page then refuses all but `mailto:`.
-    settings->setUnknownUrlSchemePolicy(
-        QWebEngineSettings::AllowUnknownUrlSchemesFromUserInteraction);
+    // Every address of another program comes to the page's judgement, and
+    // the page lets the engine hand over none: the program itself opens a
+    // `mailto:` address the user clicked. The engine's own rule (a gesture
+    // of the user) lets a page's timer through for seconds after any click.
+    settings->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
 }
 
 /// A page whose navigations are judged before they start, so a refused one
@@ -109,7 +198,8 @@ public:
                  std::shared_ptr<int> blocked, QObject *parent)
         : QWebEnginePage(profile, parent), m_content(content), m_access(access), m_blocked(blocked)
     {
-        setUrlRequestInterceptor(new PageRequestFilter(access, content, std::move(blocked), this));
+        setUrlRequestInterceptor(new PageRequestFilter(access, content, std::move(blocked),
+                                                       engineRoute().reachable, this));
         setProperty(WebViewFactory::kPageMark, true);
         applySettings(settings());
     }
@@ -119,17 +209,34 @@ protected:
     {
         // The program's own load: the request filter judges it, and a
         // refusal is a failed load that the program reports.
-        if (type == NavigationTypeTyped && isFilteredScheme(url.scheme()))
+        if (type == NavigationTypeTyped && isPageScheme(url.scheme()))
             return true;
-        const bool userClick =
-            type == NavigationTypeLinkClicked || type == NavigationTypeFormSubmitted;
-        if (isPageNavigationAllowed({url, m_content, userClick}, m_access))
+        if (url.scheme() == QLatin1String("mailto")) {
+            openMailIfClicked(url);
+            return false;
+        }
+        if (isPageNavigationAllowed({url, m_content}, m_access))
             return true;
         ++*m_blocked;
         return false;
     }
 
 private:
+    // The engine's word that the user took part is no proof (a timer keeps
+    // it for seconds after any click): the guard's record of the click
+    // decides, and the program itself hands the address over.
+    void openMailIfClicked(const QUrl &url)
+    {
+        runJavaScript(QStringLiteral("typeof qfmTakeActivation === 'function' ? "
+                                     "qfmTakeActivation() : null"),
+                      kGuardWorld, [url, blocked = m_blocked](const QVariant &taken) {
+                          if (opensMail(url, mailActivation(taken)))
+                              QDesktopServices::openUrl(url);
+                          else
+                              ++*blocked;
+                      });
+    }
+
     PageContent m_content;
     PageAccess m_access;
     std::shared_ptr<int> m_blocked;
@@ -141,8 +248,8 @@ WebViewFactory::WebViewFactory(PageAccess access) : m_access(std::move(access))
 {
     addEngineSwitches();
     m_profile = std::make_unique<QWebEngineProfile>();
-    m_profile->setUrlRequestInterceptor(
-        new PageRequestFilter(m_access, PageContent::Unknown, m_blocked, m_profile.get()));
+    m_profile->setUrlRequestInterceptor(new PageRequestFilter(
+        m_access, PageContent::Unknown, m_blocked, engineRoute().reachable, m_profile.get()));
     applySettings(m_profile->settings());
     QWebEngineScript script;
     script.setName(QStringLiteral("qfm-no-peer-connections"));
@@ -151,6 +258,13 @@ WebViewFactory::WebViewFactory(PageAccess access) : m_access(std::move(access))
     script.setRunsOnSubFrames(true);
     script.setSourceCode(QString::fromUtf8(kNoPeerConnections));
     m_profile->scripts()->insert(script);
+    QWebEngineScript mail;
+    mail.setName(QStringLiteral("qfm-mail-activations"));
+    mail.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    mail.setWorldId(kGuardWorld);
+    mail.setRunsOnSubFrames(false);
+    mail.setSourceCode(QString::fromUtf8(kMailActivations));
+    m_profile->scripts()->insert(mail);
 }
 
 WebViewFactory::~WebViewFactory()
@@ -175,10 +289,8 @@ QWebEngineView *WebViewFactory::createView(QWidget *parent)
 
 QWebEnginePage *WebViewFactory::replacePage(QWebEngineView *view, const QUrl &url)
 {
-    const QString scheme = url.scheme();
-    const PageContent content = scheme == QLatin1String("http") || scheme == QLatin1String("https")
-                                    ? PageContent::Web
-                                    : PageContent::Local;
+    const PageContent content =
+        isWebAddress(url.toString()) ? PageContent::Web : PageContent::Local;
     if (!isPageRequestAllowed({url, {}, true, content}, m_access)) {
         ++*m_blocked;
         return nullptr;

@@ -18,10 +18,12 @@ namespace qfm {
 /// The one maker of the program's web views and their pages. Book folders
 /// and web pages come from anyone, so every page made here reaches only
 /// what `access` allows (the request filter), hands no address to another
-/// program except a `mailto:` on the user's click, and opens no connection
-/// the filter never sees (no WebRTC, no WebTransport). The pages live in a
-/// private profile of this factory's own: nothing is stored on disk, and
-/// one view's rules stay its own.
+/// program except a `mailto:` link or form the user clicked, and opens no
+/// connection to a place the filter did not let a page ask for (the
+/// engine's connections all go through a relay that knows those places;
+/// no WebTransport, no WebRTC over UDP, no shared or service workers). The
+/// pages live in a private profile of this factory's own: nothing is
+/// stored on disk, and one view's rules stay its own.
 class WebViewFactory {
 public:
     explicit WebViewFactory(PageAccess access);

@@ -125,6 +125,11 @@ TEST_F(WebPane, LocalPageDoesNotReachRemoteAddresses)
         " onload=\"document.title='loaded'\" onerror=\"document.title='failed'\">"
         "</body></html>";
     const QString path = page(QStringLiteral("remote.htm"), html);
+    // The engine connects only to places a page of the program was let ask
+    // for: a web page of the server, opened in the pane, makes it one.
+    server.setPage(QStringLiteral("/index.htm"), "<html><title>web</title></html>");
+    pane.navigate(QUrl(server.address() + QStringLiteral("/index.htm")));
+    ASSERT_EQ(pane.waitForLoad(kPageTimeoutMs), IBrowserPane::Wait::Loaded);
     // The same page in a plain view that lets local pages reach the network
     // asks the server, so the silence below is the pane's doing.
     {
@@ -135,7 +140,8 @@ TEST_F(WebPane, LocalPageDoesNotReachRemoteAddresses)
             return !open.title().isEmpty() && open.title() != QLatin1String("waiting") &&
                    !open.title().endsWith(QLatin1String(".htm"));
         }));
-        EXPECT_EQ(server.requests().join(u',').toStdString(), "/pic01.png");
+        EXPECT_TRUE(server.requests().contains(QStringLiteral("/pic01.png")))
+            << server.requests().join(u',').toStdString();
     }
 
     const QStringList before = server.requests();

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <memory>
+
+class QThread;
+class QTcpServer;
+
+namespace qfm {
+
+class ReachableHosts;
+
+/// How far a SOCKS 5 client's opening message has come.
+enum class SocksParse {
+    /// More bytes are needed.
+    Incomplete,
+    /// Not a message this relay answers (another version, another
+    /// command, no way in without a password); the answer says why.
+    Refused,
+    /// A whole message, `length` bytes long.
+    Complete,
+};
+
+/// The greeting: the client's version and the ways it offers to sign in.
+struct SocksGreeting {
+    SocksParse parse = SocksParse::Incomplete;
+    qsizetype length = 0;
+};
+
+/// Reads a greeting; complete only when it offers to come in without a
+/// password.
+SocksGreeting parseSocksGreeting(QByteArrayView data);
+
+/// The request: where the client wants to go.
+struct SocksConnect {
+    SocksParse parse = SocksParse::Incomplete;
+    qsizetype length = 0;
+    /// A name or an address, as the client gave it.
+    QString host;
+    quint16 port = 0;
+    /// The SOCKS answer code of a refused request.
+    quint8 refusal = 0;
+};
+
+/// Reads a connect request (the only command the relay carries out).
+SocksConnect parseSocksConnect(QByteArrayView data);
+
+/// The web engine's one way to the network: a SOCKS 5 relay on the
+/// loopback address that connects only to places `reachable` holds and
+/// carries the bytes both ways. The engine's page requests pass the
+/// request filter first, which adds their places; its WebRTC sockets,
+/// which no filter sees, find every other place closed. It runs on a
+/// thread of its own, so neither the windows nor the engine wait for it.
+class SocksRelay {
+  public:
+    explicit SocksRelay(std::shared_ptr<const ReachableHosts> reachable);
+    /// Closes every connection and stops the thread.
+    ~SocksRelay();
+    SocksRelay(const SocksRelay &) = delete;
+    SocksRelay &operator=(const SocksRelay &) = delete;
+
+    /// The loopback port it listens on; 0 when it could not listen.
+    quint16 port() const { return m_port; }
+
+  private:
+    std::unique_ptr<QThread> m_thread;
+    QTcpServer *m_server = nullptr;
+    quint16 m_port = 0;
+};
+
+} // namespace qfm
