@@ -223,9 +223,12 @@ WebExportResult WebExportRun::run()
         m_app.reporter->show(m_result.failure.message(), Kind::Warning);
         return m_result;
     }
+    // A failure ends the window too, so that its OK closes it.
     const auto fail = [this](const Status &status) {
         m_result.failure = status;
         m_app.reporter->show(failurePrefix() + status.message(), Kind::Error);
+        if (m_progress)
+            m_progress->finish();
         return m_result;
     };
 

@@ -334,14 +334,17 @@ TEST_F(WebExportTest, BooksExportedAtOnceGetTheFilesOfOneAtATime)
     EXPECT_EQ(manyProgress.statuses, oneProgress.statuses);
 }
 
-TEST_F(WebExportTest, AShelfWithoutSearchScriptIsNotExported)
+TEST_F(WebExportTest, AShelfWithoutSearchScriptIsNotExportedAndItsWindowCanBeClosed)
 {
     addBook(QStringLiteral("a1 Tools/b1 One/Books/c1 First"));
-    const WebExportResult result = exportShelf();
+    ExportProgress progress;
+    const WebExportResult result = exportShelf(&progress);
     EXPECT_FALSE(result.completed);
     EXPECT_FALSE(result.failure.ok());
     EXPECT_TRUE(reporter.contains(QStringLiteral("convertToWebLong: ")));
     EXPECT_FALSE(QFileInfo(exported(QStringLiteral("a1_Tools"))).exists());
+    // A failed export ends its window as a finished one: OK is there.
+    EXPECT_TRUE(progress.finished);
 }
 
 TEST_F(WebExportTest, CancelWhilePreparingStopsBeforeTheFirstBook)
