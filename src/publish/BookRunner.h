@@ -62,9 +62,9 @@ private:
 };
 
 /// Runs the books of a long operation (a regeneration, a web export) on the
-/// program's one thread pool and ends each on the main thread in the order
-/// of the walk, so that messages, the bar and the counts come as they would
-/// one book at a time.
+/// program's work threads (`workThreads`, never Qt's global pool) and ends
+/// each on the main thread in the order of the walk, so that messages, the
+/// bar and the counts come as they would one book at a time.
 ///
 /// The rule of a stop, so that what a run makes and says does not depend
 /// on the number of cores:
@@ -72,8 +72,9 @@ private:
 ///   out at most `2 * threads - 1` books beyond the last one ended.
 /// - The run stops on a Cancel (the flag of `cancel`) and on a book whose
 ///   end says so (`finish` returns false, or its work set `endsRun`). From
-///   then on no book begins: a worker reads the stop when it takes a book,
-///   and a book handed out but not begun is left as it is.
+///   then on no book begins: a worker reads the stop in the same step as it
+///   takes a book (under the runner's lock), and a book handed out but not
+///   begun is left as it is.
 /// - The stop point is the book that ended the run, or on a Cancel the book
 ///   the main thread was waiting for (ended when it had begun). Books before
 ///   it are ended; books after it that were already under way end whole on
