@@ -16,6 +16,7 @@
 #include "platform/xslt/XsltTransform.h"
 #include "publish/CopyTemplateFiles.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSet>
 
@@ -331,11 +332,25 @@ QStringList ShelfBookFolders(const QString &shelf, int bookDepth)
     if (!shelf.isEmpty() && QFileInfo(shelf).isDir())
         collectBooks(shelf, 1, bookDepth, books);
     // A folder the walk reaches twice (through a symbolic link) is one book:
-    // published twice at once, its pages would mix two publishes.
+    // published twice at once, its pages would mix two publishes. It is
+    // published where it really lies: its names come from its path, and
+    // under a link's path its book file and pages would take the link's.
+    const QDir realShelf(QFileInfo(shelf).canonicalFilePath());
+    const QDir walked(shelf);
+    const auto canonicalOf = [](const QString &book) {
+        return QFileInfo(book).canonicalFilePath();
+    };
+    QSet<QString> reallyHere;
+    for (const QString &book : std::as_const(books)) {
+        const QString canonical = canonicalOf(book);
+        if (canonical == realShelf.filePath(walked.relativeFilePath(book)))
+            reallyHere.insert(canonical);
+    }
     QSet<QString> seen;
-    books.removeIf([&seen](const QString &book) {
-        const QString canonical = QFileInfo(book).canonicalFilePath();
-        if (seen.contains(canonical))
+    books.removeIf([&](const QString &book) {
+        const QString canonical = canonicalOf(book);
+        const bool real = canonical == realShelf.filePath(walked.relativeFilePath(book));
+        if (seen.contains(canonical) || (!real && reallyHere.contains(canonical)))
             return true;
         seen.insert(canonical);
         return false;

@@ -57,7 +57,9 @@ struct RegenerateShelfResult {
 /// `qframe.xml`. Folders whose names begin with "_" are passed over with
 /// everything below them. A book's `final` folder is part of its book.
 /// A folder reached twice (a symbolic link to a book folder beside it) is
-/// listed once, where the walk first reaches it.
+/// listed once: under its own path when the walk reaches it there too
+/// (links to it are passed over, wherever they sort), otherwise where the
+/// walk first reaches it.
 QStringList ShelfBookFolders(const QString &shelf, int bookDepth = 4);
 
 /// Republishes every book of a local shelf from its book file, so that

@@ -322,6 +322,33 @@ TEST_F(RegenerateShelfTest, ABookFolderReachedTwiceIsPublishedOnce)
     EXPECT_TRUE(published(book));
 }
 
+TEST_F(RegenerateShelfTest, ALinkThatSortsBeforeItsBookNeitherRenamesNorRepublishesIt)
+{
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        const QString onShelf = dir.path() + QStringLiteral("/shelf%1/").arg(threads);
+        makeShelf(onShelf);
+        const QString real = addBook(QStringLiteral("A1 Start/B1 First/Books/B real"), onShelf);
+        ASSERT_TRUE(QFile::link(QDir::cleanPath(real),
+                                onShelf + QStringLiteral("A1 Start/B1 First/Books/A link")));
+        EXPECT_EQ(ShelfBookFolders(onShelf),
+                  QStringList{onShelf + QStringLiteral("A1 Start/B1 First/Books/B real")});
+
+        const RegenerateShelfResult result = regenerate(nullptr, threads, onShelf);
+        EXPECT_EQ(result.booksDone, 1);
+        EXPECT_EQ(result.booksFailed, 0);
+        // The book file and the pages keep the book's own names.
+        const QByteArray bookFile = test::readFile(real + QStringLiteral("qframe.xml"));
+        EXPECT_TRUE(bookFile.contains("<title realName=\"B real\">B real</title>"))
+            << bookFile.constData();
+        for (const QString &name : {QStringLiteral("qframe.xml"), QStringLiteral("qframe.txt"),
+                                    QStringLiteral("index.htm"), QStringLiteral("slide01.htm")}) {
+            EXPECT_FALSE(test::readFile(real + name).contains("A link")) << name.toStdString();
+        }
+        EXPECT_TRUE(test::readFile(real + QStringLiteral("index.htm")).contains("B real"));
+    }
+}
+
 TEST_F(RegenerateShelfTest, ShelfOptionBookPdfsMakesEveryBookItsPdf)
 {
     const QString one = addBook(QStringLiteral("A1 Start/B1 First/Books/Book One"));
