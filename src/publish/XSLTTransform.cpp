@@ -14,6 +14,7 @@
 
 #include <libxml/tree.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -121,6 +122,7 @@ class PageRun {
     void appendCreditLine(XmlDocument &page, XmlElement target);
 
     void report(const QString &text);
+    QString onSource(const QString &fileName) const;
     Next endRun(const QString &description, const QString &fileName);
 
     AppState &m_app;
@@ -264,12 +266,12 @@ PageRun::Next PageRun::runTemplate(const QString &fileName)
 {
     const QString pageName = pageNameOf(fileName);
     if (!FileSys::isSafeComponent(pageName)) {
-        report(m_app.LangTexts.formatLangText(QStringLiteral("pubname"), fileName));
+        report(m_app.LangTexts.formatLangText(QStringLiteral("pubname"), onSource(fileName)));
         return Next::Continue;
     }
     if (pageName.compare(m_args.xmlFileName, Qt::CaseInsensitive) == 0 ||
         kProgramFiles.contains(pageName, Qt::CaseInsensitive)) {
-        report(m_app.LangTexts.formatLangText(QStringLiteral("pubrsvd"), fileName));
+        report(m_app.LangTexts.formatLangText(QStringLiteral("pubrsvd"), onSource(fileName)));
         return Next::Continue;
     }
 
@@ -284,7 +286,7 @@ PageRun::Next PageRun::runTemplate(const QString &fileName)
     if (!loaded || !compiled) {
         // The reason helps whoever writes templates; the id's text says
         // which one.
-        report(m_app.LangTexts.formatLangText(QStringLiteral("3128"), fileName) +
+        report(m_app.LangTexts.formatLangText(QStringLiteral("3128"), onSource(fileName)) +
                QLatin1Char('\n') + loaded.message());
         return Next::Continue;
     }
@@ -305,7 +307,7 @@ PageRun::Next PageRun::runTemplate(const QString &fileName)
             sheet.transform(withFeedback ? m_feedbackCopy : m_source, list, output);
         !status) {
         report(QStringLiteral("Tranform error - ") + status.message() + QStringLiteral(" : ") +
-               fileName);
+               onSource(fileName));
         return Next::Continue;
     }
     // Text alone, without an element around it, is a text result too.
@@ -326,7 +328,7 @@ PageRun::Next PageRun::writeTextResult(const XsltTransform &sheet,
     QString text;
     if (const Status status = sheet.transformToText(m_source, parameters, text); !status) {
         report(QStringLiteral("Tranform error - ") + status.message() + QStringLiteral(" : ") +
-               fileName);
+               onSource(fileName));
         return Next::Continue;
     }
     // Templates wrap a text result in a dummy element (and older ones
@@ -381,7 +383,7 @@ PageRun::Next PageRun::writePageSeries(XmlDocument &output, const QList<XmlEleme
     // The stem comes out of the transformation, which may have taken it
     // from the book: it must not lead out of the output folder.
     if (!FileSys::isSafeComponent(stem + QStringLiteral("01.htm"))) {
-        report(m_app.LangTexts.formatLangText(QStringLiteral("pubname"), fileName));
+        report(m_app.LangTexts.formatLangText(QStringLiteral("pubname"), onSource(fileName)));
         return Next::Continue;
     }
 
@@ -435,6 +437,15 @@ void PageRun::appendCreditLine(XmlDocument &page, XmlElement target)
         copy.remove();
 }
 
+/// A template's name and the source it ran over: the same template fails
+/// for one book and not another, and a run over many books must say which.
+QString PageRun::onSource(const QString &fileName) const
+{
+    return fileName + QStringLiteral(" (") +
+           QDir::toNativeSeparators(FileSys::join(m_args.xmlFolder, m_args.xmlFileName)) +
+           QLatin1Char(')');
+}
+
 void PageRun::report(const QString &text)
 {
     m_messages.append(text);
@@ -443,7 +454,8 @@ void PageRun::report(const QString &text)
 
 PageRun::Next PageRun::endRun(const QString &description, const QString &fileName)
 {
-    report(QStringLiteral("XSLTTransform: ") + description + QStringLiteral(": ") + fileName);
+    report(QStringLiteral("XSLTTransform: ") + description + QStringLiteral(": ") +
+           onSource(fileName));
     return Next::EndRun;
 }
 

@@ -104,12 +104,12 @@ struct XSLTTransformArgs {
 ///
 /// Before the run the template folder gets its template files
 /// (`CopyTemplateFiles`); a failure there, or a template folder that does
-/// not exist, is returned without a message, for the caller to report. Every other failure is shown through the
-/// reporter and is also in the returned status: a source that does not load
-/// (nothing is copied or written), a template that does not load or fails
-/// (the other templates still run), a template whose page would replace
-/// `qframe_urls.js`, `qframetoc.xml` or the source document (not run), and
-/// a page that cannot be written (the run ends; pages written stay).
+/// not exist, is returned without a message, for the caller to report. Every other failure is shown
+/// through the reporter, naming the template and the source document (a book's `qframe.xml`), and
+/// is also in the returned status: a source that does not load (nothing is copied or written), a
+/// template that does not load or fails (the other templates still run), a template whose page
+/// would replace `qframe_urls.js`, `qframetoc.xml` or the source document (not run), and a page
+/// that cannot be written (the run ends; pages written stay).
 Status XSLTTransform(AppState &app, const XSLTTransformArgs &args);
 
 /// The name of the page a template makes: its name without the prefix and

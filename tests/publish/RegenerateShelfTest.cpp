@@ -424,6 +424,56 @@ TEST_F(RegenerateShelfTest, AFailedBookIsCountedAndTheOthersAreDone)
               app.LangTexts.formatLangText(QStringLiteral("rgfail"), QStringLiteral("2")));
 }
 
+TEST_F(RegenerateShelfTest, ATemplatesFailureNamesTheBookItFailedFor)
+{
+    const QString head = QStringLiteral(
+        "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+        "<xsl:output method='html'/><xsl:template match='/'>");
+    const QString tail = QStringLiteral("</xsl:template></xsl:stylesheet>");
+    struct Case {
+        const char *what;
+        QString name;
+        QString text;
+        /// A folder of that name in each book keeps the page from being written.
+        QString blockedPage;
+    };
+    const Case cases[] = {
+        {"does not compile", QStringLiteral("qfx_broken.xsl"),
+         head + QStringLiteral("<xsl:value-of select='nothing:here()'/>") + tail, QString()},
+        {"stops its transformation", QStringLiteral("qfx_broken.xsl"),
+         head + QStringLiteral("<xsl:message terminate='yes'>no</xsl:message>") + tail, QString()},
+        {"makes a page that cannot be written", QStringLiteral("qfx_broken.xsl"),
+         head + QStringLiteral("<html><body><p>x</p></body></html>") + tail,
+         QStringLiteral("broken.htm")},
+        {"would replace the search script", QStringLiteral("qfx_qframe_urls.js.xsl"),
+         head + QStringLiteral("<p>x</p>") + tail, QString()},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString onShelf = dir.path() + QStringLiteral("/broken%1/").arg(++n);
+        makeShelf(onShelf);
+        const QStringList books = {
+            addBook(QStringLiteral("A1 Start/B1 First/Books/Book One"), onShelf),
+            addBook(QStringLiteral("A1 Start/B1 First/Books/Book Two"), onShelf)};
+        test::writeFile(onShelf + c.name, c.text.toUtf8());
+        for (const QString &book : books) {
+            if (!c.blockedPage.isEmpty())
+                ASSERT_TRUE(QDir().mkpath(book + c.blockedPage));
+        }
+        reporter.messages.clear();
+        const RegenerateShelfResult result = regenerate(nullptr, 2, onShelf);
+        EXPECT_EQ(result.booksFailed, 2);
+        for (const QString &book : books) {
+            bool named = false;
+            for (const QString &text : reporter.texts())
+                named = named || (text.contains(c.name) && text.contains(book));
+            EXPECT_TRUE(named) << book.toStdString() << "\n"
+                               << reporter.texts().join(QLatin1Char('\n')).toStdString();
+        }
+    }
+}
+
 TEST_F(RegenerateShelfTest, RefusalsOpenNoWindowAndWriteNothing)
 {
     const QString book = addBook(QStringLiteral("A1 Start/B1 First/Books/Book One"));
