@@ -118,9 +118,18 @@ private:
         Status failure;
     };
 
+    /// What the contents say of a book, read from its book file.
+    struct BookContents {
+        int slides = 0;
+        XmlDocument book;
+        QList<XmlElement> titles;
+        QString firstText;
+        QString date;
+    };
+
     /// One book between its start on the main thread and its end there;
-    /// in between a worker copies its files and makes its pages, with its
-    /// own copy of the program state.
+    /// in between a worker reads its book file, copies its files and makes
+    /// its pages, with its own copy of the program state.
     struct ExportJob : BookTask {
         explicit ExportJob(WebExportRun &exportRun) : run(exportRun) {}
         void work() override;
@@ -134,7 +143,11 @@ private:
         int number = 0;
         /// The book has pages to export, and its contents entry was made.
         bool counted = false;
-        bool generate = false;
+        /// Its entry in the contents, filled when the book ends.
+        XmlElement qframe;
+        /// What the worker read for the entry; none when the book file
+        /// could not be used.
+        std::optional<BookContents> contents;
         bool ok = true;
         /// A copy that failed, which ends the export.
         Status failure;
@@ -145,7 +158,8 @@ private:
     std::vector<WalkStep> walk();
     std::unique_ptr<ExportJob> exportBook(const WalkStep &step);
     bool finishBook(ExportJob &job);
-    Status bookContents(const QString &pageFolder, XmlElement qframe);
+    Status readBookContents(const QString &pageFolder, BookContents &contents) const;
+    void appendBookContents(const BookContents &contents, XmlElement qframe);
     Status copyBookFiles(const QString &pageFolder, const QString &target,
                          const QStringList &generated);
     Status copySupportFiles(const QString &target);
@@ -472,15 +486,10 @@ std::unique_ptr<WebExportRun::ExportJob> WebExportRun::exportBook(const WalkStep
                         final ? QStringLiteral("Final") : QStringLiteral("Draft"));
     job->pageFolder = final ? finalFolder : folder;
 
-    if (QFileInfo(FileSys::resolveName(folder, QStringLiteral("qframe.htm"))).isFile()) {
-        job->counted = true;
-        if (Status contents = bookContents(job->pageFolder, qframe); !contents) {
-            job->messages.show(failurePrefix() + contents.message(), Kind::Error);
-            job->ok = false;
-        } else {
-            job->generate = true;
-        }
-    }
+    // The book file is read by the worker: it may be large, and the main
+    // thread serves the window and its Cancel meanwhile.
+    job->counted = QFileInfo(FileSys::resolveName(folder, QStringLiteral("qframe.htm"))).isFile();
+    job->qframe = qframe;
     static_cast<BookState &>(job->app) = m_app;
     job->app.MakePDFs = m_makePdfs;
     job->app.reporter = &job->messages;
@@ -489,9 +498,20 @@ std::unique_ptr<WebExportRun::ExportJob> WebExportRun::exportBook(const WalkStep
     return job;
 }
 
-/// The book's copies and pages, on a worker thread.
+/// The book's contents, copies and pages, on a worker thread.
 void WebExportRun::ExportJob::work()
 {
+    bool generate = false;
+    if (counted) {
+        BookContents read;
+        if (Status status = run.readBookContents(pageFolder, read); !status) {
+            messages.show(run.failurePrefix() + status.message(), Kind::Error);
+            ok = false;
+        } else {
+            contents.emplace(std::move(read));
+            generate = true;
+        }
+    }
     for (const QString &name : {QStringLiteral("highres"), QStringLiteral("thumbnails")}) {
         const QString source = FileSys::resolveName(folder, name);
         if (!QFileInfo(source).isDir())
@@ -544,6 +564,8 @@ bool WebExportRun::finishBook(ExportJob &job)
             m_progress->setValue(std::min(job.number, std::max(m_progress->maximum(), 0)));
     }
     job.messages.replay(*m_app.reporter);
+    if (job.contents)
+        appendBookContents(*job.contents, job.qframe);
     if (!job.failure) {
         m_result.failure = job.failure;
         return false;
@@ -563,16 +585,17 @@ bool WebExportRun::finishBook(ExportJob &job)
     return true;
 }
 
-Status WebExportRun::bookContents(const QString &pageFolder, XmlElement qframe)
+/// Reads what the contents say of a book; on a worker thread, so it
+/// touches nothing of the run but what it is given.
+Status WebExportRun::readBookContents(const QString &pageFolder, BookContents &contents) const
 {
-    int slides = 0;
     for (const QString &name : FileSys::fileNames(pageFolder))
-        slides += isSlidePage(name) ? 1 : 0;
+        contents.slides += isSlidePage(name) ? 1 : 0;
 
-    XmlDocument book;
-    if (Status loaded = book.load(FileSys::resolveName(pageFolder, kBookFile)); !loaded)
+    if (Status loaded = contents.book.load(FileSys::resolveName(pageFolder, kBookFile)); !loaded)
         return loaded;
-    const QList<XmlElement> pages = PageText::elementsByTagName(book.root(), QStringLiteral("page"));
+    const QList<XmlElement> pages =
+        PageText::elementsByTagName(contents.book.root(), QStringLiteral("page"));
     if (pages.isEmpty())
         return Status::failure(
             QStringLiteral("The book file in %1 holds no page.").arg(pageFolder));
@@ -580,30 +603,36 @@ Status WebExportRun::bookContents(const QString &pageFolder, XmlElement qframe)
     if (firstText.isNull())
         return Status::failure(
             QStringLiteral("The first page of the book in %1 is empty.").arg(pageFolder));
-    XmlElement titles;
+    contents.firstText = firstText.text();
     if (!m_short) {
         // Checked before anything is added, so a failed book keeps the
         // entry of a book without pages.
         for (const XmlElement &page : pages) {
-            if (page.firstChildElement(QStringLiteral("title")).isNull())
+            const XmlElement title = page.firstChildElement(QStringLiteral("title"));
+            if (title.isNull())
                 return Status::failure(
                     QStringLiteral("A page of the book in %1 has no title.").arg(pageFolder));
+            contents.titles.append(title);
         }
     }
+    contents.date = firstSlideDate(pageFolder);
+    return Status::success();
+}
 
-    qframe.appendTextElement(QStringLiteral("slidecount"), QString::number(slides));
+/// The book's entry in the contents, on the main thread when the book ends.
+void WebExportRun::appendBookContents(const BookContents &contents, XmlElement qframe)
+{
+    qframe.appendTextElement(QStringLiteral("slidecount"), QString::number(contents.slides));
     if (m_short) {
-        qframe.appendTextElement(QStringLiteral("slidecount"), QString::number(slides));
+        qframe.appendTextElement(QStringLiteral("slidecount"), QString::number(contents.slides));
     } else {
-        titles = qframe.appendElement(QStringLiteral("pageTitles"));
-        for (const XmlElement &page : pages)
-            titles.appendChild(
-                m_toc.importNode(page.firstChildElement(QStringLiteral("title")), true));
+        XmlElement titles = qframe.appendElement(QStringLiteral("pageTitles"));
+        for (const XmlElement &title : contents.titles)
+            titles.appendChild(m_toc.importNode(title, true));
     }
     qframe.appendElement(QStringLiteral("firstPageText"))
-        .appendChild(m_toc.createCData(firstText.text()));
-    qframe.appendTextElement(QStringLiteral("ldate"), firstSlideDate(pageFolder));
-    return Status::success();
+        .appendChild(m_toc.createCData(contents.firstText));
+    qframe.appendTextElement(QStringLiteral("ldate"), contents.date);
 }
 
 Status WebExportRun::copySupportFiles(const QString &target)

@@ -458,8 +458,9 @@ TEST_F(RegenerateShelfTest, ATemplatesFailureNamesTheBookItFailedFor)
             addBook(QStringLiteral("A1 Start/B1 First/Books/Book Two"), onShelf)};
         test::writeFile(onShelf + c.name, c.text.toUtf8());
         for (const QString &book : books) {
-            if (!c.blockedPage.isEmpty())
+            if (!c.blockedPage.isEmpty()) {
                 ASSERT_TRUE(QDir().mkpath(book + c.blockedPage));
+            }
         }
         reporter.messages.clear();
         const RegenerateShelfResult result = regenerate(nullptr, 2, onShelf);
