@@ -90,6 +90,7 @@ void BookRunner::handOut(qsizetype index, std::unique_ptr<BookTask> task)
     const std::lock_guard lock(m_mutex);
     auto slot = std::make_unique<Slot>();
     const bool needsWorker = task->needsWorker;
+    task->m_stopRequested = [this, index] { return !mayBegin(index); };
     slot->task = std::move(task);
     if (!needsWorker)
         slot->state = Slot::State::Done;
@@ -138,7 +139,8 @@ void BookRunner::serve()
             if (task->endsRun)
                 stopAt(index);
             const std::lock_guard lock(m_mutex);
-            m_slots[std::size_t(index)]->state = Slot::State::Done;
+            m_slots[std::size_t(index)]->state =
+                task->abandoned ? Slot::State::NotBegun : Slot::State::Done;
         }
         wake();
     }

@@ -284,7 +284,14 @@ void Regeneration::publishBook(BookJob &job)
     if (!book.ReadLab())
         return;
     job.read = true;
-    bool ok = WriteLab2(app, book, &m_templates).ok();
+    // A Cancel leaves the book as it was, unless its pages are being
+    // written; its final copy, made from its pages, is then made too.
+    PageStop stop{[&job] { return job.stopRequested(); }};
+    bool ok = WriteLab2(app, book, &m_templates, &stop).ok();
+    if (stop.stopped) {
+        job.abandoned = true;
+        return;
+    }
     if (QFileInfo(FileSys::resolveName(job.folder, QStringLiteral("final"))).isDir()) {
         if (CopyFinal(app, book)) {
             book.Version = QStringLiteral("final");

@@ -526,20 +526,27 @@ void WebExportRun::ExportJob::work()
     if (!generate)
         return;
     QStringList generated;
+    PageStop stop{[this] { return stopRequested(); }};
     const XSLTTransformArgs pages{.xmlFileName = kBookFile,
                                   .templateFolder = run.m_export,
                                   .templatePrefix = QStringLiteral("qfx_"),
                                   .xmlFolder = pageFolder,
                                   .outputFolder = target,
-                                  .webMode = run.m_short ? QStringLiteral("web")
-                                                         : QStringLiteral("vweb"),
+                                  .webMode =
+                                      run.m_short ? QStringLiteral("web") : QStringLiteral("vweb"),
                                   .creditLine = run.m_creditLine,
                                   .pagePerFileElement = true,
                                   .feedback = QString(),
                                   .templates = &run.m_templates,
-                                  .writtenPages = &generated};
+                                  .writtenPages = &generated,
+                                  .stop = &stop};
     // The generator has shown its own failures.
     ok = XSLTTransform(app, pages).ok();
+    // A Cancel while the pages were made: the book's pages stay as they were.
+    if (stop.stopped) {
+        abandoned = true;
+        return;
+    }
     Status copied = run.copySupportFiles(target);
     if (copied)
         copied = run.copyBookFiles(pageFolder, target, generated);

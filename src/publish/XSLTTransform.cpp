@@ -19,6 +19,7 @@
 #include <QStringList>
 
 #include <utility>
+#include <vector>
 
 namespace qfm {
 
@@ -117,7 +118,9 @@ class PageRun {
     Next writeSinglePage(XmlDocument &output, const QString &fileName, const QString &pageName);
     Next writePageSeries(XmlDocument &output, const QList<XmlElement> &files,
                          const QString &fileName);
-    Next writePage(const QString &fileName, const QString &pageName, const QByteArray &bytes);
+    Next writePage(const QString &fileName, const QString &pageName, QByteArray bytes);
+    void writePages();
+    bool stopRequested();
 
     void appendCreditLine(XmlDocument &page, XmlElement target);
 
@@ -140,6 +143,13 @@ class PageRun {
     XmlDocument m_credit;
     bool m_creditRead = false;
     bool m_creditValid = false;
+    /// The pages made, written once every template has run.
+    struct Page {
+        QString fileName;
+        QString pageName;
+        QByteArray bytes;
+    };
+    std::vector<Page> m_pages;
 };
 
 Status PageRun::run()
@@ -162,9 +172,20 @@ Status PageRun::run()
     for (const QString &fileName : FileSys::fileNames(m_args.templateFolder)) {
         if (!isTemplateOfRun(fileName, m_args.templatePrefix))
             continue;
+        if (stopRequested())
+            return Status::success();
         if (runTemplate(fileName) == Next::EndRun)
             break;
     }
+    if (stopRequested())
+        return Status::success();
+    if (m_args.beforeWriting) {
+        if (Status ready = m_args.beforeWriting(); !ready) {
+            m_pages.clear();
+            return ready;
+        }
+    }
+    writePages();
     return m_messages.isEmpty() ? Status::success()
                                 : Status::failure(m_messages.join(QLatin1Char('\n')));
 }
@@ -405,20 +426,42 @@ PageRun::Next PageRun::writePageSeries(XmlDocument &output, const QList<XmlEleme
             appendCreditLine(page, divs.last());
         QByteArray bytes = PageText::htmlBytes(page);
         cleanOutput(bytes);
-        if (writePage(fileName, pageName, bytes) == Next::EndRun)
+        if (writePage(fileName, pageName, std::move(bytes)) == Next::EndRun || stopRequested())
             return Next::EndRun;
     }
     return Next::Continue;
 }
 
-PageRun::Next PageRun::writePage(const QString &fileName, const QString &pageName,
-                                 const QByteArray &bytes)
+PageRun::Next PageRun::writePage(const QString &fileName, const QString &pageName, QByteArray bytes)
 {
-    const Status written = FileSys::writeFileAtomic(FileSys::join(m_args.outputFolder, pageName),
-                                                    bytes, FileSys::Sync::No);
-    if (written && m_args.writtenPages)
-        m_args.writtenPages->append(pageName);
-    return written ? Next::Continue : endRun(written.message(), fileName);
+    m_pages.push_back({fileName, pageName, std::move(bytes)});
+    return Next::Continue;
+}
+
+/// Writes the pages made, in the order they were made; the first that
+/// cannot be written ends the run.
+void PageRun::writePages()
+{
+    for (const Page &page : m_pages) {
+        const Status written = FileSys::writeFileAtomic(
+            FileSys::join(m_args.outputFolder, page.pageName), page.bytes, FileSys::Sync::No);
+        if (!written) {
+            endRun(written.message(), page.fileName);
+            break;
+        }
+        if (m_args.writtenPages)
+            m_args.writtenPages->append(page.pageName);
+    }
+    m_pages.clear();
+}
+
+bool PageRun::stopRequested()
+{
+    if (!m_args.stop || !m_args.stop->requested || !m_args.stop->requested())
+        return false;
+    m_args.stop->stopped = true;
+    m_pages.clear();
+    return true;
 }
 
 void PageRun::appendCreditLine(XmlDocument &page, XmlElement target)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace qfm {
@@ -43,6 +44,15 @@ private:
     QHash<QString, Status> m_failures;
 };
 
+/// Lets a run over many books stop a book's pages before any is written,
+/// so that a Cancel is served at once and the book is left as it was.
+struct PageStop {
+    /// Asked between templates and between the pages of a series.
+    std::function<bool()> requested;
+    /// Set when the generator stopped: it wrote no page.
+    bool stopped = false;
+};
+
 /// What the page generator runs over and where its pages go.
 struct XSLTTransformArgs {
     /// The source document in `xmlFolder`: "qframe.xml", "qframetoc.xml",
@@ -72,6 +82,12 @@ struct XSLTTransformArgs {
     TemplateCache *templates = nullptr;
     /// When given, receives the name of every page the run wrote.
     QStringList *writtenPages = nullptr;
+    /// When given, the run may be stopped before its pages are written.
+    PageStop *stop = nullptr;
+    /// When given, runs once the pages are made, before the first is
+    /// written; its failure writes no page and is returned without a
+    /// message, for the caller to report.
+    std::function<Status()> beforeWriting = nullptr;
 };
 
 /// The page generator: runs every template of the template folder whose
@@ -110,6 +126,9 @@ struct XSLTTransformArgs {
 /// template that does not load or fails (the other templates still run), a template whose page
 /// would replace `qframe_urls.js`, `qframetoc.xml` or the source document (not run), and a page
 /// that cannot be written (the run ends; pages written stay).
+///
+/// Every page is made before the first is written, in the order of the
+/// templates: a run stopped through `stop` writes none.
 Status XSLTTransform(AppState &app, const XSLTTransformArgs &args);
 
 /// The name of the page a template makes: its name without the prefix and

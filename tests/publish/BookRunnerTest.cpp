@@ -176,6 +176,35 @@ TEST_F(BookRunnerTest, BooksAreEndedInTheOrderOfTheWalkWhateverOrderTheyFinishIn
     EXPECT_EQ(books.ended, (std::vector<qsizetype>{0, 1, 2, 3, 4, 5}));
 }
 
+TEST_F(BookRunnerTest, ABookUnderWayAtACancelMayLeaveItselfAsItWasAndIsNotEnded)
+{
+    // Book 0 works until it is told the run stopped; book 1 presses
+    // Cancel once book 0 is under way.
+    std::promise<void> firstBegun;
+    std::shared_future<void> gate = firstBegun.get_future().share();
+    bool told = false;
+    Books books([&](qsizetype index, BookTask &task) {
+        if (index == 0) {
+            firstBegun.set_value();
+            while (!task.stopRequested())
+                std::this_thread::yield();
+            told = true;
+            task.abandoned = true;
+        }
+        if (index == 1) {
+            gate.wait();
+            cancel.cancel();
+        }
+    });
+    const auto operation = cancel.begin();
+    BookRunner runner(cancel, 2);
+    EXPECT_EQ(books.run(runner, 6), 0);
+    EXPECT_TRUE(told);
+    EXPECT_TRUE(runner.stopped());
+    EXPECT_EQ(books.begun(), (std::set<qsizetype>{0, 1}));
+    EXPECT_TRUE(books.ended.empty());
+}
+
 TEST_F(BookRunnerTest, QtsOwnThreadPoolStaysFreeWhileEveryBookIsHeld)
 {
     // As many books as Qt's pool has threads, all under way and held
