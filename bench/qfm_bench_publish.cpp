@@ -14,6 +14,12 @@
 // The published shelf stays in the folder. It is no test and asserts
 // nothing.
 //
+// With --cancel it instead times a Cancel: the shelf (default 16 books x
+// 999 pages) is regenerated at 1, 8 and 16 threads (or --threads N), and
+// Cancel is given at a quarter, half and three quarters of the time a whole
+// run takes at that count; it prints the seconds from each Cancel to the
+// end of the run, and the longest.
+//
 // With --thumbnails it then gives every page a full-size picture
 // (1600 x 1000) and regenerates the shelf with its pictures and
 // thumbnails, as the command that regenerates all thumbnails does (page
@@ -22,7 +28,7 @@
 // at a time, then as many at a time as the machine has cores.
 //
 //   qfm_bench_publish [--books N] [--pages M] --out DIR [--xsltproc]
-//                     [--runs N] [--threads N] [--thumbnails]
+//                     [--runs N] [--threads N] [--thumbnails] [--cancel]
 //                     [--program PROGRAM_FOLDER]
 //
 // The program folder (templates and language files) is the build's "bin"
@@ -32,6 +38,7 @@
 #include "book/clsLab.h"
 #include "core/AppState.h"
 #include "platform/fs/FileSys.h"
+#include "publish/IProgressWindow.h"
 #include "publish/PublishBook.h"
 #include "publish/RegenerateShelf.h"
 #include "publish/ShelfOptions.h"
@@ -47,6 +54,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -92,6 +100,7 @@ struct Options {
     QString program;
     bool xsltproc = false;
     bool thumbnails = false;
+    bool cancel = false;
     int runs = 1;
     int threads = 0;
 };
@@ -141,13 +150,22 @@ Options parse(const QStringList &args)
             options.threads = value().toInt(&ok);
         else if (arg == QLatin1String("--thumbnails"))
             options.thumbnails = true;
+        else if (arg == QLatin1String("--cancel"))
+            options.cancel = true;
         else
-            fail(QStringLiteral("unknown argument %1\nusage: qfm_bench_publish [--books N] "
-                                "[--pages M] --out DIR [--xsltproc] [--runs N] [--threads N] [--thumbnails] "
-                                "[--program FOLDER]")
+            fail(QStringLiteral(
+                     "unknown argument %1\nusage: qfm_bench_publish [--books N] "
+                     "[--pages M] --out DIR [--xsltproc] [--runs N] [--threads N] [--thumbnails] "
+                     "[--cancel] [--program FOLDER]")
                      .arg(arg));
         if (!ok)
             fail(arg + QStringLiteral(" needs a number"));
+    }
+    if (options.cancel) {
+        if (!args.contains(QStringLiteral("--books")))
+            options.books = 16;
+        if (!args.contains(QStringLiteral("--pages")))
+            options.pages = 999;
     }
     if (options.out.isEmpty())
         fail(QStringLiteral("--out DIR is missing"));
@@ -402,6 +420,63 @@ qint64 convertThumbnails(const QString &convert, const QStringList &pictures, in
     return timer.elapsed();
 }
 
+/// A progress window that shows nothing.
+class SilentProgress : public IProgressWindow {
+  public:
+    void showProgress(const QString &) override {}
+    void setStatus(const QString &) override {}
+    void setMaximum(int maximum) override { m_maximum = maximum; }
+    int maximum() const override { return m_maximum; }
+    void setValue(int value) override { m_value = value; }
+    int value() const override { return m_value; }
+    void setResultFolder(const QString &) override {}
+    void finish() override {}
+    void closeProgress() override {}
+
+  private:
+    int m_maximum = 0;
+    int m_value = 0;
+};
+
+/// Regenerates the shelf at each thread count, giving Cancel at a quarter,
+/// half and three quarters of a whole run's time, and prints the seconds
+/// from each Cancel to the end of the run.
+void timeCancel(AppState &app, RegenerateShelfArgs regeneration, const Options &options)
+{
+    const QList<int> counts =
+        options.threads > 0 ? QList<int>{options.threads} : QList<int>{1, 8, 16};
+    double longest = 0;
+    for (const int threads : counts) {
+        regeneration.threads = threads;
+        SilentProgress progress;
+        regeneration.progress = &progress;
+        QElapsedTimer timer;
+        timer.start();
+        (void)RegenerateShelf(app, regeneration);
+        const qint64 wholeMs = timer.elapsed();
+        std::printf("%2d threads: whole run %.2f s; from Cancel to the end:", threads,
+                    double(wholeMs) / 1000.0);
+        for (const int quarter : {1, 2, 3}) {
+            QElapsedTimer sinceCancel;
+            QTimer::singleShot(int(wholeMs * quarter / 4), Qt::PreciseTimer, [&] {
+                app.cancel.cancel();
+                sinceCancel.start();
+            });
+            const RegenerateShelfResult result = RegenerateShelf(app, regeneration);
+            const double seconds =
+                sinceCancel.isValid() ? double(sinceCancel.nsecsElapsed()) / 1e9 : -1.0;
+            std::printf("  %.3f s (%d books done)", seconds, result.booksDone);
+            longest = std::max(longest, seconds);
+            // A run that ended before its Cancel came leaves the timer for
+            // the next: let it go off here.
+            QCoreApplication::processEvents();
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    std::printf("longest from Cancel to the end of a run: %.3f s\n", longest);
+}
+
 void report(const char *what, qint64 ms, long pages)
 {
     const double seconds = double(ms) / 1000.0;
@@ -491,6 +566,10 @@ int main(int argc, char **argv)
     regeneration.folder = shelf;
     regeneration.name = fields.bookshelfName;
     regeneration.threads = options.threads;
+    if (options.cancel) {
+        timeCancel(app, regeneration, options);
+        return 0;
+    }
     std::vector<qint64> regenerateRuns;
     std::vector<qint64> compiledOnceRuns;
     std::vector<qint64> regenerateCpuRuns;

@@ -1,15 +1,15 @@
+#include "book/PictureFiles.h"
 #include "book/clsLab.h"
 #include "book/clsLabInternal.h"
-#include "book/PictureFiles.h"
 #include "core/AppState.h"
 #include "core/IMainWindow.h"
 #include "core/Procedures.h"
+#include "platform/base/WorkThreads.h"
 #include "platform/fs/FileSys.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QFutureWatcher>
-#include <QThread>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <cmath>
@@ -135,10 +135,11 @@ Status clsLab::regenerate(const PictureSteps &steps)
         return made;
     };
 
-    const qsizetype group = std::max(2, QThread::idealThreadCount()) * 2;
+    const qsizetype group = std::max(2, workThreads().maxThreadCount()) * 2;
     for (qsizetype first = 0; first < pictures.size(); first += group) {
         const QList<Picture> part = pictures.mid(first, group);
-        const QList<Made> made = onAllCores(QtConcurrent::mapped(part, prepare), steps);
+        const QList<Made> made =
+            onAllCores(QtConcurrent::mapped(&workThreads(), part, prepare), steps);
         qsizetype readable = 0;
         while (readable < made.size() && made.at(readable).status)
             ++readable;
@@ -156,7 +157,8 @@ Status clsLab::regenerate(const PictureSteps &steps)
             return PictureFiles::saveRegenerable(
                 result.thumbnail, thumbnails + QLatin1Char('/') + item.name, kBestQuality);
         };
-        for (const Status &status : onAllCores(QtConcurrent::mapped(toWrite, write), steps)) {
+        for (const Status &status :
+             onAllCores(QtConcurrent::mapped(&workThreads(), toWrite, write), steps)) {
             if (!status)
                 return status;
         }

@@ -2,9 +2,9 @@
 
 #include "core/CancelState.h"
 #include "platform/base/CommandWait.h"
+#include "platform/base/WorkThreads.h"
 
 #include <QEventLoop>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <exception>
@@ -26,7 +26,7 @@ struct BookRunner::Slot {
 
 BookRunner::BookRunner(const CancelState &cancel, int threads)
     : m_cancel(cancel),
-      m_threads(std::max(1, threads > 0 ? threads : QThreadPool::globalInstance()->maxThreadCount()))
+      m_threads(std::max(1, threads > 0 ? threads : workThreads().maxThreadCount()))
 {
 }
 
@@ -90,6 +90,7 @@ void BookRunner::handOut(qsizetype index, std::unique_ptr<BookTask> task)
     const std::lock_guard lock(m_mutex);
     auto slot = std::make_unique<Slot>();
     const bool needsWorker = task->needsWorker;
+    task->m_stopRequested = [this, index] { return !mayBegin(index); };
     slot->task = std::move(task);
     if (!needsWorker)
         slot->state = Slot::State::Done;
@@ -101,7 +102,7 @@ void BookRunner::handOut(qsizetype index, std::unique_ptr<BookTask> task)
         ++m_servers;
         // A server leaves the pool when the queue is empty, so that picture
         // work on the same pool is never kept waiting by idle servers.
-        QThreadPool::globalInstance()->start([this] { serve(); });
+        workThreads().start([this] { serve(); });
     }
 }
 
@@ -111,6 +112,9 @@ void BookRunner::serve()
         qsizetype index = 0;
         BookTask *task = nullptr;
         {
+            // Taking a book and reading the stop are one step: a book taken
+            // before a stop begins, one taken after it does not, whichever
+            // thread gets on first.
             const std::lock_guard lock(m_mutex);
             if (m_queue.empty()) {
                 --m_servers;
@@ -119,10 +123,12 @@ void BookRunner::serve()
             }
             index = m_queue.front();
             m_queue.pop_front();
-            task = m_slots[std::size_t(index)]->task.get();
+            if (mayBegin(index))
+                task = m_slots[std::size_t(index)]->task.get();
+            else
+                m_slots[std::size_t(index)]->state = Slot::State::NotBegun;
         }
-        const bool begins = mayBegin(index);
-        if (begins) {
+        if (task) {
             try {
                 task->work();
             } catch (const std::exception &error) {
@@ -132,10 +138,9 @@ void BookRunner::serve()
             }
             if (task->endsRun)
                 stopAt(index);
-        }
-        {
             const std::lock_guard lock(m_mutex);
-            m_slots[std::size_t(index)]->state = begins ? Slot::State::Done : Slot::State::NotBegun;
+            m_slots[std::size_t(index)]->state =
+                task->abandoned ? Slot::State::NotBegun : Slot::State::Done;
         }
         wake();
     }

@@ -52,6 +52,15 @@ public:
     /// Set by `work` when the book's failure ends the whole run: no book
     /// after it begins from then on.
     bool endsRun = false;
+    /// Set by `work` when it stopped because `stopRequested` said so,
+    /// leaving the book as it was: the book counts as not begun.
+    bool abandoned = false;
+
+    /// Whether the run has stopped before this book could end (a Cancel, or
+    /// an earlier book that ended the run); `work` may ask it between its
+    /// steps and leave the book as it was, so that a Cancel is served at
+    /// once. Any thread may ask.
+    bool stopRequested() const { return m_stopRequested && m_stopRequested(); }
 
     /// What `work` threw, as a sentence; empty when it threw nothing.
     const QString &thrown() const { return m_thrown; }
@@ -59,12 +68,13 @@ public:
 private:
     friend class BookRunner;
     QString m_thrown;
+    std::function<bool()> m_stopRequested;
 };
 
 /// Runs the books of a long operation (a regeneration, a web export) on the
-/// program's one thread pool and ends each on the main thread in the order
-/// of the walk, so that messages, the bar and the counts come as they would
-/// one book at a time.
+/// program's work threads (`workThreads`, never Qt's global pool) and ends
+/// each on the main thread in the order of the walk, so that messages, the
+/// bar and the counts come as they would one book at a time.
 ///
 /// The rule of a stop, so that what a run makes and says does not depend
 /// on the number of cores:
@@ -72,13 +82,16 @@ private:
 ///   out at most `2 * threads - 1` books beyond the last one ended.
 /// - The run stops on a Cancel (the flag of `cancel`) and on a book whose
 ///   end says so (`finish` returns false, or its work set `endsRun`). From
-///   then on no book begins: a worker reads the stop when it takes a book,
-///   and a book handed out but not begun is left as it is.
+///   then on no book begins: a worker reads the stop in the same step as it
+///   takes a book (under the runner's lock), and a book handed out but not
+///   begun is left as it is.
 /// - The stop point is the book that ended the run, or on a Cancel the book
-///   the main thread was waiting for (ended when it had begun). Books before
-///   it are ended; books after it that were already under way end whole on
-///   their threads, but are not ended: their messages are dropped and they
-///   are not counted, as if they had never been handed out.
+///   the main thread was waiting for (ended when it had begun and was not
+///   abandoned). Books before it are ended; books after it that were
+///   already under way are abandoned where their work allows (see
+///   `BookTask::stopRequested`) or end whole on their threads, but are not
+///   ended: their messages are dropped and they are not counted, as if they
+///   had never been handed out.
 /// - The runner returns only when no worker works on a book of the run.
 class BookRunner {
 public:

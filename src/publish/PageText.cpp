@@ -10,12 +10,47 @@ namespace qfm::PageText {
 
 namespace {
 
+/// Whether an element's qualified name (prefix:local, or local without a
+/// prefix) is `prefix`:`local` (`prefix` empty for none).
+bool hasName(const xmlNode *node, const QByteArray &prefix, const QByteArray &local)
+{
+    if (!xmlStrEqual(node->name, reinterpret_cast<const xmlChar *>(local.constData())))
+        return false;
+    const xmlChar *own = node->ns ? node->ns->prefix : nullptr;
+    return prefix.isEmpty()
+               ? !own
+               : own && xmlStrEqual(own, reinterpret_cast<const xmlChar *>(prefix.constData()));
+}
+
+/// The elements of a subtree in document order, walked in place: a page
+/// of a long book holds thousands of elements, and this runs for every
+/// page.
 void collect(const XmlElement &element, const QString &name, QList<XmlElement> &found)
 {
-    if (element.name() == name)
-        found.append(element);
-    for (const XmlElement &child : element.childElements())
-        collect(child, name, found);
+    xmlNodePtr top = element.handle();
+    if (!top || top->type != XML_ELEMENT_NODE)
+        return;
+    const QByteArray qualified = name.toUtf8();
+    const qsizetype colon = qualified.indexOf(':');
+    const QByteArray prefix = colon < 0 ? QByteArray() : qualified.left(colon);
+    const QByteArray local = colon < 0 ? qualified : qualified.mid(colon + 1);
+    xmlNodePtr node = top;
+    while (node) {
+        if (hasName(node, prefix, local))
+            found.append(XmlElement(node));
+        xmlNodePtr next = node->children;
+        while (next && next->type != XML_ELEMENT_NODE)
+            next = next->next;
+        if (!next) {
+            // Up until a later sibling element, never past the top.
+            for (xmlNodePtr up = node; up && up != top && !next; up = up->parent) {
+                next = up->next;
+                while (next && next->type != XML_ELEMENT_NODE)
+                    next = next->next;
+            }
+        }
+        node = next;
+    }
 }
 
 bool isUtf8(const QString &charset)

@@ -64,8 +64,12 @@ QString CreditLine(const AppState &app)
            app.AppName.toHtmlEscaped() + QStringLiteral("</a></div>");
 }
 
-Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates)
+Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates, PageStop *stop)
 {
+    if (stop && stop->requested && stop->requested()) {
+        stop->stopped = true;
+        return Status::success();
+    }
     const auto fail = [&app](const Status &status) {
         app.reporter->show(QStringLiteral("WriteLab Error: ") + status.message(),
                            MessageReporter::Kind::Error);
@@ -88,8 +92,28 @@ Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates)
     yieldInCommand();
     const QString folder = book.labPath();
     const bool deeper = FileSys::lastComponent(folder) == kFinal;
-    if (Status copied = CopySupportFiles(shelf, folder, deeper); !copied)
-        return fail(copied);
+    const bool final = book.Version == kFinal;
+    const QString pages = final ? folder + kFinal + QLatin1Char('/') : folder;
+    const auto copySupportFiles = [&]() -> Status {
+        if (Status copied = CopySupportFiles(shelf, folder, deeper); !copied)
+            return copied;
+        if (!final)
+            return Status::success();
+        // The final copy's pages lie one folder deeper than the book's and
+        // link the support files beside them, so those get the deeper
+        // paths there.
+        QString finalFolder;
+        if (Status made = FileSys::folderForWriting(folder, kFinal, finalFolder); !made)
+            return made;
+        return CopySupportFiles(shelf, pages, true);
+    };
+    // The support files go in before the pages. A run that may stop the
+    // book copies them once the pages are made, so that a stopped book is
+    // left as it was.
+    if (!stop) {
+        if (Status copied = copySupportFiles(); !copied)
+            return fail(copied);
+    }
 
     QString feedback;
     const ShelfOptionsSnapshot ownOptions;
@@ -98,17 +122,7 @@ Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates)
         !prepared)
         return fail(prepared);
 
-    const bool final = book.Version == kFinal;
-    const QString pages = final ? folder + kFinal + QLatin1Char('/') : folder;
-    // The final copy's pages lie one folder deeper than the book's and link
-    // the support files beside them, so those get the deeper paths there.
-    if (final) {
-        QString finalFolder;
-        if (Status made = FileSys::folderForWriting(folder, kFinal, finalFolder); !made)
-            return fail(made);
-        if (Status copied = CopySupportFiles(shelf, pages, true); !copied)
-            return fail(copied);
-    }
+    Status supportCopied;
     const XSLTTransformArgs args{.xmlFileName = QStringLiteral("qframe.xml"),
                                  .templateFolder = shelf,
                                  .templatePrefix = QStringLiteral("qfx_"),
@@ -118,8 +132,19 @@ Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates)
                                  .creditLine = CreditLine(app),
                                  .pagePerFileElement = true,
                                  .feedback = feedback,
-                                 .templates = templates};
-    if (const Status generated = XSLTTransform(app, args); !generated)
+                                 .templates = templates,
+                                 .stop = stop,
+                                 .beforeWriting = stop ? std::function<Status()>([&] {
+                                     supportCopied = copySupportFiles();
+                                     return supportCopied;
+                                 })
+                                                       : std::function<Status()>()};
+    const Status generated = XSLTTransform(app, args);
+    if (stop && stop->stopped)
+        return Status::success();
+    if (!supportCopied)
+        return fail(supportCopied);
+    if (!generated)
         shown.append(generated.message());
 
     return shown.isEmpty() ? Status::success() : Status::failure(shown.join(QLatin1Char('\n')));

@@ -9,6 +9,7 @@ namespace qfm {
 struct AppState;
 class clsLab;
 class TemplateCache;
+struct PageStop;
 
 /// Publishes a book on its shelf, in this order: gives the shelf its page
 /// templates when it lacks them, writes the book's `qframe.xml` and
@@ -28,8 +29,11 @@ class TemplateCache;
 /// generator's with their own messages, after which the next step still
 /// runs. The status tells the caller whether everything went well.
 /// `templates`, when given, holds the compiled templates of a run over many
-/// books.
-Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates = nullptr);
+/// books. `stop`, when given, may stop the book before anything is written
+/// or while its pages are made (none is then written); it tells whether it
+/// did.
+Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates = nullptr,
+                 PageStop *stop = nullptr);
 
 /// Copies the files of the book folder (not its subfolders) into its
 /// `final` folder, replacing earlier copies; creates that folder (one

@@ -16,6 +16,7 @@
 #include "platform/xslt/XsltTransform.h"
 #include "publish/CopyTemplateFiles.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSet>
 
@@ -66,6 +67,10 @@ struct BookJob : BookTask {
     void work() override { m_publish(*this); }
 
     QString folder;
+    /// The shelf that holds it.
+    QString shelf;
+    /// Its place is checked, its lock held and its fields set.
+    bool placed = false;
     /// Held from the book's first step to its end: the book is written,
     /// so an editor must neither hold it nor open it meanwhile.
     BookLock lock;
@@ -91,6 +96,7 @@ public:
 
 private:
     std::unique_ptr<BookJob> prepareBook(const QString &folder);
+    bool placeBook(BookJob &job);
     void publishBook(BookJob &job);
     bool finishBook(BookJob &job);
     QString shelfOf(const QString &folder) const;
@@ -214,9 +220,9 @@ QString Regeneration::shelfOf(const QString &folder) const
     return shelf;
 }
 
-/// The book's steps that stay on the main thread: its folder fields, and
-/// its pictures when they are made again (which spread over the cores
-/// themselves and keep the window answering).
+/// The book's steps that stay on the main thread: the shelf's templates,
+/// and when pictures are made again the book's place and pictures (which
+/// spread over the cores themselves and keep the window answering).
 std::unique_ptr<BookJob> Regeneration::prepareBook(const QString &folder)
 {
     auto job = std::make_unique<BookJob>([this](BookJob &book) { publishBook(book); });
@@ -227,34 +233,18 @@ std::unique_ptr<BookJob> Regeneration::prepareBook(const QString &folder)
     job->app.runCancel = &m_app.cancel;
     job->book = std::make_unique<clsLab>(job->app, &m_templates.options());
     clsLab &book = *job->book;
-    const auto failed = [&job](const Status &status) -> std::unique_ptr<BookJob> {
-        job->messages.show(QStringLiteral("Error in Convert: ") + status.message(), Kind::Error);
-        return std::move(job);
-    };
 
     // A shelf gets its templates once, here, rather than from the first
     // books at the same time, and before its options are first asked for:
     // they may come with the templates. A failure is the books' to report.
-    const QString shelf = shelfOf(folder);
-    if (!m_shelvesGiven.contains(shelf)) {
-        m_shelvesGiven.append(shelf);
-        (void)CopyTemplateFiles(m_app, shelf);
+    job->shelf = shelfOf(folder);
+    if (!m_shelvesGiven.contains(job->shelf)) {
+        m_shelvesGiven.append(job->shelf);
+        (void)CopyTemplateFiles(m_app, job->shelf);
     }
-    // A link within the shelf is a book of the shelf; one out of it is not
-    // written through.
-    if (Status inside = FileSys::bookFolderInShelf(folder, shelf); !inside)
-        return failed(inside);
-    if (Status locked = job->lock.lock(folder); !locked)
-        return failed(locked);
-    QString path = folder;
-    if (!book.SetLabelsByTag(path, shelf))
-        return job;
-    // Only "Books" and "Labs" format folders name the book's folder again;
-    // anything else would be published somewhere else.
-    if (!sameFolder(book.labPath(), folder))
-        return failed(Status::failure(
-            QStringLiteral("%1 lies in a format folder other than Books or Labs.").arg(folder)));
     if (m_app.RegenPictures) {
+        if (!placeBook(*job))
+            return job;
         // The run stops between books, not inside one.
         const Status pictures = book.regenResizePics(
             {[](int, int) {
@@ -265,8 +255,11 @@ std::unique_ptr<BookJob> Regeneration::prepareBook(const QString &folder)
         // The picture limits it set stay with the program, as they would
         // one book at a time.
         m_app.VidDisplay.maxWidth = job->app.VidDisplay.maxWidth;
-        if (!pictures)
-            return failed(pictures);
+        if (!pictures) {
+            job->messages.show(QStringLiteral("Error in Convert: ") + pictures.message(),
+                               Kind::Error);
+            return job;
+        }
     }
     // Nothing of the worker's may reach the windows.
     job->app.MainForm = nullptr;
@@ -274,17 +267,56 @@ std::unique_ptr<BookJob> Regeneration::prepareBook(const QString &folder)
     return job;
 }
 
+/// The book's place: in its shelf, held against editors, its folder
+/// fields from its folder. On the worker unless pictures are made first:
+/// the checks read the disk and the lock is synced to it, which the main
+/// thread must not wait for book after book. False when the book cannot
+/// be published; its failure has been kept.
+bool Regeneration::placeBook(BookJob &job)
+{
+    const auto failed = [&job](const Status &status) {
+        job.messages.show(QStringLiteral("Error in Convert: ") + status.message(), Kind::Error);
+        return false;
+    };
+    // A link within the shelf is a book of the shelf; one out of it is not
+    // written through.
+    if (Status inside = FileSys::bookFolderInShelf(job.folder, job.shelf); !inside)
+        return failed(inside);
+    if (Status locked = job.lock.lock(job.folder); !locked)
+        return failed(locked);
+    QString path = job.folder;
+    if (!job.book->SetLabelsByTag(path, job.shelf))
+        return false;
+    // Only "Books" and "Labs" format folders name the book's folder again;
+    // anything else would be published somewhere else.
+    if (!sameFolder(job.book->labPath(), job.folder))
+        return failed(
+            Status::failure(QStringLiteral("%1 lies in a format folder other than Books or Labs.")
+                                .arg(job.folder)));
+    job.placed = true;
+    return true;
+}
+
 /// The book's steps on a worker thread: everything that writes the book.
 void Regeneration::publishBook(BookJob &job)
 {
     AppState &app = job.app;
     clsLab &book = *job.book;
+    if (!job.placed && !placeBook(job))
+        return;
     // A book file that does not read is never written over with an empty
     // book; its message has been kept.
     if (!book.ReadLab())
         return;
     job.read = true;
-    bool ok = WriteLab2(app, book, &m_templates).ok();
+    // A Cancel leaves the book as it was, unless its pages are being
+    // written; its final copy, made from its pages, is then made too.
+    PageStop stop{[&job] { return job.stopRequested(); }};
+    bool ok = WriteLab2(app, book, &m_templates, &stop).ok();
+    if (stop.stopped) {
+        job.abandoned = true;
+        return;
+    }
     if (QFileInfo(FileSys::resolveName(job.folder, QStringLiteral("final"))).isDir()) {
         if (CopyFinal(app, book)) {
             book.Version = QStringLiteral("final");
@@ -332,11 +364,25 @@ QStringList ShelfBookFolders(const QString &shelf, int bookDepth)
     if (!shelf.isEmpty() && QFileInfo(shelf).isDir())
         collectBooks(shelf, 1, bookDepth, books);
     // A folder the walk reaches twice (through a symbolic link) is one book:
-    // published twice at once, its pages would mix two publishes.
+    // published twice at once, its pages would mix two publishes. It is
+    // published where it really lies: its names come from its path, and
+    // under a link's path its book file and pages would take the link's.
+    const QDir realShelf(QFileInfo(shelf).canonicalFilePath());
+    const QDir walked(shelf);
+    const auto canonicalOf = [](const QString &book) {
+        return QFileInfo(book).canonicalFilePath();
+    };
+    QSet<QString> reallyHere;
+    for (const QString &book : std::as_const(books)) {
+        const QString canonical = canonicalOf(book);
+        if (canonical == realShelf.filePath(walked.relativeFilePath(book)))
+            reallyHere.insert(canonical);
+    }
     QSet<QString> seen;
-    books.removeIf([&seen](const QString &book) {
-        const QString canonical = QFileInfo(book).canonicalFilePath();
-        if (seen.contains(canonical))
+    books.removeIf([&](const QString &book) {
+        const QString canonical = canonicalOf(book);
+        const bool real = canonical == realShelf.filePath(walked.relativeFilePath(book));
+        if (seen.contains(canonical) || (!real && reallyHere.contains(canonical)))
             return true;
         seen.insert(canonical);
         return false;

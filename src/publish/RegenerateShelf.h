@@ -57,7 +57,9 @@ struct RegenerateShelfResult {
 /// `qframe.xml`. Folders whose names begin with "_" are passed over with
 /// everything below them. A book's `final` folder is part of its book.
 /// A folder reached twice (a symbolic link to a book folder beside it) is
-/// listed once, where the walk first reaches it.
+/// listed once: under its own path when the walk reaches it there too
+/// (links to it are passed over, wherever they sort), otherwise where the
+/// walk first reaches it.
 QStringList ShelfBookFolders(const QString &shelf, int bookDepth = 4);
 
 /// Republishes every book of a local shelf from its book file, so that
@@ -72,7 +74,9 @@ QStringList ShelfBookFolders(const QString &shelf, int bookDepth = 4);
 /// are finished on the main thread one by one in the order of the walk
 /// (their messages shown, the bar moved, the cancel flag read). After a
 /// cancel no book begins, and the run reports the books up to the one it
-/// waited for, as `BookRunner` says. A book whose work throws fails with a
+/// waited for, as `BookRunner` says; a book under way is left as it was
+/// unless its pages are already being written, so a Cancel is served at
+/// once even for a long book. A book whose work throws fails with a
 /// message naming it.
 ///
 /// Per book: its folder fields from the folder, its pictures and

@@ -140,9 +140,23 @@ private:
         Status failure;
     };
 
+    /// What the contents say of a book, read from its book file.
+    struct BookContents {
+        int slides = 0;
+        XmlDocument book;
+        QList<XmlElement> titles;
+        QString firstText;
+        /// What the local contents show of a book beside its pages.
+        QString keywords;
+        QString description;
+        QString date;
+        /// The video files the book's pages play, in the book folder.
+        QStringList videos;
+    };
+
     /// One book between its start on the main thread and its end there;
-    /// in between a worker copies its files and makes its pages, with its
-    /// own copy of the program state.
+    /// in between a worker reads its book file, copies its files and makes
+    /// its pages, with its own copy of the program state.
     struct ExportJob : BookTask {
         explicit ExportJob(WebExportRun &exportRun) : run(exportRun) {}
         void work() override;
@@ -158,7 +172,11 @@ private:
         int number = 0;
         /// The book has pages to export, and its contents entry was made.
         bool counted = false;
-        bool generate = false;
+        /// Its entry in the contents, filled when the book ends.
+        XmlElement qframe;
+        /// What the worker read for the entry; none when the book file
+        /// could not be used.
+        std::optional<BookContents> contents;
         bool ok = true;
         /// A copy that failed, which ends the export.
         Status failure;
@@ -169,7 +187,8 @@ private:
     std::vector<WalkStep> walk();
     std::unique_ptr<ExportJob> exportBook(const WalkStep &step);
     bool finishBook(ExportJob &job);
-    Status bookContents(const QString &pageFolder, XmlElement qframe, QStringList &videos);
+    Status readBookContents(const QString &pageFolder, BookContents &contents) const;
+    void appendBookContents(const BookContents &contents, XmlElement qframe);
     Status copyBookFiles(const QString &pageFolder, const QString &target,
                          const QStringList &generated);
     Status copyVideos(const QString &folder, const QString &target, const QStringList &videos);
@@ -529,15 +548,10 @@ std::unique_ptr<WebExportRun::ExportJob> WebExportRun::exportBook(const WalkStep
                         final ? QStringLiteral("Final") : QStringLiteral("Draft"));
     job->pageFolder = final ? finalFolder : folder;
 
-    if (QFileInfo(FileSys::resolveName(folder, QStringLiteral("qframe.htm"))).isFile()) {
-        job->counted = true;
-        if (Status contents = bookContents(job->pageFolder, qframe, job->videos); !contents) {
-            job->messages.show(failurePrefix() + contents.message(), Kind::Error);
-            job->ok = false;
-        } else {
-            job->generate = true;
-        }
-    }
+    // The book file is read by the worker: it may be large, and the main
+    // thread serves the window and its Cancel meanwhile.
+    job->counted = QFileInfo(FileSys::resolveName(folder, QStringLiteral("qframe.htm"))).isFile();
+    job->qframe = qframe;
     static_cast<BookState &>(job->app) = m_app;
     job->app.MakePDFs = m_makePdfs;
     job->app.reporter = &job->messages;
@@ -547,9 +561,21 @@ std::unique_ptr<WebExportRun::ExportJob> WebExportRun::exportBook(const WalkStep
     return job;
 }
 
-/// The book's copies and pages, on a worker thread.
+/// The book's contents, copies and pages, on a worker thread.
 void WebExportRun::ExportJob::work()
 {
+    bool generate = false;
+    if (counted) {
+        BookContents read;
+        if (Status status = run.readBookContents(pageFolder, read); !status) {
+            messages.show(run.failurePrefix() + status.message(), Kind::Error);
+            ok = false;
+        } else {
+            videos = read.videos;
+            contents.emplace(std::move(read));
+            generate = true;
+        }
+    }
     for (const QString &name : {QStringLiteral("highres"), QStringLiteral("thumbnails")}) {
         const QString source = FileSys::resolveName(folder, name);
         if (!QFileInfo(source).isDir() || !isOwnEntry(source))
@@ -564,21 +590,28 @@ void WebExportRun::ExportJob::work()
     if (!generate)
         return;
     QStringList generated;
+    PageStop stop{[this] { return stopRequested(); }};
     const XSLTTransformArgs pages{.xmlFileName = kBookFile,
                                   .templateFolder = run.m_export,
                                   .templatePrefix = QStringLiteral("qfx_"),
                                   .xmlFolder = pageFolder,
                                   .outputFolder = target,
-                                  .webMode = run.m_short ? QStringLiteral("web")
-                                                         : QStringLiteral("vweb"),
+                                  .webMode =
+                                      run.m_short ? QStringLiteral("web") : QStringLiteral("vweb"),
                                   .creditLine = run.m_creditLine,
                                   .pagePerFileElement = true,
                                   .feedback = QString(),
                                   .templates = &run.m_templates,
                                   .writtenPages = &generated,
-                                  .shelfFolder = run.m_shelf};
+                                  .shelfFolder = run.m_shelf,
+                                  .stop = &stop};
     // The generator has shown its own failures.
     ok = XSLTTransform(app, pages).ok();
+    // A Cancel while the pages were made: the book's pages stay as they were.
+    if (stop.stopped) {
+        abandoned = true;
+        return;
+    }
     Status copied = run.copySupportFiles(target);
     if (copied)
         copied = run.copyBookFiles(pageFolder, target, generated);
@@ -605,6 +638,8 @@ bool WebExportRun::finishBook(ExportJob &job)
             m_progress->setValue(std::min(job.number, std::max(m_progress->maximum(), 0)));
     }
     job.messages.replay(*m_app.reporter);
+    if (job.contents)
+        appendBookContents(*job.contents, job.qframe);
     if (!job.failure) {
         m_result.failure = job.failure;
         return false;
@@ -624,20 +659,21 @@ bool WebExportRun::finishBook(ExportJob &job)
     return true;
 }
 
-Status WebExportRun::bookContents(const QString &pageFolder, XmlElement qframe, QStringList &videos)
+/// Reads what the contents say of a book; on a worker thread, so it
+/// touches nothing of the run but what it is given.
+Status WebExportRun::readBookContents(const QString &pageFolder, BookContents &contents) const
 {
-    int slides = 0;
     for (const QString &name : FileSys::fileNames(pageFolder))
-        slides += isSlidePage(name) ? 1 : 0;
+        contents.slides += isSlidePage(name) ? 1 : 0;
 
-    XmlDocument book;
     const QString bookFile = FileSys::resolveName(pageFolder, kBookFile);
     if (!isOwnEntry(bookFile))
         return Status::failure(
             QStringLiteral("The book file %1 is a symbolic link; it is not read.").arg(bookFile));
-    if (Status loaded = book.load(bookFile); !loaded)
+    if (Status loaded = contents.book.load(bookFile); !loaded)
         return loaded;
-    const QList<XmlElement> pages = PageText::elementsByTagName(book.root(), QStringLiteral("page"));
+    const QList<XmlElement> pages =
+        PageText::elementsByTagName(contents.book.root(), QStringLiteral("page"));
     if (pages.isEmpty())
         return Status::failure(
             QStringLiteral("The book file in %1 holds no page.").arg(pageFolder));
@@ -645,38 +681,47 @@ Status WebExportRun::bookContents(const QString &pageFolder, XmlElement qframe, 
     if (firstText.isNull())
         return Status::failure(
             QStringLiteral("The first page of the book in %1 is empty.").arg(pageFolder));
-    XmlElement titles;
+    contents.firstText = firstText.text();
     if (!m_short) {
         // Checked before anything is added, so a failed book keeps the
         // entry of a book without pages.
         for (const XmlElement &page : pages) {
-            if (page.firstChildElement(QStringLiteral("title")).isNull())
+            const XmlElement title = page.firstChildElement(QStringLiteral("title"));
+            if (title.isNull())
                 return Status::failure(
                     QStringLiteral("A page of the book in %1 has no title.").arg(pageFolder));
+            contents.titles.append(title);
         }
     }
+    for (const auto &[name, value] : {std::pair{QStringLiteral("keywords"), &contents.keywords},
+                                      std::pair{QStringLiteral("description"), &contents.description}}) {
+        const QList<XmlElement> found = PageText::elementsByTagName(contents.book.root(), name);
+        *value = found.isEmpty() ? QString() : found.first().text();
+    }
+    contents.date = firstSlideDate(pageFolder);
+    contents.videos = videoFilesOf(pages);
+    return Status::success();
+}
 
-    qframe.appendTextElement(QStringLiteral("slidecount"), QString::number(slides));
+/// The book's entry in the contents, on the main thread when the book ends.
+void WebExportRun::appendBookContents(const BookContents &contents, XmlElement qframe)
+{
+    qframe.appendTextElement(QStringLiteral("slidecount"), QString::number(contents.slides));
     if (m_short) {
-        qframe.appendTextElement(QStringLiteral("slidecount"), QString::number(slides));
+        qframe.appendTextElement(QStringLiteral("slidecount"), QString::number(contents.slides));
     } else {
-        titles = qframe.appendElement(QStringLiteral("pageTitles"));
-        for (const XmlElement &page : pages)
-            titles.appendChild(
-                m_toc.importNode(page.firstChildElement(QStringLiteral("title")), true));
+        XmlElement titles = qframe.appendElement(QStringLiteral("pageTitles"));
+        for (const XmlElement &title : contents.titles)
+            titles.appendChild(m_toc.importNode(title, true));
     }
     qframe.appendElement(QStringLiteral("firstPageText"))
-        .appendChild(m_toc.createCData(firstText.text()));
+        .appendChild(m_toc.createCData(contents.firstText));
     if (!m_short) {
         // What the local contents show of a book, the export's show too.
-        for (const QString &name : {QStringLiteral("keywords"), QStringLiteral("description")}) {
-            const QList<XmlElement> found = PageText::elementsByTagName(book.root(), name);
-            qframe.appendTextElement(name, found.isEmpty() ? QString() : found.first().text());
-        }
+        qframe.appendTextElement(QStringLiteral("keywords"), contents.keywords);
+        qframe.appendTextElement(QStringLiteral("description"), contents.description);
     }
-    qframe.appendTextElement(QStringLiteral("ldate"), firstSlideDate(pageFolder));
-    videos = videoFilesOf(pages);
-    return Status::success();
+    qframe.appendTextElement(QStringLiteral("ldate"), contents.date);
 }
 
 Status WebExportRun::copySupportFiles(const QString &target)

@@ -15,10 +15,12 @@
 
 #include <libxml/tree.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QStringList>
 
 #include <utility>
+#include <vector>
 
 namespace qfm {
 
@@ -135,11 +137,14 @@ class PageRun {
     Next writeSinglePage(XmlDocument &output, const QString &fileName, const QString &pageName);
     Next writePageSeries(XmlDocument &output, const QList<XmlElement> &files,
                          const QString &fileName);
-    Next writePage(const QString &fileName, const QString &pageName, const QByteArray &bytes);
+    Next writePage(const QString &fileName, const QString &pageName, QByteArray bytes);
+    void writePages();
+    bool stopRequested();
 
     void appendCreditLine(XmlDocument &page, XmlElement target);
 
     void report(const QString &text);
+    QString onSource(const QString &fileName) const;
     Next endRun(const QString &description, const QString &fileName);
 
     AppState &m_app;
@@ -160,6 +165,13 @@ class PageRun {
     XmlDocument m_credit;
     bool m_creditRead = false;
     bool m_creditValid = false;
+    /// The pages made, written once every template has run.
+    struct Page {
+        QString fileName;
+        QString pageName;
+        QByteArray bytes;
+    };
+    std::vector<Page> m_pages;
 };
 
 Status PageRun::run()
@@ -185,9 +197,20 @@ Status PageRun::run()
     for (const QString &fileName : FileSys::fileNames(m_args.templateFolder)) {
         if (!isTemplateOfRun(fileName, m_args.templatePrefix))
             continue;
+        if (stopRequested())
+            return Status::success();
         if (runTemplate(fileName) == Next::EndRun)
             break;
     }
+    if (stopRequested())
+        return Status::success();
+    if (m_args.beforeWriting) {
+        if (Status ready = m_args.beforeWriting(); !ready) {
+            m_pages.clear();
+            return ready;
+        }
+    }
+    writePages();
     return m_messages.isEmpty() ? Status::success()
                                 : Status::failure(m_messages.join(QLatin1Char('\n')));
 }
@@ -291,12 +314,12 @@ PageRun::Next PageRun::runTemplate(const QString &fileName)
 {
     const QString pageName = pageNameOf(fileName);
     if (!FileSys::isSafeComponent(pageName)) {
-        report(m_app.LangTexts.formatLangText(QStringLiteral("pubname"), fileName));
+        report(m_app.LangTexts.formatLangText(QStringLiteral("pubname"), onSource(fileName)));
         return Next::Continue;
     }
     if (pageName.compare(m_args.xmlFileName, Qt::CaseInsensitive) == 0 ||
         kProgramFiles.contains(pageName, Qt::CaseInsensitive)) {
-        report(m_app.LangTexts.formatLangText(QStringLiteral("pubrsvd"), fileName));
+        report(m_app.LangTexts.formatLangText(QStringLiteral("pubrsvd"), onSource(fileName)));
         return Next::Continue;
     }
 
@@ -311,7 +334,7 @@ PageRun::Next PageRun::runTemplate(const QString &fileName)
     if (!loaded || !compiled) {
         // The reason helps whoever writes templates; the id's text says
         // which one.
-        report(m_app.LangTexts.formatLangText(QStringLiteral("3128"), fileName) +
+        report(m_app.LangTexts.formatLangText(QStringLiteral("3128"), onSource(fileName)) +
                QLatin1Char('\n') + loaded.message());
         return Next::Continue;
     }
@@ -332,7 +355,7 @@ PageRun::Next PageRun::runTemplate(const QString &fileName)
             sheet.transform(withFeedback ? m_feedbackCopy : m_source, list, output, m_bounds);
         !status) {
         report(QStringLiteral("Tranform error - ") + status.message() + QStringLiteral(" : ") +
-               fileName);
+               onSource(fileName));
         return Next::Continue;
     }
     // Text alone, without an element around it, is a text result too.
@@ -354,7 +377,7 @@ PageRun::Next PageRun::writeTextResult(const XsltTransform &sheet,
     if (const Status status = sheet.transformToText(m_source, parameters, text, m_bounds);
         !status) {
         report(QStringLiteral("Tranform error - ") + status.message() + QStringLiteral(" : ") +
-               fileName);
+               onSource(fileName));
         return Next::Continue;
     }
     // Templates wrap a text result in a dummy element (and older ones
@@ -409,7 +432,7 @@ PageRun::Next PageRun::writePageSeries(XmlDocument &output, const QList<XmlEleme
     // The stem comes out of the transformation, which may have taken it
     // from the book: it must not lead out of the output folder.
     if (!FileSys::isSafeComponent(stem + QStringLiteral("01.htm"))) {
-        report(m_app.LangTexts.formatLangText(QStringLiteral("pubname"), fileName));
+        report(m_app.LangTexts.formatLangText(QStringLiteral("pubname"), onSource(fileName)));
         return Next::Continue;
     }
 
@@ -431,20 +454,42 @@ PageRun::Next PageRun::writePageSeries(XmlDocument &output, const QList<XmlEleme
             appendCreditLine(page, divs.last());
         QByteArray bytes = PageText::htmlBytes(page);
         cleanOutput(bytes);
-        if (writePage(fileName, pageName, bytes) == Next::EndRun)
+        if (writePage(fileName, pageName, std::move(bytes)) == Next::EndRun || stopRequested())
             return Next::EndRun;
     }
     return Next::Continue;
 }
 
-PageRun::Next PageRun::writePage(const QString &fileName, const QString &pageName,
-                                 const QByteArray &bytes)
+PageRun::Next PageRun::writePage(const QString &fileName, const QString &pageName, QByteArray bytes)
 {
-    const Status written = FileSys::writeFileAtomic(FileSys::join(m_args.outputFolder, pageName),
-                                                    bytes, FileSys::Sync::No);
-    if (written && m_args.writtenPages)
-        m_args.writtenPages->append(pageName);
-    return written ? Next::Continue : endRun(written.message(), fileName);
+    m_pages.push_back({fileName, pageName, std::move(bytes)});
+    return Next::Continue;
+}
+
+/// Writes the pages made, in the order they were made; the first that
+/// cannot be written ends the run.
+void PageRun::writePages()
+{
+    for (const Page &page : m_pages) {
+        const Status written = FileSys::writeFileAtomic(
+            FileSys::join(m_args.outputFolder, page.pageName), page.bytes, FileSys::Sync::No);
+        if (!written) {
+            endRun(written.message(), page.fileName);
+            break;
+        }
+        if (m_args.writtenPages)
+            m_args.writtenPages->append(page.pageName);
+    }
+    m_pages.clear();
+}
+
+bool PageRun::stopRequested()
+{
+    if (!m_args.stop || !m_args.stop->requested || !m_args.stop->requested())
+        return false;
+    m_args.stop->stopped = true;
+    m_pages.clear();
+    return true;
 }
 
 void PageRun::appendCreditLine(XmlDocument &page, XmlElement target)
@@ -463,6 +508,15 @@ void PageRun::appendCreditLine(XmlDocument &page, XmlElement target)
         copy.remove();
 }
 
+/// A template's name and the source it ran over: the same template fails
+/// for one book and not another, and a run over many books must say which.
+QString PageRun::onSource(const QString &fileName) const
+{
+    return fileName + QStringLiteral(" (") +
+           QDir::toNativeSeparators(FileSys::join(m_args.xmlFolder, m_args.xmlFileName)) +
+           QLatin1Char(')');
+}
+
 void PageRun::report(const QString &text)
 {
     m_messages.append(text);
@@ -471,7 +525,8 @@ void PageRun::report(const QString &text)
 
 PageRun::Next PageRun::endRun(const QString &description, const QString &fileName)
 {
-    report(QStringLiteral("XSLTTransform: ") + description + QStringLiteral(": ") + fileName);
+    report(QStringLiteral("XSLTTransform: ") + description + QStringLiteral(": ") +
+           onSource(fileName));
     return Next::EndRun;
 }
 

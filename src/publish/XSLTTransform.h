@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace qfm {
@@ -44,6 +45,15 @@ private:
     QHash<QString, Status> m_failures;
 };
 
+/// Lets a run over many books stop a book's pages before any is written,
+/// so that a Cancel is served at once and the book is left as it was.
+struct PageStop {
+    /// Asked between templates and between the pages of a series.
+    std::function<bool()> requested;
+    /// Set when the generator stopped: it wrote no page.
+    bool stopped = false;
+};
+
 /// What the page generator runs over and where its pages go.
 struct XSLTTransformArgs {
     /// The source document in `xmlFolder`: "qframe.xml", "qframetoc.xml",
@@ -76,6 +86,12 @@ struct XSLTTransformArgs {
     /// The shelf whose pages are made, when the template folder is not the
     /// shelf itself (the web copy): the templates may read its files too.
     QString shelfFolder = {};
+    /// When given, the run may be stopped before its pages are written.
+    PageStop *stop = nullptr;
+    /// When given, runs once the pages are made, before the first is
+    /// written; its failure writes no page and is returned without a
+    /// message, for the caller to report.
+    std::function<Status()> beforeWriting = nullptr;
 };
 
 /// The page generator: runs every template of the template folder whose
@@ -117,10 +133,14 @@ struct XSLTTransformArgs {
 /// Before the run the template folder gets its template files
 /// (`CopyTemplateFiles`); a failure there, or a template folder that does
 /// not exist, is returned without a message, for the caller to report. Every other failure is shown
-/// through the reporter and is also in the returned status: a source that does not load (nothing is
-/// copied or written), a template that does not load or fails (the other templates still run), a
-/// template whose page would replace `qframe_urls.js`, `qframetoc.xml` or the source document (not
-/// run), and a page that cannot be written (the run ends; pages written stay).
+/// through the reporter, naming the template and the source document (a book's `qframe.xml`), and
+/// is also in the returned status: a source that does not load (nothing is copied or written), a
+/// template that does not load or fails (the other templates still run), a template whose page
+/// would replace `qframe_urls.js`, `qframetoc.xml` or the source document (not run), and a page
+/// that cannot be written (the run ends; pages written stay).
+///
+/// Every page is made before the first is written, in the order of the
+/// templates: a run stopped through `stop` writes none.
 Status XSLTTransform(AppState &app, const XSLTTransformArgs &args);
 
 /// The name of the page a template makes: its name without the prefix and

@@ -6,6 +6,7 @@
 #include "core/AppState.h"
 #include "mainwin/FakeBrowserPane.h"
 #include "mainwin/ShelfTree.h"
+#include "platform/base/WorkThreads.h"
 #include "platform/fs/FileSys.h"
 #include "publish/ShelfOptions.h"
 #include "publish/windows/frmSendBookshelf.h"
@@ -110,7 +111,7 @@ TEST_F(OutputCommandsTest, RegenerationCancelledAfterTheFirstBookThenRunToTheEnd
     {
         // With one thread, one book can be under way: the shelf has more,
         // and the Cancel after the first must begin none of them.
-        QThreadPool &pool = *QThreadPool::globalInstance();
+        QThreadPool &pool = workThreads();
         const int threads = pool.maxThreadCount();
         pool.setMaxThreadCount(1);
         commands.mnuRegenBookPDFs();

@@ -1,13 +1,16 @@
 // The ordered book runner: what begins and what is ended after a Cancel or
 // a book that ends the run, and a book whose work throws. Workers are held
 // by gates the books open for one another, so no outcome hangs on timing.
-#include "core/CancelState.h"
 #include "publish/BookRunner.h"
+#include "core/CancelState.h"
+#include "platform/base/WorkThreads.h"
 
 #include <gtest/gtest.h>
 
 #include <QThreadPool>
 
+#include <algorithm>
+#include <condition_variable>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -72,15 +75,17 @@ private:
     std::set<qsizetype> m_began;
 };
 
-/// The books held by gates need three threads of the pool at most.
+/// The books held by gates need three work threads at most, or as many as
+/// Qt's own pool has.
 class BookRunnerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_poolSize = QThreadPool::globalInstance()->maxThreadCount();
-        QThreadPool::globalInstance()->setMaxThreadCount(std::max(m_poolSize, 3));
+        m_poolSize = workThreads().maxThreadCount();
+        workThreads().setMaxThreadCount(
+            std::max({m_poolSize, 3, QThreadPool::globalInstance()->maxThreadCount()}));
     }
-    void TearDown() override { QThreadPool::globalInstance()->setMaxThreadCount(m_poolSize); }
+    void TearDown() override { workThreads().setMaxThreadCount(m_poolSize); }
 
     CancelState cancel;
 
@@ -169,6 +174,74 @@ TEST_F(BookRunnerTest, BooksAreEndedInTheOrderOfTheWalkWhateverOrderTheyFinishIn
     BookRunner runner(cancel, 3);
     EXPECT_EQ(books.run(runner, 6), 6);
     EXPECT_EQ(books.ended, (std::vector<qsizetype>{0, 1, 2, 3, 4, 5}));
+}
+
+TEST_F(BookRunnerTest, ABookUnderWayAtACancelMayLeaveItselfAsItWasAndIsNotEnded)
+{
+    // Book 0 works until it is told the run stopped; book 1 presses
+    // Cancel once book 0 is under way.
+    std::promise<void> firstBegun;
+    std::shared_future<void> gate = firstBegun.get_future().share();
+    bool told = false;
+    Books books([&](qsizetype index, BookTask &task) {
+        if (index == 0) {
+            firstBegun.set_value();
+            while (!task.stopRequested())
+                std::this_thread::yield();
+            told = true;
+            task.abandoned = true;
+        }
+        if (index == 1) {
+            gate.wait();
+            cancel.cancel();
+        }
+    });
+    const auto operation = cancel.begin();
+    BookRunner runner(cancel, 2);
+    EXPECT_EQ(books.run(runner, 6), 0);
+    EXPECT_TRUE(told);
+    EXPECT_TRUE(runner.stopped());
+    EXPECT_EQ(books.begun(), (std::set<qsizetype>{0, 1}));
+    EXPECT_TRUE(books.ended.empty());
+}
+
+TEST_F(BookRunnerTest, QtsOwnThreadPoolStaysFreeWhileEveryBookIsHeld)
+{
+    // As many books as Qt's pool has threads, all under way and held
+    // until the check below is done: Qt's painting waits for a thread of
+    // that pool, so it must have one while books run.
+    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    std::promise<void> checked;
+    std::shared_future<void> gate = checked.get_future().share();
+    std::mutex mutex;
+    std::condition_variable allBegun;
+    int begun = 0;
+    Books books([&](qsizetype, BookTask &) {
+        {
+            const std::lock_guard lock(mutex);
+            ++begun;
+        }
+        allBegun.notify_all();
+        gate.wait();
+    });
+
+    bool qtPoolHadAThread = false;
+    std::thread checker([&] {
+        {
+            std::unique_lock lock(mutex);
+            allBegun.wait(lock, [&] { return begun == threads; });
+        }
+        std::promise<void> ran;
+        qtPoolHadAThread = QThreadPool::globalInstance()->tryStart([&ran] { ran.set_value(); });
+        if (qtPoolHadAThread)
+            ran.get_future().wait();
+        checked.set_value();
+    });
+    const auto operation = cancel.begin();
+    BookRunner runner(cancel, threads);
+    EXPECT_EQ(books.run(runner, threads), threads);
+    checker.join();
+    EXPECT_TRUE(qtPoolHadAThread);
 }
 
 } // namespace

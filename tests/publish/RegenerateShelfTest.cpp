@@ -322,6 +322,33 @@ TEST_F(RegenerateShelfTest, ABookFolderReachedTwiceIsPublishedOnce)
     EXPECT_TRUE(published(book));
 }
 
+TEST_F(RegenerateShelfTest, ALinkThatSortsBeforeItsBookNeitherRenamesNorRepublishesIt)
+{
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        const QString onShelf = dir.path() + QStringLiteral("/shelf%1/").arg(threads);
+        makeShelf(onShelf);
+        const QString real = addBook(QStringLiteral("A1 Start/B1 First/Books/B real"), onShelf);
+        ASSERT_TRUE(QFile::link(QDir::cleanPath(real),
+                                onShelf + QStringLiteral("A1 Start/B1 First/Books/A link")));
+        EXPECT_EQ(ShelfBookFolders(onShelf),
+                  QStringList{onShelf + QStringLiteral("A1 Start/B1 First/Books/B real")});
+
+        const RegenerateShelfResult result = regenerate(nullptr, threads, onShelf);
+        EXPECT_EQ(result.booksDone, 1);
+        EXPECT_EQ(result.booksFailed, 0);
+        // The book file and the pages keep the book's own names.
+        const QByteArray bookFile = test::readFile(real + QStringLiteral("qframe.xml"));
+        EXPECT_TRUE(bookFile.contains("<title realName=\"B real\">B real</title>"))
+            << bookFile.constData();
+        for (const QString &name : {QStringLiteral("qframe.xml"), QStringLiteral("qframe.txt"),
+                                    QStringLiteral("index.htm"), QStringLiteral("slide01.htm")}) {
+            EXPECT_FALSE(test::readFile(real + name).contains("A link")) << name.toStdString();
+        }
+        EXPECT_TRUE(test::readFile(real + QStringLiteral("index.htm")).contains("B real"));
+    }
+}
+
 TEST_F(RegenerateShelfTest, ShelfOptionBookPdfsMakesEveryBookItsPdf)
 {
     const QString one = addBook(QStringLiteral("A1 Start/B1 First/Books/Book One"));
@@ -395,6 +422,57 @@ TEST_F(RegenerateShelfTest, AFailedBookIsCountedAndTheOthersAreDone)
     EXPECT_TRUE(progress.finished);
     EXPECT_EQ(progress.statuses.last(),
               app.LangTexts.formatLangText(QStringLiteral("rgfail"), QStringLiteral("2")));
+}
+
+TEST_F(RegenerateShelfTest, ATemplatesFailureNamesTheBookItFailedFor)
+{
+    const QString head = QStringLiteral(
+        "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+        "<xsl:output method='html'/><xsl:template match='/'>");
+    const QString tail = QStringLiteral("</xsl:template></xsl:stylesheet>");
+    struct Case {
+        const char *what;
+        QString name;
+        QString text;
+        /// A folder of that name in each book keeps the page from being written.
+        QString blockedPage;
+    };
+    const Case cases[] = {
+        {"does not compile", QStringLiteral("qfx_broken.xsl"),
+         head + QStringLiteral("<xsl:value-of select='nothing:here()'/>") + tail, QString()},
+        {"stops its transformation", QStringLiteral("qfx_broken.xsl"),
+         head + QStringLiteral("<xsl:message terminate='yes'>no</xsl:message>") + tail, QString()},
+        {"makes a page that cannot be written", QStringLiteral("qfx_broken.xsl"),
+         head + QStringLiteral("<html><body><p>x</p></body></html>") + tail,
+         QStringLiteral("broken.htm")},
+        {"would replace the search script", QStringLiteral("qfx_qframe_urls.js.xsl"),
+         head + QStringLiteral("<p>x</p>") + tail, QString()},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString onShelf = dir.path() + QStringLiteral("/broken%1/").arg(++n);
+        makeShelf(onShelf);
+        const QStringList books = {
+            addBook(QStringLiteral("A1 Start/B1 First/Books/Book One"), onShelf),
+            addBook(QStringLiteral("A1 Start/B1 First/Books/Book Two"), onShelf)};
+        test::writeFile(onShelf + c.name, c.text.toUtf8());
+        for (const QString &book : books) {
+            if (!c.blockedPage.isEmpty()) {
+                ASSERT_TRUE(QDir().mkpath(book + c.blockedPage));
+            }
+        }
+        reporter.messages.clear();
+        const RegenerateShelfResult result = regenerate(nullptr, 2, onShelf);
+        EXPECT_EQ(result.booksFailed, 2);
+        for (const QString &book : books) {
+            bool named = false;
+            for (const QString &text : reporter.texts())
+                named = named || (text.contains(c.name) && text.contains(book));
+            EXPECT_TRUE(named) << book.toStdString() << "\n"
+                               << reporter.texts().join(QLatin1Char('\n')).toStdString();
+        }
+    }
 }
 
 TEST_F(RegenerateShelfTest, RefusalsOpenNoWindowAndWriteNothing)

@@ -14,15 +14,25 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QMap>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 
-#include <functional>
-#include <tuple>
 #include "core/LanguageTexts.h"
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <thread>
+#include <tuple>
 
 namespace qfm {
 namespace {
@@ -239,6 +249,59 @@ TEST_F(WebExportTest, ExportMirrorsTheShelfWithWebNamesAndItsOwnContents)
     EXPECT_FALSE(books[1].firstChildElement(QStringLiteral("ldate")).text().isEmpty());
     // The contents pages are made from the export's contents.
     EXPECT_TRUE(test::readFile(exported(QStringLiteral("index.htm"))).contains("c1_Intro"));
+}
+
+TEST_F(WebExportTest, ABooksFileIsReadOffTheMainThreadWhichServesEventsMeanwhile)
+{
+    const QString book = addBook(QStringLiteral("a1 Tools/b2 Office/Books/c1 Intro"));
+    regenerate();
+    // The book file becomes a pipe: its first reader waits until the test
+    // writes it, as for a very large file on a slow disk. Later readers
+    // find the file again.
+    const QString bookFile = book + QStringLiteral("qframe.xml");
+    const QString copy = dir.path() + QStringLiteral("/qframe.xml");
+    ASSERT_TRUE(QFile::rename(bookFile, copy));
+    const QByteArray content = test::readFile(copy);
+    const QByteArray pipe = QFile::encodeName(bookFile);
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+
+    std::atomic<bool> exportEnded{false};
+    bool servedDuringTheRead = false;
+    std::thread writer([&] {
+        const int fd = ::open(pipe.constData(), O_WRONLY); // waits for a reader
+        if (fd < 0 || exportEnded) {
+            if (fd >= 0)
+                ::close(fd);
+            return;
+        }
+        EXPECT_EQ(::rename(QFile::encodeName(copy).constData(), pipe.constData()), 0);
+        // The reader waits; the main thread still serves the events a
+        // Cancel comes by.
+        auto served = std::make_shared<std::promise<void>>();
+        std::future<void> answer = served->get_future();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [served] { served->set_value(); }, Qt::QueuedConnection);
+        servedDuringTheRead =
+            answer.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        EXPECT_EQ(::write(fd, content.constData(), std::size_t(content.size())),
+                  ssize_t(content.size()));
+        ::close(fd);
+    });
+    const WebExportResult result = exportShelf(nullptr, 2);
+    exportEnded = true;
+    // Ends the writer's wait when nothing read the book.
+    const int release = ::open(pipe.constData(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    if (release >= 0)
+        ::close(release);
+
+    EXPECT_TRUE(servedDuringTheRead);
+    EXPECT_EQ(reporter.texts(), QStringList());
+    EXPECT_TRUE(result.completed);
+    EXPECT_EQ(result.booksExported, 1);
+    EXPECT_TRUE(QFileInfo(exported(QStringLiteral("a1_Tools/b2_Office/Books/c1_Intro/slide01.htm")))
+                    .isFile());
+    EXPECT_TRUE(test::readFile(exported(QStringLiteral("qframetoc.xml"))).contains("<pageTitles>"));
 }
 
 TEST_F(WebExportTest, FailedAndUnpublishedBooksDoNotStopTheExport)

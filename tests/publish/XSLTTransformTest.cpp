@@ -67,6 +67,13 @@ class XSLTTransformTest : public test::PublishTest {
                                  .feedback = QString()};
     }
 
+    /// How a message names a template and the document it ran over.
+    static QString onSource(const QString &name, const QString &folder,
+                            const QString &file = QStringLiteral("qframe.xml"))
+    {
+        return name + QStringLiteral(" (") + folder + QLatin1Char('/') + file + QLatin1Char(')');
+    }
+
     Status run(const XSLTTransformArgs &args)
     {
         reporter.messages.clear();
@@ -498,8 +505,12 @@ TEST_F(XSLTTransformTest, PagesNeverReplaceTheShelfScriptContentsOrSource)
     toc.outputFolder = shelf;
     EXPECT_FALSE(run(toc));
     EXPECT_EQ(reporter.texts(),
-              (QStringList{QStringLiteral("Reserved page from toc_qframe_urls.js.xsl."),
-                           QStringLiteral("Reserved page from toc_QFrameTOC.xml.xsl.")}));
+              (QStringList{QStringLiteral("Reserved page from %1.")
+                               .arg(onSource(QStringLiteral("toc_qframe_urls.js.xsl"), shelf,
+                                             QStringLiteral("qframetoc.xml"))),
+                           QStringLiteral("Reserved page from %1.")
+                               .arg(onSource(QStringLiteral("toc_QFrameTOC.xml.xsl"), shelf,
+                                             QStringLiteral("qframetoc.xml")))}));
     EXPECT_EQ(read(QStringLiteral("shelf/qframe_urls.js")), "var urls = [];");
     EXPECT_EQ(read(QStringLiteral("shelf/qframetoc.xml")), "<toc><book/></toc>");
     EXPECT_TRUE(read(QStringLiteral("shelf/index.htm")).contains("contents"));
@@ -512,7 +523,9 @@ TEST_F(XSLTTransformTest, PagesNeverReplaceTheShelfScriptContentsOrSource)
     opt.templatePrefix = QStringLiteral("opt_");
     EXPECT_FALSE(run(opt));
     EXPECT_EQ(reporter.texts(),
-              QStringList{QStringLiteral("Reserved page from opt_options.xml.xsl.")});
+              QStringList{QStringLiteral("Reserved page from %1.")
+                              .arg(onSource(QStringLiteral("opt_options.xml.xsl"), shelf,
+                                            QStringLiteral("options.xml")))});
     EXPECT_EQ(read(QStringLiteral("shelf/options.xml")),
               "<options><feedback>True</feedback></options>");
 }
@@ -523,7 +536,8 @@ TEST_F(XSLTTransformTest, StemThatIsNoPlainNameWritesNothing)
         writeSlideTemplate(stem);
         EXPECT_FALSE(run(bookArgs())) << stem;
         EXPECT_EQ(reporter.texts(),
-                  QStringList{QStringLiteral("Bad page name from qfx_slide.xsl.")})
+                  QStringList{QStringLiteral("Bad page name from %1.")
+                                  .arg(onSource(QStringLiteral("qfx_slide.xsl"), book))})
             << stem;
         EXPECT_TRUE(pages().isEmpty()) << stem;
         EXPECT_EQ(filesBelow(path(QStringLiteral("shelf/Crafts/Pottery/Books"))),
@@ -546,10 +560,14 @@ TEST_F(XSLTTransformTest, BrokenTemplatesAreReportedWhileOthersRun)
     EXPECT_FALSE(status);
     const QStringList texts = reporter.texts();
     ASSERT_EQ(texts.size(), 2) << texts.join('\n').toStdString();
-    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("The template qfx_a.xsl cannot be read.\n")));
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("The template %1 cannot be read.\n")
+                                        .arg(onSource(QStringLiteral("qfx_a.xsl"), book))))
+        << texts[0].toStdString();
     EXPECT_TRUE(texts[1].startsWith(QStringLiteral("Tranform error - "))) << texts[1].toStdString();
     EXPECT_TRUE(texts[1].contains(QStringLiteral("stop here"))) << texts[1].toStdString();
-    EXPECT_TRUE(texts[1].endsWith(QStringLiteral(" : qfx_b.xsl"))) << texts[1].toStdString();
+    EXPECT_TRUE(
+        texts[1].endsWith(QStringLiteral(" : ") + onSource(QStringLiteral("qfx_b.xsl"), book)))
+        << texts[1].toStdString();
     EXPECT_EQ(status.message(), texts.join('\n'));
     EXPECT_EQ(pages(), (QStringList{QStringLiteral("c.htm"), QStringLiteral("slide01.htm"),
                                     QStringLiteral("slide02.htm"), QStringLiteral("slide03.htm")}));
@@ -566,7 +584,9 @@ TEST_F(XSLTTransformTest, FailureWhileWritingEndsTheRun)
     EXPECT_FALSE(run(bookArgs()));
     ASSERT_EQ(reporter.texts().size(), 1);
     EXPECT_TRUE(reporter.texts()[0].startsWith(QStringLiteral("XSLTTransform: ")));
-    EXPECT_TRUE(reporter.texts()[0].endsWith(QStringLiteral(": qfx_a.xsl")));
+    EXPECT_TRUE(reporter.texts()[0].endsWith(QStringLiteral(": ") +
+                                             onSource(QStringLiteral("qfx_a.xsl"), book)))
+        << reporter.texts()[0].toStdString();
     EXPECT_TRUE(pages().isEmpty());
 
     // An output folder that does not exist.
@@ -576,7 +596,9 @@ TEST_F(XSLTTransformTest, FailureWhileWritingEndsTheRun)
     EXPECT_FALSE(run(args));
     ASSERT_EQ(reporter.texts().size(), 1);
     EXPECT_TRUE(reporter.texts()[0].startsWith(QStringLiteral("XSLTTransform: ")));
-    EXPECT_TRUE(reporter.texts()[0].endsWith(QStringLiteral(": qfx_a.xsl")));
+    EXPECT_TRUE(reporter.texts()[0].endsWith(QStringLiteral(": ") +
+                                             onSource(QStringLiteral("qfx_a.xsl"), book)))
+        << reporter.texts()[0].toStdString();
 }
 
 TEST_F(XSLTTransformTest, FailuresBeforeTheTemplatesAreLeftToTheCaller)
@@ -738,7 +760,8 @@ TEST_F(XSLTTransformTest, ATemplateWithoutEndFailsAloneAndCancelStopsOneThatRuns
     EXPECT_FALSE(run(bookArgs()));
     ASSERT_EQ(reporter.texts().size(), 1) << reporter.texts().join('\n').toStdString();
     EXPECT_TRUE(reporter.texts()[0].contains(QStringLiteral("memory")));
-    EXPECT_TRUE(reporter.texts()[0].endsWith(QStringLiteral(" : qfx_grow.xsl")));
+    EXPECT_TRUE(reporter.texts()[0].contains(QStringLiteral(" : qfx_grow.xsl")));
+    EXPECT_TRUE(reporter.texts()[0].endsWith(QStringLiteral("/qframe.xml)")));
     EXPECT_EQ(pages(), (QStringList{QStringLiteral("c.htm"), QStringLiteral("slide01.htm"),
                                     QStringLiteral("slide02.htm"), QStringLiteral("slide03.htm")}));
 
@@ -764,7 +787,7 @@ TEST_F(XSLTTransformTest, ATemplateWithoutEndFailsAloneAndCancelStopsOneThatRuns
     // runs on is stopped.
     ASSERT_EQ(reporter.texts().size(), 1) << reporter.texts().join('\n').toStdString();
     EXPECT_TRUE(reporter.texts()[0].contains(QStringLiteral("stopped")));
-    EXPECT_TRUE(reporter.texts()[0].endsWith(QStringLiteral(" : qfx_loop.xsl")));
+    EXPECT_TRUE(reporter.texts()[0].contains(QStringLiteral(" : qfx_loop.xsl")));
     EXPECT_EQ(pages(), (QStringList{QStringLiteral("c.htm"), QStringLiteral("slide01.htm"),
                                     QStringLiteral("slide02.htm"), QStringLiteral("slide03.htm")}));
 }
