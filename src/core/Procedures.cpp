@@ -24,6 +24,21 @@ bool ShellOpenFile(const QString &file, const QString &prompt, MessageReporter &
     return false;
 }
 
+QString CaptionAsTitle(const QString &caption)
+{
+    QString title;
+    title.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) != QLatin1Char('&')) {
+            title.append(caption.at(i));
+            continue;
+        }
+        if (i + 1 < caption.size() && caption.at(i + 1) == QLatin1Char('&'))
+            title.append(caption.at(++i));
+    }
+    return title;
+}
+
 QString PadTwoDigits(int value)
 {
     return value < 10 ? QLatin1Char('0') + QString::number(value) : QString::number(value);

@@ -176,7 +176,9 @@ bool frmNewLab::eventFilter(QObject *watched, QEvent *event)
         if (typed.size() == 1 && typed.at(0).isPrint()) {
             const TypedCharacterCheck check = checkTypedCharacter(typed.at(0), watched == Text1);
             if (check.warn) {
-                m_app.reporter->show(m_app.GetLangText(QStringLiteral("3142")), MessageReporter::Kind::Warning);
+                m_app.reporter->showTitled(QStringLiteral("New Quillframe"),
+                                           m_app.GetLangText(QStringLiteral("3142")),
+                                           MessageReporter::Kind::Warning);
                 if (check.removeLast)
                     if (auto *edit = qobject_cast<QLineEdit *>(watched); edit && !edit->text().isEmpty())
                         edit->setText(edit->text().chopped(1));

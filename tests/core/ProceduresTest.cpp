@@ -14,6 +14,16 @@ TEST(Procedures, PadTwoDigits)
         EXPECT_EQ(PadTwoDigits(value), QLatin1String(text)) << value;
 }
 
+TEST(Procedures, CaptionAsTitleShowsTheKeyLetterPlain)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"&Bookshelf", "Bookshelf"}, {"E&xit", "Exit"},         {"Tom && Jerry", "Tom & Jerry"},
+        {"&&&Both", "&Both"},        {"Trailing&", "Trailing"}, {"Plain title", "Plain title"},
+    };
+    for (const auto &[caption, title] : cases)
+        EXPECT_EQ(CaptionAsTitle(QString::fromUtf8(caption)), QString::fromUtf8(title)) << caption;
+}
+
 TEST(Procedures, StripTagsAndCleanPageText)
 {
     const std::pair<const char *, const char *> strip[] = {

@@ -3,8 +3,11 @@
 #include "publish/ShelfTemplateCopy.h"
 #include "ShelfDialogFixture.h"
 
-#include <QFile>
+#include <QApplication>
 #include <QDateTime>
+#include <QDialog>
+#include <QFile>
+#include <QTimer>
 
 using namespace qfm;
 
@@ -95,6 +98,26 @@ TEST_F(TemplateCopyTest, CancelOrNoChoiceCopiesNothingAndAFailureIsShown)
     ASSERT_EQ(reporter.messages.size(), 1);
     EXPECT_TRUE(reporter.messages.first().text.startsWith(QStringLiteral("Copying files from Source to Target: ")));
     EXPECT_EQ(test::readFile(target + QStringLiteral("/qfstyles.xml")), "target styles");
+}
+
+TEST_F(TemplateCopyTest, TheListOfTargetShelvesIsTitledWithoutTheMenusKeyMark)
+{
+    // The list's title is the menu caption "&Bookshelf".
+    ASSERT_TRUE(text("bks").contains(QLatin1Char('&')));
+    ShelfDialogCommands commands(app, tree, nullptr, {}, {});
+    QString title;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto *list = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!list || list->objectName() != QLatin1String("frmBookshelfList"))
+            return;
+        closer.stop();
+        title = list->windowTitle();
+        list->reject();
+    });
+    closer.start(10);
+    commands.copyBookshelfTemplates(source, QStringLiteral("Source"));
+    EXPECT_EQ(title, QStringLiteral("Bookshelf"));
 }
 
 } // namespace
