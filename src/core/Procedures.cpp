@@ -18,9 +18,9 @@ bool ShellOpenFile(const QString &file, const QString &prompt, MessageReporter &
                                : QDesktopServices::openUrl(QUrl::fromLocalFile(file));
     if (opened)
         return true;
-    // Linux has no system "Open With" dialog to offer: the answer only tells
-    // the caller that nothing was opened.
-    reporter.askOkCancel(prompt);
+    // Told, not asked: the desktop has no "Open With" choice to offer here;
+    // a program is chosen for a type in the desktop's own settings.
+    reporter.show(prompt, MessageReporter::Kind::Warning);
     return false;
 }
 

@@ -11,7 +11,7 @@
 namespace qfm {
 
 /// Opens a file with the program the desktop associates with its type.
-/// When none opens it, asks `prompt` (OK/Cancel) and returns false.
+/// When none opens it, shows `prompt` and returns false.
 bool ShellOpenFile(const QString &file, const QString &prompt, MessageReporter &reporter,
                    const std::function<bool(const QString &)> &opener = {});
 

@@ -115,13 +115,16 @@ TEST(Procedures, IsUnicodeFile)
     EXPECT_FALSE(IsUnicodeFile(dir.filePath(QStringLiteral("none"))));
 }
 
-TEST(Procedures, ShellOpenFileAsksOnlyWhenNothingOpens)
+TEST(Procedures, ShellOpenFileTellsOnlyWhenNothingOpens)
 {
     qfm::test::RecordingReporter reporter;
+    // A question would take this answer; there is nothing to choose.
+    reporter.answers = {true};
     EXPECT_TRUE(ShellOpenFile(QStringLiteral("/tmp/a.xsl"), QStringLiteral("choose?"), reporter,
                               [](const QString &) { return true; }));
     EXPECT_TRUE(reporter.messages.isEmpty());
     EXPECT_FALSE(ShellOpenFile(QStringLiteral("/tmp/a.xsl"), QStringLiteral("choose?"), reporter,
                                [](const QString &) { return false; }));
     EXPECT_EQ(reporter.texts(), QStringList{QStringLiteral("choose?")});
+    EXPECT_EQ(reporter.answers.size(), 1) << "asked a question whose answer does nothing";
 }
