@@ -21,6 +21,19 @@ public:
     virtual bool askOkCancel(const QString &text) = 0;
     /// A question with Yes and No; true for Yes.
     virtual bool askYesNo(const QString &text) = 0;
+    /// A message under a title of its own instead of the program's.
+    virtual void showTitled(const QString &title, const QString &text,
+                            Kind kind = Kind::Information)
+    {
+        (void)title;
+        show(text, kind);
+    }
+    /// A question with OK and Cancel under a title of its own; true for OK.
+    virtual bool askOkCancelTitled(const QString &title, const QString &text)
+    {
+        (void)title;
+        return askOkCancel(text);
+    }
     /// While `window` is shown, every message and question stands above it
     /// and takes the focus (the page editor, which may stay above all other
     /// windows while the main window is hidden); null ends that.

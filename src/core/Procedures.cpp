@@ -18,10 +18,25 @@ bool ShellOpenFile(const QString &file, const QString &prompt, MessageReporter &
                                : QDesktopServices::openUrl(QUrl::fromLocalFile(file));
     if (opened)
         return true;
-    // Linux has no system "Open With" dialog to offer: the answer only tells
-    // the caller that nothing was opened.
-    reporter.askOkCancel(prompt);
+    // Told, not asked: the desktop has no "Open With" choice to offer here;
+    // a program is chosen for a type in the desktop's own settings.
+    reporter.show(prompt, MessageReporter::Kind::Warning);
     return false;
+}
+
+QString CaptionAsTitle(const QString &caption)
+{
+    QString title;
+    title.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) != QLatin1Char('&')) {
+            title.append(caption.at(i));
+            continue;
+        }
+        if (i + 1 < caption.size() && caption.at(i + 1) == QLatin1Char('&'))
+            title.append(caption.at(++i));
+    }
+    return title;
 }
 
 QString PadTwoDigits(int value)

@@ -11,9 +11,14 @@
 namespace qfm {
 
 /// Opens a file with the program the desktop associates with its type.
-/// When none opens it, asks `prompt` (OK/Cancel) and returns false.
+/// When none opens it, shows `prompt` and returns false.
 bool ShellOpenFile(const QString &file, const QString &prompt, MessageReporter &reporter,
                    const std::function<bool(const QString &)> &opener = {});
+
+/// A caption as a window title: the language's texts are also menu
+/// captions, whose "&" marks the key letter; a title shows the letter plain
+/// ("&&" stands for one "&").
+QString CaptionAsTitle(const QString &caption);
 
 /// A page number as two digits at least: 7 gives "07", 12 "12", 123 "123".
 QString PadTwoDigits(int value);

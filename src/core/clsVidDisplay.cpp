@@ -51,6 +51,8 @@ QString clsVidDisplay::GetImageDate(const QString &) const
 namespace {
 
 const QLatin1String kNoChange("no change");
+// The colour depth a capture mode is asked for in.
+constexpr int kCaptureDepth = 16;
 
 QString modeText(int width, int height, int depth)
 {
@@ -157,36 +159,44 @@ void clsVidDisplay::ChangeToLow(int FLAGS, MessageReporter &reporter, const Lang
     const QSize size = captureSize(lowRes);
     pixelHeight = std::int16_t(size.height());
     pixelWidth = std::int16_t(size.width());
-    // The depth of the target is the screen's own: X11 keeps it.
+    // The depth of the target is the screen's own (X11 keeps it): a screen
+    // already at the capture size and rate needs no switch.
     m_targetMode = modeText(size.width(), size.height(), mode.depth) + QLatin1Char('x') +
                    QString::number(mode.refresh);
     if (DefaultRes == m_targetMode)
         return;
+    // The capture takes the capture size from here on, whether or not the
+    // screen could be switched to it.
+    OKToShoot = true;
+    InInitialState = false;
     // Kept before the switch: a run ended between the switch and the write
     // would leave the screen in the capture mode with nothing to mend it.
     // Only the first switch writes it: a second one would record the capture
     // mode as the one to go back to.
     const bool recorded =
-        InInitialState && !m_recordPath.isEmpty() &&
+        !m_switched && !m_recordPath.isEmpty() &&
         writeDisplayModeRecord(m_recordPath,
                                {mode, {size.width(), size.height(), mode.depth, mode.refresh}});
-    if (SetDisplayMode(size.width(), size.height(), mode.depth, mode.refresh, reporter)) {
-        OKToShoot = true;
-        InInitialState = false;
-    } else if (recorded) {
+    // Capture modes are asked for at 16 bits per pixel; X11 keeps the
+    // screen's own depth, so the depth decides no match.
+    if (SetDisplayMode(size.width(), size.height(), kCaptureDepth, mode.refresh, reporter))
+        m_switched = true;
+    else if (recorded)
         removeRecord();
-    }
 }
 
 void clsVidDisplay::ChangeToDefault(MessageReporter &reporter)
 {
-    if (DefaultRes != m_targetMode && !InInitialState) {
+    // Nothing to put back when no switch was made (it failed, or the
+    // screen already ran the capture mode).
+    if (DefaultRes != m_targetMode && m_switched) {
         const QStringList parts = DefaultRes.split(QLatin1Char('x'));
         const auto part = [&](int i) { return i < parts.size() ? parts[i].toInt() : 0; };
         // A way back that failed keeps the record: the next start tries again.
         if (SetDisplayMode(part(0), part(1), part(2), part(3), reporter))
             removeRecord();
     }
+    m_switched = false;
     InInitialState = true;
     yieldInCommand();
 }

@@ -54,9 +54,11 @@ public:
     /// Screen size of the capture mode `ChangeToLow` switched to.
     std::int16_t pixelHeight = 0;
     std::int16_t pixelWidth = 0;
-    /// Set when `ChangeToLow` switched the display.
+    /// Set when `ChangeToLow` asked for a capture mode.
     bool OKToShoot = false;
-    /// True while the display is in the mode it had at start-up.
+    /// False from a `ChangeToLow` that asked for a capture mode, whether or
+    /// not the display could be switched (the capture then takes the
+    /// capture size), until `ChangeToDefault`.
     bool InInitialState = true;
     /// Set and read by nothing.
     bool ChangeOK = false;
@@ -83,12 +85,14 @@ public:
     /// the display mode to go back to once per run. True when the editor may
     /// open; "no change" answers true without a question.
     bool Check(int FLAGS, MessageReporter &reporter, const LanguageTexts &texts);
-    /// Switches the display to 640 x 480 (or 800 x 600 for `lowRes` "800").
-    /// `InInitialState` and `OKToShoot` change only when the switch was made.
-    /// With `FLAGS` not 0 only the current mode is recorded.
+    /// Switches the display to 640 x 480 (or 800 x 600 for `lowRes` "800")
+    /// at 16 bits per pixel; a screen without such a mode is reported and
+    /// keeps its mode. `InInitialState` and `OKToShoot` change unless the
+    /// screen already runs the capture mode. With `FLAGS` not 0 only the
+    /// current mode is recorded.
     void ChangeToLow(int FLAGS, MessageReporter &reporter, const LanguageTexts &texts);
-    /// Switches the display back to `DefaultRes`; always ends with
-    /// `InInitialState` true.
+    /// Switches the display back to `DefaultRes` when `ChangeToLow` switched
+    /// it; always ends with `InInitialState` true.
     void ChangeToDefault(MessageReporter &reporter);
 
 private:
@@ -104,6 +108,8 @@ private:
     std::vector<DisplayMode> m_modes;
     QString m_targetMode;
     bool m_displayRead = false;
+    /// A capture mode of ours is on the screen.
+    bool m_switched = false;
     QString m_recordPath;
 };
 

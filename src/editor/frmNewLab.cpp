@@ -98,8 +98,10 @@ frmNewLab::frmNewLab(AppState &app, clsLab &book, NewBookTree tree, Opener opene
 
     // The keyboard does not change the shelf box.
     cboBookshelf->installEventFilter(this);
-    for (QWidget *box : {static_cast<QWidget *>(Text1), static_cast<QWidget *>(cboType->lineEdit()),
-                         static_cast<QWidget *>(cboCategory->lineEdit())})
+    // A combo box takes the keys typed into its text and hands them to its
+    // line edit directly, past any filter there.
+    for (QWidget *box : {static_cast<QWidget *>(Text1), static_cast<QWidget *>(cboType),
+                         static_cast<QWidget *>(cboCategory)})
         box->installEventFilter(this);
     connect(cboBookshelf, &QComboBox::activated, this, [this] { shelfChosen(); });
     connect(cboType, &QComboBox::editTextChanged, this, [this] { typeChanged(); });
@@ -168,16 +170,27 @@ bool frmNewLab::eventFilter(QObject *watched, QEvent *event)
         if (key != Qt::Key_Tab && key != Qt::Key_Backtab && key != Qt::Key_Escape)
             return true;
     }
-    if (event->type() == QEvent::KeyRelease && watched != cboBookshelf) {
+    QLineEdit *box = watched == Text1         ? Text1
+                     : watched == cboType     ? cboType->lineEdit()
+                     : watched == cboCategory ? cboCategory->lineEdit()
+                                              : nullptr;
+    if (box && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        const QString typed = key->text();
+        m_typedByKey.insert(key->nativeScanCode(), key->text());
+    }
+    // Tested as the key is let go, when the box holds what it typed; the
+    // character is the one the key typed as it went down: a Shift let go
+    // first would turn "~" into "`".
+    if (box && event->type() == QEvent::KeyRelease) {
+        const QString typed = m_typedByKey.take(static_cast<QKeyEvent *>(event)->nativeScanCode());
         if (typed.size() == 1 && typed.at(0).isPrint()) {
-            const TypedCharacterCheck check = checkTypedCharacter(typed.at(0), watched == Text1);
+            const TypedCharacterCheck check = checkTypedCharacter(typed.at(0), box == Text1);
             if (check.warn) {
-                m_app.reporter->show(m_app.GetLangText(QStringLiteral("3142")), MessageReporter::Kind::Warning);
-                if (check.removeLast)
-                    if (auto *edit = qobject_cast<QLineEdit *>(watched); edit && !edit->text().isEmpty())
-                        edit->setText(edit->text().chopped(1));
+                m_app.reporter->showTitled(QStringLiteral("New Quillframe"),
+                                           m_app.GetLangText(QStringLiteral("3142")),
+                                           MessageReporter::Kind::Warning);
+                if (check.removeLast && !box->text().isEmpty())
+                    box->setText(box->text().chopped(1));
             }
         }
     }

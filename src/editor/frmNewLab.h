@@ -5,6 +5,7 @@
 #include "editor/NewBookChoices.h"
 
 #include <QDialog>
+#include <QHash>
 
 #include <functional>
 
@@ -54,6 +55,8 @@ private:
     clsLab &m_book;
     NewBookChoices m_choices;
     Opener m_opener;
+    /// What each key held down typed, by its key code on the keyboard.
+    QHash<quint32, QString> m_typedByKey;
     QComboBox *cboBookshelf = nullptr;
     QComboBox *cboType = nullptr;
     QComboBox *cboCategory = nullptr;

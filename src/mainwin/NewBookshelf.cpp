@@ -62,7 +62,9 @@ bool CreateBookshelf(AppState &app, ShelfTree &tree, const NewBookshelfRequest &
     if (info.exists() && !info.isDir())
         return refuse(app, QStringLiteral("folder1"));
     if (!info.exists()) {
-        if (!app.reporter->askOkCancel(app.LangTexts.formatLangText(QStringLiteral("3018"), folder)))
+        if (!app.reporter->askOkCancelTitled(
+                QStringLiteral("Create Folder"),
+                app.LangTexts.formatLangText(QStringLiteral("3018"), folder)))
             return false;
         if (!EnsureFolder(folder))
             return refuse(app, QStringLiteral("folder1"));

@@ -1,5 +1,6 @@
 #include "mainwin/OutsideCommands.h"
 
+#include "core/DesktopTextEditor.h"
 #include "core/Procedures.h"
 #include "mainwin/IShelfTreeHost.h"
 #include "mainwin/ShelfTree.h"
@@ -31,11 +32,24 @@ bool OutsideCommands::open(const QString &path, const QString &promptId)
                          m_context.opener);
 }
 
-void OutsideCommands::openFileOfSelected(const QString &name)
+void OutsideCommands::editText(const QString &file)
+{
+    if (file.isEmpty())
+        return;
+    AppState &app = m_context.app;
+    const Status started =
+        m_context.textEditor ? m_context.textEditor(file) : DesktopTextEditor::open(file);
+    if (!started)
+        app.reporter->show(app.LangTexts.formatLangText(QStringLiteral("noeditor"), file) +
+                               QStringLiteral("\n\n") + started.message(),
+                           MessageReporter::Kind::Warning);
+}
+
+void OutsideCommands::editFileOfSelected(const QString &name)
 {
     const QString folder = selectedFolder();
     if (!folder.isEmpty())
-        open(FileSys::join(folder, name));
+        editText(FileSys::join(folder, name));
 }
 
 void OutsideCommands::showSitePage(const QString &path)
@@ -70,32 +84,32 @@ void OutsideCommands::mnuQFViewFolder_Click()
 
 void OutsideCommands::mnuEditCSS_Click()
 {
-    openFileOfSelected(QStringLiteral("qframe1.css"));
+    editFileOfSelected(QStringLiteral("qframe1.css"));
 }
 
 void OutsideCommands::mnuEditCSSXML_Click()
 {
-    openFileOfSelected(QStringLiteral("qfstyles.xml"));
+    editFileOfSelected(QStringLiteral("qfstyles.xml"));
 }
 
 void OutsideCommands::mnuEditFeedback_Click()
 {
-    openFileOfSelected(QStringLiteral("feedback.htm"));
+    editFileOfSelected(QStringLiteral("feedback.htm"));
 }
 
 void OutsideCommands::mnuEditIndex_Click()
 {
-    openFileOfSelected(QStringLiteral("index.htm"));
+    editFileOfSelected(QStringLiteral("index.htm"));
 }
 
 void OutsideCommands::mnuEditProgramCSS_Click()
 {
-    open(FileSys::join(m_context.app.ShelfFilesPath, QStringLiteral("qframe1.css")));
+    editText(FileSys::join(m_context.app.ShelfFilesPath, QStringLiteral("qframe1.css")));
 }
 
 void OutsideCommands::mnuEditQFConfig_Click()
 {
-    open(m_context.app.XmlConfig.path());
+    editText(m_context.app.XmlConfig.path());
 }
 
 void OutsideCommands::mnuBookshelfXSLEdit_Click()

@@ -22,12 +22,16 @@ struct OutsideCommandContext {
     std::function<bool(const QString &path)> opener;
     /// Asks afresh whether the machine is online.
     std::function<bool()> online;
+    /// Opens a file in the desktop's text editor, whatever its type; the
+    /// failure says why not (`DesktopTextEditor::open` when empty).
+    std::function<Status(const QString &file)> textEditor;
 };
 
 /// The folder, file-editing and help commands of the main window: the
-/// file manager for shelf, book and program folders; the user's programs
-/// for a shelf's or the program's style sheets, style list, feedback and
-/// index pages, configuration file and template projects; the free space of
+/// file manager for shelf, book and program folders; the desktop's text
+/// editor for a shelf's or the program's style sheets, style list, feedback
+/// and index pages and configuration file; the user's programs for template
+/// and help projects; the free space of
 /// a shelf's drive; the help file, web help, feedback form and a shelf's
 /// help project. Folders of the tree come from the selected node.
 class OutsideCommands {
@@ -38,13 +42,14 @@ public:
     void mnuBookshelfInExplorer_Click();
     void mnuViewQuillFrame_Click();
     void mnuQFViewFolder_Click();
-    // Files in the user's programs.
+    // Files in the text editor.
     void mnuEditCSS_Click();
     void mnuEditCSSXML_Click();
     void mnuEditFeedback_Click();
     void mnuEditIndex_Click();
     void mnuEditProgramCSS_Click();
     void mnuEditQFConfig_Click();
+    // Projects in the programs the desktop associates with them.
     void mnuBookshelfXSLEdit_Click();
     void mnuEditProgramXSLT_Click();
     /// Free and total space of the drive that holds the selected shelf.
@@ -69,7 +74,9 @@ private:
     QString selectedFolder() const;
     /// Opens a file or folder; tells the user when nothing opened it.
     bool open(const QString &path, const QString &promptId = QStringLiteral("noprog"));
-    void openFileOfSelected(const QString &name);
+    /// Opens a file in the text editor; tells the user when none started.
+    void editText(const QString &file);
+    void editFileOfSelected(const QString &name);
     /// Opens a template project; offline-aware fallback to the site's page
     /// of supplemental programs.
     void openProject(const QString &path, const QString &promptId, const QString &page);

@@ -14,6 +14,9 @@
 #include "publish/CopyTemplateFiles.h"
 #include "publish/ShelfTemplateCopy.h"
 
+#include <exception>
+#include <memory>
+
 namespace qfm {
 
 ShelfDialogCommands::ShelfDialogCommands(AppState &app, ShelfTree &tree, QWidget *window,
@@ -45,9 +48,25 @@ void ShelfDialogCommands::mnuBookshelfOptions_Click()
     const QString folder = node.tag();
     if (!ShelfFileCommands::isShelfNode(node) || isWebAddress(folder))
         return;
-    frmBookshelfOptions dialog(m_app, [this] { return chooseTemplate(); }, m_regenerate, m_window);
-    dialog.showOptions(node.text(), folder, ReadBookshelfOptions(m_app, folder));
-    dialog.exec();
+    const auto failed = [this](const QString &why) {
+        m_app.reporter->show(QStringLiteral("Error in retrieving bookshelf options: ") + why,
+                             MessageReporter::Kind::Error);
+    };
+    std::unique_ptr<frmBookshelfOptions> dialog;
+    try {
+        const BookshelfOptionsView options = ReadBookshelfOptions(m_app, folder);
+        if (!options.fileRead) {
+            failed(options.fileRead.message());
+            return;
+        }
+        dialog = std::make_unique<frmBookshelfOptions>(
+            m_app, [this] { return chooseTemplate(); }, m_regenerate, m_window);
+        dialog->showOptions(node.text(), folder, options);
+    } catch (const std::exception &e) {
+        failed(QString::fromLocal8Bit(e.what()));
+        return;
+    }
+    dialog->exec();
 }
 
 void ShelfDialogCommands::mnuWebBookshelves_Click()

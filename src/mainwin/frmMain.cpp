@@ -81,7 +81,7 @@ frmMain::frmMain(AppState &app, std::unique_ptr<CNetConnect> net, const BrowserF
         },
         [this]() -> IProgressWindow & { return m_output->progress(); });
     m_outside = std::make_unique<OutsideCommands>(OutsideCommandContext{
-        m_app, *m_tree, *this, {}, [this] { return m_net && m_net->Connected(); }});
+        m_app, *m_tree, *this, {}, [this] { return m_net && m_net->Connected(); }, {}});
     m_dialogCommands = new DialogCommands(m_app, *m_tree, *this, *m_browser, this);
     m_app.MainForm = this;
 }

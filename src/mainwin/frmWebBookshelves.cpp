@@ -1,6 +1,7 @@
 #include "mainwin/frmWebBookshelves.h"
 
 #include "core/windows/FormTranslator.h"
+#include "core/windows/GridTyping.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,7 +22,7 @@ frmWebBookshelves::frmWebBookshelves(AppState &app, QWidget *parent) : QDialog(p
     fg2->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     fg2->setSelectionBehavior(QAbstractItemView::SelectRows);
     fg2->setSelectionMode(QAbstractItemView::SingleSelection);
-    fg2->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    new GridTyping(fg2);
     btnAdd = new QPushButton(QStringLiteral("adnw"), this);
     btnAdd->setObjectName(QStringLiteral("btnAdd"));
     btnDel = new QPushButton(QStringLiteral("del"), this);

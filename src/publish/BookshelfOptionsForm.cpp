@@ -54,8 +54,14 @@ BookshelfOptionsView ReadBookshelfOptions(AppState &app, const QString &folder)
 {
     BookshelfOptionsView view;
     const QString path = FileSys::resolveName(folder, shelfOptionsFileName());
+    if (folder.isEmpty() || !QFileInfo::exists(path))
+        return view;
+    // An options file the dialog cannot show must not be written over with
+    // the dialog's own values on OK.
+    if (QByteArray bytes; !(view.fileRead = FileSys::readFile(path, bytes)))
+        return view;
     XmlDocument doc;
-    if (folder.isEmpty() || !QFileInfo(path).isFile() || !doc.load(path))
+    if (!doc.load(path))
         return view;
     view.loaded = true;
     view.saveHighRes = truthOf(elementText(doc, QStringLiteral("saveHighRes")));

@@ -16,6 +16,10 @@ struct AppState;
 struct BookshelfOptionsView {
     /// The options file was read; without it nothing below is set.
     bool loaded = false;
+    /// Fails for an options file that is there but cannot be read; a file
+    /// that is missing or is not XML leaves the dialog's own values without
+    /// a failure.
+    Status fileRead;
     std::optional<bool> saveHighRes;
     std::optional<bool> feedback;
     std::optional<QString> description;

@@ -54,9 +54,9 @@ bool RecordingReporter::contains(const QString &fragment) const
     return false;
 }
 
-bool RecordingReporter::answer(const QString &text)
+bool RecordingReporter::answer(const QString &text, const QString &title)
 {
-    messages.append({text, Kind::Information});
+    messages.append({text, Kind::Information, title});
     if (answers.isEmpty())
         return defaultAnswer;
     return answers.takeFirst();

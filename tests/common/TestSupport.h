@@ -49,11 +49,20 @@ public:
     struct Entry {
         QString text;
         Kind kind;
+        QString title; ///< empty: the program's own title
     };
 
-    void show(const QString &text, Kind kind) override { messages.append({text, kind}); }
+    void show(const QString &text, Kind kind) override { messages.append({text, kind, QString()}); }
     bool askOkCancel(const QString &text) override { return answer(text); }
     bool askYesNo(const QString &text) override { return answer(text); }
+    void showTitled(const QString &title, const QString &text, Kind kind) override
+    {
+        messages.append({text, kind, title});
+    }
+    bool askOkCancelTitled(const QString &title, const QString &text) override
+    {
+        return answer(text, title);
+    }
 
     /// The texts shown, in order (questions included).
     QStringList texts() const;
@@ -64,7 +73,7 @@ public:
     bool defaultAnswer = true;
 
 private:
-    bool answer(const QString &text);
+    bool answer(const QString &text, const QString &title = QString());
 };
 
 /// Points the user's home, data and configuration folders into `home` for

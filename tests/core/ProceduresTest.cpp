@@ -14,6 +14,16 @@ TEST(Procedures, PadTwoDigits)
         EXPECT_EQ(PadTwoDigits(value), QLatin1String(text)) << value;
 }
 
+TEST(Procedures, CaptionAsTitleShowsTheKeyLetterPlain)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"&Bookshelf", "Bookshelf"}, {"E&xit", "Exit"},         {"Tom && Jerry", "Tom & Jerry"},
+        {"&&&Both", "&Both"},        {"Trailing&", "Trailing"}, {"Plain title", "Plain title"},
+    };
+    for (const auto &[caption, title] : cases)
+        EXPECT_EQ(CaptionAsTitle(QString::fromUtf8(caption)), QString::fromUtf8(title)) << caption;
+}
+
 TEST(Procedures, StripTagsAndCleanPageText)
 {
     const std::pair<const char *, const char *> strip[] = {
@@ -105,13 +115,16 @@ TEST(Procedures, IsUnicodeFile)
     EXPECT_FALSE(IsUnicodeFile(dir.filePath(QStringLiteral("none"))));
 }
 
-TEST(Procedures, ShellOpenFileAsksOnlyWhenNothingOpens)
+TEST(Procedures, ShellOpenFileTellsOnlyWhenNothingOpens)
 {
     qfm::test::RecordingReporter reporter;
+    // A question would take this answer; there is nothing to choose.
+    reporter.answers = {true};
     EXPECT_TRUE(ShellOpenFile(QStringLiteral("/tmp/a.xsl"), QStringLiteral("choose?"), reporter,
                               [](const QString &) { return true; }));
     EXPECT_TRUE(reporter.messages.isEmpty());
     EXPECT_FALSE(ShellOpenFile(QStringLiteral("/tmp/a.xsl"), QStringLiteral("choose?"), reporter,
                                [](const QString &) { return false; }));
     EXPECT_EQ(reporter.texts(), QStringList{QStringLiteral("choose?")});
+    EXPECT_EQ(reporter.answers.size(), 1) << "asked a question whose answer does nothing";
 }

@@ -173,34 +173,45 @@ TEST(clsVidDisplay, ChangeToLowPicksTheRefreshRateAndChangeToDefaultGoesBack)
     }
 }
 
-TEST(clsVidDisplay, AFailedSwitchLeavesTheStateAsItWas)
+TEST(clsVidDisplay, AFailedSwitchIsReportedAndTheCaptureStillTakesTheCaptureSize)
 {
     LanguageTexts texts;
-    {
-        // No mode of the capture size: reported, nothing switched.
-        FakeDisplayModes display = desktopDisplay({{800, 600, 24, 60}});
+    struct Case {
+        const char *name;
+        std::vector<DisplayMode> offered;
+        bool switchSucceeds;
+        QString message;
+    } cases[] = {
+        // The capture modes are asked for at 16 bits, whatever the screen's depth.
+        {"no mode of the capture size",
+         {{800, 600, 24, 60}},
+         true,
+         QStringLiteral("Could not change resolution to 640x480, 16bits!")},
+        {"the server refuses the mode",
+         {{640, 480, 24, 85}},
+         false,
+         QStringLiteral("Error changing resolution!")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDisplayModes display = desktopDisplay(c.offered);
+        display.switchSucceeds = c.switchSucceeds;
         clsVidDisplay vid;
         vid.Class_Initialize(&display);
         vid.lowRes = QStringLiteral("640");
         qfm::test::RecordingReporter reporter;
         vid.ChangeToLow(0, reporter, texts);
-        EXPECT_EQ(reporter.texts(),
-                  QStringList{QStringLiteral("Could not change resolution to 640x480, 24bits!")});
+        EXPECT_EQ(reporter.texts(), QStringList{c.message});
+        EXPECT_EQ(display.inForce, (DisplayMode{1280, 1024, 24, 85}));
+        EXPECT_FALSE(vid.InInitialState);
+        EXPECT_TRUE(vid.OKToShoot);
+        EXPECT_EQ(QSize(vid.pixelWidth, vid.pixelHeight), QSize(640, 480));
+        // Nothing was switched, so nothing is put back.
+        display.switches.clear();
+        vid.ChangeToDefault(reporter);
         EXPECT_TRUE(display.switches.empty());
         EXPECT_TRUE(vid.InInitialState);
-        EXPECT_FALSE(vid.OKToShoot);
-    }
-    {
-        // The server refuses the mode.
-        FakeDisplayModes display = desktopDisplay({{640, 480, 24, 85}});
-        display.switchSucceeds = false;
-        clsVidDisplay vid;
-        vid.Class_Initialize(&display);
-        qfm::test::RecordingReporter reporter;
-        vid.ChangeToLow(0, reporter, texts);
-        EXPECT_EQ(reporter.texts(), QStringList{QStringLiteral("Error changing resolution!")});
-        EXPECT_TRUE(vid.InInitialState);
-        EXPECT_FALSE(vid.OKToShoot);
+        EXPECT_EQ(reporter.messages.size(), 1);
     }
     {
         // Already in the capture mode: no switch.
@@ -213,6 +224,7 @@ TEST(clsVidDisplay, AFailedSwitchLeavesTheStateAsItWas)
         vid.ChangeToLow(0, reporter, texts);
         EXPECT_TRUE(display.switches.empty());
         EXPECT_TRUE(vid.InInitialState);
+        EXPECT_FALSE(vid.OKToShoot);
         vid.ChangeToDefault(reporter);
         EXPECT_TRUE(display.switches.empty());
     }
@@ -258,7 +270,6 @@ TEST(clsVidDisplay, TheModeToGoBackToIsKeptOnDiskWhileACaptureModeIsOn)
         clsVidDisplay vid;
         vid.Class_Initialize(&display, record);
         vid.ChangeToLow(0, reporter, texts);
-        EXPECT_TRUE(vid.InInitialState);
         EXPECT_FALSE(QFile::exists(record));
     }
 }

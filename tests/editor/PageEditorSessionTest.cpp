@@ -450,6 +450,42 @@ TEST(PageEditorSession, TextClearedInTheEditorIsStoredEmptyByEveryCommand)
     }
 }
 
+TEST(PageEditorSession, TextTheEditorHandsBackIsStoredCleanedOfScriptByEveryCommand)
+{
+    // The editor page hands back whatever it holds, live parts included.
+    const QString handedBack = QStringLiteral(
+        "<p>Hi<script>alert(1)</script><img src=\"a.png\" onerror=\"alert(2)\">"
+        "<a href=\"javascript:alert(3)\">x</a><!-- <script>alert(4)</script> --></p>");
+    const QString stored = QStringLiteral("<p>Hi<img src=\"a.png\" /><a>x</a></p>");
+    struct Case {
+        const char *name;
+        std::function<void(Editor &)> run;
+        int page; // where page 2 stands afterwards
+    };
+    const Case cases[] = {
+        {"next", [](Editor &e) { e.session.mnuNext_Click(); }, 2},
+        {"prev", [](Editor &e) { e.session.mnuPrev_Click(); }, 2},
+        {"goto", [](Editor &e) { e.session.mnuSlide_Click(2); }, 2},
+        {"insert", [](Editor &e) { e.session.mnuInsSlide_Click(); }, 3},
+        {"finish", [](Editor &e) { EXPECT_TRUE(e.session.mnuFinish_Click()); }, 2},
+        {"close box", [](Editor &e) { EXPECT_TRUE(e.session.closeBoxRequested()); }, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e;
+        openNumberedBook(e, 3);
+        e.session.mnuSlide_Click(1);
+        e.type(handedBack);
+        c.run(e);
+        EXPECT_EQ(test::pageTexts(e.book).value(c.page - 1), stored);
+        if (QFile::exists(e.bookFile())) {
+            const QByteArray written = test::readFile(e.bookFile());
+            for (const char *live : {"<script", "alert", "onerror", "javascript:"})
+                EXPECT_FALSE(written.contains(live)) << live;
+        }
+    }
+}
+
 TEST(PageEditorSession, PageTheEditorDidNotTakeStopsTheCommandAndStoresNothingUntilAPageIsShown)
 {
     // The editor page refuses the text of the page a command moves to (one

@@ -1,16 +1,19 @@
 // The bookshelf options dialog: the options file into its controls and
 // back, and a template change.
-#include "mainwin/frmBookshelfOptions.h"
-#include "publish/BookshelfOptionsForm.h"
 #include "ShelfDialogFixture.h"
+#include "mainwin/ShelfDialogCommands.h"
+#include "mainwin/frmBookshelfOptions.h"
 #include "platform/xml/XmlDocument.h"
+#include "publish/BookshelfOptionsForm.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTimer>
 
 using namespace qfm;
 
@@ -255,6 +258,51 @@ TEST_F(BookshelfOptionsTest, ALimitThatIsNoNumberWritesNothing)
     }
     EXPECT_EQ(regenerations, 0);
     EXPECT_FALSE(QFileInfo(shelf + QStringLiteral("/qfx_slide.xsl")).exists());
+}
+
+TEST_F(BookshelfOptionsTest, AnOptionsFileThatCannotBeReadIsReportedInsteadOfShown)
+{
+    const QString file = shelf + QStringLiteral("/options.xml");
+    struct Case {
+        const char *what;
+        std::function<void()> make;
+        bool shown; // the dialog opened (with its own values where the file gave none)
+    } cases[] = {
+        {"a folder in its place", [&] { ASSERT_TRUE(QDir().mkpath(file)); }, false},
+        {"not XML", [&] { test::writeFile(file, "blank"); }, true},
+        {"missing", [] {}, true},
+    };
+    tree.selectNode(addShelf(QStringLiteral("Guides"), shelf));
+    ShelfDialogCommands commands(app, tree, nullptr, {}, {}, {});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(file).removeRecursively();
+        QFile::remove(file);
+        c.make();
+        reporter.messages.clear();
+        bool shown = false;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            if (dialog && dialog->objectName() == QLatin1String("frmBookshelfOptions")) {
+                shown = true;
+                static_cast<QDialog *>(dialog)->reject();
+            }
+        });
+        closer.start(10);
+        commands.mnuBookshelfOptions_Click();
+        EXPECT_EQ(shown, c.shown);
+        if (c.shown) {
+            EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(reporter.messages.size(), 1);
+        EXPECT_TRUE(reporter.messages[0].text.startsWith(
+            QStringLiteral("Error in retrieving bookshelf options: ")))
+            << reporter.messages[0].text.toStdString();
+        EXPECT_TRUE(reporter.messages[0].text.contains(file))
+            << reporter.messages[0].text.toStdString();
+    }
 }
 
 } // namespace

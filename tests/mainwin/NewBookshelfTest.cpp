@@ -74,6 +74,7 @@ TEST_F(NewBookshelfTest, OkThroughTheDialogMakesTheShelf)
 
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(reporter.texts(), QStringList{app.LangTexts.formatLangText(QStringLiteral("3018"), folder)});
+    EXPECT_EQ(reporter.messages.first().title, QStringLiteral("Create Folder"));
     // The list, the configuration file and the tree.
     EXPECT_EQ(app.Bookshelves.value(QStringLiteral("Paper")), folder);
     clsHash settings, saved;

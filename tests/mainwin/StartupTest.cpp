@@ -18,10 +18,26 @@
 #include <QTimer>
 
 #include <functional>
+#include <stdexcept>
 
 using namespace qfm;
 
 namespace {
+
+// A network state that runs a step of the test's each time it is asked.
+class ScriptedNetworkState : public FakeNetworkState {
+  public:
+    explicit ScriptedNetworkState(std::function<void()> step) : m_step(std::move(step)) {}
+    ConnectionState connectionState() override
+    {
+        if (m_step)
+            m_step();
+        return FakeNetworkState::connectionState();
+    }
+
+  private:
+    std::function<void()> m_step;
+};
 
 // A program folder with the English texts the build assembles.
 class ProgramFolder : public ::testing::Test {
@@ -40,7 +56,7 @@ protected:
     {
         app.ProgramFolder = dir.path();
         app.reporter = &reporter;
-        auto network = std::make_unique<FakeNetworkState>();
+        auto network = std::make_unique<ScriptedNetworkState>(duringNetworkQuery);
         network->setState(connection);
         QTimer closer;
         QObject::connect(&closer, &QTimer::timeout, [this] {
@@ -80,6 +96,7 @@ protected:
     qfm::test::ScopedHome home{dir.filePath(QStringLiteral("home"))};
     FakeBrowserPane *browser = nullptr;
     std::function<void()> beforeLoad;
+    std::function<void()> duringNetworkQuery;
     qfm::test::RecordingReporter reporter;
     bool splashSeen = false;
     int events = 0;
@@ -251,6 +268,32 @@ TEST_F(ProgramFolder, KeyPressOnTheSplashDuringTheLoadStepLetsTheProgramStart)
     for (QWidget *w : QApplication::topLevelWidgets())
         EXPECT_NE(w->objectName(), QStringLiteral("frmSplash1"));  // gone once start-up is over
     form->close();
+}
+
+TEST_F(ProgramFolder, AFailedStartIsNamedByWhereItFailed)
+{
+    // The main window is made, then it loads (and asks for the connection).
+    struct Case {
+        const char *where;
+        std::function<void()> *step;
+        QString message;
+    } cases[] = {
+        {"making the main window", &beforeLoad, QStringLiteral("Error in Main: no memory left")},
+        {"its load step", &duringNetworkQuery, QStringLiteral("MainForm: no memory left")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.where);
+        reporter.messages.clear();
+        beforeLoad = {};
+        duringNetworkQuery = {};
+        *c.step = [] { throw std::runtime_error("no memory left"); };
+        AppState app;
+        EXPECT_EQ(start(app), nullptr);
+        EXPECT_EQ(reporter.texts(), QStringList{c.message});
+        EXPECT_EQ(app.MainForm, nullptr);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+    }
 }
 
 TEST_F(ProgramFolder, SplashSecondSleepsOnATimer)

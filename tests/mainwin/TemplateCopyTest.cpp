@@ -5,11 +5,14 @@
 #include "publish/ShelfTemplateCopy.h"
 #include "publish/windows/frmSendToProgress.h"
 
+#include <QApplication>
 #include <QDateTime>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace qfm;
 
@@ -158,6 +161,25 @@ TEST_F(TemplateCopyTest, TheProgressWindowFollowsTheTargetsAndEndsWithOk)
     ok->click();
     EXPECT_FALSE(progress.isVisible());
     EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(TemplateCopyTest, TheListOfTargetShelvesIsTitledWithoutTheMenusKeyMark)
+{
+    // The list's title is the menu caption "&Bookshelf".
+    ASSERT_TRUE(text("bks").contains(QLatin1Char('&')));
+    QString title;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto *list = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!list || list->objectName() != QLatin1String("frmBookshelfList"))
+            return;
+        closer.stop();
+        title = list->windowTitle();
+        list->reject();
+    });
+    closer.start(10);
+    commands.copyBookshelfTemplates(source, QStringLiteral("Source"));
+    EXPECT_EQ(title, QStringLiteral("Bookshelf"));
 }
 
 } // namespace

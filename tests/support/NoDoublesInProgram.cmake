@@ -19,7 +19,10 @@ foreach(path IN LISTS named_fake)
   endif()
 endforeach()
 
-set(declaration "(^|[^A-Za-z0-9_])(class|struct)[ \t]+Fake[A-Za-z0-9_]*")
+# Between "class" and the name may stand attributes, an alignment or an
+# export macro.
+set(attribute "\\[\\[[^]]*\\]\\]|alignas[ \t]*\\([^)]*\\)|__attribute__[ \t]*\\(\\(.*\\)\\)|[A-Z][A-Z0-9_]*")
+set(declaration "(^|[^A-Za-z0-9_])(class|struct)[ \t]+((${attribute})[ \t]*)*Fake[A-Za-z0-9_]*")
 set(member "(^|[^A-Za-z0-9_])Fake[A-Za-z0-9_]*::")
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}"
   "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.hpp" "${SOURCE_DIR}/*.cpp" "${SOURCE_DIR}/*.cc")

@@ -1,6 +1,7 @@
 #include "core/windows/FormTranslator.h"
 
 #include "core/CoreStartup.h"
+#include "core/Procedures.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -96,7 +97,7 @@ void translate(QWidget *form, const LanguageTexts &texts, bool languageFont)
 {
     if (!form)
         return;
-    form->setWindowTitle(texts.GetLangText(form->windowTitle()));
+    form->setWindowTitle(CaptionAsTitle(texts.GetLangText(form->windowTitle())));
     QFont font = form->font();
     if (languageFont) {
         font.setFamily(texts.GetLangText(QStringLiteral("FONT")));

@@ -37,10 +37,11 @@ QWidget *QtMessageReporter::parentForBox() const
     return m_parent;
 }
 
-int QtMessageReporter::run(QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons)
+int QtMessageReporter::run(QMessageBox::Icon icon, const QString &text,
+                           QMessageBox::StandardButtons buttons, const QString &title)
 {
     QWidget *parent = parentForBox();
-    QMessageBox box(icon, m_title, text, buttons, parent);
+    QMessageBox box(icon, title.isEmpty() ? m_title : title, text, buttons, parent);
     box.setTextFormat(Qt::PlainText);
     // Above a window that stays on top, or a dialog of one, only a box that
     // stays on top too is seen.
@@ -67,6 +68,17 @@ void QtMessageReporter::show(const QString &text, Kind kind)
 bool QtMessageReporter::askOkCancel(const QString &text)
 {
     return run(QMessageBox::Question, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+void QtMessageReporter::showTitled(const QString &title, const QString &text, Kind kind)
+{
+    run(iconFor(kind), text, QMessageBox::Ok, title);
+}
+
+bool QtMessageReporter::askOkCancelTitled(const QString &title, const QString &text)
+{
+    return run(QMessageBox::Question, text, QMessageBox::Ok | QMessageBox::Cancel, title) ==
+           QMessageBox::Ok;
 }
 
 bool QtMessageReporter::askYesNo(const QString &text)

@@ -10,9 +10,10 @@
 namespace qfm {
 
 /// Shows messages in message boxes, as plain text, titled with the product
-/// name. A box stands above the window in front: a modal dialog, else the
-/// owner window while it is shown, else the main window; it stays on top
-/// when that window does, and takes the focus.
+/// name unless a message has a title of its own. A box stands above the
+/// window in front: a modal dialog, else the owner window while it is
+/// shown, else the main window; it stays on top when that window does, and
+/// takes the focus.
 class QtMessageReporter : public MessageReporter {
 public:
     explicit QtMessageReporter(QString title) : m_title(std::move(title)) {}
@@ -22,11 +23,15 @@ public:
     void show(const QString &text, Kind kind) override;
     bool askOkCancel(const QString &text) override;
     bool askYesNo(const QString &text) override;
+    void showTitled(const QString &title, const QString &text, Kind kind) override;
+    bool askOkCancelTitled(const QString &title, const QString &text) override;
     void setOwnerWindow(QObject *window) override;
 
 private:
     QWidget *parentForBox() const;
-    int run(QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons);
+    /// An empty `title` stands for the product name.
+    int run(QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons,
+            const QString &title = QString());
 
     QString m_title;
     QPointer<QWidget> m_parent;

@@ -1,6 +1,7 @@
 #include "core/windows/frmLanguage.h"
 
 #include "core/windows/FormTranslator.h"
+#include "core/windows/GridTyping.h"
 #include "core/windows/frmPrompt1.h"
 
 #include <QHBoxLayout>
@@ -25,8 +26,14 @@ frmLanguage::frmLanguage(AppState &app, QWidget *parent)
     fg2->setColumnCount(3);
     fg2->setWordWrap(true);
     fg2->horizontalHeader()->setStretchLastSection(true);
-    fg2->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                         QAbstractItemView::AnyKeyPressed);
+    // Editing waits for a target language: a key or a double-click on any
+    // cell before one is chosen says so.
+    new GridTyping(fg2, [this](const QModelIndex &) {
+        if (m_file.hasTarget())
+            return true;
+        m_app.reporter->show(m_app.GetLangText(QStringLiteral("3157")));
+        return false;
+    });
     btnOK = new QPushButton(QStringLiteral("ok"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setAutoDefault(false);
@@ -64,10 +71,6 @@ frmLanguage::frmLanguage(AppState &app, QWidget *parent)
     btnOK->setEnabled(false);
 
     connect(Combo1, &QComboBox::activated, this, &frmLanguage::Combo1_Activated);
-    connect(fg2, &QTableWidget::cellDoubleClicked, this, [this] {
-        if (!m_file.hasTarget())
-            m_app.reporter->show(m_app.GetLangText(QStringLiteral("3157")));
-    });
     connect(fg2, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
         if (!m_filling && item->column() == 2)
             m_file.setTargetText(item->row(), item->text());

@@ -1,5 +1,6 @@
 #include "core/windows/frmPrompt1.h"
 
+#include "core/Procedures.h"
 #include "core/windows/FormTranslator.h"
 
 #include <QHBoxLayout>
@@ -26,7 +27,7 @@ frmPrompt1::frmPrompt1(const LanguageTexts &texts, QWidget *parent) : QDialog(pa
 QString frmPrompt1::ask(const QString &caption, const QString &preset)
 {
     if (!caption.isEmpty())
-        setWindowTitle(caption);
+        setWindowTitle(CaptionAsTitle(caption));
     text1->setText(preset);
     text1->selectAll();
     text1->setFocus();

@@ -1,6 +1,7 @@
 #include "core/windows/frmTranslate.h"
 
 #include "core/windows/FormTranslator.h"
+#include "core/windows/GridTyping.h"
 #include "platform/fs/FileSys.h"
 #include "platform/xml/XmlDocument.h"
 
@@ -19,6 +20,7 @@ frmTranslate::frmTranslate(AppState &app, const QString &bookFolder, QWidget *pa
     fg2->horizontalHeader()->setStretchLastSection(true);
     fg2->horizontalHeader()->hide();
     fg2->setWordWrap(true);
+    new GridTyping(fg2);
     Command1 = new QPushButton(QStringLiteral("cancel"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
     btnOK = new QPushButton(QStringLiteral("ok"), this);

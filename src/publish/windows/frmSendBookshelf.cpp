@@ -1,6 +1,7 @@
 #include "publish/windows/frmSendBookshelf.h"
 
 #include "core/AppState.h"
+#include "core/Procedures.h"
 #include "core/Twips.h"
 #include "core/windows/FormTranslator.h"
 #include "core/windows/WindowProcedures.h"
@@ -136,7 +137,7 @@ void frmSendBookshelf::done(int result)
 
 void frmSendBookshelf::showProgress(const QString &caption)
 {
-    setWindowTitle(caption);
+    setWindowTitle(CaptionAsTitle(caption));
 }
 
 void frmSendBookshelf::setStatus(const QString &text)

@@ -1,6 +1,7 @@
 #include "publish/windows/frmSendToProgress.h"
 
 #include "core/AppState.h"
+#include "core/Procedures.h"
 #include "core/windows/FormTranslator.h"
 #include "core/windows/WindowProcedures.h"
 
@@ -52,7 +53,7 @@ void frmSendToProgress::showProgress(const QString &caption)
 {
     // The load step of every opening.
     TranslateForm(this, m_app.LangTexts);
-    setWindowTitle(caption);
+    setWindowTitle(CaptionAsTitle(caption));
     if (QWidget *main = QApplication::activeWindow(); main && main != this)
         setWindowIcon(main->windowIcon());
     ProgressBar1->setValue(0);
