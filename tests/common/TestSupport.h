@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -113,6 +114,9 @@ private:
 void writeFile(const QString &path, const QByteArray &bytes);
 /// Reads a file whole (empty when it cannot be read).
 QByteArray readFile(const QString &path);
+/// Every file below a folder (hidden ones too) by its path relative to it,
+/// with its bytes; links are taken as the files they lead to.
+QMap<QString, QByteArray> filesBelow(const QString &folder);
 
 /// The source tree's folder of test data.
 QString testDataPath(const QString &relative);

@@ -39,18 +39,6 @@ const QString kSample = QStringLiteral(
     QFM_SOURCE_DIR "/resources/sample-book/Sample Topic/Sample Subtopic/Books/Sample Quillframe");
 const QString kBookPath = QStringLiteral("A1 Start/B1 First/Books/Book One");
 
-QMap<QString, QByteArray> filesBelow(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files.insert(QDir(folder).relativeFilePath(path), test::readFile(path));
-    }
-    return files;
-}
-
 enum class Work { Capture, CaptureFullSize, RegeneratePictures, RegenerateShelf, OpenInEditor, BookCommand };
 
 struct Case {
@@ -112,7 +100,7 @@ TEST(LinkedBookFolders, NothingIsWrittenThroughALinkOutOfTheShelf)
         }
         const QString link = c.linked.isEmpty() ? book : FileSys::join(book, c.linked);
         ASSERT_TRUE(QFile::link(outside, link));
-        const QMap<QString, QByteArray> before = filesBelow(outside);
+        const QMap<QString, QByteArray> before = test::filesBelow(outside);
 
         clsLab lab(app);
         lab.TopDir = shelf;
@@ -170,7 +158,7 @@ TEST(LinkedBookFolders, NothingIsWrittenThroughALinkOutOfTheShelf)
         }
         EXPECT_FALSE(status.ok());
         EXPECT_TRUE(status.message().contains(link)) << status.message().toStdString();
-        EXPECT_EQ(filesBelow(outside), before);
+        EXPECT_EQ(test::filesBelow(outside), before);
         // Nothing was made beside the shelf either.
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                   (QStringList{QStringLiteral("outside"), QStringLiteral("shelf")}));

@@ -180,18 +180,6 @@ TEST_F(RegenerateShelfTest, CancelEndsAfterTheCurrentBookAndALaterRunDoesEveryBo
     EXPECT_EQ(reporter.texts(), (QStringList{question, question}));
 }
 
-/// Every file below `folder` by its path relative to it, with its bytes.
-QMap<QString, QByteArray> filesBelow(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files.insert(QDir(folder).relativeFilePath(path), test::readFile(path));
-    }
-    return files;
-}
-
 /// The books of the parallel tests: several in each category, one with a
 /// final copy, one whose book file is damaged.
 QStringList manyBooks()
@@ -232,8 +220,8 @@ TEST_F(RegenerateShelfTest, BooksPublishedAtOnceGetTheFilesOfOneAtATime)
     EXPECT_EQ(one.booksFailed, 1);
     EXPECT_EQ(many.booksDone, one.booksDone);
     EXPECT_EQ(many.booksFailed, one.booksFailed);
-    const QMap<QString, QByteArray> expected = filesBelow(alone);
-    const QMap<QString, QByteArray> actual = filesBelow(together);
+    const QMap<QString, QByteArray> expected = test::filesBelow(alone);
+    const QMap<QString, QByteArray> actual = test::filesBelow(together);
     EXPECT_EQ(actual.keys(), expected.keys());
     for (auto it = expected.constBegin(); it != expected.constEnd(); ++it)
         EXPECT_TRUE(actual.value(it.key()) == it.value()) << it.key().toStdString();
@@ -259,7 +247,7 @@ TEST_F(RegenerateShelfTest, CancelWhileBooksArePublishedAtOnceLeavesEveryFinishe
         addBook(book);
     }
     ASSERT_EQ(regenerate(nullptr, 1, reference).booksDone, 9);
-    const QMap<QString, QByteArray> whole = filesBelow(reference);
+    const QMap<QString, QByteArray> whole = test::filesBelow(reference);
 
     FakeProgress progress;
     progress.onValue = [this](int value) {
@@ -278,7 +266,7 @@ TEST_F(RegenerateShelfTest, CancelWhileBooksArePublishedAtOnceLeavesEveryFinishe
     const QString question = app.LangTexts.formatLangText(QStringLiteral("3130"), QStringLiteral("Sample shelf"));
     EXPECT_EQ(reporter.texts(), (QStringList{question, question}));
 
-    const QMap<QString, QByteArray> after = filesBelow(shelf);
+    const QMap<QString, QByteArray> after = test::filesBelow(shelf);
     int wholeBooks = 0;
     for (const QString &book : manyBooks()) {
         SCOPED_TRACE(book.toStdString());

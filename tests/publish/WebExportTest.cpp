@@ -87,24 +87,11 @@ ExportNode treeOf(const QString &folder, const QString &text, int depth = 0)
     return node;
 }
 
-/// Every file below a folder by its path relative to it, links taken as
-/// the files they lead to.
-QMap<QString, QByteArray> filesBelow(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files.insert(QDir(folder).relativeFilePath(path), test::readFile(path));
-    }
-    return files;
-}
-
 /// The files below a folder that hold `marker`.
 QStringList filesHolding(const QString &folder, const QByteArray &marker)
 {
     QStringList found;
-    const QMap<QString, QByteArray> files = filesBelow(folder);
+    const QMap<QString, QByteArray> files = test::filesBelow(folder);
     for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
         if (it.value().contains(marker))
             found.append(it.key());
@@ -711,13 +698,13 @@ TEST_F(WebExportTest, AHostileShelfExportsNothingFromOutside)
     templ(QStringLiteral("toc_leak.xsl"),
           "<xsl:template match=\"/\"><html><body><xsl:copy-of select=\"document('" + secretXml +
               "')\"/></body></html></xsl:template>");
-    const QMap<QString, QByteArray> outsideBefore = filesBelow(outside);
+    const QMap<QString, QByteArray> outsideBefore = test::filesBelow(outside);
 
     const WebExportResult result = exportShelf();
     const QString web = shelf + QStringLiteral("_web");
     EXPECT_TRUE(filesHolding(web, "SECRET").isEmpty())
         << filesHolding(web, "SECRET").join(' ').toStdString();
-    EXPECT_EQ(filesBelow(outside), outsideBefore);
+    EXPECT_EQ(test::filesBelow(outside), outsideBefore);
     for (const QString &left : {QStringLiteral("leak.htm"), QStringLiteral("_resources"),
                                 QStringLiteral("a1_Tools/b1_One/Books/c1_First/leak.htm"),
                                 QStringLiteral("a1_Tools/b1_One/Books/c1_First/pic09.png"),
@@ -777,7 +764,7 @@ TEST_F(WebExportTest, AnExportFolderOrAFolderInItThatIsALinkIsNotWrittenThrough)
         const QString at = c.linked.isEmpty() ? web : FileSys::join(web, c.linked);
         QDir(at).removeRecursively();
         ASSERT_TRUE(QFile::link(outside, at));
-        const QMap<QString, QByteArray> before = filesBelow(outside);
+        const QMap<QString, QByteArray> before = test::filesBelow(outside);
 
         const WebExportResult result = exportShelf();
         EXPECT_FALSE(result.completed);
@@ -785,7 +772,7 @@ TEST_F(WebExportTest, AnExportFolderOrAFolderInItThatIsALinkIsNotWrittenThrough)
         EXPECT_TRUE(result.failure.message().contains(at))
             << result.failure.message().toStdString();
         EXPECT_TRUE(reporter.contains(QStringLiteral("convertToWebLong: ")));
-        EXPECT_EQ(filesBelow(outside), before);
+        EXPECT_EQ(test::filesBelow(outside), before);
     }
 }
 
