@@ -24,6 +24,7 @@ class clsLab;
 class EditorToolbar;
 class frmLEAD;
 class GlobalHotKey;
+class WindowKeyGrab;
 class IEditorMainHost;
 class IClipboard;
 class ICaptureService;
@@ -148,6 +149,10 @@ private:
     PageAccess pageAccess(bool webPages) const;
     void wireCommands();
     void grabHotKey();
+    void grabCaptureKeys();
+    /// The capture keys are taken from other windows while this window is
+    /// active or a command runs.
+    void updateCaptureKeys();
     void unload();
     /// Acts on a close that arrived while a command ran.
     void closePutOff();
@@ -159,6 +164,7 @@ private:
     EditorToolbar *m_toolbar = nullptr;
     std::unique_ptr<PageEditorSession> m_session;
     GlobalHotKey *m_hotKey = nullptr;
+    WindowKeyGrab *m_captureKeys = nullptr;
     QToolBar *asxToolbar1 = nullptr;
     QLineEdit *txtTitle = nullptr;
     QLineEdit *txtAuthor = nullptr;
