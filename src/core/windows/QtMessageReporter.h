@@ -12,7 +12,8 @@ namespace qfm {
 /// Shows messages in message boxes, as plain text, titled with the product
 /// name. A box stands above the window in front: a modal dialog, else the
 /// owner window while it is shown, else the main window; it stays on top
-/// when that window does, and takes the focus.
+/// of all windows (a page editor, this instance's or another's, may stay
+/// on top), and takes the focus.
 class QtMessageReporter : public MessageReporter {
 public:
     explicit QtMessageReporter(QString title) : m_title(std::move(title)) {}
