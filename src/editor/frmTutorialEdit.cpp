@@ -298,6 +298,10 @@ void frmTutorialEdit::hideEditor()
 
 void frmTutorialEdit::showEditor()
 {
+    // A command that brings the editor back (a capture) asks for the focus
+    // for it as well.
+    if (m_toolbar && m_toolbar->isCommandRunning())
+        m_shownByCommand = true;
     if (m_keptPlaces && m_lead) {
         // Placed while still hidden, so the window manager maps both windows
         // where they stood. It may still put either at a place of its own
@@ -559,24 +563,46 @@ void frmTutorialEdit::grabCaptureKeys()
             keys.append({row.key, row.modifiers});
     }
     // The capture keys reach the key table whether the press lands on this
-    // window or, while a capture has hidden it, anywhere else.
-    m_captureKeys = new WindowKeyGrab([this] { return windowHandle(); }, keys, this);
+    // window or, while a capture has hidden it, anywhere else. The imaging
+    // window belongs to the editor: the window manager may give it the
+    // focus for a moment as the two come back after a capture.
+    m_captureKeys =
+        new WindowKeyGrab([this](QWindow *window) { return isEditorWindow(window); }, keys, this);
     connect(
         m_captureKeys, &WindowKeyGrab::pressed, this,
         [this](int key, Qt::KeyboardModifiers modifiers) { m_toolbar->keyDown(key, modifiers); });
-    connect(m_toolbar, &EditorToolbar::commandStarted, this, &frmTutorialEdit::updateCaptureKeys);
-    connect(m_toolbar, &EditorToolbar::commandEnded, this, &frmTutorialEdit::updateCaptureKeys);
+    connect(m_toolbar, &EditorToolbar::commandStarted, this, [this] {
+        m_shownByCommand = false;
+        updateCaptureKeys();
+    });
+    connect(m_toolbar, &EditorToolbar::commandEnded, this, [this] {
+        // Until the window manager has given the editor the focus back, a
+        // press would land on whichever window it focused meanwhile.
+        m_keysUntilActive =
+            m_shownByCommand && isVisible() && !isEditorWindow(QGuiApplication::focusWindow());
+        updateCaptureKeys();
+    });
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] { updateCaptureKeys(); });
     updateCaptureKeys();
+}
+
+bool frmTutorialEdit::isEditorWindow(const QWindow *window) const
+{
+    return window && (window == windowHandle() || (m_lead && window == m_lead->windowHandle()));
 }
 
 void frmTutorialEdit::updateCaptureKeys()
 {
-    // Taken from other programs only while the author works in this window
-    // or a command (a capture) hides it; once this window is left for
-    // another program, that program has its keys again.
+    // Taken from other programs only while the author works in the editor
+    // or a command (a capture) hides it, until the editor it showed again
+    // has the focus back; once the editor is left for another program,
+    // that program has its keys again.
+    const bool working = isEditorWindow(QGuiApplication::focusWindow());
+    if (working || !isVisible())
+        m_keysUntilActive = false;
     if (m_captureKeys)
         m_captureKeys->setGrabbed(!m_unloaded &&
-                                  (isActiveWindow() || m_toolbar->isCommandRunning()));
+                                  (working || m_toolbar->isCommandRunning() || m_keysUntilActive));
 }
 
 void frmTutorialEdit::mnuExit_Click()
@@ -725,8 +751,6 @@ void frmTutorialEdit::moveEvent(QMoveEvent *event)
 void frmTutorialEdit::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange)
-        updateCaptureKeys();
     // An activation that arrives after a capture hid the editor must not
     // bring the imaging window back into the picture.
     if (event->type() != QEvent::ActivationChange || !isActiveWindow() || !isVisible() || m_unloaded || !m_lead)

@@ -153,6 +153,8 @@ private:
     /// The capture keys are taken from other windows while this window is
     /// active or a command runs.
     void updateCaptureKeys();
+    /// The editor's own top-level windows: this one and the imaging window.
+    bool isEditorWindow(const QWindow *window) const;
     void unload();
     /// Acts on a close that arrived while a command ran.
     void closePutOff();
@@ -165,6 +167,10 @@ private:
     std::unique_ptr<PageEditorSession> m_session;
     GlobalHotKey *m_hotKey = nullptr;
     WindowKeyGrab *m_captureKeys = nullptr;
+    /// The running command showed the editor again (a capture).
+    bool m_shownByCommand = false;
+    /// The capture keys stay taken until the editor has the focus again.
+    bool m_keysUntilActive = false;
     QToolBar *asxToolbar1 = nullptr;
     QLineEdit *txtTitle = nullptr;
     QLineEdit *txtAuthor = nullptr;

@@ -17,7 +17,7 @@ namespace qfm {
 /// `isActive` stays false.
 class GlobalHotKey : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
-  public:
+public:
     explicit GlobalHotKey(QObject *parent = nullptr);
     ~GlobalHotKey() override;
 
@@ -34,12 +34,12 @@ class GlobalHotKey : public QObject, public QAbstractNativeEventFilter {
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
-  signals:
+signals:
     /// The key was pressed: once per press, in the order of the presses,
     /// also for presses made while the program was busy.
     void activated();
 
-  private:
+private:
     unsigned m_keycode = 0;
     unsigned m_modifiers = 0;
     KeyRepeat m_repeat;

@@ -37,9 +37,9 @@ quint16 x11Modifiers(Qt::KeyboardModifiers modifiers)
 
 } // namespace
 
-WindowKeyGrab::WindowKeyGrab(std::function<QWindow *()> window, const QList<Key> &keys,
+WindowKeyGrab::WindowKeyGrab(std::function<bool(QWindow *)> isOwnWindow, const QList<Key> &keys,
                              QObject *parent)
-    : QObject(parent), m_window(std::move(window))
+    : QObject(parent), m_isOwnWindow(std::move(isOwnWindow))
 {
     const x11keys::Connection x = x11keys::connection();
     if (!x.connection)
@@ -66,10 +66,10 @@ void WindowKeyGrab::setGrabbed(bool grabbed)
     m_grabbed = grabbed;
     const x11keys::Connection x = x11keys::connection();
     for (const Grabbed &key : std::as_const(m_keys)) {
-        // Reported on the root while another window has the focus, so that
-        // such a press is told from one the window got through its focus.
+        // Reported on the root wherever the focus is, also on another
+        // window of ours.
         if (grabbed)
-            x11keys::grab(x, key.keycode, key.modifiers, true);
+            x11keys::grab(x, key.keycode, key.modifiers, false);
         else
             x11keys::ungrab(x, key.keycode, key.modifiers);
     }
@@ -77,15 +77,14 @@ void WindowKeyGrab::setGrabbed(bool grabbed)
 
 bool WindowKeyGrab::belongsToWindow(quint32 windowId) const
 {
-    QWindow *target = m_window ? m_window() : nullptr;
-    if (!target)
+    if (!m_isOwnWindow)
         return false;
     for (QWindow *window : QGuiApplication::allWindows()) {
         if (window->handle() == nullptr || window->winId() != windowId)
             continue;
         while (window->parent())
             window = window->parent();
-        return window == target;
+        return m_isOwnWindow(window);
     }
     return false;
 }

@@ -13,18 +13,17 @@ class QWindow;
 
 namespace qfm {
 
-/// Keys of one window that count however the keyboard's focus moves: a
-/// press that reaches the window, and, while the grab is on, a press made
-/// while another window (of any program) has the focus or the window is
-/// hidden. Each press counts once: a key held down is one press however
-/// long the keyboard repeats it (`KeyRepeat`), and a press grabbed while
-/// the window had the focus brings the key's repeats and release with it
-/// wherever the focus goes meanwhile.
-/// Under another window system (Wayland, offscreen) it does nothing and
+/// Keys of a window (or of a few windows that work as one) that count
+/// however the keyboard's focus moves: a press that reaches the window,
+/// and, while the grab is on, a press made wherever the focus is, on
+/// another window of any program or nowhere while the window is hidden. Each press counts once: a
+/// key held down is one press however long the keyboard repeats it (`KeyRepeat`), and a press
+/// grabbed while the window had the focus brings the key's repeats and release with it wherever the
+/// focus goes meanwhile. Under another window system (Wayland, offscreen) it does nothing and
 /// `isAvailable` is false.
 class WindowKeyGrab : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
-  public:
+public:
     /// A key: a letter (`Qt::Key_A` to `Qt::Key_Z`) or a function key, with
     /// exactly these modifiers (Shift, Ctrl, Alt, Meta).
     struct Key {
@@ -32,9 +31,9 @@ class WindowKeyGrab : public QObject, public QAbstractNativeEventFilter {
         Qt::KeyboardModifiers modifiers;
     };
 
-    /// `window` answers the window the keys belong to (its platform window
-    /// may be made anew while the program runs).
-    WindowKeyGrab(std::function<QWindow *()> window, const QList<Key> &keys,
+    /// `isOwnWindow` tells the top-level windows the keys belong to (their
+    /// platform windows may be made anew while the program runs).
+    WindowKeyGrab(std::function<bool(QWindow *)> isOwnWindow, const QList<Key> &keys,
                   QObject *parent = nullptr);
     ~WindowKeyGrab() override;
 
@@ -47,12 +46,12 @@ class WindowKeyGrab : public QObject, public QAbstractNativeEventFilter {
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
-  signals:
+signals:
     /// A key was pressed: once per press, in the order of the presses, also
     /// for presses made while the program was busy.
     void pressed(int key, Qt::KeyboardModifiers modifiers);
 
-  private:
+private:
     struct Grabbed {
         Key key;
         quint32 keycode;
@@ -60,7 +59,7 @@ class WindowKeyGrab : public QObject, public QAbstractNativeEventFilter {
     };
     bool belongsToWindow(quint32 windowId) const;
 
-    std::function<QWindow *()> m_window;
+    std::function<bool(QWindow *)> m_isOwnWindow;
     QList<Grabbed> m_keys;
     quint32 m_root = 0;
     bool m_grabbed = false;
