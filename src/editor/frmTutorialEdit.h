@@ -40,8 +40,10 @@ struct PagePictures;
 /// The page editor window: the toolbar, the page fields and the HTML editor
 /// page, working on one book through `PageEditorSession`. One window at a
 /// time; modeless. It holds the global hot key Ctrl+F11 from its load to its
-/// close. The imaging window `frmLEAD` stands below it and moves with it;
-/// both share the page pictures with the capture service.
+/// close, and its capture keys (Alt+S, Alt+X, ...) wherever the focus is
+/// while the author works in it or a capture hides it. The imaging window
+/// `frmLEAD` stands below it and moves with it; both share the page
+/// pictures with the capture service.
 class frmTutorialEdit : public QMainWindow, public IPageEditorView, public IPageEditorHost {
     Q_OBJECT
 public:
