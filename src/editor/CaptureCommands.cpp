@@ -84,8 +84,6 @@ Status CaptureCommands::failed(const Status &status)
 void CaptureCommands::captureEnded()
 {
     m_capturing = false;
-    if (m_c.captureEnded)
-        m_c.captureEnded();
 }
 
 void CaptureCommands::screenshot()
@@ -148,7 +146,7 @@ void CaptureCommands::startAreaCapture()
         if (generation != m_areaGeneration)
             return;
         m_areaRunning = false;
-        areaCaptureDone(picture);
+        finishAreaCapture(picture);
     });
     if (started)
         return;
@@ -160,6 +158,15 @@ void CaptureCommands::startAreaCapture()
         m_c.setArrowLabelsEnabled(true);
     m_c.app.reporter->show(QStringLiteral("Error in snapshot: the area capture could not start."),
                            MessageReporter::Kind::Error);
+}
+
+void CaptureCommands::finishAreaCapture(const QImage &picture)
+{
+    // A command of the toolbar like the capture that started it: capture
+    // keys pressed meanwhile wait for it to end. The overlay hands over its
+    // picture from the event loop, where no command runs.
+    if (!m_c.toolbar.runCommand([this, &picture] { areaCaptureDone(picture); }))
+        areaCaptureDone(picture);
 }
 
 void CaptureCommands::areaCaptureDone(const QImage &picture)

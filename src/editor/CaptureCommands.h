@@ -39,9 +39,6 @@ struct CaptureCommandsContext {
     /// Once both windows are shown again after a capture: the editor takes
     /// the focus back into its text.
     std::function<void()> windowsBack;
-    /// When a capture has ended: capture requests made while it ran (the hot
-    /// key, kept waiting by the capture) are dropped.
-    std::function<void()> captureEnded;
 };
 
 /// The page editor's capture commands: the screenshot button (an area
@@ -54,9 +51,10 @@ struct CaptureCommandsContext {
 /// imaging window are hidden while the picture is taken and always shown
 /// again: after the picture, after a failure (which is reported as "Error in
 /// snapshot: " and the reason) and after a cancelled area capture. The hot
-/// key during an area capture starts it again. One capture at a time: a
-/// capture request while a picture is taken or saved is ignored and leaves
-/// the windows alone.
+/// key during an area capture starts it again. One capture at a time: the
+/// commands and the completion of an area capture run as commands of the
+/// toolbar, so a capture request while a picture is taken or saved leaves
+/// the windows alone and waits for its turn there.
 class CaptureCommands {
 public:
     explicit CaptureCommands(CaptureCommandsContext context);
@@ -104,6 +102,7 @@ private:
     Status windowsBack(const Status &taken);
     void focusEditor();
     void captureEnded();
+    void finishAreaCapture(const QImage &picture);
     PageFields carriedFields();
     Status moveOn(const PageFields &kept);
 

@@ -176,19 +176,50 @@ bool EditorToolbar::runCommand(const std::function<void()> &command)
     ++m_running;
     // The toolbar may go with its window while the command runs.
     const QPointer<EditorToolbar> alive(this);
+    emit commandStarted();
+    if (!alive)
+        return true;
     command();
     if (!alive)
         return true;
     --m_running;
     emit commandEnded();
+    if (alive)
+        runWaitingPresses();
     return true;
+}
+
+void EditorToolbar::runWaitingPresses()
+{
+    // One at a time, each as a command of its own; presses that arrive
+    // meanwhile join the end of the line.
+    if (m_runningWaiting)
+        return;
+    m_runningWaiting = true;
+    const QPointer<EditorToolbar> alive(this);
+    while (m_running == 0 && !m_waiting.isEmpty()) {
+        // A copy: the command may close the window that owns this toolbar.
+        const Handler handler = m_handlers.value(m_waiting.takeFirst());
+        if (handler)
+            runCommand(handler);
+        if (!alive)
+            return;
+    }
+    m_runningWaiting = false;
 }
 
 void EditorToolbar::buttonClick(const QString &key)
 {
     // A copy: the command may close the window that owns this toolbar.
-    if (const Handler handler = m_handlers.value(key); handler)
-        runCommand(handler);
+    const Handler handler = m_handlers.value(key);
+    if (!handler)
+        return;
+    // Behind the presses that still wait, in the order they came.
+    if (m_kept.contains(key) && (m_running > 0 || !m_waiting.isEmpty())) {
+        m_waiting.append(key);
+        return;
+    }
+    runCommand(handler);
 }
 
 void EditorToolbar::setRepeatRule(const QString &key, std::function<bool()> mayRepeat)

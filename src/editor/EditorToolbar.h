@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <Qt>
 
 #include <functional>
@@ -85,8 +86,13 @@ public:
     /// Runs the command of a button key; a key without one does nothing.
     /// A command never starts inside another: one that arrives while
     /// another runs (from the loop of a message box or dialog that the
-    /// running command shows) is dropped.
+    /// running command shows) is dropped, unless its button keeps its
+    /// presses (`keepPressesWhileBusy`).
     void buttonClick(const QString &key);
+    /// Every press of button `key` acts: one made while another command
+    /// runs waits, and acts once that command has ended, after the presses
+    /// that waited before it.
+    void keepPressesWhileBusy(const QString &key) { m_kept.insert(key); }
     /// True while a command of this toolbar runs.
     bool isCommandRunning() const { return m_running > 0; }
     /// Runs `command` as one of this toolbar's commands: false (nothing
@@ -117,12 +123,16 @@ public:
     QMenu *menu(const QString &buttonKey) const { return m_menus.value(buttonKey); }
 
 signals:
-    /// The command that ran has ended (the window may act on a close it put
-    /// off meanwhile).
-    void commandEnded();
+  /// A command starts.
+  void commandStarted();
+  /// The command that ran has ended (the window may act on a close it put
+  /// off meanwhile).
+  void commandEnded();
 
 private:
     void syncChecks();
+    /// Runs the presses that waited for the command that has just ended.
+    void runWaitingPresses();
 
     AppState &m_app;
     QPointer<QToolBar> m_toolbar;
@@ -135,6 +145,9 @@ private:
     std::function<void(int)> m_gotoHandler;
     QList<GotoEntry> m_gotoEntries;
     int m_running = 0;
+    QSet<QString> m_kept;
+    QStringList m_waiting;
+    bool m_runningWaiting = false;
 };
 
 } // namespace qfm

@@ -20,12 +20,13 @@
 #include "editor/PageDisplay.h"
 #include "editor/PictureCommands.h"
 #include "editor/WebEngineHtmlEditor.h"
-#include "platform/fs/FileSys.h"
-#include "platform/base/CommandWait.h"
-#include "platform/base/KeyRepeat.h"
 #include "overlays/ArrowWindow.h"
 #include "overlays/OverlayStacking.h"
+#include "platform/base/CommandWait.h"
+#include "platform/base/KeyRepeat.h"
+#include "platform/fs/FileSys.h"
 #include "platform/hotkey/GlobalHotKey.h"
+#include "platform/hotkey/WindowKeyGrab.h"
 #include "platform/screen/Desktop.h"
 #include "publish/PublishBookOnShelf.h"
 
@@ -172,12 +173,8 @@ void frmTutorialEdit::buildImaging()
     m_lead = std::make_unique<frmLEAD>(m_app, *m_pictures, *this, *m_captureService);
     m_captureCommands = std::make_unique<CaptureCommands>(CaptureCommandsContext{
         m_app, m_book, *m_session, *m_toolbar, *this, *m_lead, *m_captureService,
-        [](bool enabled) { enabled ? EnableArrowLabels() : DisableArrowLabels(); }, [this] { stayOnTop(); }, [this] { repaint(); },
-        [this] { focusText(); },
-        [this] {
-            if (m_hotKey)
-                m_hotKey->ignoreEarlierPresses();
-        }});
+        [](bool enabled) { enabled ? EnableArrowLabels() : DisableArrowLabels(); },
+        [this] { stayOnTop(); }, [this] { repaint(); }, [this] { focusText(); }});
     m_files = std::make_unique<QtFilePicker>(this);
     m_resizeDialog = std::make_unique<ResizeDialogRunner>(m_app, this);
     m_pictureCommands = std::make_unique<PictureCommands>(
@@ -301,6 +298,10 @@ void frmTutorialEdit::hideEditor()
 
 void frmTutorialEdit::showEditor()
 {
+    // A command that brings the editor back (a capture) asks for the focus
+    // for it as well.
+    if (m_toolbar && m_toolbar->isCommandRunning())
+        m_shownByCommand = true;
     if (m_keptPlaces && m_lead) {
         // Placed while still hidden, so the window manager maps both windows
         // where they stood. It may still put either at a place of its own
@@ -483,6 +484,10 @@ void frmTutorialEdit::wireCommands()
     // page appends one.
     t.setRepeatRule(QStringLiteral("prev"), [] { return true; });
     t.setRepeatRule(QStringLiteral("next"), [&s] { return !s.onLastPage(); });
+    // Every press of a capture key makes its capture, also one made while
+    // another capture runs.
+    t.keepPressesWhileBusy(QStringLiteral("screenshot"));
+    t.keepPressesWhileBusy(QStringLiteral("screenshotnext"));
     // The key table acts wherever the focus is in this window, the editor
     // page included; a disabled button's key does nothing.
     new KeyTableFilter(*this, t);
@@ -525,6 +530,7 @@ bool frmTutorialEdit::load()
         return false;
     }
     grabHotKey();
+    grabCaptureKeys();
     return true;
 }
 
@@ -544,6 +550,59 @@ void frmTutorialEdit::grabHotKey()
         return;
     }
     connect(m_hotKey, &GlobalHotKey::activated, this, [this] { m_toolbar->hotKey(); });
+}
+
+void frmTutorialEdit::grabCaptureKeys()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    QList<WindowKeyGrab::Key> keys;
+    for (const ToolbarKeySpec &row : EditorToolbar::keys()) {
+        const QLatin1String button(row.button);
+        if (button == QLatin1String("screenshot") || button == QLatin1String("screenshotnext"))
+            keys.append({row.key, row.modifiers});
+    }
+    // The capture keys reach the key table whether the press lands on this
+    // window or, while a capture has hidden it, anywhere else. The imaging
+    // window belongs to the editor: the window manager may give it the
+    // focus for a moment as the two come back after a capture.
+    m_captureKeys =
+        new WindowKeyGrab([this](QWindow *window) { return isEditorWindow(window); }, keys, this);
+    connect(
+        m_captureKeys, &WindowKeyGrab::pressed, this,
+        [this](int key, Qt::KeyboardModifiers modifiers) { m_toolbar->keyDown(key, modifiers); });
+    connect(m_toolbar, &EditorToolbar::commandStarted, this, [this] {
+        m_shownByCommand = false;
+        updateCaptureKeys();
+    });
+    connect(m_toolbar, &EditorToolbar::commandEnded, this, [this] {
+        // Until the window manager has given the editor the focus back, a
+        // press would land on whichever window it focused meanwhile.
+        m_keysUntilActive =
+            m_shownByCommand && isVisible() && !isEditorWindow(QGuiApplication::focusWindow());
+        updateCaptureKeys();
+    });
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] { updateCaptureKeys(); });
+    updateCaptureKeys();
+}
+
+bool frmTutorialEdit::isEditorWindow(const QWindow *window) const
+{
+    return window && (window == windowHandle() || (m_lead && window == m_lead->windowHandle()));
+}
+
+void frmTutorialEdit::updateCaptureKeys()
+{
+    // Taken from other programs only while the author works in the editor
+    // or a command (a capture) hides it, until the editor it showed again
+    // has the focus back; once the editor is left for another program,
+    // that program has its keys again.
+    const bool working = isEditorWindow(QGuiApplication::focusWindow());
+    if (working || !isVisible())
+        m_keysUntilActive = false;
+    if (m_captureKeys)
+        m_captureKeys->setGrabbed(!m_unloaded &&
+                                  (working || m_toolbar->isCommandRunning() || m_keysUntilActive));
 }
 
 void frmTutorialEdit::mnuExit_Click()
@@ -713,6 +772,8 @@ void frmTutorialEdit::unload()
     m_app.reporter->setOwnerWindow(nullptr);
     if (m_hotKey)
         m_hotKey->release();
+    if (m_captureKeys)
+        m_captureKeys->setGrabbed(false);
     if (m_captureCommands)
         m_captureCommands->abandonAreaCapture();
     if (m_lead) {

@@ -24,6 +24,7 @@ class clsLab;
 class EditorToolbar;
 class frmLEAD;
 class GlobalHotKey;
+class WindowKeyGrab;
 class IEditorMainHost;
 class IClipboard;
 class ICaptureService;
@@ -39,8 +40,10 @@ struct PagePictures;
 /// The page editor window: the toolbar, the page fields and the HTML editor
 /// page, working on one book through `PageEditorSession`. One window at a
 /// time; modeless. It holds the global hot key Ctrl+F11 from its load to its
-/// close. The imaging window `frmLEAD` stands below it and moves with it;
-/// both share the page pictures with the capture service.
+/// close, and its capture keys (Alt+S, Alt+X, ...) wherever the focus is
+/// while the author works in it or a capture hides it. The imaging window
+/// `frmLEAD` stands below it and moves with it; both share the page
+/// pictures with the capture service.
 class frmTutorialEdit : public QMainWindow, public IPageEditorView, public IPageEditorHost {
     Q_OBJECT
 public:
@@ -148,6 +151,12 @@ private:
     PageAccess pageAccess(bool webPages) const;
     void wireCommands();
     void grabHotKey();
+    void grabCaptureKeys();
+    /// The capture keys are taken from other windows while this window is
+    /// active or a command runs.
+    void updateCaptureKeys();
+    /// The editor's own top-level windows: this one and the imaging window.
+    bool isEditorWindow(const QWindow *window) const;
     void unload();
     /// Acts on a close that arrived while a command ran.
     void closePutOff();
@@ -159,6 +168,11 @@ private:
     EditorToolbar *m_toolbar = nullptr;
     std::unique_ptr<PageEditorSession> m_session;
     GlobalHotKey *m_hotKey = nullptr;
+    WindowKeyGrab *m_captureKeys = nullptr;
+    /// The running command showed the editor again (a capture).
+    bool m_shownByCommand = false;
+    /// The capture keys stay taken until the editor has the focus again.
+    bool m_keysUntilActive = false;
     QToolBar *asxToolbar1 = nullptr;
     QLineEdit *txtTitle = nullptr;
     QLineEdit *txtAuthor = nullptr;

@@ -131,12 +131,20 @@ struct Capture {
     bool labelsEnabledAtCapture = true;
     int topmost = 0;
     CaptureCommands commands{CaptureCommandsContext{
-        app, book, session, toolbar, host, imaging, capture,
+        app,
+        book,
+        session,
+        toolbar,
+        host,
+        imaging,
+        capture,
         [this](bool enabled) {
             labelsEnabled = enabled;
             log << (enabled ? QStringLiteral("labels on") : QStringLiteral("labels off"));
         },
-        [this] { ++topmost; }, {}, {}, {}}};
+        [this] { ++topmost; },
+        {},
+        {}}};
 
     Capture()
     {
@@ -219,7 +227,8 @@ struct RealPictures {
     FakeFilePicker files;
     FakeResizeDialog dialog;
     PictureCommands pictureCommands{{app, host, imaging, capture, files, dialog, {}}};
-    CaptureCommands commands{CaptureCommandsContext{app, book, session, toolbar, host, imaging, capture, {}, {}, {}, {}, {}}};
+    CaptureCommands commands{CaptureCommandsContext{
+        app, book, session, toolbar, host, imaging, capture, {}, {}, {}, {}}};
 
     RealPictures()
     {

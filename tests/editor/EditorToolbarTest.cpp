@@ -176,3 +176,31 @@ TEST(EditorToolbar, HeldKeyActsOncePerPressUnlessItsRuleLetsItRepeat)
     t.toolbar.keyDown(Qt::Key_N, Qt::AltModifier);
     EXPECT_EQ(t.pressed, QStringList{QStringLiteral("next")});
 }
+
+TEST(EditorToolbar, KeptPressesMadeDuringACommandActAfterItInOrderOthersAreDropped)
+{
+    Toolbar t;
+    t.toolbar.keepPressesWhileBusy(QStringLiteral("screenshot"));
+    t.toolbar.keepPressesWhileBusy(QStringLiteral("screenshotnext"));
+    // While the first capture runs (its waits serve the queued presses), the
+    // author presses the capture keys again, and Delete; the second capture
+    // sees one more press.
+    int captures = 0;
+    t.toolbar.setHandler(QStringLiteral("screenshot"), [&] {
+        t.pressed << QStringLiteral("screenshot");
+        if (++captures == 1) {
+            EXPECT_TRUE(t.toolbar.keyDown(Qt::Key_X, Qt::AltModifier));
+            t.toolbar.hotKey();
+            EXPECT_TRUE(t.toolbar.keyDown(Qt::Key_D, Qt::AltModifier));
+            EXPECT_EQ(t.pressed, QStringList{QStringLiteral("screenshot")})
+                << "a press acted inside the command";
+        } else if (captures == 2) {
+            t.toolbar.keyDown(Qt::Key_F10, Qt::ShiftModifier);
+        }
+    });
+    t.toolbar.keyDown(Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(t.pressed,
+              (QStringList{QStringLiteral("screenshot"), QStringLiteral("screenshotnext"),
+                           QStringLiteral("screenshot"), QStringLiteral("screenshot")}));
+    EXPECT_FALSE(t.toolbar.isCommandRunning());
+}

@@ -43,15 +43,10 @@ int QtMessageReporter::run(QMessageBox::Icon icon, const QString &text,
     QWidget *parent = parentForBox();
     QMessageBox box(icon, title.isEmpty() ? m_title : title, text, buttons, parent);
     box.setTextFormat(Qt::PlainText);
-    // Above a window that stays on top, or a dialog of one, only a box that
-    // stays on top too is seen.
-    for (QWidget *window = parent ? parent->window() : nullptr; window;
-         window = window->parentWidget() ? window->parentWidget()->window() : nullptr) {
-        if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
-            box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-            break;
-        }
-    }
+    // Every box stays on top: an editor that stays above all windows may
+    // stand over it, its own or another instance's (whose refusal the box
+    // tells), and a box that is not on top is cut off there.
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     // The box takes the focus once it shows, wherever the focus was.
     QTimer::singleShot(0, &box, [&box] {
         box.raise();

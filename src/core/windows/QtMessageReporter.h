@@ -12,8 +12,9 @@ namespace qfm {
 /// Shows messages in message boxes, as plain text, titled with the product
 /// name unless a message has a title of its own. A box stands above the
 /// window in front: a modal dialog, else the owner window while it is
-/// shown, else the main window; it stays on top when that window does, and
-/// takes the focus.
+/// shown, else the main window; it stays on top of all windows (a page
+/// editor, this instance's or another's, may stay on top), and takes the
+/// focus.
 class QtMessageReporter : public MessageReporter {
 public:
     explicit QtMessageReporter(QString title) : m_title(std::move(title)) {}

@@ -30,24 +30,18 @@ public:
 
     bool isActive() const { return m_keycode != 0; }
 
-    /// Drops the presses made until now that have not been handled yet (a
-    /// command that ran meanwhile kept them waiting); later presses count.
-    void ignoreEarlierPresses();
     QString failure() const { return m_failure; }
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
 signals:
-    /// The key was pressed.
+    /// The key was pressed: once per press, in the order of the presses,
+    /// also for presses made while the program was busy.
     void activated();
 
 private:
     unsigned m_keycode = 0;
     unsigned m_modifiers = 0;
-    unsigned m_window = 0;
-    /// The X server's time up to which presses are dropped.
-    quint32 m_ignoreUntil = 0;
-    bool m_ignoring = false;
     KeyRepeat m_repeat;
     QString m_failure;
 };

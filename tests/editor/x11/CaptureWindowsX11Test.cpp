@@ -1,6 +1,6 @@
 // The page editor's windows around a capture, on a real X server with a
 // window manager, driven as a user would through the X server (xdotool):
-// Ctrl+F11 pressed twice while the first capture waits out its delay, the
+// Ctrl+F11 pressed again while the first capture waits out its delay, the
 // windows' places and the focus after a capture, and a new arrow's label
 // and stacking.
 #include "book/clsLab.h"
@@ -198,7 +198,8 @@ TEST_F(CaptureWindowsX11, AfterACaptureBothWindowsStandWhereTheyWereFullyOnTheSc
     }
 }
 
-TEST_F(CaptureWindowsX11, CtrlF11PressedAgainDuringTheCaptureDelayLeavesTheWindowsHidden)
+TEST_F(CaptureWindowsX11,
+       CtrlF11PressedAgainDuringTheCaptureDelayLeavesTheWindowsHiddenThenCapturesAgain)
 {
     app.settings.snapWait = 1500;
     const QRect editorFrame = editor->frameGeometry();
@@ -207,6 +208,11 @@ TEST_F(CaptureWindowsX11, CtrlF11PressedAgainDuringTheCaptureDelayLeavesTheWindo
     // the windows have gone.
     QProcess second;
     bool shownDuringCapture = false;
+    // How often the windows went, and the page picture as it stood each
+    // time they came back.
+    int hidings = 0;
+    bool wasHidden = false;
+    QList<QImage> pictures;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         const bool hidden = !editor->isVisible() && !editor->imagingForm().isVisible();
@@ -214,38 +220,38 @@ TEST_F(CaptureWindowsX11, CtrlF11PressedAgainDuringTheCaptureDelayLeavesTheWindo
             second.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+F11")});
         if (!second.program().isEmpty() && !hidden && !QFile::exists(picture()))
             shownDuringCapture = true;
+        if (hidden && !wasHidden)
+            ++hidings;
+        if (!hidden && wasHidden)
+            pictures.append(QImage(picture()));
+        wasHidden = hidden;
     });
     watch.start(5);
 
     ASSERT_TRUE(hotKey());
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(picture()) && windowsShown(); }))
-        << reporter.texts().join('\n').toStdString();
+    // The second press was kept for later: once the first capture has
+    // ended, a capture of its own hides the windows again.
+    EXPECT_TRUE(waitUntil([&] {
+        return hidings == 2 && pictures.size() == 2 && windowsShown() &&
+               !editor->toolbar().isCommandRunning();
+    })) << hidings
+        << " captures; " << reporter.texts().join('\n').toStdString();
     watch.stop();
     ASSERT_FALSE(second.program().isEmpty()) << "the windows never hid";
     second.waitForFinished(10000);
     EXPECT_FALSE(shownDuringCapture) << "the second Ctrl+F11 brought the windows back into the picture";
 
-    // The picture shows the ground where the editor stood, not the editor
+    // Each picture shows the ground where the editor stood, not the editor
     // (the capture of the 1280-pixel screen is narrowed to 640).
-    QImage taken(picture());
-    ASSERT_FALSE(taken.isNull());
-    const double scale = double(taken.width()) / QGuiApplication::primaryScreen()->geometry().width();
-    const QPoint centre = editorFrame.center() * scale;
-    EXPECT_TRUE(greenish(taken.pixel(centre))) << "the editor is in the picture: " << std::hex << taken.pixel(centre);
-    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
-
-    // The second press was ignored, not kept for later: no second capture
-    // hides the windows once the first has ended.
-    const QDateTime written = QFileInfo(picture()).lastModified();
-    bool hiddenAgain = false;
-    QDeadlineTimer quiet(app.settings.snapWait + 1500);
-    while (!quiet.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (!editor->isVisible())
-            hiddenAgain = true;
+    for (const QImage &taken : std::as_const(pictures)) {
+        ASSERT_FALSE(taken.isNull());
+        const double scale =
+            double(taken.width()) / QGuiApplication::primaryScreen()->geometry().width();
+        const QPoint centre = editorFrame.center() * scale;
+        EXPECT_TRUE(greenish(taken.pixel(centre)))
+            << "the editor is in the picture: " << std::hex << taken.pixel(centre);
     }
-    EXPECT_FALSE(hiddenAgain);
-    EXPECT_EQ(QFileInfo(picture()).lastModified(), written);
+    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
 }
 
 TEST_F(CaptureWindowsX11, ANewArrowTakesTheTypedLabelAndStaysAboveTheEditorWhenTheEditorIsClicked)

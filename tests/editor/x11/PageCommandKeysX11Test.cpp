@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -131,15 +132,16 @@ protected:
         ASSERT_EQ(book.SlideIndex, page);
     }
 
-    // Holds `keys` down for `seconds` while the program runs on, then waits
-    // until nothing has moved for two seconds.
-    void hold(const QString &keys, double seconds)
+    // Holds `keys` down while the program runs on until the X server has
+    // repeated the key `presses` times over, as `counter` sees, then lets it
+    // go and waits until nothing has moved for two seconds.
+    void hold(const QString &keys, const PressCounter &counter, int presses)
     {
-        QProcess press;
-        press.start(QStringLiteral("xdotool"), {QStringLiteral("keydown"), keys, QStringLiteral("sleep"),
-                                                QString::number(seconds), QStringLiteral("keyup"), keys});
-        ASSERT_TRUE(waitUntil([&] { return press.state() == QProcess::NotRunning; }, 60000));
-        ASSERT_EQ(press.exitCode(), 0);
+        ASSERT_TRUE(xdotool({QStringLiteral("keydown"), keys}));
+        const bool repeated = waitUntil([&] { return counter.presses > presses; }, 60000);
+        ASSERT_TRUE(xdotool({QStringLiteral("keyup"), keys}));
+        ASSERT_TRUE(repeated) << "the X server did not repeat the held key: " << counter.presses
+                              << " presses";
         settle();
     }
 
@@ -177,9 +179,9 @@ protected:
 
 namespace {
 
-// A key held down for 1.5 s from a page of the eight-page book: where the
-// editor stands afterwards, how many pages the book has and whether the
-// pages' texts moved (a page deleted or inserted before them), and how many
+// A key held down from a page of the eight-page book until the X server
+// has repeated it a good many times: where the editor stands afterwards, how many pages the book
+// has and whether the pages' texts moved (a page deleted or inserted before them), and how many
 // page pictures were written.
 struct HeldKey {
     const char *name;
@@ -207,9 +209,7 @@ TEST_P(HeldKeyX11, ActsOncePerPressUnlessItMovesAmongExistingPages)
     openEditor();
     goTo(c.fromPage);
     PressCounter counter(keycodeOf(c.key));
-    hold(QLatin1String(c.keys), 1.5);
-    // The server did repeat the key while it was held.
-    EXPECT_GT(counter.presses, 5);
+    hold(QLatin1String(c.keys), counter, 10);
     EXPECT_EQ(book.SlideIndex, c.page);
     EXPECT_EQ(book.MaxCount(), c.pages);
     QStringList expected;
@@ -258,6 +258,73 @@ INSTANTIATE_TEST_SUITE_P(
         // Back repeats down to page 1.
         HeldKey{"Back", "alt+b", XK_b, kPages, 1, kPages, 0, 0}),
     [](const ::testing::TestParamInfo<HeldKey> &info) { return std::string(info.param.name); });
+
+namespace {
+
+// A capture key pressed twice, released in between, from page 1 of the
+// eight-page book (a capture moves on to the next page): either 100 ms
+// apart, or the second press made once the first capture has hidden the
+// windows and waits out its delay. Whichever window has the focus then,
+// each press makes its own capture.
+struct TwoPresses {
+    const char *name;
+    const char *keys;
+    bool whileHidden;
+};
+
+void PrintTo(const TwoPresses &presses, std::ostream *os)
+{
+    *os << presses.name;
+}
+
+class TwoPressesX11 : public PageCommandKeysX11,
+                      public ::testing::WithParamInterface<TwoPresses> {};
+
+} // namespace
+
+TEST_P(TwoPressesX11, EachPressMakesACapture)
+{
+    const TwoPresses c = GetParam();
+    if (c.whileHidden)
+        app.settings.snapWait = 1500;
+    openEditor();
+    goTo(1);
+    const QString keys = QLatin1String(c.keys);
+    QProcess presses;
+    QTimer watch;
+    if (c.whileHidden) {
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!editor->isVisible() && presses.program().isEmpty())
+                presses.start(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
+        });
+        watch.start(5);
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), keys}));
+    } else {
+        presses.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"),
+                                                  QStringLiteral("100"), keys, keys});
+    }
+    ASSERT_TRUE(waitUntil([&] { return !presses.program().isEmpty(); })) << "the windows never hid";
+    watch.stop();
+    ASSERT_TRUE(waitUntil([&] { return presses.state() == QProcess::NotRunning; }));
+    // Both pictures written and the editor on the page after them, at rest.
+    EXPECT_TRUE(waitUntil([&] {
+        return QFile::exists(picture(1)) && QFile::exists(picture(2)) && book.SlideIndex == 3 &&
+               idle();
+    })) << "pictures: "
+        << QFile::exists(picture(1)) << QFile::exists(picture(2)) << ", page " << book.SlideIndex;
+    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, TwoPressesX11,
+                         ::testing::Values(TwoPresses{"HotKey", "ctrl+F11", false},
+                                           TwoPresses{"Screenshot", "alt+s", false},
+                                           TwoPresses{"ScreenshotNext", "alt+x", false},
+                                           TwoPresses{"HotKeyWhileHidden", "ctrl+F11", true},
+                                           TwoPresses{"ScreenshotWhileHidden", "alt+s", true},
+                                           TwoPresses{"ScreenshotNextWhileHidden", "alt+x", true}),
+                         [](const ::testing::TestParamInfo<TwoPresses> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(PageCommandKeysX11, PageTheEditorDidNotTakeKeepsItsTextWhenTheNextCommandComes)
 {

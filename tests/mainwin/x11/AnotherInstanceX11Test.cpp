@@ -3,7 +3,8 @@
 // (xdotool's keys and clicks): instance A edits a book and inserts a page;
 // instance B then tries Edit Book... and OK, Rename and Delete on that book.
 // B is refused with a message each time, before the command's own window,
-// and A's book stays as A wrote it.
+// in a box that stands above A's editor (which stays on top), and A's book
+// stays as A wrote it.
 #include "book/clsLab.h"
 #include "core/AppState.h"
 #include "platform/fs/FileSys.h"
@@ -34,6 +35,23 @@ const QString kPropertiesTitle = QStringLiteral("Editing page");
 // maximised main window.
 const int kShelfNodeX = 64;
 const int kShelfNodeY = 84;
+// Where A's editor is moved: right of B's tree, over the middle.
+const int kEditorLeft = 420;
+
+// The size of X window `window`; empty when it is gone.
+QSize windowSize(const QString &window)
+{
+    const std::optional<QString> geometry =
+        xdotoolOutput({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+    QSize size;
+    for (const QString &line : geometry.value_or(QString()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("WIDTH=")))
+            size.setWidth(line.mid(6).toInt());
+        if (line.startsWith(QLatin1String("HEIGHT=")))
+            size.setHeight(line.mid(7).toInt());
+    }
+    return size;
+}
 
 // One instance of the program: a process of the built executable.
 class Instance {
@@ -55,21 +73,33 @@ public:
 
     qint64 pid() const { return m_process.processId(); }
 
-    // The first visible window of this process whose name matches `name`.
-    QString window(const QString &name) const
+    // The visible windows of this process whose names match `name`.
+    QStringList windows(const QString &name = QStringLiteral(".*")) const
     {
         const std::optional<QString> found =
             xdotoolOutput({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
                            QString::number(pid()), QStringLiteral("--name"), name});
-        return found ? found->section(QLatin1Char('\n'), 0, 0) : QString();
+        return found ? found->split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
     }
 
+    // The first visible window of this process whose name matches `name`.
+    QString window(const QString &name) const { return windows(name).value(0); }
+
+    // The main window: the program's title on a window that fills the
+    // screen (its message boxes bear the title too).
     bool waitForMainWindow()
     {
-        return m_process.waitForStarted() && waitUntil([&] {
-            m_main = window(QLatin1Char('^') + kMainTitle + QLatin1Char('$'));
-            return !m_main.isEmpty();
-        }, 120000);
+        return m_process.waitForStarted() &&
+               waitUntil(
+                   [&] {
+                       m_main.clear();
+                       for (const QString &found :
+                            windows(QLatin1Char('^') + kMainTitle + QLatin1Char('$')))
+                           if (windowSize(found).width() > 1000)
+                               m_main = found;
+                       return !m_main.isEmpty();
+                   },
+                   120000);
     }
 
     QString mainWindow() const { return m_main; }
@@ -86,26 +116,41 @@ public:
     }
 
     // Activates the main window and selects the book "Tour" in its tree
-    // with a click on its shelf and keys: "*" opens the shelf's folders,
-    // typing the book's name selects it.
+    // with a click on its shelf and keys: "*" opens the shelf's folders, and
+    // the book stands four rows below the shelf. The program takes the
+    // click and the keys in the order they were made, each in turn (a move
+    // of the cursor lays out the rows that "*" opened first).
     bool selectTour()
     {
         return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_main}) &&
-               xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), m_main, QString::number(kShelfNodeX),
-                        QString::number(kShelfNodeY), QStringLiteral("click"), QStringLiteral("1")}) &&
-               xdotool({QStringLiteral("sleep"), QStringLiteral("0.5"), QStringLiteral("key"),
-                        QStringLiteral("asterisk"), QStringLiteral("sleep"), QStringLiteral("1"),
-                        QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("100"),
-                        QStringLiteral("Tour"), QStringLiteral("sleep"), QStringLiteral("1")});
+               xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), m_main,
+                        QString::number(kShelfNodeX), QString::number(kShelfNodeY),
+                        QStringLiteral("click"), QStringLiteral("1")}) &&
+               xdotool({QStringLiteral("key"), QStringLiteral("asterisk"), QStringLiteral("Down"),
+                        QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down")});
     }
 
-    // The tree's context menu of the selected node (Esc), then `keys`.
+    // The tree's context menu of the selected node (Esc), then `keys`: the
+    // menu opens as the program takes the Esc, before the keys after it.
     bool bookMenu(const QStringList &keys)
     {
-        QStringList arguments{QStringLiteral("key"), QStringLiteral("Escape"), QStringLiteral("sleep"),
-                              QStringLiteral("1"), QStringLiteral("key"), QStringLiteral("--delay"),
+        QStringList arguments{QStringLiteral("key"), QStringLiteral("Escape"),
+                              QStringLiteral("key"), QStringLiteral("--delay"),
                               QStringLiteral("200")};
         return xdotool(arguments + keys);
+    }
+
+    // Closes with Esc, one by one, the windows other than the main one that
+    // this process shows in front.
+    void closeWhatCameUp()
+    {
+        for (int round = 0; round < 5; ++round) {
+            const QString open = otherActiveWindow();
+            if (open.isEmpty())
+                return;
+            xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+            waitUntil([&] { return otherActiveWindow() != open; }, 10000);
+        }
     }
 
 private:
@@ -119,17 +164,8 @@ bool clickOk(const QString &dialog)
 {
     if (!xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), dialog}))
         return false;
-    const std::optional<QString> geometry =
-        xdotoolOutput({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), dialog});
-    if (!geometry)
-        return false;
-    int width = 0, height = 0;
-    for (const QString &line : geometry->split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String("WIDTH=")))
-            width = line.mid(6).toInt();
-        if (line.startsWith(QLatin1String("HEIGHT=")))
-            height = line.mid(7).toInt();
-    }
+    const QSize size = windowSize(dialog);
+    const int width = size.width(), height = size.height();
     return width > 200 && height > 100 &&
            xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), dialog, QString::number(width - 138),
                     QString::number(height - 26), QStringLiteral("click"), QStringLiteral("1")});
@@ -142,7 +178,10 @@ protected:
         home = std::make_unique<test::ScopedHome>(dir.filePath(QStringLiteral("home")));
         ASSERT_TRUE(test::copyBuiltProgramFolder(dir.path()));
         shelf = dir.filePath(QStringLiteral("shelf"));
-        test::writeTestConfig(dir.path(), QStringLiteral("Mine"), shelf);
+        // The page editor stays above all other windows.
+        test::writeTestConfig(
+            dir.path(), QStringLiteral("Mine"), shelf,
+            "<setting><key>captureAlwaysOnTop</key><value>True</value></setting>");
         AppState writer;
         clsLab book(writer);
         book.TopDir = shelf + QLatin1Char('/');
@@ -168,14 +207,11 @@ protected:
     {
         const QByteArray before = readFile(bookFile);
         ASSERT_TRUE(a.waitForMainWindow());
-        // The tree's search by typed letters starts afresh after a pause
-        // between two letters, which a loaded machine can make: a user who
-        // lands elsewhere closes what came up and tries again.
+        // A user who lands elsewhere closes what came up and tries again.
         QString dialog;
         for (int attempt = 0; attempt < 3 && dialog.isEmpty(); ++attempt) {
             if (attempt > 0)
-                xdotool({QStringLiteral("key"), QStringLiteral("Escape"), QStringLiteral("sleep"),
-                         QStringLiteral("1"), QStringLiteral("key"), QStringLiteral("Escape")});
+                a.closeWhatCameUp();
             ASSERT_TRUE(a.selectTour());
             ASSERT_TRUE(a.bookMenu({QStringLiteral("Up"), QStringLiteral("Return")}));
             waitUntil([&] {
@@ -194,21 +230,48 @@ protected:
             editor = a.otherActiveWindow();
             return !editor.isEmpty();
         }, 30000));
-        // The editor page takes its keys once it has loaded.
-        waitUntil([] { return false; }, 3000);
+        // The editor shows once its page has loaded: it takes the key.
         ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("alt+i")}));
         ASSERT_TRUE(waitUntil([&] {
             const QByteArray now = readFile(bookFile);
             return !now.isEmpty() && now != before;
         }, 30000)) << "inserting a page did not write the book";
         held = readFile(bookFile);
+        aEditor = editor;
     }
 
     QTemporaryDir dir;
     std::unique_ptr<test::ScopedHome> home;
     QString shelf, bookFolder, bookFile;
     QByteArray held;
+    QString aEditor;
 };
+
+// The windows the window manager shows, from the bottom up.
+QList<quint64> stackingOrder()
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    if (!xprop.waitForFinished(30000))
+        return {};
+    const QString text = QString::fromLocal8Bit(xprop.readAllStandardOutput());
+    QList<quint64> order;
+    for (const QString &id :
+         text.section(QLatin1Char('#'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        order << id.trimmed().toULongLong(nullptr, 16);
+    return order;
+}
+
+// Whether the window manager keeps `window` above the windows that are not.
+bool staysOnTop(const QString &window)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_STATE")});
+    return xprop.waitForFinished(30000) && QString::fromLocal8Bit(xprop.readAllStandardOutput())
+                                               .contains(QLatin1String("_NET_WM_STATE_ABOVE"));
+}
 
 } // namespace
 
@@ -251,6 +314,12 @@ TEST_F(AnotherInstanceX11, BookThatAnEditorHoldsIsRefusedToTheOtherInstance)
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_FALSE(held.isEmpty());
 
+    ASSERT_TRUE(staysOnTop(aEditor)) << "A's editor does not stay on top";
+    // The author moves A's editor over the middle of the screen, where B's
+    // boxes open, clear of B's tree.
+    ASSERT_TRUE(xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), aEditor,
+                         QString::number(kEditorLeft), QStringLiteral("150")}));
+
     Instance b(dir.path());
     ASSERT_TRUE(b.waitForMainWindow());
     for (const Case &c : cases) {
@@ -270,10 +339,23 @@ TEST_F(AnotherInstanceX11, BookThatAnEditorHoldsIsRefusedToTheOtherInstance)
         // be read through the X server; the book on disk shows what B did.
         const std::optional<QString> name = xdotoolOutput({QStringLiteral("getwindowname"), shown});
         EXPECT_EQ(name.value_or(QString()), kMainTitle);
+        // The box stands above A's editor, which stays on top, and above
+        // every other window of A: none of it is cut off.
+        const QList<quint64> order = stackingOrder();
+        const qsizetype box = order.indexOf(shown.toULongLong());
+        ASSERT_GE(box, 0) << "the box is not among the windows shown";
+        for (const QString &window : a.windows()) {
+            const qsizetype at = order.indexOf(window.toULongLong());
+            const std::optional<QString> title =
+                xdotoolOutput({QStringLiteral("getwindowname"), window});
+            EXPECT_LT(at, box) << "B's box stands under A's window \""
+                               << title.value_or(QString()).toStdString() << "\"";
+        }
         // What the user does next harms nothing when B refused; where B did
-        // not, what the command does is seen on disk.
+        // not, what the command does is seen on disk once the window it
+        // acted on has gone.
         c.goOn(shown);
-        waitUntil([] { return false; }, 3000);
+        waitUntil([&] { return !b.windows().contains(shown); }, 30000);
         // Whatever B shows now is closed with Enter (the refusal's OK).
         for (int round = 0; round < 5; ++round) {
             const QString open = b.otherActiveWindow();
