@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -274,7 +275,11 @@ private:
     Status readBookFile(const QString &path);
     bool changedOnDisk() const;
     Status AutoSaveTick();
-    Status writeBookFiles();
+    Status mayReplaceBookFile();
+    Status saveFailed(const Status &status);
+    Status bookFiles(QList<QPair<QString, QByteArray>> &files);
+    void noteBookFilesWritten(const QList<QPair<QString, QByteArray>> &files);
+    Status saveWithMoves(clsFileMoves &moves);
     void writePage(XmlDocument &doc, XmlElement pages, int page, const QString &copyright);
     Status readBook(const XmlDocument &doc);
     Status readPages(const XmlElement &pages);
