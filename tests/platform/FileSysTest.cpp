@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <functional>
@@ -46,6 +48,42 @@ protected:
     }
 
     QTemporaryDir m_dir;
+};
+
+/// While it lives, the permissions of files and folders bind this thread
+/// even when it runs as the superuser (as the tests do in CI): the rights
+/// to pass over them are taken out of the thread's effective capabilities
+/// and given back at the end. Nothing changes for another user.
+class PermissionsBindRoot {
+  public:
+    PermissionsBindRoot()
+    {
+        if (::geteuid() != 0) {
+            m_active = true;
+            return;
+        }
+        if (::syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct narrowed[2] = {m_saved[0], m_saved[1]};
+        for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+            narrowed[capability / 32].effective &= ~(1u << (capability % 32));
+        m_active = m_narrowed = ::syscall(SYS_capset, &m_header, narrowed) == 0;
+    }
+    ~PermissionsBindRoot()
+    {
+        if (m_narrowed)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    PermissionsBindRoot(const PermissionsBindRoot &) = delete;
+    PermissionsBindRoot &operator=(const PermissionsBindRoot &) = delete;
+
+    bool active() const { return m_active; }
+
+  private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_active = false;
+    bool m_narrowed = false;
 };
 
 QByteArray allByteValues()
@@ -533,17 +571,19 @@ TEST_F(FileSysTest, WritesReplaceALinkAndNeverWriteWhereItPoints)
 
 TEST_F(FileSysTest, WriteIntoAReadOnlyFolderFailsAndKeepsTheOldFile)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "the superuser writes into a read-only folder";
     makeFolder("book");
     writeFile(path("book/qframe.xml"), "<old/>");
     ASSERT_TRUE(QFile::setPermissions(path("book"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    for (const auto &[name, write] : kWriters) {
-        SCOPED_TRACE(name);
-        const qfm::Status written = write(path("book/qframe.xml"), "<new/>");
-        EXPECT_FALSE(written);
-        EXPECT_TRUE(written.message().contains(path("book/qframe.xml")))
-            << written.message().toStdString();
+    {
+        const PermissionsBindRoot asEveryone;
+        ASSERT_TRUE(asEveryone.active()) << "the superuser's rights could not be narrowed";
+        for (const auto &[name, write] : kWriters) {
+            SCOPED_TRACE(name);
+            const qfm::Status written = write(path("book/qframe.xml"), "<new/>");
+            EXPECT_FALSE(written);
+            EXPECT_TRUE(written.message().contains(path("book/qframe.xml")))
+                << written.message().toStdString();
+        }
     }
     QFile::setPermissions(path("book"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                             QFileDevice::ExeOwner);
