@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -490,6 +491,138 @@ TEST_F(FileSysTest, StrictlyInsideFollowsLinksAndRejectsEscapes)
     EXPECT_TRUE(fs::isStrictlyInside("/tmp", "/"));
     EXPECT_FALSE(fs::isStrictlyInside("/", "/"));
     EXPECT_FALSE(fs::isStrictlyInside(QString(), shelf));
+}
+
+// The book folder a command writes into, given as the tree has it: it must
+// lie inside its shelf once every link is followed.
+TEST_F(FileSysTest, BookFolderInShelfFollowsLinksOutOfTheShelf)
+{
+    makeFolder("shelf/Topic/Cat/Books/Tour");
+    makeFolder("outside/Books/Elsewhere");
+    makeLink(path("outside/Books/Elsewhere"), "shelf/Topic/Cat/Books/Away");
+    makeLink(path("shelf/Topic/Cat/Books/Tour"), "shelf/Topic/Cat/Books/Alias");
+    makeLink(path("outside/Books"), "shelf/Topic/Linked");
+    makeLink(path("nowhere"), "shelf/Topic/Cat/Books/Gone");
+    makeLink(path("shelf"), "shelflink");
+    const QString shelf = path("shelf");
+
+    const struct {
+        const char *book;
+        const char *shelf;
+        bool inside;
+    } cases[] = {
+        {"shelf/Topic/Cat/Books/Tour", "shelf", true},
+        {"shelf/Topic/Cat/Books/Tour/", "shelf/", true},
+        {"shelf/Topic/Cat/Books/New", "shelf", true},   // made by the command
+        {"shelf/Topic/Cat/Books/Alias", "shelf", true}, // a link to a book of the shelf
+        {"shelflink/Topic/Cat/Books/Tour", "shelf", true},
+        {"shelf/Topic/Cat/Books/Tour", "shelflink", true},
+        {"shelf/Topic/Cat/Books/Away", "shelf", false},
+        {"shelf/Topic/Linked/Elsewhere", "shelf", false},
+        {"shelf/Topic/Cat/Books/Gone", "shelf", false},
+        {"shelf/Topic/Cat/Books/../../../../outside/Books/Elsewhere", "shelf", false},
+        {"shelf", "shelf", false},
+        {"outside/Books/Elsewhere", "shelf", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.book);
+        const qfm::Status inside = fs::bookFolderInShelf(path(c.book), path(c.shelf));
+        EXPECT_EQ(inside.ok(), c.inside);
+        if (!c.inside) {
+            EXPECT_TRUE(inside.message().contains(path(c.book))) << inside.message().toStdString();
+            EXPECT_TRUE(inside.message().contains(path(c.shelf))) << inside.message().toStdString();
+        }
+    }
+    EXPECT_FALSE(fs::bookFolderInShelf(path("shelf/Topic"), QString()).ok());
+    EXPECT_EQ(entries("shelf/Topic/Cat/Books"), QStringList({"Alias", "Away", "Gone", "Tour"}));
+}
+
+// The subfolders a book's pictures and final copy go into: every component
+// a real folder of the book, never a link, never a file; missing ones made
+// only when asked.
+TEST_F(FileSysTest, FolderForWritingTakesOnlyRealFoldersOfTheBook)
+{
+    const struct {
+        const char *name;
+        const char *sub;
+        fs::Missing missing;
+        std::function<void()> arrange;
+        bool ok;
+        QStringList made; // folders of the book afterwards, below it
+    } cases[] = {
+        {"missing, made", "highres", fs::Missing::Create, [] {}, true, {"highres"}},
+        {"missing, left", "highres", fs::Missing::Leave, [] {}, true, {}},
+        {"two levels made",
+         "final/highres",
+         fs::Missing::Create,
+         [] {},
+         true,
+         {"final", "final/highres"}},
+        {"there already",
+         "final/highres",
+         fs::Missing::Create,
+         [this] { makeFolder("book/final/highres"); },
+         true,
+         {"final", "final/highres"}},
+        {"a link to a folder",
+         "highres",
+         fs::Missing::Create,
+         [this] { makeLink(path("outside"), "book/highres"); },
+         false,
+         {}},
+        {"a dangling link",
+         "highres",
+         fs::Missing::Create,
+         [this] { makeLink(path("outside/gone"), "book/highres"); },
+         false,
+         {}},
+        {"below a link",
+         "final/highres",
+         fs::Missing::Create,
+         [this] { makeLink(path("outside"), "book/final"); },
+         false,
+         {}},
+        {"a link to a folder, left",
+         "final",
+         fs::Missing::Leave,
+         [this] { makeLink(path("outside"), "book/final"); },
+         false,
+         {}},
+        {"a file",
+         "final/highres",
+         fs::Missing::Create,
+         [this] { writeFile(path("book/final"), "a file"); },
+         false,
+         {}},
+        {"out of the book", "../outside/x", fs::Missing::Create, [] {}, false, {}},
+        {"no name", "", fs::Missing::Create, [] {}, false, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(path("book")).removeRecursively();
+        QDir(path("outside")).removeRecursively();
+        makeFolder("book");
+        makeFolder("outside");
+        c.arrange();
+
+        QString made;
+        const qfm::Status status =
+            fs::folderForWriting(path("book"), QLatin1String(c.sub), made, c.missing);
+        EXPECT_EQ(status.ok(), c.ok) << status.message().toStdString();
+        if (c.ok)
+            EXPECT_EQ(made, path("book/") + QLatin1String(c.sub));
+        else
+            EXPECT_FALSE(status.message().isEmpty());
+        QStringList folders;
+        QDirIterator it(path("book"), QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            folders << QDir(path("book")).relativeFilePath(it.next());
+        folders.sort();
+        EXPECT_EQ(folders, c.made);
+        // Nothing is ever made where a link points.
+        EXPECT_EQ(entries("outside"), QStringList());
+    }
 }
 
 // A book folder may come from anyone, so any name the program writes to may
