@@ -134,8 +134,11 @@ Status removeJournal(const QString &folder)
     return Status::failure(QStringLiteral("The journal %1 could not be removed.").arg(path));
 }
 
-/// Parked files go for good once the step is final. One that cannot be
-/// deleted harms no page: it is a leftover that a later repair removes.
+/// Parked files go for good once the step is final, which the journal's
+/// removal makes it: while the journal is there, every file of the step
+/// stays, so that settling can tell a step done from one not done. A parked
+/// file that cannot be deleted, or that a crash leaves, harms no page: it is
+/// a leftover that a later repair removes.
 void dropParked(const QString &folder, const Journal &journal)
 {
     for (const auto &[from, to] : journal.steps) {
@@ -149,8 +152,8 @@ void dropParked(const QString &folder, const Journal &journal)
 /// that far), else back to the start; then the journal goes. Every part
 /// looks at the files before it acts: settling again after an interruption
 /// does what is left and nothing twice. That holds because a step moves
-/// each file once, so a file moved forward stays at its target until the
-/// step ends. `forward` tells which side it took.
+/// each file once, so a file moved forward stays at its target as long as
+/// the journal is there. `forward` tells which side it took.
 Status settle(const QString &folder, const Journal &journal, bool &forward)
 {
     const auto at = [&folder](const QString &path) { return FileSys::join(folder, path); };
@@ -170,8 +173,6 @@ Status settle(const QString &folder, const Journal &journal, bool &forward)
             files.append({at(path), bytes});
         if (Status written = FileSys::writeFilesTogether(files); !written)
             failed << written.message();
-        if (failed.isEmpty())
-            dropParked(folder, journal);
     } else {
         for (auto step = journal.steps.crbegin(); step != journal.steps.crend(); ++step) {
             if (entryExists(at(step->second)) && !entryExists(at(step->first)))
@@ -186,7 +187,11 @@ Status settle(const QString &folder, const Journal &journal, bool &forward)
                            "for the next attempt. %3")
                 .arg(forward ? QStringLiteral("finished") : QStringLiteral("undone"),
                      at(clsFileMoves::journalName()), failed.join(QLatin1Char(' '))));
-    return removeJournal(folder);
+    if (Status removed = removeJournal(folder); !removed)
+        return removed;
+    if (forward)
+        dropParked(folder, journal);
+    return Status::success();
 }
 
 /// The leftovers of ended processes in the book folder and its work
@@ -351,10 +356,12 @@ Status clsFileMoves::run(const std::function<Status(Files &files)> &bookFiles)
         inPlace.append({FileSys::join(m_folder, path), bytes});
     if (Status written = FileSys::writeFilesTogether(inPlace); !written)
         return fail(written);
-    dropParked(m_folder, journal);
-    // A journal that stays is finished by the next repair, which finds the
-    // book file written.
-    return removeJournal(m_folder);
+    // The change stands. A journal that cannot be removed now keeps the
+    // book from being written over until a repair, which finds the book
+    // file as written here, finishes it; its parked files stay till then.
+    if (removeJournal(m_folder))
+        dropParked(m_folder, journal);
+    return Status::success();
 }
 
 Status clsFileMoves::repair(const QString &bookFolder)

@@ -1,6 +1,6 @@
 // A second process for the crash tests of the page changes: it works on a
-// book as the page editor does, and the test ends it with SIGKILL wherever
-// it likes.
+// book as the page editor does, and the test ends it with SIGKILL between
+// any two of its file operations.
 //
 //   qfm_page_change_child insert|delete <shelf> <book> <page>
 //     holds the book's lock, reads the book, inserts a page before <page>
@@ -10,6 +10,12 @@
 //   qfm_page_change_child hold <shelf> <book>
 //     holds the book's lock, prints "locked" and keeps it until its
 //     standard input closes.
+//
+// After each rename and each removal of a file the child prints
+// "rename <path>" or "unlink <path>" and waits for one byte on its standard
+// input before it goes on; at the end of its input it goes on without
+// asking again. So the test knows how far the change has got, and kills the
+// child at the very moment it chooses.
 #include "book/clsLab.h"
 #include "core/AppState.h"
 #include "core/BookLock.h"
@@ -19,6 +25,56 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+bool g_asking = true;
+
+void reportAndWait(const char *what, const char *path)
+{
+    if (!g_asking)
+        return;
+    std::printf("%s %s\n", what, path);
+    std::fflush(stdout);
+    char go = 0;
+    if (::read(STDIN_FILENO, &go, 1) != 1)
+        g_asking = false;
+}
+
+} // namespace
+
+// The program's writers rename and remove files through these C functions;
+// defined here, they take the place of the C library's in this process.
+extern "C" int renameat2(int fromFolder, const char *from, int toFolder, const char *to,
+                         unsigned int flags) noexcept
+{
+    const long result = ::syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags);
+    if (result == 0)
+        reportAndWait("rename", to);
+    return int(result);
+}
+
+extern "C" int renameat(int fromFolder, const char *from, int toFolder, const char *to) noexcept
+{
+    return renameat2(fromFolder, from, toFolder, to, 0);
+}
+
+extern "C" int rename(const char *from, const char *to) noexcept
+{
+    return renameat2(AT_FDCWD, from, AT_FDCWD, to, 0);
+}
+
+extern "C" int unlink(const char *path) noexcept
+{
+    const long result = ::syscall(SYS_unlinkat, AT_FDCWD, path, 0);
+    if (result == 0)
+        reportAndWait("unlink", path);
+    return int(result);
+}
 
 int main(int argc, char **argv)
 {
@@ -36,6 +92,9 @@ int main(int argc, char **argv)
     book.CurrentFormat = QStringLiteral("Book");
     book.LabName = args.at(3);
 
+    // The holder is told when to let go, not when to go on.
+    if (mode == QLatin1String("hold"))
+        g_asking = false;
     qfm::BookLock lock;
     if (const qfm::Status locked = lock.lock(book.labPath()); !locked) {
         std::cerr << locked.message().toStdString() << std::endl;
