@@ -1,12 +1,29 @@
 #include "book/clsFileMoves.h"
 
+#include "core/BookLock.h"
+#include "platform/fs/FileSys.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLockFile>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSysInfo>
+
+#include <utility>
 
 namespace qfm {
 
 namespace {
+
+/// The subfolders of a book folder that the program writes files into, the
+/// book folder itself first.
+const QString kWorkFolders[] = {QString(), QStringLiteral("highres"), QStringLiteral("thumbnails"),
+                                QStringLiteral("final"), QStringLiteral("final/highres")};
 
 bool entryExists(const QString &path)
 {
@@ -14,79 +31,367 @@ bool entryExists(const QString &path)
     return info.exists() || info.isSymLink();
 }
 
-QString parkingName(const QString &path)
+QString folderOf(const QString &path)
 {
-    const QFileInfo info(path);
-    const QString stem = QStringLiteral(".qfm-removed-%1-").arg(QCoreApplication::applicationPid());
-    for (int n = 1;; ++n) {
-        const QString candidate = info.path() + QLatin1Char('/') + stem + QString::number(n) +
-                                  QLatin1Char('-') + info.fileName();
-        if (!entryExists(candidate))
-            return candidate;
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : path.left(slash);
+}
+
+QString nameOf(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+/// What the journal holds: the renames in their order and, once every
+/// rename is done, the book files to write.
+struct Journal {
+    QList<QPair<QString, QString>> steps;
+    clsFileMoves::Files files;
+};
+
+QByteArray journalBytes(const Journal &journal)
+{
+    QJsonArray steps;
+    for (const auto &[from, to] : journal.steps)
+        steps.append(QJsonArray{from, to});
+    QJsonArray files;
+    for (const auto &[path, bytes] : journal.files)
+        files.append(QJsonArray{path, QString::fromLatin1(bytes.toBase64())});
+    return QJsonDocument(
+               QJsonObject{{QStringLiteral("steps"), steps}, {QStringLiteral("files"), files}})
+        .toJson(QJsonDocument::Compact);
+}
+
+/// A path the journal may name: a file of the book folder or of a real
+/// subfolder of it, never through a link. A book folder may come from
+/// anyone, its journal too.
+bool isBookPath(const QString &folder, const QString &path)
+{
+    const QStringList parts = path.split(QLatin1Char('/'));
+    if (parts.size() > 3)
+        return false;
+    for (const QString &part : parts) {
+        if (!FileSys::isSafeComponent(part))
+            return false;
+    }
+    if (parts.size() == 1)
+        return true;
+    QString sub;
+    return FileSys::folderForWriting(folder, folderOf(path), sub, FileSys::Missing::Leave) &&
+           QFileInfo(sub).isDir();
+}
+
+Status readJournal(const QString &folder, Journal &journal)
+{
+    const QString path = FileSys::join(folder, clsFileMoves::journalName());
+    QByteArray bytes;
+    if (Status read = FileSys::readFile(path, bytes); !read)
+        return read;
+    const Status bad = Status::failure(
+        QStringLiteral(
+            "The journal %1 of an unfinished change of the book is none of this program's; "
+            "the book is left as it is. Delete the journal to open the book all the same.")
+            .arg(path));
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    if (!document.isObject())
+        return bad;
+    const QJsonObject object = document.object();
+    const auto pairs = [&object](const QString &key, QList<QPair<QString, QString>> &out) {
+        const QJsonValue value = object.value(key);
+        if (!value.isArray())
+            return false;
+        const QJsonArray array = value.toArray();
+        for (const QJsonValue &item : array) {
+            const QJsonArray pair = item.toArray();
+            if (pair.size() != 2 || !pair.at(0).isString() || !pair.at(1).isString())
+                return false;
+            out.append({pair.at(0).toString(), pair.at(1).toString()});
+        }
+        return true;
+    };
+    QList<QPair<QString, QString>> files;
+    if (!pairs(QStringLiteral("steps"), journal.steps) || !pairs(QStringLiteral("files"), files))
+        return bad;
+    for (const auto &[from, to] : std::as_const(journal.steps)) {
+        if (!isBookPath(folder, from) || !isBookPath(folder, to) || folderOf(from) != folderOf(to))
+            return bad;
+    }
+    for (const auto &[name, text] : std::as_const(files)) {
+        const auto decoded = QByteArray::fromBase64Encoding(
+            text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!isBookPath(folder, name) || !decoded)
+            return bad;
+        journal.files.append({name, *decoded});
+    }
+    return Status::success();
+}
+
+Status removeJournal(const QString &folder)
+{
+    const QString path = FileSys::join(folder, clsFileMoves::journalName());
+    if (QFile::remove(path) || !entryExists(path))
+        return Status::success();
+    return Status::failure(QStringLiteral("The journal %1 could not be removed.").arg(path));
+}
+
+/// Parked files go for good once the step is final, which the journal's
+/// removal makes it: while the journal is there, every file of the step
+/// stays, so that settling can tell a step done from one not done. A parked
+/// file that cannot be deleted, or that a crash leaves, harms no page: it is
+/// a leftover that a later repair removes.
+void dropParked(const QString &folder, const Journal &journal)
+{
+    for (const auto &[from, to] : journal.steps) {
+        if (FileSys::isParkedName(nameOf(to)))
+            QFile::remove(FileSys::join(folder, to));
     }
 }
 
-Status rename(const QString &from, const QString &to)
+/// Brings the book folder to one side of the step of `journal`: to the end
+/// when the first book file already holds its new content (the step got
+/// that far), else back to the start; then the journal goes. Every part
+/// looks at the files before it acts: settling again after an interruption
+/// does what is left and nothing twice. That holds because a step moves
+/// each file once, so a file moved forward stays at its target as long as
+/// the journal is there. `forward` tells which side it took.
+Status settle(const QString &folder, const Journal &journal, bool &forward)
 {
-    if (entryExists(to))
+    const auto at = [&folder](const QString &path) { return FileSys::join(folder, path); };
+    QByteArray first;
+    forward = !journal.files.isEmpty() &&
+              FileSys::readFile(at(journal.files.first().first), first) &&
+              first == journal.files.first().second;
+    QStringList failed;
+    if (forward) {
+        for (const auto &[from, to] : journal.steps) {
+            if (entryExists(at(from)) && !entryExists(at(to)))
+                if (Status moved = FileSys::renameNoReplace(at(from), at(to)); !moved)
+                    failed << moved.message();
+        }
+        clsFileMoves::Files files;
+        for (const auto &[path, bytes] : journal.files)
+            files.append({at(path), bytes});
+        if (Status written = FileSys::writeFilesTogether(files); !written)
+            failed << written.message();
+    } else {
+        for (auto step = journal.steps.crbegin(); step != journal.steps.crend(); ++step) {
+            if (entryExists(at(step->second)) && !entryExists(at(step->first)))
+                if (Status back = FileSys::renameNoReplace(at(step->second), at(step->first));
+                    !back)
+                    failed << back.message();
+        }
+    }
+    if (!failed.isEmpty())
         return Status::failure(
-            QStringLiteral("%1 cannot be renamed to %2: that name is taken.").arg(from, to));
-    QFile file(from);
-    if (!file.rename(to))
-        return Status::failure(
-            QStringLiteral("%1 cannot be renamed to %2: %3").arg(from, to, file.errorString()));
+            QStringLiteral("An unfinished change of the book could not be %1; its journal %2 stays "
+                           "for the next attempt. %3")
+                .arg(forward ? QStringLiteral("finished") : QStringLiteral("undone"),
+                     at(clsFileMoves::journalName()), failed.join(QLatin1Char(' '))));
+    if (Status removed = removeJournal(folder); !removed)
+        return removed;
+    if (forward)
+        dropParked(folder, journal);
     return Status::success();
+}
+
+/// The leftovers of ended processes in the book folder and its work
+/// folders, as paths relative to the book folder. A linked subfolder leads
+/// elsewhere: nothing there is touched.
+QStringList leftovers(const QString &folder)
+{
+    QStringList paths;
+    for (const QString &sub : kWorkFolders) {
+        QString path = folder;
+        if (!sub.isEmpty() &&
+            (!FileSys::folderForWriting(folder, sub, path, FileSys::Missing::Leave) ||
+             !QFileInfo(path).isDir()))
+            continue;
+        const QStringList names = FileSys::leftoverNames(path);
+        for (const QString &name : names)
+            paths << (sub.isEmpty() ? name : sub + QLatin1Char('/') + name);
+    }
+    return paths;
+}
+
+/// The book folders in which a step of this process is under way, and the
+/// guard of that set; a repair holds the guard from start to end, so a step
+/// never starts in a folder while it is repaired.
+QMutex &stepsGuard()
+{
+    static QMutex guard;
+    return guard;
+}
+
+QSet<QString> &stepsUnderWay()
+{
+    static QSet<QString> folders;
+    return folders;
+}
+
+QString folderKey(const QString &folder)
+{
+    const QFileInfo info(folder);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+/// Marks a book folder as having a step of this process under way while
+/// it lives.
+class StepUnderWay {
+  public:
+    explicit StepUnderWay(const QString &folder) : m_key(folderKey(folder))
+    {
+        const QMutexLocker guard(&stepsGuard());
+        stepsUnderWay().insert(m_key);
+    }
+    ~StepUnderWay()
+    {
+        const QMutexLocker guard(&stepsGuard());
+        stepsUnderWay().remove(m_key);
+    }
+    StepUnderWay(const StepUnderWay &) = delete;
+    StepUnderWay &operator=(const StepUnderWay &) = delete;
+
+  private:
+    QString m_key;
+};
+
+/// Whether this process holds the book's lock (an editor or a command of
+/// this process has the book).
+bool lockHeldHere(const QString &folder)
+{
+    QLockFile file(FileSys::join(folder, BookLock::fileName()));
+    qint64 pid = 0;
+    QString host, program;
+    return file.getLockInfo(&pid, &host, &program) && pid == QCoreApplication::applicationPid() &&
+           host == QSysInfo::machineHostName();
 }
 
 } // namespace
 
-clsFileMoves::~clsFileMoves()
+clsFileMoves::clsFileMoves(QString bookFolder) : m_folder(std::move(bookFolder)) {}
+
+QString clsFileMoves::journalName()
 {
-    rollback();
+    return QStringLiteral(".qframe.journal");
+}
+
+bool clsFileMoves::exists(const QString &path) const
+{
+    const auto planned = m_planned.constFind(path);
+    return planned != m_planned.cend() ? *planned : entryExists(FileSys::join(m_folder, path));
 }
 
 Status clsFileMoves::move(const QString &from, const QString &to)
 {
-    Status status = rename(from, to);
-    if (status)
-        m_steps.append({from, to, false});
-    return status;
+    if (folderOf(from) != folderOf(to) || m_targets.contains(from))
+        return Status::failure(
+            QStringLiteral("%1 cannot be moved to %2 in this step.").arg(from, to));
+    if (!exists(from))
+        return Status::failure(
+            QStringLiteral("%1 cannot be renamed to %2: there is no such file.")
+                .arg(FileSys::join(m_folder, from), FileSys::join(m_folder, to)));
+    if (exists(to))
+        return Status::failure(
+            QStringLiteral("%1 cannot be renamed to %2: that name is taken.")
+                .arg(FileSys::join(m_folder, from), FileSys::join(m_folder, to)));
+    m_steps.append({from, to});
+    m_planned.insert(from, false);
+    m_planned.insert(to, true);
+    m_targets.insert(to);
+    return Status::success();
 }
 
 Status clsFileMoves::remove(const QString &path)
 {
-    const QString parked = parkingName(path);
-    Status status = rename(path, parked);
-    if (status)
-        m_steps.append({path, parked, true});
-    return status;
+    const QString folder = folderOf(path);
+    const QString prefix = folder.isEmpty() ? QString() : folder + QLatin1Char('/');
+    QString parked;
+    for (int n = 1; parked.isEmpty() || exists(parked); ++n)
+        parked = prefix + FileSys::parkedName(nameOf(path), n);
+    return move(path, parked);
 }
 
-Status clsFileMoves::commit()
+Status clsFileMoves::run(const std::function<Status(Files &files)> &bookFiles)
 {
-    QStringList failed;
-    for (const Step &step : std::as_const(m_steps)) {
-        if (step.parked && !QFile::remove(step.to))
-            failed << step.to;
+    const StepUnderWay underWay(m_folder);
+    const QString journalPath = FileSys::join(m_folder, journalName());
+    Journal journal{m_steps, {}};
+    if (Status written = FileSys::writeFileAtomic(journalPath, journalBytes(journal)); !written)
+        return written;
+    // Settles the step as the files stand now that it failed: back to the
+    // start, unless the book file got its new content after all.
+    const auto fail = [&](const Status &failure) {
+        bool forward = false;
+        const Status settled = settle(m_folder, journal, forward);
+        if (!settled)
+            return Status::failure(failure.message() + QLatin1Char(' ') + settled.message());
+        return forward ? settled : failure;
+    };
+
+    for (const auto &[from, to] : std::as_const(m_steps)) {
+        if (Status moved = FileSys::renameNoReplace(FileSys::join(m_folder, from),
+                                                    FileSys::join(m_folder, to));
+            !moved)
+            return fail(moved);
     }
-    m_steps.clear();
-    if (!failed.isEmpty())
-        return Status::failure(QStringLiteral("These removed files could not be deleted: %1")
-                                   .arg(failed.join(QStringLiteral(", "))));
+    Files files;
+    if (Status made = bookFiles(files); !made)
+        return fail(made);
+    if (files.isEmpty())
+        return fail(Status::failure(QStringLiteral("The step names no book file to write.")));
+    for (const auto &[path, bytes] : std::as_const(files)) {
+        if (!isBookPath(m_folder, path))
+            return fail(Status::failure(
+                QStringLiteral("%1 is no file of the book folder %2.").arg(path, m_folder)));
+    }
+    // From here on a crash finishes the step: the journal holds all it needs.
+    journal.files = files;
+    if (Status written = FileSys::writeFileAtomic(journalPath, journalBytes(journal)); !written) {
+        journal.files.clear();
+        return fail(written);
+    }
+    Files inPlace;
+    for (const auto &[path, bytes] : std::as_const(files))
+        inPlace.append({FileSys::join(m_folder, path), bytes});
+    if (Status written = FileSys::writeFilesTogether(inPlace); !written)
+        return fail(written);
+    // The change stands. A journal that cannot be removed now keeps the
+    // book from being written over until a repair, which finds the book
+    // file as written here, finishes it; its parked files stay till then.
+    if (removeJournal(m_folder))
+        dropParked(m_folder, journal);
     return Status::success();
 }
 
-Status clsFileMoves::rollback()
+Status clsFileMoves::repair(const QString &bookFolder)
 {
-    QStringList failed;
-    while (!m_steps.isEmpty()) {
-        const Step step = m_steps.takeLast();
-        if (!rename(step.to, step.from))
-            failed << QStringLiteral("%1 (left as %2)").arg(step.from, step.to);
+    const QString journalPath = FileSys::join(bookFolder, journalName());
+    if (!entryExists(journalPath) && leftovers(bookFolder).isEmpty())
+        return Status::success();
+
+    const QMutexLocker guard(&stepsGuard());
+    if (stepsUnderWay().contains(folderKey(bookFolder)))
+        return Status::success();
+    // Held by another process: it is at work in the book (its temporary
+    // files are in use, its step under way). A folder that takes no lock
+    // file takes no repair either.
+    BookLock probe;
+    if (!probe.lock(bookFolder) && !lockHeldHere(bookFolder))
+        return Status::success();
+    if (entryExists(journalPath)) {
+        Journal journal;
+        Status status = readJournal(bookFolder, journal);
+        bool forward = false;
+        if (status)
+            status = settle(bookFolder, journal, forward);
+        // Parked files may be all that is left of a page's pictures.
+        if (!status)
+            return status;
     }
-    if (!failed.isEmpty())
-        return Status::failure(QStringLiteral("These files could not be put back: %1")
-                                   .arg(failed.join(QStringLiteral(", "))));
+    const QStringList paths = leftovers(bookFolder);
+    for (const QString &path : paths)
+        QFile::remove(FileSys::join(bookFolder, path));
     return Status::success();
 }
 

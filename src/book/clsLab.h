@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -154,13 +155,19 @@ public:
     /// author is asked before it is replaced; No writes nothing and fails
     /// without a further message. A final book's `final/qframe.xml` is not
     /// watched: it is written from the draft every time.
+    ///
+    /// Before it writes, a page change that a crash cut short is settled and
+    /// the leftovers of ended writers are removed (`clsFileMoves::repair`).
     Status LabToXMLFile();
     /// Reads the book folder's `qframe.xml` into this object, page by page
     /// from page `SlideIndex` + 1. A missing file reads nothing. A file that
     /// does not load, or holds a value that is not what it should be (a
     /// `slideSeconds` that is no number), shows message "3123" with the
     /// file's path and the reason; any failure leaves the object as it was
-    /// and keeps `LabToXMLFile` from writing over that file.
+    /// and keeps `LabToXMLFile` from writing over that file. Before it
+    /// reads, a page change that a crash cut short is settled and the
+    /// leftovers of ended writers are removed (`clsFileMoves::repair`); a
+    /// change that can be neither finished nor undone fails the read.
     Status ReadLab();
     /// As `ReadLab`, without the message: the failure's text names the file
     /// and the reason, for callers that report it in their own words.
@@ -177,7 +184,9 @@ public:
     // number + ".png" or ".jpg" in the book folder, `highres/` and
     // `thumbnails/`; insertion and deletion renumber them in all three and
     // delete the generated pages (slide*.htm, lab*.htm). Either the whole
-    // change stands (saved) or the book and its files stay as they were.
+    // change stands (saved) or the book and its files stay as they were;
+    // after a crash in the middle, the next read or write of the book
+    // finishes or undoes it (`clsFileMoves`).
 
     /// Inserts an empty page before the current one, which `SlideIndex`
     /// then names. The new page takes author, picture label, keywords,
@@ -274,7 +283,11 @@ private:
     Status readBookFile(const QString &path);
     bool changedOnDisk() const;
     Status AutoSaveTick();
-    Status writeBookFiles();
+    Status mayReplaceBookFile();
+    Status saveFailed(const Status &status);
+    Status bookFiles(QList<QPair<QString, QByteArray>> &files);
+    void noteBookFilesWritten(const QList<QPair<QString, QByteArray>> &files);
+    Status saveWithMoves(clsFileMoves &moves);
     void writePage(XmlDocument &doc, XmlElement pages, int page, const QString &copyright);
     Status readBook(const XmlDocument &doc);
     Status readPages(const XmlElement &pages);

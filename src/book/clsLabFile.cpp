@@ -1,7 +1,8 @@
 #include "book/clsLab.h"
 
-#include "book/clsLabInternal.h"
 #include "book/PictureFiles.h"
+#include "book/clsFileMoves.h"
+#include "book/clsLabInternal.h"
 #include "core/AppState.h"
 #include "core/Procedures.h"
 #include "platform/fs/FileSys.h"
@@ -78,9 +79,51 @@ QString clsLab::StripOrderPrefix(QString &s)
 
 Status clsLab::LabToXMLFile()
 {
-    const bool readable = m_unreadableFile.isEmpty();
+    // A step that a crash left half done is settled before the book file
+    // is written over: afterwards it could not be told which side it was on.
+    if (Status repaired = clsFileMoves::repair(labPath()); !repaired)
+        return saveFailed(repaired);
+    if (Status may = mayReplaceBookFile(); !may)
+        return may;
+    QList<QPair<QString, QByteArray>> files;
+    if (Status made = bookFiles(files); !made)
+        return saveFailed(made);
+    const QString folder = labPath();
+    QList<QPair<QString, QByteArray>> inPlace;
+    for (const auto &[path, bytes] : std::as_const(files))
+        inPlace.append({folder + path, bytes});
+    // The book text and the book XML are written as one step: a failure
+    // leaves both as they were.
+    if (Status written = FileSys::writeFilesTogether(inPlace); !written)
+        return saveFailed(written);
+    noteBookFilesWritten(files);
+    return Status::success();
+}
+
+Status clsLab::saveWithMoves(clsFileMoves &moves)
+{
+    if (Status may = mayReplaceBookFile(); !may)
+        return may;
+    QList<QPair<QString, QByteArray>> written;
+    const Status status = moves.run([this, &written](clsFileMoves::Files &files) {
+        const Status made = bookFiles(files);
+        written = files;
+        return made;
+    });
+    if (!status)
+        return saveFailed(status);
+    noteBookFilesWritten(written);
+    return status;
+}
+
+Status clsLab::mayReplaceBookFile()
+{
+    if (!m_unreadableFile.isEmpty())
+        return saveFailed(Status::failure(
+            QStringLiteral("The book file %1 could not be read, so it is not written over.")
+                .arg(m_unreadableFile)));
     // No is the author's answer, not a failure to report again.
-    if (readable && changedOnDisk() &&
+    if (changedOnDisk() &&
         !reporter().askYesNo(
             QStringLiteral("The book file %1 has been changed elsewhere since this book was "
                            "read.\r\n\r\nReplace it with the book as it is here? The changes "
@@ -89,19 +132,28 @@ Status clsLab::LabToXMLFile()
         return Status::failure(
             QStringLiteral("The book was not saved: its file %1 has been changed elsewhere.")
                 .arg(m_diskCopy.path));
-    const Status status =
-        readable ? writeBookFiles()
-                 : Status::failure(
-                       QStringLiteral("The book file %1 could not be read, so it is not written over.")
-                           .arg(m_unreadableFile));
-    if (!status)
-        reporter().show(QStringLiteral("LabtoXMLFile Error: ") + status.message() +
-                            QStringLiteral(" path = ") + labPath(),
-                        Kind::Error);
+    return Status::success();
+}
+
+Status clsLab::saveFailed(const Status &status)
+{
+    reporter().show(QStringLiteral("LabtoXMLFile Error: ") + status.message() +
+                        QStringLiteral(" path = ") + labPath(),
+                    Kind::Error);
     return status;
 }
 
-Status clsLab::writeBookFiles()
+void clsLab::noteBookFilesWritten(const QList<QPair<QString, QByteArray>> &files)
+{
+    // A final book's `final/qframe.xml` is written from the draft every
+    // time: only the draft's file is watched.
+    for (const auto &[path, bytes] : files) {
+        if (path == QLatin1String("qframe.xml"))
+            m_diskCopy = {true, FileSys::resolveName(labPath(), path), true, digestOf(bytes)};
+    }
+}
+
+Status clsLab::bookFiles(QList<QPair<QString, QByteArray>> &files)
 {
     const QString folder = labPath();
     const bool final = Version == QLatin1String("final");
@@ -154,21 +206,14 @@ Status clsLab::writeBookFiles()
         writePage(doc, pages, page, copyright);
     }
 
-    // The book text and the book XML are written as one step: a failure
-    // leaves both as they were.
-    const QByteArray xml = doc.toBytes();
-    const auto writeBook = [&](const QString &xmlPath) {
-        return FileSys::writeFilesTogether(
-            {{folder + QStringLiteral("qframe.txt"), CharsetConverter::toUtf8(bookText)},
-             {xmlPath, xml}});
-    };
-    if (!final) {
-        if (Status written = writeBook(folder + QStringLiteral("qframe.xml")); !written)
-            return written;
-        m_diskCopy = {true, FileSys::resolveName(folder, QStringLiteral("qframe.xml")), true,
-                      digestOf(xml)};
+    // The book file first: a step of `clsFileMoves` counts as done once its
+    // first file holds the new content.
+    const QString xmlPath =
+        final ? QStringLiteral("final/qframe.xml") : QStringLiteral("qframe.xml");
+    files = {{xmlPath, doc.toBytes()},
+             {QStringLiteral("qframe.txt"), CharsetConverter::toUtf8(bookText)}};
+    if (!final)
         return Status::success();
-    }
 
     QString made;
     if (Status status = FileSys::folderForWriting(folder, QStringLiteral("final"), made); !status)
@@ -197,7 +242,7 @@ Status clsLab::writeBookFiles()
                 return status;
         }
     }
-    return writeBook(folder + QStringLiteral("final/qframe.xml"));
+    return Status::success();
 }
 
 void clsLab::writePage(XmlDocument &doc, XmlElement pages, int page, const QString &copyright)
@@ -285,8 +330,13 @@ Status clsLab::ReadLab()
 
 Status clsLab::readLabFile()
 {
+    // A change of the pages that a crash cut short is finished or undone
+    // first, so that every page is read with its own pictures; one that can
+    // be neither keeps the book from being read, and from being written.
+    Status status = clsFileMoves::repair(labPath());
     const QString path = FileSys::resolveName(labPath(), QStringLiteral("qframe.xml"));
-    const Status status = readBookFile(path);
+    if (status)
+        status = readBookFile(path);
     if (!status) {
         m_unreadableFile = path;
         return Status::failure(m_app->GetLangText(QStringLiteral("3123")) +

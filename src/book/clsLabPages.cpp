@@ -55,21 +55,22 @@ bool isPictureEntry(const QString &pic)
     return pic.contains(QLatin1String("pic")) && !pic.contains(QLatin1Char('{'));
 }
 
-// Moves page `from`'s picture of one folder to page `to`'s name, keeping its
-// extension (".png" first, else ".jpg"). A page without a picture there is
-// skipped. With `clearTarget` a file in the way is removed first.
-Status renamePicture(clsFileMoves &moves, const QString &folder, int from, int to, bool clearTarget)
+// Plans moving page `from`'s picture of one folder to page `to`'s name,
+// keeping its extension (".png" first, else ".jpg"). A page without a
+// picture there is skipped. With `clearTarget` a file in the way is
+// removed first.
+Status renamePicture(clsFileMoves &moves, const QString &sub, int from, int to, bool clearTarget)
 {
     QString extension = QStringLiteral(".png");
-    QString source = folder + pictureName(from, extension);
-    if (!entryExists(source)) {
+    QString source = sub + pictureName(from, extension);
+    if (!moves.exists(source)) {
         extension = QStringLiteral(".jpg");
-        source = folder + pictureName(from, extension);
-        if (!entryExists(source))
+        source = sub + pictureName(from, extension);
+        if (!moves.exists(source))
             return Status::success();
     }
-    const QString target = folder + pictureName(to, extension);
-    if (clearTarget && entryExists(target)) {
+    const QString target = sub + pictureName(to, extension);
+    if (clearTarget && moves.exists(target)) {
         if (Status status = moves.remove(target); !status)
             return status;
     }
@@ -83,19 +84,11 @@ Status removeGeneratedPages(clsFileMoves &moves, const QString &folder)
     for (const QString &pattern : {QStringLiteral("slide*.htm"), QStringLiteral("lab*.htm")}) {
         const QStringList names = FileSys::fileNames(folder, {pattern});
         for (const QString &name : names) {
-            if (Status status = moves.remove(folder + name); !status)
+            if (Status status = moves.remove(name); !status)
                 return status;
         }
     }
     return Status::success();
-}
-
-// Puts the files back and passes the failure on, with any trouble in
-// putting them back.
-Status undo(clsFileMoves &moves, const Status &failure)
-{
-    const Status back = moves.rollback();
-    return back ? failure : Status::failure(failure.message() + QLatin1Char(' ') + back.message());
 }
 
 } // namespace
@@ -146,15 +139,18 @@ Status clsLab::insertSlide()
     insert(m_pages.height, QVariant(DefaultMediaHeight));
 
     const QString folder = labPath();
-    clsFileMoves moves;
     if (Status status = checkPictureFolders(folder); !status)
-        return undo(moves, status);
+        return status;
+    if (Status status = clsFileMoves::repair(folder); !status)
+        return status;
+    // The whole step is planned before any file moves.
+    clsFileMoves moves(folder);
     // From the last page down, so that no picture is moved onto one that
     // has not moved yet.
     for (const QString &sub : kPictureFolders) {
         for (int page = count; page >= at; --page) {
-            if (Status status = renamePicture(moves, folder + sub, page, page + 1, true); !status)
-                return undo(moves, status);
+            if (Status status = renamePicture(moves, sub, page, page + 1, true); !status)
+                return status;
         }
     }
     m_heldCount = std::int16_t(count + 1);
@@ -168,13 +164,10 @@ Status clsLab::insertSlide()
                                                                         : QStringLiteral(".png"));
     }
     if (Status status = removeGeneratedPages(moves, folder); !status)
-        return undo(moves, status);
-    if (Status status = LabToXMLFile(); !status)
-        return undo(moves, status);
+        return status;
+    if (Status status = saveWithMoves(moves); !status)
+        return status;
     MaxCount();
-    // What remains are parked files that could not be deleted: hidden
-    // leftovers that harm no page.
-    moves.commit();
     return Status::success();
 }
 
@@ -217,50 +210,53 @@ Status clsLab::deleteSlide()
     m_pages.height.removeAt(at - 1);
 
     const QString folder = labPath();
-    clsFileMoves moves;
     if (Status status = checkPictureFolders(folder); !status)
-        return undo(moves, status);
+        return status;
+    if (Status status = clsFileMoves::repair(folder); !status)
+        return status;
+    // The whole step is planned before any file moves: a name still taken
+    // (a second picture of a page under the other extension) refuses the
+    // deletion before anything has changed, rather than being overwritten.
+    clsFileMoves moves(folder);
     for (const QString &sub : kPictureFolders) {
         for (const QString &extension : {QStringLiteral(".png"), QStringLiteral(".jpg")}) {
-            const QString path = folder + sub + pictureName(at, extension);
-            if (!entryExists(path))
+            const QString path = sub + pictureName(at, extension);
+            if (!moves.exists(path))
                 continue;
             if (Status status = moves.remove(path); !status)
-                return undo(moves, status);
+                return status;
         }
     }
-    // A name still taken (a second picture of a page under the other
-    // extension) stops the deletion rather than being overwritten.
     for (const QString &sub : kPictureFolders) {
         for (int page = at + 1; page <= count; ++page) {
-            if (Status status = renamePicture(moves, folder + sub, page, page - 1, false); !status)
-                return undo(moves, status);
+            if (Status status = renamePicture(moves, sub, page, page - 1, false); !status)
+                return status;
         }
     }
     m_heldCount = std::int16_t(count - 1);
 
+    // The entries name the files as they will be once the pictures moved.
     for (int page = at; page <= m_pages.pic.size(); ++page) {
         QString &entry = m_pages.pic[page - 1];
         if (!isPictureEntry(entry))
             continue;
         const QString png = pictureName(page, QStringLiteral(".png"));
-        if (QFileInfo::exists(folder + png)) {
+        if (moves.exists(png)) {
             entry = png;
             continue;
         }
         entry = pictureName(page, QStringLiteral(".jpg"));
-        if (!QFileInfo::exists(folder + entry))
+        if (!moves.exists(entry))
             reporter().show(QStringLiteral("Bad pic file name at index: ") + QString::number(page),
                             Kind::Warning);
     }
     if (Status status = removeGeneratedPages(moves, folder); !status)
-        return undo(moves, status);
-    if (Status status = LabToXMLFile(); !status)
-        return undo(moves, status);
+        return status;
+    if (Status status = saveWithMoves(moves); !status)
+        return status;
 
     const int pages = int(m_pages.text.size());
     SlideIndex = std::int16_t(std::max(1, at < pages ? at : at - 1));
-    moves.commit();
     return Status::success();
 }
 

@@ -1,5 +1,6 @@
 #include "publish/BookOptionsFile.h"
 
+#include "book/clsFileMoves.h"
 #include "core/Procedures.h"
 #include "platform/fs/FileSys.h"
 
@@ -10,6 +11,11 @@ namespace qfm {
 Status BookOptionsFile::load(const QString &bookFolder)
 {
     m_loaded = false;
+    // A page change that a crash cut short is settled first: it is told
+    // done by the book file's content, which a save here would change.
+    if (!bookFolder.isEmpty())
+        if (Status repaired = clsFileMoves::repair(bookFolder); !repaired)
+            return repaired;
     m_path = FileSys::resolveName(bookFolder, QStringLiteral("qframe.xml"));
     if (bookFolder.isEmpty() || !QFileInfo(m_path).isFile())
         return Status::failure(QStringLiteral("There is no book file in %1.").arg(bookFolder));

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
 
 #include <csignal>
 
@@ -31,10 +32,15 @@ std::optional<QString> xdotoolOutput(const QStringList &arguments)
 bool waitUntil(const std::function<bool()> &done, int ms)
 {
     QDeadlineTimer deadline(ms);
+    // Between events the thread sleeps; this wakes it now and then, for
+    // what changes without an event reaching it (a file another process
+    // writes, a flag of another thread) and for the deadline.
+    QTimer wake;
+    wake.start(10);
     while (!deadline.hasExpired()) {
         if (done())
             return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return done();
 }

@@ -33,7 +33,8 @@ QT_END_NAMESPACE
 namespace qfm::test {
 
 /// Serves events until `done` answers true or `ms` milliseconds passed;
-/// answers `done` at the end.
+/// answers `done` at the end. Between events the thread sleeps: `done` is
+/// asked after events and at least every few milliseconds.
 bool waitUntil(const std::function<bool()> &done, int ms = 30000);
 
 /// Runs xdotool with `arguments` and waits for it (x11 tests); the events it

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <functional>
@@ -46,6 +49,42 @@ protected:
     }
 
     QTemporaryDir m_dir;
+};
+
+/// While it lives, the permissions of files and folders bind this thread
+/// even when it runs as the superuser (as the tests do in CI): the rights
+/// to pass over them are taken out of the thread's effective capabilities
+/// and given back at the end. Nothing changes for another user.
+class PermissionsBindRoot {
+  public:
+    PermissionsBindRoot()
+    {
+        if (::geteuid() != 0) {
+            m_active = true;
+            return;
+        }
+        if (::syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct narrowed[2] = {m_saved[0], m_saved[1]};
+        for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+            narrowed[capability / 32].effective &= ~(1u << (capability % 32));
+        m_active = m_narrowed = ::syscall(SYS_capset, &m_header, narrowed) == 0;
+    }
+    ~PermissionsBindRoot()
+    {
+        if (m_narrowed)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    PermissionsBindRoot(const PermissionsBindRoot &) = delete;
+    PermissionsBindRoot &operator=(const PermissionsBindRoot &) = delete;
+
+    bool active() const { return m_active; }
+
+  private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_active = false;
+    bool m_narrowed = false;
 };
 
 QByteArray allByteValues()
@@ -454,6 +493,138 @@ TEST_F(FileSysTest, StrictlyInsideFollowsLinksAndRejectsEscapes)
     EXPECT_FALSE(fs::isStrictlyInside(QString(), shelf));
 }
 
+// The book folder a command writes into, given as the tree has it: it must
+// lie inside its shelf once every link is followed.
+TEST_F(FileSysTest, BookFolderInShelfFollowsLinksOutOfTheShelf)
+{
+    makeFolder("shelf/Topic/Cat/Books/Tour");
+    makeFolder("outside/Books/Elsewhere");
+    makeLink(path("outside/Books/Elsewhere"), "shelf/Topic/Cat/Books/Away");
+    makeLink(path("shelf/Topic/Cat/Books/Tour"), "shelf/Topic/Cat/Books/Alias");
+    makeLink(path("outside/Books"), "shelf/Topic/Linked");
+    makeLink(path("nowhere"), "shelf/Topic/Cat/Books/Gone");
+    makeLink(path("shelf"), "shelflink");
+    const QString shelf = path("shelf");
+
+    const struct {
+        const char *book;
+        const char *shelf;
+        bool inside;
+    } cases[] = {
+        {"shelf/Topic/Cat/Books/Tour", "shelf", true},
+        {"shelf/Topic/Cat/Books/Tour/", "shelf/", true},
+        {"shelf/Topic/Cat/Books/New", "shelf", true},   // made by the command
+        {"shelf/Topic/Cat/Books/Alias", "shelf", true}, // a link to a book of the shelf
+        {"shelflink/Topic/Cat/Books/Tour", "shelf", true},
+        {"shelf/Topic/Cat/Books/Tour", "shelflink", true},
+        {"shelf/Topic/Cat/Books/Away", "shelf", false},
+        {"shelf/Topic/Linked/Elsewhere", "shelf", false},
+        {"shelf/Topic/Cat/Books/Gone", "shelf", false},
+        {"shelf/Topic/Cat/Books/../../../../outside/Books/Elsewhere", "shelf", false},
+        {"shelf", "shelf", false},
+        {"outside/Books/Elsewhere", "shelf", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.book);
+        const qfm::Status inside = fs::bookFolderInShelf(path(c.book), path(c.shelf));
+        EXPECT_EQ(inside.ok(), c.inside);
+        if (!c.inside) {
+            EXPECT_TRUE(inside.message().contains(path(c.book))) << inside.message().toStdString();
+            EXPECT_TRUE(inside.message().contains(path(c.shelf))) << inside.message().toStdString();
+        }
+    }
+    EXPECT_FALSE(fs::bookFolderInShelf(path("shelf/Topic"), QString()).ok());
+    EXPECT_EQ(entries("shelf/Topic/Cat/Books"), QStringList({"Alias", "Away", "Gone", "Tour"}));
+}
+
+// The subfolders a book's pictures and final copy go into: every component
+// a real folder of the book, never a link, never a file; missing ones made
+// only when asked.
+TEST_F(FileSysTest, FolderForWritingTakesOnlyRealFoldersOfTheBook)
+{
+    const struct {
+        const char *name;
+        const char *sub;
+        fs::Missing missing;
+        std::function<void()> arrange;
+        bool ok;
+        QStringList made; // folders of the book afterwards, below it
+    } cases[] = {
+        {"missing, made", "highres", fs::Missing::Create, [] {}, true, {"highres"}},
+        {"missing, left", "highres", fs::Missing::Leave, [] {}, true, {}},
+        {"two levels made",
+         "final/highres",
+         fs::Missing::Create,
+         [] {},
+         true,
+         {"final", "final/highres"}},
+        {"there already",
+         "final/highres",
+         fs::Missing::Create,
+         [this] { makeFolder("book/final/highres"); },
+         true,
+         {"final", "final/highres"}},
+        {"a link to a folder",
+         "highres",
+         fs::Missing::Create,
+         [this] { makeLink(path("outside"), "book/highres"); },
+         false,
+         {}},
+        {"a dangling link",
+         "highres",
+         fs::Missing::Create,
+         [this] { makeLink(path("outside/gone"), "book/highres"); },
+         false,
+         {}},
+        {"below a link",
+         "final/highres",
+         fs::Missing::Create,
+         [this] { makeLink(path("outside"), "book/final"); },
+         false,
+         {}},
+        {"a link to a folder, left",
+         "final",
+         fs::Missing::Leave,
+         [this] { makeLink(path("outside"), "book/final"); },
+         false,
+         {}},
+        {"a file",
+         "final/highres",
+         fs::Missing::Create,
+         [this] { writeFile(path("book/final"), "a file"); },
+         false,
+         {}},
+        {"out of the book", "../outside/x", fs::Missing::Create, [] {}, false, {}},
+        {"no name", "", fs::Missing::Create, [] {}, false, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(path("book")).removeRecursively();
+        QDir(path("outside")).removeRecursively();
+        makeFolder("book");
+        makeFolder("outside");
+        c.arrange();
+
+        QString made;
+        const qfm::Status status =
+            fs::folderForWriting(path("book"), QLatin1String(c.sub), made, c.missing);
+        EXPECT_EQ(status.ok(), c.ok) << status.message().toStdString();
+        if (c.ok)
+            EXPECT_EQ(made, path("book/") + QLatin1String(c.sub));
+        else
+            EXPECT_FALSE(status.message().isEmpty());
+        QStringList folders;
+        QDirIterator it(path("book"), QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            folders << QDir(path("book")).relativeFilePath(it.next());
+        folders.sort();
+        EXPECT_EQ(folders, c.made);
+        // Nothing is ever made where a link points.
+        EXPECT_EQ(entries("outside"), QStringList());
+    }
+}
+
 // A book folder may come from anyone, so any name the program writes to may
 // be a symbolic link. Every way the program writes a file replaces the link
 // itself and never touches what it points to.
@@ -533,17 +704,19 @@ TEST_F(FileSysTest, WritesReplaceALinkAndNeverWriteWhereItPoints)
 
 TEST_F(FileSysTest, WriteIntoAReadOnlyFolderFailsAndKeepsTheOldFile)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "the superuser writes into a read-only folder";
     makeFolder("book");
     writeFile(path("book/qframe.xml"), "<old/>");
     ASSERT_TRUE(QFile::setPermissions(path("book"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    for (const auto &[name, write] : kWriters) {
-        SCOPED_TRACE(name);
-        const qfm::Status written = write(path("book/qframe.xml"), "<new/>");
-        EXPECT_FALSE(written);
-        EXPECT_TRUE(written.message().contains(path("book/qframe.xml")))
-            << written.message().toStdString();
+    {
+        const PermissionsBindRoot asEveryone;
+        ASSERT_TRUE(asEveryone.active()) << "the superuser's rights could not be narrowed";
+        for (const auto &[name, write] : kWriters) {
+            SCOPED_TRACE(name);
+            const qfm::Status written = write(path("book/qframe.xml"), "<new/>");
+            EXPECT_FALSE(written);
+            EXPECT_TRUE(written.message().contains(path("book/qframe.xml")))
+                << written.message().toStdString();
+        }
     }
     QFile::setPermissions(path("book"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                             QFileDevice::ExeOwner);

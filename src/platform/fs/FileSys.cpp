@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QtEndian>
 
@@ -128,6 +129,27 @@ bool isCanonicalInside(const QString &path, const QString &root, bool orSame)
     return path.startsWith(root + kSlash);
 }
 
+/// The names under which this program's writers keep a file of their own
+/// on its way into place (`PendingFile`) or out of it (`parkedName`). Both
+/// carry the process, so that what a process left when it ended can be
+/// told from what another one is still at work on.
+const QRegularExpression &temporaryPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(^\.qfm-(\d+)-.+\.[A-Za-z0-9]{6}$)"));
+    return pattern;
+}
+
+const QRegularExpression &parkedPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(^\.qfm-removed-(\d+)-\d+-.+$)"));
+    return pattern;
+}
+
+QString temporaryPrefix()
+{
+    return QStringLiteral(".qfm-%1-").arg(::getpid());
+}
+
 Status cannotWrite(const QString &path, const QString &reason)
 {
     return Status::failure(QStringLiteral("Cannot write \"%1\": %2").arg(path, reason));
@@ -167,11 +189,14 @@ public:
         // replaced file keeps its permissions.
         m_mode = exists && S_ISREG(existing.st_mode) ? (existing.st_mode & 07777) : 0644;
         // Hidden, so that a listing of the folder never shows it as a page;
-        // beside the target, so that the rename stays on one file system.
+        // beside the target, so that the rename stays on one file system;
+        // named with this process, so that one left by a process that ended
+        // mid-write can be told from one still being written.
         const qsizetype slash = target.lastIndexOf('/');
         const QByteArray folder =
             slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
-        m_temporary = folder + "/." + target.mid(slash + 1) + ".XXXXXX";
+        m_temporary =
+            folder + '/' + QFile::encodeName(temporaryPrefix()) + target.mid(slash + 1) + ".XXXXXX";
         m_fd = ::mkostemp(m_temporary.data(), O_CLOEXEC);
         if (m_fd >= 0)
             return Status::success();
@@ -444,6 +469,58 @@ Status writeFilesTogether(const QList<QPair<QString, QByteArray>> &allFiles)
         return status;
     }
     return Status::success();
+}
+
+Status renameNoReplace(const QString &from, const QString &to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
+        0)
+        return Status::success();
+    int error = errno;
+    // A file system that cannot refuse by itself: looked at first, which
+    // only a second writer in the same folder could race.
+    if (error == EINVAL || error == ENOSYS) {
+        if (entryExists(to))
+            error = EEXIST;
+        else if (std::rename(source.constData(), target.constData()) == 0)
+            return Status::success();
+        else
+            error = errno;
+    }
+    if (error == EEXIST)
+        return Status::failure(
+            QStringLiteral("%1 cannot be renamed to %2: that name is taken.").arg(from, to));
+    return Status::failure(QStringLiteral("%1 cannot be renamed to %2: %3")
+                               .arg(from, to, QString::fromLocal8Bit(std::strerror(error))));
+}
+
+QString parkedName(const QString &name, int n)
+{
+    return QStringLiteral(".qfm-removed-%1-%2-").arg(::getpid()).arg(n) + name;
+}
+
+bool isParkedName(const QString &name)
+{
+    return parkedPattern().match(name).hasMatch();
+}
+
+QStringList leftoverNames(const QString &folder)
+{
+    const qint64 self = ::getpid();
+    QStringList names = QDir(folder).entryList(
+        {QStringLiteral(".qfm-*")}, QDir::Files | QDir::System | QDir::Hidden, QDir::NoSort);
+    names.removeIf([self](const QString &name) {
+        for (const QRegularExpression *pattern : {&temporaryPattern(), &parkedPattern()}) {
+            const QRegularExpressionMatch match = pattern->match(name);
+            if (match.hasMatch())
+                return match.captured(1).toLongLong() == self;
+        }
+        return true;
+    });
+    sortNames(names);
+    return names;
 }
 
 Status readFile(const QString &path, QByteArray &bytes)

@@ -59,6 +59,28 @@ Status writeFileAtomic(const QString &path, const QByteArray &bytes, Sync sync =
 /// is left as it is (its time too): rewriting it would only cost a sync.
 Status writeFilesTogether(const QList<QPair<QString, QByteArray>> &files);
 
+/// Renames `from` to `to` (in one file system), refusing when an entry of
+/// that name exists, a dangling symbolic link too: nothing is ever
+/// replaced. A link at `from` is renamed itself, never what it points to.
+Status renameNoReplace(const QString &from, const QString &to);
+
+/// The hidden name under which a step of this process keeps the file `name`
+/// it removes until the step is final (so that the step can still put it
+/// back); `n` tells apart several files of one name.
+QString parkedName(const QString &name, int n);
+
+/// Whether `name` is one made by `parkedName`, by any process.
+bool isParkedName(const QString &name);
+
+/// The names of the files in `folder` (not below it) that the writers of
+/// another process of the program made there: the temporary files of the
+/// writers above and parked files (`parkedName`). When no other process is
+/// at work in the folder (the caller knows how: a book's lock), they are
+/// what a process left when it ended mid-way. This process's own are still
+/// in use and are not named, nor is any other file, however alike its name.
+/// Dangling links of such a name are named too; folders never.
+QStringList leftoverNames(const QString &folder);
+
 /// Reads a whole file.
 Status readFile(const QString &path, QByteArray &bytes);
 
