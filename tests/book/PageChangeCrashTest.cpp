@@ -29,6 +29,15 @@ const Moment kMoments[] = {
     {"never", INT_MAX, nullptr, nullptr, 0},
 };
 
+/// The book "Big", a copy of the large template book; its folder.
+QString makeBigBook(BookFixture &fixture)
+{
+    makeTemplate(fixture, QStringLiteral("Template"));
+    const QString folder = fixture.makeBook(QStringLiteral("Big")).labPath();
+    copyBook(fixture.makeBook(QStringLiteral("Template")).labPath(), folder);
+    return folder;
+}
+
 } // namespace
 
 TEST(PageChangeCrash, EveryPageKeepsItsPicturesWhereverTheChangeIsKilled)
@@ -61,10 +70,8 @@ TEST(PageChangeCrash, EveryPageKeepsItsPicturesWhereverTheChangeIsKilled)
 TEST(PageChangeCrash, ARepairKilledHalfWayIsFinishedByTheNextReader)
 {
     BookFixture fixture;
-    makeTemplate(fixture, QStringLiteral("Template"));
     const QString shelf = fixture.shelf().chopped(1);
-    const QString folder = fixture.makeBook(QStringLiteral("Big")).labPath();
-    copyBook(fixture.makeBook(QStringLiteral("Template")).labPath(), folder);
+    const QString folder = makeBigBook(fixture);
 
     // The insertion is cut short with most pictures of the book folder
     // renamed; the first reader, undoing it, is cut short in turn.
@@ -80,10 +87,8 @@ TEST(PageChangeCrash, ARepairKilledHalfWayIsFinishedByTheNextReader)
 TEST(PageChangeCrash, AnotherProcessAtWorkInTheBookKeepsItsJournalAndFiles)
 {
     BookFixture fixture;
-    makeTemplate(fixture, QStringLiteral("Template"));
     const QString shelf = fixture.shelf().chopped(1);
-    const QString folder = fixture.makeBook(QStringLiteral("Big")).labPath();
-    copyBook(fixture.makeBook(QStringLiteral("Template")).labPath(), folder);
+    const QString folder = makeBigBook(fixture);
     ASSERT_TRUE(
         runAndKill({QStringLiteral("delete"), shelf, QStringLiteral("Big"), QStringLiteral("4")},
                    {"the change", 300, nullptr, nullptr, 0}));

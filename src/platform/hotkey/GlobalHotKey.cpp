@@ -58,19 +58,13 @@ void GlobalHotKey::release()
 
 bool GlobalHotKey::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
-    if (m_keycode == 0 || eventType != "xcb_generic_event_t")
-        return false;
-    const auto *event = static_cast<const xcb_generic_event_t *>(message);
-    const uint8_t type = event->response_type & ~0x80;
-    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
-        return false;
-    // A press and a release have the same layout. While the key's grab is
-    // active the event may name one of our own windows rather than the root.
-    const auto *key = static_cast<const xcb_key_press_event_t *>(message);
-    if (key->detail != m_keycode)
+    // While the key's grab is active the event may name one of our own
+    // windows rather than the root.
+    const auto *key = m_keycode == 0 ? nullptr : x11keys::keyEvent(eventType, message);
+    if (!key || key->detail != m_keycode)
         return false;
     const bool ours = x11keys::significantModifiers(key->state) == m_modifiers;
-    if (type == XCB_KEY_RELEASE) {
+    if ((key->response_type & ~0x80) == XCB_KEY_RELEASE) {
         m_repeat.released(key->detail, key->time);
         return ours;
     }

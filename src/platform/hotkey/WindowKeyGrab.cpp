@@ -91,14 +91,9 @@ bool WindowKeyGrab::belongsToWindow(quint32 windowId) const
 
 bool WindowKeyGrab::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
-    if (eventType != "xcb_generic_event_t")
+    const auto *key = x11keys::keyEvent(eventType, message);
+    if (!key)
         return false;
-    const auto *event = static_cast<const xcb_generic_event_t *>(message);
-    const uint8_t type = event->response_type & ~0x80;
-    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
-        return false;
-    // A press and a release have the same layout.
-    const auto *key = static_cast<const xcb_key_press_event_t *>(message);
     const Grabbed *match = nullptr;
     bool known = false;
     const quint16 modifiers = x11keys::significantModifiers(key->state);
@@ -113,7 +108,7 @@ bool WindowKeyGrab::nativeEventFilter(const QByteArray &eventType, void *message
     // dialogs and other windows keep their keys.
     if (!known || (key->event != m_root && !belongsToWindow(key->event)))
         return false;
-    if (type == XCB_KEY_RELEASE) {
+    if ((key->response_type & ~0x80) == XCB_KEY_RELEASE) {
         // Whatever modifiers are still down: the key itself went up.
         m_repeat.released(key->detail, key->time);
         return false;

@@ -64,6 +64,17 @@ void ungrab(const Connection &x, quint32 keycode, quint16 modifiers)
     xcb_flush(x.connection);
 }
 
+const xcb_key_press_event_t *keyEvent(const QByteArray &eventType, void *message)
+{
+    if (eventType != "xcb_generic_event_t")
+        return nullptr;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    const uint8_t type = event->response_type & ~0x80;
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
+        return nullptr;
+    return static_cast<const xcb_key_press_event_t *>(message);
+}
+
 quint16 significantModifiers(quint16 state)
 {
     return quint16(state & ~(XCB_MOD_MASK_LOCK | kNumLock));

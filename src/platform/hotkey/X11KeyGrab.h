@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <xcb/xcb.h>
@@ -27,6 +28,10 @@ quint32 keycodeOf(const Connection &x, quint32 keysym);
 /// reported on it rather than on the root.
 bool grab(const Connection &x, quint32 keycode, quint16 modifiers, bool ownerEvents);
 void ungrab(const Connection &x, quint32 keycode, quint16 modifiers);
+
+/// The key press or release a native event filter was given; null for any
+/// other event. A press and a release have the same layout.
+const xcb_key_press_event_t *keyEvent(const QByteArray &eventType, void *message);
 
 /// The modifiers of a key event without NumLock and CapsLock.
 quint16 significantModifiers(quint16 state);
