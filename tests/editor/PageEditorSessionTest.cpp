@@ -422,16 +422,19 @@ TEST(PageEditorSession, SaveAsksBeforeWritingOverABookChangedOnDisk)
     EXPECT_TRUE(test::readFile(e.bookFile()).contains("Typed here."));
 }
 
-TEST(PageEditorSession, TextClearedInTheEditorIsStoredEmptyByEveryCommand)
+namespace {
+
+/// Every command that stores the editor's text of page 2, with the page
+/// where that text stands afterwards.
+struct StoringCommand {
+    const char *name;
+    std::function<void(Editor &)> run;
+    int page;
+};
+
+QList<StoringCommand> storingCommands()
 {
-    // Only a read that failed keeps the stored text; a cleared editor is an
-    // empty page, whichever command stores it.
-    struct Case {
-        const char *name;
-        std::function<void(Editor &)> run;
-        int clearedPage; // where page 2 stands afterwards
-    };
-    const Case cases[] = {
+    return {
         {"next", [](Editor &e) { e.session.mnuNext_Click(); }, 2},
         {"prev", [](Editor &e) { e.session.mnuPrev_Click(); }, 2},
         {"goto", [](Editor &e) { e.session.mnuSlide_Click(2); }, 2},
@@ -439,13 +442,21 @@ TEST(PageEditorSession, TextClearedInTheEditorIsStoredEmptyByEveryCommand)
         {"finish", [](Editor &e) { EXPECT_TRUE(e.session.mnuFinish_Click()); }, 2},
         {"close box", [](Editor &e) { EXPECT_TRUE(e.session.closeBoxRequested()); }, 2},
     };
-    for (const Case &c : cases) {
+}
+
+} // namespace
+
+TEST(PageEditorSession, TextClearedInTheEditorIsStoredEmptyByEveryCommand)
+{
+    // Only a read that failed keeps the stored text; a cleared editor is an
+    // empty page, whichever command stores it.
+    for (const StoringCommand &c : storingCommands()) {
         Editor e;
         openNumberedBook(e, 3);
         e.session.mnuSlide_Click(1);
         e.type(QString());
         c.run(e);
-        EXPECT_EQ(test::pageTexts(e.book).value(c.clearedPage - 1), QString()) << c.name;
+        EXPECT_EQ(test::pageTexts(e.book).value(c.page - 1), QString()) << c.name;
         EXPECT_FALSE(e.reporter.contains(QStringLiteral("errread"))) << c.name;
     }
 }
@@ -457,20 +468,7 @@ TEST(PageEditorSession, TextTheEditorHandsBackIsStoredCleanedOfScriptByEveryComm
         "<p>Hi<script>alert(1)</script><img src=\"a.png\" onerror=\"alert(2)\">"
         "<a href=\"javascript:alert(3)\">x</a><!-- <script>alert(4)</script> --></p>");
     const QString stored = QStringLiteral("<p>Hi<img src=\"a.png\" /><a>x</a></p>");
-    struct Case {
-        const char *name;
-        std::function<void(Editor &)> run;
-        int page; // where page 2 stands afterwards
-    };
-    const Case cases[] = {
-        {"next", [](Editor &e) { e.session.mnuNext_Click(); }, 2},
-        {"prev", [](Editor &e) { e.session.mnuPrev_Click(); }, 2},
-        {"goto", [](Editor &e) { e.session.mnuSlide_Click(2); }, 2},
-        {"insert", [](Editor &e) { e.session.mnuInsSlide_Click(); }, 3},
-        {"finish", [](Editor &e) { EXPECT_TRUE(e.session.mnuFinish_Click()); }, 2},
-        {"close box", [](Editor &e) { EXPECT_TRUE(e.session.closeBoxRequested()); }, 2},
-    };
-    for (const Case &c : cases) {
+    for (const StoringCommand &c : storingCommands()) {
         SCOPED_TRACE(c.name);
         Editor e;
         openNumberedBook(e, 3);
