@@ -9,8 +9,4 @@ if [ "$(id -u)" -eq 0 ]; then
   export QTWEBENGINE_DISABLE_SANDBOX=1
 fi
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
-# A test that fails is run once more before the run fails: one x11 test
-# (a second Ctrl+F11 during the capture delay) still loses its press now and
-# then, a fault that is known and open; the output still shows each failure.
-ctest --test-dir "$build" --output-on-failure --no-tests=error --parallel "$(nproc)" \
-  --repeat until-pass:2 "$@"
+ctest --test-dir "$build" --output-on-failure --no-tests=error --parallel "$(nproc)" "$@"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -27,16 +28,35 @@ namespace qfm {
 /// The flags of every wait made inside a command.
 inline constexpr QEventLoop::ProcessEventsFlags kCommandWaitFlags = QEventLoop::ExcludeUserInputEvents;
 
+namespace detail {
+
+// The toolkit sets aside the keys and clicks it reads during such a wait and
+// hands them out on its next pass that takes input; but its X11 event loop
+// makes that pass only when something wakes it, a new event from the X
+// server or a posted one. A key pressed during a command could sit there
+// until the mouse next moves. A wake after each wait makes the first pass
+// after the command serve it.
+inline void serveSetAsideInput()
+{
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->wakeUp();
+}
+
+} // namespace detail
+
 /// One yield inside a command: everything but the user's input is served.
 inline void yieldInCommand()
 {
     QCoreApplication::processEvents(kCommandWaitFlags);
+    detail::serveSetAsideInput();
 }
 
 /// Runs `loop` until it quits, serving everything but the user's input.
 inline int waitInCommand(QEventLoop &loop)
 {
-    return loop.exec(kCommandWaitFlags);
+    const int result = loop.exec(kCommandWaitFlags);
+    detail::serveSetAsideInput();
+    return result;
 }
 
 namespace detail {
@@ -56,6 +76,7 @@ inline void pause(int ms, QEventLoop::ProcessEventsFlags flags)
 inline void pauseInCommand(int ms)
 {
     detail::pause(ms, kCommandWaitFlags);
+    detail::serveSetAsideInput();
 }
 
 /// One yield between the steps of a long operation (between the books of a

@@ -3,21 +3,21 @@
 // Ctrl+F11 pressed again while the first capture waits out its delay, the
 // windows' places and the focus after a capture, and a new arrow's label
 // and stacking.
+#include "../EditorTestSupport.h"
+#include "TestSupport.h"
+#include "X11Waits.h"
 #include "book/clsLab.h"
 #include "capture/frmLEAD.h"
 #include "core/AppState.h"
 #include "editor/EditorToolbar.h"
 #include "editor/FakeHtmlEditor.h"
-#include "../EditorTestSupport.h"
 #include "editor/frmTutorialEdit.h"
 #include "overlays/ArrowWindow.h"
 #include "overlays/OverlayWindow.h"
-#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -40,14 +40,6 @@ constexpr QRgb kBackdrop = qRgb(0, 160, 0);
 QStringList at(QPoint point)
 {
     return {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())};
-}
-
-// Serves the event loop for `ms` milliseconds.
-void settle(int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 bool greenish(QRgb pixel)
@@ -90,7 +82,8 @@ protected:
         // Placed by the window manager, as the program shows it.
         editor->showWithImagingWindow();
         ASSERT_TRUE(waitUntil([&] { return windowsShown() && editor->isActiveWindow(); }));
-        settle(300);
+        ASSERT_TRUE(waitUntil([&] { return windowsAtRest(); }, 10000))
+            << "the windows did not come to rest";
     }
     void TearDown() override
     {
@@ -101,6 +94,18 @@ protected:
     }
     QWidget *text() const { return editor->htmlEditor().widget(); }
     bool windowsShown() const { return editor && editor->isVisible() && editor->imagingForm().isVisible(); }
+    // The window manager has framed both windows, the imaging window stands
+    // below the editor, and the toolkit has both where the X server has them.
+    bool windowsAtRest() const
+    {
+        if (!windowsShown())
+            return false;
+        const QWidget &imaging = editor->imagingForm();
+        return editor->frameGeometry() != editor->geometry() &&
+               imaging.frameGeometry() != imaging.geometry() &&
+               imaging.frameGeometry().top() == editor->frameGeometry().bottom() + 1 &&
+               test::placeKnown(editor) && test::placeKnown(&imaging);
+    }
     QString picture() const { return book.labPath() + QStringLiteral("pic01.png"); }
     QRect screen() const { return QGuiApplication::primaryScreen()->availableGeometry(); }
     // Ctrl+F11, as pressed while any window has the focus.
@@ -121,7 +126,8 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return (editor->frameGeometry().topLeft() - frame.topLeft() - by).manhattanLength() < 40; }, 10000))
             << "the editor did not follow the drag: " << editor->frameGeometry().x() << ","
             << editor->frameGeometry().y();
-        settle(300);
+        ASSERT_TRUE(waitUntil([&] { return windowsAtRest(); }, 10000))
+            << "the windows did not come to rest";
     }
 
     Backdrop backdrop;
@@ -258,8 +264,9 @@ TEST_F(CaptureWindowsX11, ANewArrowTakesTheTypedLabelAndStaysAboveTheEditorWhenT
 {
     // The editor covers the middle of the screen, where a new arrow opens.
     editor->move(screen().center() - QPoint(400, 250));
-    ASSERT_TRUE(waitUntil([&] { return editor->frameGeometry().contains(screen().center()); }, 10000));
-    settle(300);
+    ASSERT_TRUE(waitUntil(
+        [&] { return editor->frameGeometry().contains(screen().center()) && windowsAtRest(); },
+        10000));
     const QPoint inText = text()->mapToGlobal(QPoint(20, 20));
     ASSERT_TRUE(xdotool(at(inText) << QStringLiteral("click") << QStringLiteral("1")));
     ASSERT_TRUE(waitUntil([&] { return editor->isActiveWindow() && QApplication::focusWidget() == text(); }, 10000));
@@ -272,27 +279,44 @@ TEST_F(CaptureWindowsX11, ANewArrowTakesTheTypedLabelAndStaysAboveTheEditorWhenT
         return arrow && arrow->isVisible();
     }, 10000));
     QPointer<ArrowWindow> guard(arrow);
-    settle(300);
+    // Typed as soon as the label has the keyboard.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return guard && guard->isActiveWindow() &&
+                   QApplication::focusWidget() == guard->label();
+        },
+        10000))
+        << "the new arrow's label did not take the keyboard";
     ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Step")}));
     waitUntil([&] { return guard && guard->label()->text() == QLatin1String("Step"); }, 5000);
     ASSERT_TRUE(guard);
     EXPECT_EQ(arrow->label()->text(), QStringLiteral("Step")) << "the typed label went elsewhere";
 
-    // A click in the editor's text, away from the arrow: the arrow's head
+    // Clicks in the editor's text, away from the arrow: the arrow's head
     // still shows on the screen above the editor.
     const QPoint head = arrow->mapToGlobal(QPoint(30, 61));
     ASSERT_TRUE(editor->frameGeometry().contains(head));
     const QPoint away = text()->mapToGlobal(QPoint(10, text()->height() - 10));
     ASSERT_FALSE(arrow->frameGeometry().contains(away));
-    for (int click = 0; click < 2; ++click) {
+    // The window manager raises a window it is clicked in before it lets the
+    // click through to it: once the text has had the click, the window
+    // manager has done with it.
+    int released = 0;
+    test::EventCounter releases(text(), QEvent::MouseButtonRelease, released);
+    const auto arrowShows = [&] {
+        const QImage screenNow = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        const QRgb pixel = screenNow.pixel(head);
+        return qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60;
+    };
+    // The second click, made as soon as the first has been seen to, comes
+    // to the text as a double click.
+    for (const char *click : {"a click", "a second click at once"}) {
+        SCOPED_TRACE(click);
+        const int before = released;
         ASSERT_TRUE(xdotool(at(away) << QStringLiteral("click") << QStringLiteral("1")));
-        settle(500);
-        const auto arrowShows = [&] {
-            const QImage screenNow = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-            const QRgb pixel = screenNow.pixel(head);
-            return qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60;
-        };
+        ASSERT_TRUE(waitUntil([&] { return released == before + 1; }, 10000))
+            << "the click did not reach the text";
         waitUntil(arrowShows, 3000);
-        EXPECT_TRUE(arrowShows()) << "the arrow went behind the editor after click " << click + 1;
+        EXPECT_TRUE(arrowShows()) << "the arrow went behind the editor";
     }
 }

@@ -3,20 +3,20 @@
 // repeats through the server's own auto-repeat, yet a command that adds,
 // deletes or replaces something acts once per press; and a page that the
 // editor page did not take keeps its text when the next command comes.
+#include "../EditorTestSupport.h"
+#include "TestSupport.h"
+#include "X11Waits.h"
 #include "book/clsLab.h"
 #include "core/AppState.h"
 #include "editor/EditorToolbar.h"
 #include "editor/FakeHtmlEditor.h"
-#include "../EditorTestSupport.h"
 #include "editor/frmTutorialEdit.h"
-#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -134,7 +134,7 @@ protected:
 
     // Holds `keys` down while the program runs on until the X server has
     // repeated the key `presses` times over, as `counter` sees, then lets it
-    // go and waits until nothing has moved for two seconds.
+    // go and waits until every press has been acted on.
     void hold(const QString &keys, const PressCounter &counter, int presses)
     {
         ASSERT_TRUE(xdotool({QStringLiteral("keydown"), keys}));
@@ -152,16 +152,12 @@ protected:
         settle();
     }
 
+    // Waits until the program has taken in every key pressed so far and
+    // the commands they started have ended.
     void settle()
     {
-        bool settled = false;
-        for (int round = 0; round < 30 && !settled; ++round) {
-            const int page = book.SlideIndex;
-            const int pages = book.MaxCount();
-            waitUntil([] { return false; }, 2000);
-            settled = idle() && book.SlideIndex == page && book.MaxCount() == pages;
-        }
-        ASSERT_TRUE(settled) << "the editor did not come to rest";
+        ASSERT_TRUE(lastKey.pressAndWait([&] { return idle(); }))
+            << "the editor did not come to rest";
     }
 
     QString picture(int page) const { return book.labPath() + QStringLiteral("pic%1.png").arg(page, 2, 10, QLatin1Char('0')); }
@@ -171,6 +167,7 @@ protected:
     test::RecordingReporter reporter;
     clsLab book{app};
     test::TestMainHost host;
+    test::LastKey lastKey;
     QPointer<frmTutorialEdit> editor;
     FakeHtmlEditor *html = nullptr;
 };

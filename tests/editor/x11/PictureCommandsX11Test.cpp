@@ -20,7 +20,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -46,14 +45,6 @@ namespace {
 
 constexpr QRgb kBackdrop = qRgb(0, 160, 0);
 constexpr QRgb kRed = qRgb(255, 0, 0);
-
-
-void settle(int ms = 300)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 bool exposed(const QWidget *window)
 {
@@ -223,19 +214,43 @@ TEST_F(PictureCommandsX11, ArrowAndMarkerShowInTheEditorsCaptureAndCloseAllRemov
     EXPECT_EQ(marker->label()->text(), QStringLiteral("1"));
     marker->move(onScreen(turned) + QPoint(turned->width() + 40, 0));
     ASSERT_TRUE(test::waitUntil([&] { return exposed(turned) && exposed(marker); }));
-    settle();
-
-    // What the author sees: the editor, the imaging window, the arrow and
-    // the marker.
-    const QImage seen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    const QString artefacts = QCoreApplication::applicationDirPath() + QStringLiteral("/artefacts");
-    QDir().mkpath(artefacts);
-    EXPECT_TRUE(seen.save(artefacts + QStringLiteral("/editor-arrow-marker.png")));
 
     const QRect arrowAt(onScreen(turned), turned->size());
     const QRect labelAt(arrowAt.topLeft() + turned->label()->geometry().topLeft(), turned->label()->size());
     const QRect markerAt(onScreen(marker), marker->size());
     const QRect numberAt(markerAt.topLeft() + marker->label()->geometry().topLeft(), marker->label()->size());
+    const QImage shape = ArrowPicture(turned->objectName());
+    // How much of the arrow's red body is red in `picture` of the screen.
+    const auto arrowShows = [&](const QImage &picture) {
+        int redWhereArrowIsRed = 0, arrowRed = 0;
+        for (int y = 0; y < shape.height(); ++y)
+            for (int x = 0; x < shape.width(); ++x) {
+                const QPoint at = arrowAt.topLeft() + QPoint(x, y);
+                if (shape.pixel(x, y) == kRed && !labelAt.contains(at)) {
+                    ++arrowRed;
+                    redWhereArrowIsRed += isRed(picture.pixelColor(at));
+                }
+            }
+        return std::pair{redWhereArrowIsRed, arrowRed};
+    };
+    const auto bothShow = [&](const QImage &picture) {
+        const auto [red, of] = arrowShows(picture);
+        return red > of * 9 / 10 && countPixels(picture, markerAt, isRed) > 200;
+    };
+
+    // What the author sees: the editor, the imaging window, the arrow and
+    // the marker, once both are drawn on the screen.
+    QImage seen;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            seen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            return bothShow(seen);
+        },
+        10000))
+        << "the arrow and the marker never showed on the screen";
+    const QString artefacts = QCoreApplication::applicationDirPath() + QStringLiteral("/artefacts");
+    QDir().mkpath(artefacts);
+    EXPECT_TRUE(seen.save(artefacts + QStringLiteral("/editor-arrow-marker.png")));
 
     toolbar.buttonClick(QStringLiteral("screenshot"));
     const QString full = book.labPath() + QStringLiteral("highres/pic01.png");
@@ -248,16 +263,7 @@ TEST_F(PictureCommandsX11, ArrowAndMarkerShowInTheEditorsCaptureAndCloseAllRemov
 
     // The arrow's red body where the arrow stands, its label's white text,
     // the marker's white number on its red body; the plain window around.
-    const QImage shape = ArrowPicture(turned->objectName());
-    int redWhereArrowIsRed = 0, arrowRed = 0;
-    for (int y = 0; y < shape.height(); ++y)
-        for (int x = 0; x < shape.width(); ++x) {
-            const QPoint at = arrowAt.topLeft() + QPoint(x, y);
-            if (shape.pixel(x, y) == kRed && !labelAt.contains(at)) {
-                ++arrowRed;
-                redWhereArrowIsRed += isRed(picture.pixelColor(at));
-            }
-        }
+    const auto [redWhereArrowIsRed, arrowRed] = arrowShows(picture);
     ASSERT_GT(arrowRed, 500);
     EXPECT_GT(redWhereArrowIsRed, arrowRed * 9 / 10) << redWhereArrowIsRed << " of " << arrowRed;
     EXPECT_GT(countPixels(picture, labelAt, isWhite), 20);
@@ -294,7 +300,19 @@ TEST_F(PictureCommandsX11, CropInTheScrolledDownPartOfATallPictureCutsThosePixel
     QWidget *lead1 = imaging.findChild<QWidget *>(QStringLiteral("LEAD1"));
     ASSERT_NE(lead1, nullptr);
     ASSERT_EQ(imaging.LEAD1().size(), size);
-    settle();
+    // The picture laid out in the imaging window, with a scroll bar for the
+    // part below.
+    QScrollBar *bar = nullptr;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            for (QScrollBar *candidate : imaging.findChildren<QScrollBar *>())
+                if (candidate->orientation() == Qt::Vertical && candidate->isVisible() &&
+                    candidate->maximum() > 0)
+                    bar = candidate;
+            return bar && !lead1->visibleRegion().isEmpty();
+        },
+        10000))
+        << "the picture has no vertical scroll bar";
 
     // Where the picture shows on the screen.
     const auto shown = [&] {
@@ -308,12 +326,6 @@ TEST_F(PictureCommandsX11, CropInTheScrolledDownPartOfATallPictureCutsThosePixel
     // The wheel down to the picture's end.
     for (int notch = 0; notch < 40; ++notch)
         clickAt(before.center(), 5);
-    settle();
-    QScrollBar *bar = nullptr;
-    for (QScrollBar *candidate : imaging.findChildren<QScrollBar *>())
-        if (candidate->orientation() == Qt::Vertical && candidate->isVisible())
-            bar = candidate;
-    ASSERT_NE(bar, nullptr) << "the picture has no vertical scroll bar";
     ASSERT_TRUE(test::waitUntil([&] { return bar->value() > 0 && bar->value() == bar->maximum(); }, 5000))
         << bar->value() << " of " << bar->maximum();
     const QRect area = shown();

@@ -1,0 +1,98 @@
+#pragma once
+
+// Waits of the editor's x11 tests for what the X server and the window
+// manager have done, rather than for a time.
+
+#include "TestSupport.h"
+#include "platform/hotkey/GlobalHotKey.h"
+#include "platform/hotkey/X11KeyGrab.h"
+
+#include <QEvent>
+#include <QObject>
+#include <QPoint>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <functional>
+#include <optional>
+
+namespace qfm::test {
+
+/// Where the X server has the top-left corner of `window`'s inside. The
+/// toolkit learns it from the window manager's notices, later.
+inline std::optional<QPoint> serverPosition(const QWidget *window)
+{
+    const x11keys::Connection x = x11keys::connection();
+    if (!x.connection || !window->windowHandle())
+        return std::nullopt;
+    xcb_translate_coordinates_reply_t *reply = xcb_translate_coordinates_reply(
+        x.connection,
+        xcb_translate_coordinates(x.connection, xcb_window_t(window->winId()), x.root, 0, 0),
+        nullptr);
+    if (!reply)
+        return std::nullopt;
+    const QPoint at(reply->dst_x, reply->dst_y);
+    std::free(reply);
+    return at;
+}
+
+/// True when the toolkit has `window` where the X server has it.
+inline bool placeKnown(const QWidget *window)
+{
+    return window->isVisible() && serverPosition(window) == window->geometry().topLeft();
+}
+
+/// Counts the events of one type that reach `watched` while it lives.
+class EventCounter : public QObject {
+  public:
+    EventCounter(QObject *watched, QEvent::Type type, int &count) : m_type(type), m_count(count)
+    {
+        watched->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            ++m_count;
+        return false;
+    }
+
+  private:
+    QEvent::Type m_type;
+    int &m_count;
+};
+
+/// A key of the test's own, Ctrl+F12, grabbed wherever the focus is and
+/// kept from every window. Pressed through the X server after the keys
+/// under test, it reaches the program after them, and the program takes it
+/// in after them: once it has, every earlier press has started its command
+/// or waits in the program's line of presses.
+class LastKey {
+  public:
+    LastKey()
+    {
+        m_grabbed = m_key.grabControlFunctionKey(12);
+        QObject::connect(&m_key, &GlobalHotKey::activated, [this] { ++m_served; });
+    }
+
+    /// Presses the key and serves events until the program has taken it in
+    /// and `atRest` answers true.
+    bool pressAndWait(const std::function<bool()> &atRest, int ms = 30000)
+    {
+        if (!m_grabbed || !xdotool({QStringLiteral("key"), QStringLiteral("ctrl+F12")}))
+            return false;
+        const int pressed = ++m_pressed;
+        return waitUntil([&] { return m_served == pressed && atRest(); }, ms);
+    }
+
+  private:
+    GlobalHotKey m_key;
+    bool m_grabbed = false;
+    int m_pressed = 0;
+    int m_served = 0;
+};
+
+} // namespace qfm::test
