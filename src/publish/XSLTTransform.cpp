@@ -471,8 +471,9 @@ PageRun::Next PageRun::writePage(const QString &fileName, const QString &pageNam
 void PageRun::writePages()
 {
     for (const Page &page : m_pages) {
-        const Status written = FileSys::writeFileAtomic(
-            FileSys::join(m_args.outputFolder, page.pageName), page.bytes, FileSys::Sync::No);
+        const Status written =
+            FileSys::writeFileAtomic(FileSys::join(m_args.outputFolder, page.pageName), page.bytes,
+                                     FileSys::Sync::No, FileSys::Unchanged::Keep);
         if (!written) {
             endRun(written.message(), page.fileName);
             break;
