@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -87,11 +88,14 @@ constexpr std::pair<const char *, const char *> kOutputMarkers[] = {
     {"<html xmlns", "<html xmlns:v='urn:schemas-microsoft-com:vml' xmlns"},
 };
 
-/// `CleanXSLTOutput` on the UTF-8 bytes of a page.
+/// `CleanXSLTOutput` on the UTF-8 bytes of a page. Most pages hold few of
+/// the markers, and looking for one costs much less than a replacement pass.
 void cleanOutput(QByteArray &bytes)
 {
-    for (const auto &[marker, replacement] : kOutputMarkers)
-        bytes.replace(marker, replacement);
+    for (const auto &[marker, replacement] : kOutputMarkers) {
+        if (::memmem(bytes.constData(), std::size_t(bytes.size()), marker, std::strlen(marker)))
+            bytes.replace(marker, replacement);
+    }
 }
 
 /// What the templates of a run may read, and when they stop: templates come

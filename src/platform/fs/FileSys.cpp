@@ -7,6 +7,7 @@
 #include <QTemporaryFile>
 #include <QtEndian>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -313,6 +314,25 @@ bool holdsBytes(const QByteArray &path, const QByteArray &bytes)
     return same;
 }
 
+/// Whether the folder holds an entry whose name begins with `prefix`;
+/// true when it cannot be listed, so that the caller looks closer.
+bool holdsNameStarting(const QByteArray &folder, const char *prefix)
+{
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return true;
+    const std::size_t length = std::strlen(prefix);
+    bool found = false;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (std::strncmp(entry->d_name, prefix, length) == 0) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
 Status copyTree(const QString &source, const QString &destination, bool overwrite)
 {
     if (QFileInfo(destination).isSymLink())
@@ -545,6 +565,10 @@ bool isParkedName(const QString &name)
 
 QStringList leftoverNames(const QString &folder)
 {
+    // Asked for every book folder a run reads or writes, and almost always
+    // there is nothing: one plain pass over the names settles that.
+    if (!holdsNameStarting(QFile::encodeName(folder), ".qfm-"))
+        return {};
     const qint64 self = ::getpid();
     QStringList names = QDir(folder).entryList(
         {QStringLiteral(".qfm-*")}, QDir::Files | QDir::System | QDir::Hidden, QDir::NoSort);
