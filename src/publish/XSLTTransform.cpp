@@ -88,14 +88,31 @@ constexpr std::pair<const char *, const char *> kOutputMarkers[] = {
     {"<html xmlns", "<html xmlns:v='urn:schemas-microsoft-com:vml' xmlns"},
 };
 
-/// `CleanXSLTOutput` on the UTF-8 bytes of a page. Most pages hold few of
-/// the markers, and looking for one costs much less than a replacement pass.
+/// Whether the bytes hold any of the markers. Pages seldom do, and one pass
+/// that stops at each "<" and "]" costs much less than a search per marker.
+bool holdsOutputMarker(const QByteArray &bytes)
+{
+    const char *const end = bytes.constEnd();
+    for (const char *at = bytes.constBegin(); at != end; ++at) {
+        if (*at != '<' && *at != ']')
+            continue;
+        const std::size_t left = std::size_t(end - at);
+        for (const auto &[marker, replacement] : kOutputMarkers) {
+            const std::size_t length = std::strlen(marker);
+            if (marker[0] == *at && length <= left && std::memcmp(at, marker, length) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+/// `CleanXSLTOutput` on the UTF-8 bytes of a page.
 void cleanOutput(QByteArray &bytes)
 {
-    for (const auto &[marker, replacement] : kOutputMarkers) {
-        if (::memmem(bytes.constData(), std::size_t(bytes.size()), marker, std::strlen(marker)))
-            bytes.replace(marker, replacement);
-    }
+    if (!holdsOutputMarker(bytes))
+        return;
+    for (const auto &[marker, replacement] : kOutputMarkers)
+        bytes.replace(marker, replacement);
 }
 
 /// What the templates of a run may read, and when they stop: templates come
