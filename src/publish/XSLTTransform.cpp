@@ -20,6 +20,7 @@
 #include <QStringList>
 
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -88,19 +89,22 @@ constexpr std::pair<const char *, const char *> kOutputMarkers[] = {
     {"<html xmlns", "<html xmlns:v='urn:schemas-microsoft-com:vml' xmlns"},
 };
 
-/// Whether the bytes hold any of the markers. Pages seldom do, and one pass
-/// that stops at each "<" and "]" costs much less than a search per marker.
+/// Whether the bytes hold any of the markers. Pages seldom do, and a pass
+/// that jumps from one "<" or "]" to the next costs much less than a search
+/// per marker.
 bool holdsOutputMarker(const QByteArray &bytes)
 {
     const char *const end = bytes.constEnd();
-    for (const char *at = bytes.constBegin(); at != end; ++at) {
-        if (*at != '<' && *at != ']')
-            continue;
-        const std::size_t left = std::size_t(end - at);
-        for (const auto &[marker, replacement] : kOutputMarkers) {
-            const std::size_t length = std::strlen(marker);
-            if (marker[0] == *at && length <= left && std::memcmp(at, marker, length) == 0)
-                return true;
+    for (const char first : {'<', ']'}) {
+        for (const char *at = bytes.constBegin();
+             (at = static_cast<const char *>(std::memchr(at, first, std::size_t(end - at))));
+             ++at) {
+            for (const auto &[marker, replacement] : kOutputMarkers) {
+                const std::size_t length = std::char_traits<char>::length(marker);
+                if (marker[0] == first && length <= std::size_t(end - at) && at[1] == marker[1] &&
+                    std::memcmp(at, marker, length) == 0)
+                    return true;
+            }
         }
     }
     return false;
