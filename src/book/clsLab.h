@@ -281,12 +281,18 @@ private:
     MessageReporter &reporter() const;
     void addPageAtEnd();
     Status readBookFile(const QString &path);
-    bool changedOnDisk() const;
+    /// Whether the book file changed since this object last read or wrote
+    /// it. When it did not and its bytes were read for the answer, they are
+    /// put in `bytes`.
+    bool changedOnDisk(QByteArray *bytes = nullptr) const;
     Status AutoSaveTick();
-    Status mayReplaceBookFile();
+    Status mayReplaceBookFile(QByteArray *unchangedBytes = nullptr);
     Status saveFailed(const Status &status);
     Status bookFiles(QList<QPair<QString, QByteArray>> &files);
-    void noteBookFilesWritten(const QList<QPair<QString, QByteArray>> &files);
+    /// `before`: the book file's bytes as `changedOnDisk` found them
+    /// unchanged, or null.
+    void noteBookFilesWritten(const QList<QPair<QString, QByteArray>> &files,
+                              const QByteArray &before = {});
     Status saveWithMoves(clsFileMoves &moves);
     void writePage(XmlDocument &doc, XmlElement pages, int page, const QString &copyright);
     Status readBook(const XmlDocument &doc);

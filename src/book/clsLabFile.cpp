@@ -83,7 +83,8 @@ Status clsLab::LabToXMLFile()
     // is written over: afterwards it could not be told which side it was on.
     if (Status repaired = clsFileMoves::repair(labPath()); !repaired)
         return saveFailed(repaired);
-    if (Status may = mayReplaceBookFile(); !may)
+    QByteArray onDisk;
+    if (Status may = mayReplaceBookFile(&onDisk); !may)
         return may;
     QList<QPair<QString, QByteArray>> files;
     if (Status made = bookFiles(files); !made)
@@ -96,7 +97,7 @@ Status clsLab::LabToXMLFile()
     // leaves both as they were.
     if (Status written = FileSys::writeFilesTogether(inPlace); !written)
         return saveFailed(written);
-    noteBookFilesWritten(files);
+    noteBookFilesWritten(files, onDisk);
     return Status::success();
 }
 
@@ -116,14 +117,14 @@ Status clsLab::saveWithMoves(clsFileMoves &moves)
     return status;
 }
 
-Status clsLab::mayReplaceBookFile()
+Status clsLab::mayReplaceBookFile(QByteArray *unchangedBytes)
 {
     if (!m_unreadableFile.isEmpty())
         return saveFailed(Status::failure(
             QStringLiteral("The book file %1 could not be read, so it is not written over.")
                 .arg(m_unreadableFile)));
     // No is the author's answer, not a failure to report again.
-    if (changedOnDisk() &&
+    if (changedOnDisk(unchangedBytes) &&
         !reporter().askYesNo(
             QStringLiteral("The book file %1 has been changed elsewhere since this book was "
                            "read.\r\n\r\nReplace it with the book as it is here? The changes "
@@ -143,13 +144,22 @@ Status clsLab::saveFailed(const Status &status)
     return status;
 }
 
-void clsLab::noteBookFilesWritten(const QList<QPair<QString, QByteArray>> &files)
+void clsLab::noteBookFilesWritten(const QList<QPair<QString, QByteArray>> &files,
+                                  const QByteArray &before)
 {
     // A final book's `final/qframe.xml` is written from the draft every
-    // time: only the draft's file is watched.
+    // time: only the draft's file is watched. A file written as it was
+    // keeps the digest it had, which a run over a whole shelf would
+    // otherwise compute for every book once more.
     for (const auto &[path, bytes] : files) {
-        if (path == QLatin1String("qframe.xml"))
-            m_diskCopy = {true, FileSys::resolveName(labPath(), path), true, digestOf(bytes)};
+        if (path != QLatin1String("qframe.xml"))
+            continue;
+        const QString written = FileSys::resolveName(labPath(), path);
+        QByteArray digest = !before.isNull() && m_diskCopy.known && m_diskCopy.exists &&
+                                    m_diskCopy.path == written && bytes == before
+                                ? m_diskCopy.digest
+                                : digestOf(bytes);
+        m_diskCopy = {true, written, true, std::move(digest)};
     }
 }
 
@@ -371,7 +381,7 @@ Status clsLab::readBookFile(const QString &path)
     return status;
 }
 
-bool clsLab::changedOnDisk() const
+bool clsLab::changedOnDisk(QByteArray *unchangedBytes) const
 {
     // Only the file this object read or wrote itself; a book moved to
     // another folder since is a new file to it.
@@ -386,7 +396,11 @@ bool clsLab::changedOnDisk() const
     QByteArray bytes;
     if (!FileSys::readFile(m_diskCopy.path, bytes))
         return true;
-    return digestOf(bytes) != m_diskCopy.digest;
+    if (digestOf(bytes) != m_diskCopy.digest)
+        return true;
+    if (unchangedBytes)
+        *unchangedBytes = bytes;
+    return false;
 }
 
 Status clsLab::readBook(const XmlDocument &doc)

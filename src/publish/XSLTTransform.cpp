@@ -19,6 +19,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -87,9 +89,32 @@ constexpr std::pair<const char *, const char *> kOutputMarkers[] = {
     {"<html xmlns", "<html xmlns:v='urn:schemas-microsoft-com:vml' xmlns"},
 };
 
+/// Whether the bytes hold any of the markers. Pages seldom do, and a pass
+/// that jumps from one "<" or "]" to the next costs much less than a search
+/// per marker.
+bool holdsOutputMarker(const QByteArray &bytes)
+{
+    const char *const end = bytes.constEnd();
+    for (const char first : {'<', ']'}) {
+        for (const char *at = bytes.constBegin();
+             (at = static_cast<const char *>(std::memchr(at, first, std::size_t(end - at))));
+             ++at) {
+            for (const auto &[marker, replacement] : kOutputMarkers) {
+                const std::size_t length = std::char_traits<char>::length(marker);
+                if (marker[0] == first && length <= std::size_t(end - at) && at[1] == marker[1] &&
+                    std::memcmp(at, marker, length) == 0)
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
 /// `CleanXSLTOutput` on the UTF-8 bytes of a page.
 void cleanOutput(QByteArray &bytes)
 {
+    if (!holdsOutputMarker(bytes))
+        return;
     for (const auto &[marker, replacement] : kOutputMarkers)
         bytes.replace(marker, replacement);
 }
@@ -471,8 +496,9 @@ PageRun::Next PageRun::writePage(const QString &fileName, const QString &pageNam
 void PageRun::writePages()
 {
     for (const Page &page : m_pages) {
-        const Status written = FileSys::writeFileAtomic(
-            FileSys::join(m_args.outputFolder, page.pageName), page.bytes, FileSys::Sync::No);
+        const Status written =
+            FileSys::writeFileAtomic(FileSys::join(m_args.outputFolder, page.pageName), page.bytes,
+                                     FileSys::Sync::No, FileSys::Unchanged::Keep);
         if (!written) {
             endRun(written.message(), page.fileName);
             break;

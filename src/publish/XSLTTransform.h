@@ -97,7 +97,8 @@ struct XSLTTransformArgs {
 /// The page generator: runs every template of the template folder whose
 /// name is the prefix + something + ".xsl" over the source document and
 /// writes each result into the output folder, in UTF-8, replacing pages of
-/// the same names. Not to be confused with `XsltTransform`, the platform's
+/// the same names (a page that holds the same bytes already is left as it
+/// is). Not to be confused with `XsltTransform`, the platform's
 /// compiled style sheet that it uses for each template.
 ///
 /// The page of a template is named after the template without its prefix

@@ -252,11 +252,17 @@ TEST_F(FileSysTest, CopyFileHonoursOverwrite)
 // make again are not. Both replace a file whole or leave it as it was.
 using Writer = qfm::Status (*)(const QString &, const QByteArray &);
 const std::pair<const char *, Writer> kWriters[] = {
-    {"synced", [](const QString &path, const QByteArray &bytes) {
+    {"synced",
+     [](const QString &path, const QByteArray &bytes) {
          return fs::writeFileAtomic(path, bytes, fs::Sync::ToDisk);
      }},
-    {"regenerable", [](const QString &path, const QByteArray &bytes) {
+    {"regenerable",
+     [](const QString &path, const QByteArray &bytes) {
          return fs::writeFileAtomic(path, bytes, fs::Sync::No);
+     }},
+    {"regenerable, unchanged kept",
+     [](const QString &path, const QByteArray &bytes) {
+         return fs::writeFileAtomic(path, bytes, fs::Sync::No, fs::Unchanged::Keep);
      }},
 };
 
@@ -324,25 +330,65 @@ TEST_F(FileSysTest, FailedWriteLeavesTheOldFile)
     EXPECT_EQ(entries(""), QStringList({"big.bin", "book.xml"}));
 }
 
-TEST_F(FileSysTest, WriteFilesTogetherLeavesAFileThatHoldsTheBytesAlready)
+// Writers that leave a file alone when it holds the new bytes already: a
+// changed file, a shorter or longer one, and a link (whatever its target
+// holds) are replaced.
+TEST_F(FileSysTest, AFileThatHoldsTheBytesAlreadyIsLeftAsItIs)
 {
+    using Write = std::function<qfm::Status(const QList<QPair<QString, QByteArray>> &)>;
+    const std::pair<const char *, Write> writers[] = {
+        {"together",
+         [](const QList<QPair<QString, QByteArray>> &files) {
+             return fs::writeFilesTogether(files);
+         }},
+        {"one by one",
+         [](const QList<QPair<QString, QByteArray>> &files) {
+             for (const auto &[file, bytes] : files) {
+                 if (qfm::Status status =
+                         fs::writeFileAtomic(file, bytes, fs::Sync::No, fs::Unchanged::Keep);
+                     !status)
+                     return status;
+             }
+             return qfm::Status::success();
+         }},
+    };
     const auto inode = [this](const char *name) {
         struct stat info {};
-        EXPECT_EQ(::stat(QFile::encodeName(path(name)).constData(), &info), 0);
+        EXPECT_EQ(::lstat(QFile::encodeName(path(name)).constData(), &info), 0);
         return info.st_ino;
     };
-    writeFile(path("same.txt"), "unchanged");
-    writeFile(path("other.txt"), "old");
-    const auto sameBefore = inode("same.txt");
-    const auto otherBefore = inode("other.txt");
-    ASSERT_TRUE(fs::writeFilesTogether({{path("same.txt"), "unchanged"},
-                                        {path("other.txt"), "new"},
-                                        {path("added.txt"), "added"}}));
-    EXPECT_EQ(inode("same.txt"), sameBefore);
-    EXPECT_NE(inode("other.txt"), otherBefore);
-    EXPECT_EQ(readFile(path("other.txt")), "new");
-    EXPECT_EQ(readFile(path("added.txt")), "added");
-    EXPECT_EQ(entries(""), QStringList({"added.txt", "other.txt", "same.txt"}));
+    for (const auto &[name, write] : writers) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(QDir(path("w")).removeRecursively());
+        makeFolder("w");
+        writeFile(path("w/same.txt"), "unchanged");
+        writeFile(path("w/other.txt"), "old");
+        writeFile(path("w/shorter.txt"), "unchanged and more");
+        writeFile(path("w/longer.txt"), "unch");
+        writeFile(path("w/target.txt"), "unchanged");
+        makeLink(path("w/target.txt"), "w/link.txt");
+        const auto sameBefore = inode("w/same.txt");
+        const auto otherBefore = inode("w/other.txt");
+        const auto shorterBefore = inode("w/shorter.txt");
+        const auto longerBefore = inode("w/longer.txt");
+        ASSERT_TRUE(write({{path("w/same.txt"), "unchanged"},
+                           {path("w/other.txt"), "new"},
+                           {path("w/shorter.txt"), "unchanged"},
+                           {path("w/longer.txt"), "unchanged"},
+                           {path("w/link.txt"), "unchanged"},
+                           {path("w/added.txt"), "added"}}));
+        EXPECT_EQ(inode("w/same.txt"), sameBefore);
+        EXPECT_NE(inode("w/other.txt"), otherBefore);
+        EXPECT_NE(inode("w/shorter.txt"), shorterBefore);
+        EXPECT_NE(inode("w/longer.txt"), longerBefore);
+        EXPECT_FALSE(QFileInfo(path("w/link.txt")).isSymLink());
+        for (const char *file : {"w/same.txt", "w/shorter.txt", "w/longer.txt", "w/link.txt"})
+            EXPECT_EQ(readFile(path(file)), "unchanged") << file;
+        EXPECT_EQ(readFile(path("w/other.txt")), "new");
+        EXPECT_EQ(readFile(path("w/added.txt")), "added");
+        EXPECT_EQ(entries("w"), QStringList({"added.txt", "link.txt", "longer.txt", "other.txt",
+                                             "same.txt", "shorter.txt", "target.txt"}));
+    }
 }
 
 TEST_F(FileSysTest, ReadFileReportsWhatItCannotRead)

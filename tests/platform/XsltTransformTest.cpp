@@ -9,6 +9,14 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <libxml/globals.h>
+#include <libxml/xmlmemory.h>
+
+#include <malloc.h>
+
+#include <thread>
+#include <vector>
+
 namespace qfm {
 namespace {
 
@@ -399,6 +407,69 @@ TEST_F(XsltTransformTest, ReadsStayInsideTheGivenFolders)
     EXPECT_FALSE(linked);
     EXPECT_TRUE(linked.message().contains(QStringLiteral("linked.xsl")))
         << linked.message().toStdString();
+}
+
+// The blocks one transformation frees serve the next ones on its thread:
+// strings of every small size, freed and taken again, on several threads at
+// once, come out whole.
+TEST_F(XsltTransformTest, FreedMemoryServesLaterTransformationsWhole)
+{
+    loadSheet("<xsl:output method=\"text\"/><xsl:param name=\"long\"/>"
+              "<xsl:template match=\"/\"><xsl:call-template name=\"grow\">"
+              "<xsl:with-param name=\"n\" select=\"1\"/></xsl:call-template></xsl:template>"
+              "<xsl:template name=\"grow\"><xsl:param name=\"n\"/>"
+              "<xsl:if test=\"$n &lt;= 600\"><xsl:variable name=\"t\"><w>"
+              "<xsl:value-of select=\"substring($long, 1, $n)\"/></w></xsl:variable>"
+              "<xsl:value-of select=\"concat(string($t), '|')\"/>"
+              "<xsl:call-template name=\"grow\"><xsl:with-param name=\"n\" select=\"$n + 1\"/>"
+              "</xsl:call-template></xsl:if></xsl:template>");
+    QString text;
+    for (int i = 0; text.size() < 600; ++i)
+        text += QString::number(i * 7919 % 1000) + QLatin1Char(i % 2 ? '-' : '+');
+    text.truncate(600);
+    QString expected;
+    for (int n = 1; n <= 600; ++n)
+        expected += text.left(n) + QLatin1Char('|');
+
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 4;
+    std::vector<QStringList> outputs(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round) {
+                XmlDocument doc;
+                QString output;
+                if (doc.loadBytes("<doc/>"))
+                    (void)m_sheet.transformToText(doc, {{QStringLiteral("long"), text}}, output);
+                outputs[std::size_t(t)].append(output);
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    for (const QStringList &results : outputs) {
+        ASSERT_EQ(results.size(), kRounds);
+        for (const QString &output : results)
+            EXPECT_EQ(output, expected);
+    }
+
+    // Every block the libraries get holds what they asked for, the second
+    // time round too, when freed blocks are given out again (largest
+    // first, so that each size could take a smaller one's block).
+    for (const bool largestFirst : {false, true}) {
+        std::vector<std::pair<std::size_t, void *>> blocks;
+        for (std::size_t n = 1; n <= 600; ++n) {
+            const std::size_t size = largestFirst ? 601 - n : n;
+            blocks.emplace_back(size, xmlMalloc(size));
+        }
+        for (const auto &[size, block] : blocks) {
+            ASSERT_NE(block, nullptr);
+            EXPECT_GE(malloc_usable_size(block), size) << "largest first: " << largestFirst;
+        }
+        for (const auto &[size, block] : blocks)
+            xmlFree(block);
+    }
 }
 
 TEST_F(XsltTransformTest, ExpansionWithoutEndStopsAtTheMemoryBudget)

@@ -629,6 +629,12 @@ TEST_F(XSLTTransformTest, HtmlPagesAreWrittenByTheHtmlSerialiser)
                       "<xsl:template match=\"/\"><html><head><title>t</title></head>"
                       "<body><img src=\"p.png\" alt=\"\"/></body></html></xsl:template>" +
                       kClose);
+    // Clean-up markers leave an HTML page too.
+    writeTemplate(QStringLiteral("qfx_marked.xsl"),
+                  kOpen +
+                      "<xsl:template match=\"/\"><html><body><p><nobr>a</nobr>b</p></body></html>"
+                      "</xsl:template>" +
+                      kClose);
     XSLTTransformArgs args = bookArgs();
     args.creditLine.clear();
     runClean(args);
@@ -645,6 +651,8 @@ TEST_F(XSLTTransformTest, HtmlPagesAreWrittenByTheHtmlSerialiser)
     EXPECT_TRUE(plain.contains(QStringLiteral("<head><meta charset=\"UTF-8\"><title>t</title>")))
         << plain.toStdString();
     EXPECT_TRUE(plain.contains(QStringLiteral("<img src=\"p.png\" alt=\"\"></body>")));
+    EXPECT_EQ(page(QStringLiteral("marked.htm")),
+              QStringLiteral("<!DOCTYPE html>\n<html><body><p>ab</p></body></html>\n"));
 }
 
 TEST_F(XSLTTransformTest, TemplatesReadOnlyTheShelfAndTheProgramFolder)

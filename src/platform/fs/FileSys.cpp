@@ -7,6 +7,7 @@
 #include <QTemporaryFile>
 #include <QtEndian>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,6 +85,11 @@ QString canonicalForm(const QString &path)
         return {};
     const QString absolute =
         QDir::isAbsolutePath(path) ? path : QDir::currentPath() + kSlash + path;
+    // A path that exists settles in one step, as the walk below would settle
+    // it; the walk asks the file system about every prefix, which a run over
+    // thousands of pages cannot afford for every path it checks.
+    if (const QString whole = QFileInfo(absolute).canonicalFilePath(); !whole.isEmpty())
+        return whole;
 
     QString existing = QStringLiteral("/");
     QStringList missing;
@@ -278,6 +284,55 @@ private:
     mode_t m_mode = 0644;
 };
 
+/// Whether `path` names a regular file, not a link, that holds exactly
+/// `bytes`. Anything that cannot be read does not.
+bool holdsBytes(const QByteArray &path, const QByteArray &bytes)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == bytes.size();
+    if (same) {
+        // One byte more than expected, to see the end where it should be.
+        QByteArray held(bytes.size() + 1, Qt::Uninitialized);
+        qsizetype total = 0;
+        for (;;) {
+            const ssize_t got = ::read(fd, held.data() + total, std::size_t(held.size() - total));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            total += got;
+            if (total == held.size())
+                break;
+        }
+        same = total == bytes.size() &&
+               std::memcmp(held.constData(), bytes.constData(), std::size_t(total)) == 0;
+    }
+    ::close(fd);
+    return same;
+}
+
+/// Whether the folder holds an entry whose name begins with `prefix`;
+/// true when it cannot be listed, so that the caller looks closer.
+bool holdsNameStarting(const QByteArray &folder, const char *prefix)
+{
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return true;
+    const std::size_t length = std::strlen(prefix);
+    bool found = false;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (std::strncmp(entry->d_name, prefix, length) == 0) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
 Status copyTree(const QString &source, const QString &destination, bool overwrite)
 {
     if (QFileInfo(destination).isSymLink())
@@ -407,8 +462,10 @@ Status copyFile(const QString &source, const QString &destination, bool overwrit
     return out.moveIntoPlace();
 }
 
-Status writeFileAtomic(const QString &path, const QByteArray &bytes, Sync sync)
+Status writeFileAtomic(const QString &path, const QByteArray &bytes, Sync sync, Unchanged unchanged)
 {
+    if (unchanged == Unchanged::Keep && holdsBytes(QFile::encodeName(path), bytes))
+        return Status::success();
     PendingFile file(path);
     if (Status status = file.open(); !status)
         return status;
@@ -508,6 +565,10 @@ bool isParkedName(const QString &name)
 
 QStringList leftoverNames(const QString &folder)
 {
+    // Asked for every book folder a run reads or writes, and almost always
+    // there is nothing: one plain pass over the names settles that.
+    if (!holdsNameStarting(QFile::encodeName(folder), ".qfm-"))
+        return {};
     const qint64 self = ::getpid();
     QStringList names = QDir(folder).entryList(
         {QStringLiteral(".qfm-*")}, QDir::Files | QDir::System | QDir::Hidden, QDir::NoSort);

@@ -41,6 +41,12 @@ Status copyFolder(const QString &source, const QString &destination, bool overwr
 /// never a mix of both.
 enum class Sync { ToDisk, No };
 
+/// Whether a whole-file write replaces a file that already holds exactly
+/// the new bytes. A run that makes thousands of pages again mostly makes
+/// the pages it made before; creating and renaming a file costs the file
+/// system far more than reading it. A kept file keeps its time.
+enum class Unchanged { Replace, Keep };
+
 /// Copies one file byte for byte, replacing the target when `overwrite`
 /// as `writeFileAtomic` replaces it (synced).
 Status copyFile(const QString &source, const QString &destination, bool overwrite);
@@ -48,8 +54,10 @@ Status copyFile(const QString &source, const QString &destination, bool overwrit
 /// Every whole-file write of the program: a temporary file in the same
 /// folder, then a rename. A failed write leaves the old file as it was and
 /// names the file. A symbolic link at `path` is replaced by the new file;
-/// the file it points to is never written.
-Status writeFileAtomic(const QString &path, const QByteArray &bytes, Sync sync = Sync::ToDisk);
+/// the file it points to is never written, nor kept with `Unchanged::Keep`
+/// because it holds the bytes.
+Status writeFileAtomic(const QString &path, const QByteArray &bytes, Sync sync = Sync::ToDisk,
+                       Unchanged unchanged = Unchanged::Replace);
 
 /// Writes several whole files as one step: each is written completely to a
 /// temporary file first (synced), and only then are they renamed into
