@@ -17,7 +17,6 @@
 
 #include <functional>
 
-
 namespace fs = qfm::FileSys;
 using qfm::test::FileSizeLimit;
 using qfm::test::readFile;
@@ -26,7 +25,7 @@ using qfm::test::writeFile;
 namespace {
 
 class FileSysTest : public ::testing::Test {
-protected:
+  protected:
     QString path(const QString &relative) const { return m_dir.path() + "/" + relative; }
 
     void makeFolder(const QString &relative) const
@@ -367,6 +366,8 @@ TEST_F(FileSysTest, AFileThatHoldsTheBytesAlreadyIsLeftAsItIs)
         writeFile(path("w/longer.txt"), "unch");
         writeFile(path("w/target.txt"), "unchanged");
         makeLink(path("w/target.txt"), "w/link.txt");
+        // Nobody writes into the pipe: reading it would wait for ever.
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path("w/pipe.txt")).constData(), 0600), 0);
         const auto sameBefore = inode("w/same.txt");
         const auto otherBefore = inode("w/other.txt");
         const auto shorterBefore = inode("w/shorter.txt");
@@ -376,18 +377,21 @@ TEST_F(FileSysTest, AFileThatHoldsTheBytesAlreadyIsLeftAsItIs)
                            {path("w/shorter.txt"), "unchanged"},
                            {path("w/longer.txt"), "unchanged"},
                            {path("w/link.txt"), "unchanged"},
+                           {path("w/pipe.txt"), "unchanged"},
                            {path("w/added.txt"), "added"}}));
         EXPECT_EQ(inode("w/same.txt"), sameBefore);
         EXPECT_NE(inode("w/other.txt"), otherBefore);
         EXPECT_NE(inode("w/shorter.txt"), shorterBefore);
         EXPECT_NE(inode("w/longer.txt"), longerBefore);
         EXPECT_FALSE(QFileInfo(path("w/link.txt")).isSymLink());
-        for (const char *file : {"w/same.txt", "w/shorter.txt", "w/longer.txt", "w/link.txt"})
+        EXPECT_TRUE(QFileInfo(path("w/pipe.txt")).isFile());
+        for (const char *file :
+             {"w/same.txt", "w/shorter.txt", "w/longer.txt", "w/link.txt", "w/pipe.txt"})
             EXPECT_EQ(readFile(path(file)), "unchanged") << file;
         EXPECT_EQ(readFile(path("w/other.txt")), "new");
         EXPECT_EQ(readFile(path("w/added.txt")), "added");
         EXPECT_EQ(entries("w"), QStringList({"added.txt", "link.txt", "longer.txt", "other.txt",
-                                             "same.txt", "shorter.txt", "target.txt"}));
+                                             "pipe.txt", "same.txt", "shorter.txt", "target.txt"}));
     }
 }
 
@@ -752,7 +756,8 @@ TEST_F(FileSysTest, WriteIntoAReadOnlyFolderFailsAndKeepsTheOldFile)
 {
     makeFolder("book");
     writeFile(path("book/qframe.xml"), "<old/>");
-    ASSERT_TRUE(QFile::setPermissions(path("book"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    ASSERT_TRUE(
+        QFile::setPermissions(path("book"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     {
         const PermissionsBindRoot asEveryone;
         ASSERT_TRUE(asEveryone.active()) << "the superuser's rights could not be narrowed";
@@ -764,8 +769,8 @@ TEST_F(FileSysTest, WriteIntoAReadOnlyFolderFailsAndKeepsTheOldFile)
                 << written.message().toStdString();
         }
     }
-    QFile::setPermissions(path("book"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                            QFileDevice::ExeOwner);
+    QFile::setPermissions(path("book"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(readFile(path("book/qframe.xml")), "<old/>");
     EXPECT_EQ(entries("book"), QStringList({"qframe.xml"}));
 }

@@ -14,8 +14,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -176,7 +176,7 @@ Status cannotRead(const QString &path, const QString &reason)
 /// classes ask the file system about a file several times each; and
 /// `QSaveFile` writes through a link into the file it points to.
 class PendingFile {
-public:
+  public:
     explicit PendingFile(QString path) : m_path(std::move(path)) {}
     PendingFile(const PendingFile &) = delete;
     PendingFile &operator=(const PendingFile &) = delete;
@@ -199,8 +199,9 @@ public:
         // named with this process, so that one left by a process that ended
         // mid-write can be told from one still being written.
         const qsizetype slash = target.lastIndexOf('/');
-        const QByteArray folder =
-            slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
+        const QByteArray folder = slash < 0    ? QByteArray(".")
+                                  : slash == 0 ? QByteArray("/")
+                                               : target.left(slash);
         m_temporary =
             folder + '/' + QFile::encodeName(temporaryPrefix()) + target.mid(slash + 1) + ".XXXXXX";
         m_fd = ::mkostemp(m_temporary.data(), O_CLOEXEC);
@@ -262,7 +263,7 @@ public:
         return Status::success();
     }
 
-private:
+  private:
     Status fail(const QString &reason)
     {
         drop();
@@ -285,10 +286,12 @@ private:
 };
 
 /// Whether `path` names a regular file, not a link, that holds exactly
-/// `bytes`. Anything that cannot be read does not.
+/// `bytes`. Anything that cannot be read does not. A named pipe in a
+/// book's folder must not hold the write up: it is opened without waiting
+/// for a writer, and then passed over as no regular file.
 bool holdsBytes(const QByteArray &path, const QByteArray &bytes)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat info {};
@@ -687,7 +690,8 @@ Status bookFolderInShelf(const QString &book, const QString &shelf)
     if (isStrictlyInside(book, shelf))
         return Status::success();
     return Status::failure(
-        QStringLiteral("The book folder %1 leads outside the bookshelf folder %2; nothing is written there.")
+        QStringLiteral(
+            "The book folder %1 leads outside the bookshelf folder %2; nothing is written there.")
             .arg(book, shelf));
 }
 
@@ -732,7 +736,8 @@ Status removeFolderInside(const QString &folder, const QStringList &roots)
     });
     if (canonical.isEmpty() || !inside)
         return Status::failure(
-            QStringLiteral("\"%1\" does not lie inside a bookshelf; nothing was deleted.").arg(folder));
+            QStringLiteral("\"%1\" does not lie inside a bookshelf; nothing was deleted.")
+                .arg(folder));
     // QDir removes links inside without following them.
     if (!QDir(canonical).removeRecursively())
         return Status::failure(
