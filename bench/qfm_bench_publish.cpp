@@ -458,18 +458,22 @@ void timeCancel(AppState &app, RegenerateShelfArgs regeneration, const Options &
                     double(wholeMs) / 1000.0);
         for (const int quarter : {1, 2, 3}) {
             QElapsedTimer sinceCancel;
-            QTimer::singleShot(int(wholeMs * quarter / 4), Qt::PreciseTimer, [&] {
+            QTimer cancelAt;
+            cancelAt.setSingleShot(true);
+            cancelAt.setTimerType(Qt::PreciseTimer);
+            QObject::connect(&cancelAt, &QTimer::timeout, [&] {
                 app.cancel.cancel();
                 sinceCancel.start();
             });
+            cancelAt.start(int(wholeMs * quarter / 4));
             const RegenerateShelfResult result = RegenerateShelf(app, regeneration);
+            // A run that ended before its Cancel came must not be cancelled
+            // by it later.
+            cancelAt.stop();
             const double seconds =
                 sinceCancel.isValid() ? double(sinceCancel.nsecsElapsed()) / 1e9 : -1.0;
             std::printf("  %.3f s (%d books done)", seconds, result.booksDone);
             longest = std::max(longest, seconds);
-            // A run that ended before its Cancel came leaves the timer for
-            // the next: let it go off here.
-            QCoreApplication::processEvents();
         }
         std::printf("\n");
         std::fflush(stdout);

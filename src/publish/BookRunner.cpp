@@ -111,6 +111,7 @@ void BookRunner::serve()
     for (;;) {
         qsizetype index = 0;
         BookTask *task = nullptr;
+        std::unique_ptr<BookTask> notBegun;
         {
             // Taking a book and reading the stop are one step: a book taken
             // before a stop begins, one taken after it does not, whichever
@@ -126,7 +127,7 @@ void BookRunner::serve()
             if (mayBegin(index))
                 task = m_slots[std::size_t(index)]->task.get();
             else
-                m_slots[std::size_t(index)]->state = Slot::State::NotBegun;
+                notBegun = leave(index);
         }
         if (task) {
             try {
@@ -139,11 +140,24 @@ void BookRunner::serve()
             if (task->endsRun)
                 stopAt(index);
             const std::lock_guard lock(m_mutex);
-            m_slots[std::size_t(index)]->state =
-                task->abandoned ? Slot::State::NotBegun : Slot::State::Done;
+            if (task->abandoned)
+                notBegun = leave(index);
+            else
+                m_slots[std::size_t(index)]->state = Slot::State::Done;
         }
+        // A book that is never ended goes here, on its own thread, beside
+        // the others: a Cancel would otherwise wait while the main thread
+        // lets them go one after another.
+        notBegun.reset();
         wake();
     }
+}
+
+std::unique_ptr<BookTask> BookRunner::leave(qsizetype index)
+{
+    Slot &slot = *m_slots[std::size_t(index)];
+    slot.state = Slot::State::NotBegun;
+    return std::move(slot.task);
 }
 
 bool BookRunner::mayBegin(qsizetype index) const

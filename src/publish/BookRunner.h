@@ -37,7 +37,9 @@ public:
 };
 
 /// One book of a run over many books. The main thread sets it up and ends
-/// it; in between, when it has work, one worker thread does that work.
+/// it; in between, when it has work, one worker thread does that work. A
+/// book abandoned or not begun is destroyed on a worker thread, before the
+/// run returns.
 class BookTask {
 public:
     virtual ~BookTask() = default;
@@ -120,6 +122,8 @@ private:
 
     void handOut(qsizetype index, std::unique_ptr<BookTask> task);
     void serve();
+    /// Marks a book as not begun and hands its task over; under the lock.
+    std::unique_ptr<BookTask> leave(qsizetype index);
     bool mayBegin(qsizetype index) const;
     void stopAt(qsizetype index);
     bool isDone(qsizetype index);

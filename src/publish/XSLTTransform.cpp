@@ -131,7 +131,13 @@ XsltTransform::Bounds boundsOf(const AppState &app, const XSLTTransformArgs &arg
     }
     if (!app.ProgramFolder.isEmpty() && !app.ConfigFileName.isEmpty())
         bounds.unreadableFiles.append(configFilePath(app.ProgramFolder, app.ConfigFileName));
-    if (const CancelState *cancel = app.runCancel)
+    // A run that may be stopped throws away every page it made, so its
+    // templates need not end: a slide show of 999 pages would keep a
+    // Cancel waiting. Any other run in a long operation still ends the
+    // pages under way.
+    if (args.stop && args.stop->requested)
+        bounds.stopAtOnce = args.stop->requested;
+    else if (const CancelState *cancel = app.runCancel)
         bounds.stopRequested = [cancel] { return cancel->CancelFlag(); };
     return bounds;
 }
@@ -379,6 +385,9 @@ PageRun::Next PageRun::runTemplate(const QString &fileName)
     if (const Status status =
             sheet.transform(withFeedback ? m_feedbackCopy : m_source, list, output, m_bounds);
         !status) {
+        // Stopped, not failed: the run ends without a page.
+        if (stopRequested())
+            return Next::EndRun;
         report(QStringLiteral("Tranform error - ") + status.message() + QStringLiteral(" : ") +
                onSource(fileName));
         return Next::Continue;
@@ -401,6 +410,8 @@ PageRun::Next PageRun::writeTextResult(const XsltTransform &sheet,
     QString text;
     if (const Status status = sheet.transformToText(m_source, parameters, text, m_bounds);
         !status) {
+        if (stopRequested())
+            return Next::EndRun;
         report(QStringLiteral("Tranform error - ") + status.message() + QStringLiteral(" : ") +
                onSource(fileName));
         return Next::Continue;

@@ -48,7 +48,9 @@ private:
 /// Lets a run over many books stop a book's pages before any is written,
 /// so that a Cancel is served at once and the book is left as it was.
 struct PageStop {
-    /// Asked between templates and between the pages of a series.
+    /// Asked between templates, between the pages of a series and every
+    /// few instructions of a template, which it stops at once; on the
+    /// run's thread.
     std::function<bool()> requested;
     /// Set when the generator stopped: it wrote no page.
     bool stopped = false;
@@ -129,7 +131,9 @@ struct XSLTTransformArgs {
 /// that reads anything else, the network included, fails. So does one that
 /// takes more than `XsltTransform::kMemoryBudget`, and, when the state
 /// carries the cancel request of a long operation (`runCancel`), one that
-/// runs when Cancel is given. Such a failure names the template.
+/// runs on when Cancel is given. Such a failure names the template. A run
+/// given a `stop` is not failed by it: the stop ends the template under
+/// way at once, and the run, without a message.
 ///
 /// Before the run the template folder gets its template files
 /// (`CopyTemplateFiles`); a failure there, or a template folder that does

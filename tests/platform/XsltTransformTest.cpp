@@ -14,6 +14,7 @@
 
 #include <malloc.h>
 
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -538,6 +539,45 @@ TEST_F(XsltTransformTest, AStopRequestEndsATransformationThatWouldRunOn)
     EXPECT_EQ(asked, 50);
     EXPECT_TRUE(status.message().contains(QStringLiteral("stopped")))
         << status.message().toStdString();
+}
+
+TEST_F(XsltTransformTest, AStopEndsATransformationUnderWayOnlyWhenAskedToStopAtOnce)
+{
+    // A hundred nodes three loops deep: a million rounds, well within what
+    // a transformation may run on after a stop request.
+    loadSheet("<xsl:output method=\"text\"/><xsl:template match=\"/\">"
+              "<xsl:for-each select=\"//n\"><xsl:for-each select=\"//n\">"
+              "<xsl:for-each select=\"//n\"><xsl:if test=\"false()\">x</xsl:if>"
+              "</xsl:for-each></xsl:for-each></xsl:for-each>done</xsl:template>");
+    QByteArray nodes;
+    for (int i = 0; i < 100; ++i)
+        nodes += "<n/>";
+    const XmlDocument doc = input("<doc>" + nodes + "</doc>");
+    struct Case {
+        const char *what;
+        std::function<bool()> XsltTransform::Bounds::*stop;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"a stop request lets it end as it would have", &XsltTransform::Bounds::stopRequested,
+         true},
+        {"a stop at once ends it", &XsltTransform::Bounds::stopAtOnce, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        int asked = 0;
+        XsltTransform::Bounds bounds;
+        bounds.*c.stop = [&asked] { return ++asked >= 50; };
+        QString output;
+        const Status status = m_sheet.transformToText(doc, {}, output, bounds);
+        EXPECT_EQ(asked, 50);
+        EXPECT_EQ(bool(status), c.ends) << status.message().toStdString();
+        EXPECT_EQ(output.toStdString(), c.ends ? "done" : "");
+        if (!c.ends) {
+            EXPECT_TRUE(status.message().contains(QStringLiteral("stopped")))
+                << status.message().toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -30,6 +30,7 @@ public:
 
     struct Task : BookTask {
         Task(Books &books, qsizetype index) : books(books), index(index) {}
+        ~Task() override { books.letGo(index); }
         void work() override
         {
             books.began(index);
@@ -60,6 +61,13 @@ public:
         return m_began;
     }
 
+    /// The books let go on the thread that runs the run.
+    std::set<qsizetype> letGoOnRunThread()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_letGoOnRunThread;
+    }
+
     std::vector<qsizetype> ended;
     std::vector<QString> thrown;
 
@@ -70,9 +78,18 @@ private:
         m_began.insert(index);
     }
 
+    void letGo(qsizetype index)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (std::this_thread::get_id() == m_runThread)
+            m_letGoOnRunThread.insert(index);
+    }
+
     Work m_work;
+    const std::thread::id m_runThread = std::this_thread::get_id();
     std::mutex m_mutex;
     std::set<qsizetype> m_began;
+    std::set<qsizetype> m_letGoOnRunThread;
 };
 
 /// The books held by gates need three work threads at most, or as many as
@@ -203,6 +220,9 @@ TEST_F(BookRunnerTest, ABookUnderWayAtACancelMayLeaveItselfAsItWasAndIsNotEnded)
     EXPECT_TRUE(runner.stopped());
     EXPECT_EQ(books.begun(), (std::set<qsizetype>{0, 1}));
     EXPECT_TRUE(books.ended.empty());
+    // The abandoned book is let go on its own thread, beside the others,
+    // not on the thread that waits for the end of the run.
+    EXPECT_EQ(books.letGoOnRunThread().count(0), 0u);
 }
 
 TEST_F(BookRunnerTest, QtsOwnThreadPoolStaysFreeWhileEveryBookIsHeld)

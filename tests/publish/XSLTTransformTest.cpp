@@ -800,6 +800,41 @@ TEST_F(XSLTTransformTest, ATemplateWithoutEndFailsAloneAndCancelStopsOneThatRuns
                                     QStringLiteral("slide02.htm"), QStringLiteral("slide03.htm")}));
 }
 
+TEST_F(XSLTTransformTest, AStopWhileATemplateRunsEndsItAtOnceAndLeavesThePagesAsTheyWere)
+{
+    writeSlideTemplate();
+    writeTemplate(QStringLiteral("qfx_c.xsl"), htmlTemplate("c"));
+    runClean(bookArgs());
+    const QStringList written = pages();
+    const QString oldPage = page(QStringLiteral("c.htm"));
+
+    // A run that would change a page, with a template that runs for
+    // millions of rounds (every node of the book five loops deep).
+    writeTemplate(QStringLiteral("qfx_c.xsl"), htmlTemplate("c again"));
+    writeTemplate(QStringLiteral("qfx_loop.xsl"),
+                  kOpen +
+                      "<xsl:template match=\"/\"><html><body><xsl:for-each select=\"//node()\">"
+                      "<xsl:for-each select=\"//node()\"><xsl:for-each select=\"//node()\">"
+                      "<xsl:for-each select=\"//node()\"><xsl:for-each select=\"//node()\">"
+                      "<xsl:if test=\"false()\">x</xsl:if></xsl:for-each></xsl:for-each>"
+                      "</xsl:for-each></xsl:for-each></xsl:for-each>loop</body></html>"
+                      "</xsl:template>" +
+                      kClose);
+    // The run asks a few times around the short templates; a template
+    // under way is asked every few instructions, so the stop comes while
+    // the long one runs.
+    int asked = 0;
+    PageStop stop{[&asked] { return ++asked >= 10; }};
+    XSLTTransformArgs args = bookArgs();
+    args.stop = &stop;
+    EXPECT_TRUE(run(args));
+    EXPECT_TRUE(stop.stopped);
+    // A stop is no failure of the template.
+    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+    EXPECT_EQ(pages(), written);
+    EXPECT_EQ(page(QStringLiteral("c.htm")), oldPage);
+}
+
 TEST(CleanXSLTOutput, RemovesMarkersAndDeclaresVml)
 {
     struct Case {

@@ -300,20 +300,25 @@ void XsltSandbox::onInstruction(_xmlNode *, _xmlNode *, _xsltTemplate *,
     if (!sandbox || sandbox->m_context != context || context->state == XSLT_STATE_STOPPED)
         return;
     if (!sandbox->m_overBudget) {
-        if (!sandbox->m_bounds.stopRequested)
+        const XsltTransform::Bounds &bounds = sandbox->m_bounds;
+        if (!bounds.stopRequested && !bounds.stopAtOnce)
             return;
-        // Once a stop is requested the transformation may still end as it
-        // would have; only one that runs on is stopped.
+        // Once `stopRequested` says so the transformation may still end as
+        // it would have; only one that runs on is stopped.
         if (sandbox->m_instructionsLeft > 0) {
             if (--sandbox->m_instructionsLeft > 0)
                 return;
             sandbox->m_stopped = true;
         } else {
-            if (sandbox->m_instructions++ % kStopQuestionEvery != 0 ||
-                !sandbox->m_bounds.stopRequested())
+            if (sandbox->m_instructions++ % kStopQuestionEvery != 0)
                 return;
-            sandbox->m_instructionsLeft = XsltTransform::kInstructionsAfterStop;
-            return;
+            if (bounds.stopAtOnce && bounds.stopAtOnce()) {
+                sandbox->m_stopped = true;
+            } else {
+                if (bounds.stopRequested && bounds.stopRequested())
+                    sandbox->m_instructionsLeft = XsltTransform::kInstructionsAfterStop;
+                return;
+            }
         }
     }
     const QByteArray reason = sandbox->stopReason().toUtf8();

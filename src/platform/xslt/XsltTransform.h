@@ -50,6 +50,10 @@ public:
         /// `kInstructionsAfterStop` instructions, and ends as it would have
         /// within them; one that would run on is stopped, and fails.
         std::function<bool()> stopRequested;
+        /// Asked as often, for a caller that throws away all a stopped
+        /// transformation would have made: once it answers true the
+        /// transformation is stopped at once, and fails.
+        std::function<bool()> stopAtOnce;
     };
 
     /// Whether `bounds` let the file at `path` be read; when not, `reason`
@@ -61,10 +65,10 @@ public:
     /// otherwise take the machine's memory and minutes of its time.
     static constexpr qint64 kMemoryBudget = qint64(256) << 20;
 
-    /// How far a transformation runs on after a stop is requested: some
-    /// thirty times what the largest book's pages take (a slide show of 999
-    /// pages, about 330,000 instructions), so that a book under way still
-    /// ends whole, and a few seconds for a sheet that would run for hours.
+    /// How far a transformation runs on after `stopRequested`: some thirty
+    /// times what the largest book's pages take (a slide show of 999 pages,
+    /// about 330,000 instructions), so that pages under way still end
+    /// whole, and a few seconds for a sheet that would run for hours.
     static constexpr qint64 kInstructionsAfterStop = 10'000'000;
 
     XsltTransform();
