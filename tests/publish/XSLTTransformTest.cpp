@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace qfm {
 namespace {
 
@@ -571,6 +573,25 @@ TEST_F(XSLTTransformTest, BrokenTemplatesAreReportedWhileOthersRun)
     EXPECT_EQ(status.message(), texts.join('\n'));
     EXPECT_EQ(pages(), (QStringList{QStringLiteral("c.htm"), QStringLiteral("slide01.htm"),
                                     QStringLiteral("slide02.htm"), QStringLiteral("slide03.htm")}));
+}
+
+TEST_F(XSLTTransformTest, APageMadeAgainWithTheSameBytesIsLeftAsItIs)
+{
+    writeSlideTemplate();
+    writeTemplate(QStringLiteral("qfx_c.xsl"), htmlTemplate("c"));
+    runClean(bookArgs());
+    const auto inode = [this](const QString &name) {
+        struct stat info {};
+        EXPECT_EQ(::lstat(QFile::encodeName(book + QLatin1Char('/') + name).constData(), &info), 0);
+        return info.st_ino;
+    };
+    const auto slideBefore = inode(QStringLiteral("slide01.htm"));
+    const auto changedBefore = inode(QStringLiteral("c.htm"));
+    writeTemplate(QStringLiteral("qfx_c.xsl"), htmlTemplate("c again"));
+    runClean(bookArgs());
+    EXPECT_EQ(inode(QStringLiteral("slide01.htm")), slideBefore);
+    EXPECT_NE(inode(QStringLiteral("c.htm")), changedBefore);
+    EXPECT_TRUE(page(QStringLiteral("c.htm")).contains(QStringLiteral("c again")));
 }
 
 TEST_F(XSLTTransformTest, FailureWhileWritingEndsTheRun)
