@@ -2,12 +2,12 @@
 
 #include "core/DisplayModeRecord.h"
 #include "core/LanguageTexts.h"
+#include "core/PictureSize.h"
 #include "platform/base/CommandWait.h"
 #include "platform/fs/FileSys.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QStringList>
 
 #include <algorithm>
@@ -24,11 +24,10 @@ float clsVidDisplay::compression()
 bool clsVidDisplay::GetImageHeightAndWidth(const QString &fileName, std::int16_t &height,
                                            std::int16_t &width, MessageReporter &reporter) const
 {
-    QImageReader reader(fileName);
-    const QSize size = reader.size();
+    QString error;
+    const QSize size = readPictureSize(fileName, error);
     if (!size.isValid()) {
-        reporter.show(QStringLiteral("Lead error: ") + reader.errorString() + QLatin1Char(' ') +
-                          fileName,
+        reporter.show(QStringLiteral("Lead error: ") + error + QLatin1Char(' ') + fileName,
                       MessageReporter::Kind::Error);
         return false;
     }

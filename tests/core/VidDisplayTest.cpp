@@ -1,15 +1,21 @@
 #include "core/clsVidDisplay.h"
 #include "core/DisplayModeRecord.h"
 #include "core/LanguageTexts.h"
+#include "core/PictureSize.h"
 #include "platform/display/FakeDisplayModes.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QSize>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using namespace qfm;
 
@@ -67,6 +73,80 @@ TEST(clsVidDisplay, ImageSizeFromFileInformation)
     ASSERT_EQ(reporter.messages.size(), 1);
     EXPECT_TRUE(reporter.messages[0].text.startsWith(QStringLiteral("Lead error: ")));
     EXPECT_TRUE(reporter.messages[0].text.endsWith(broken));
+}
+
+namespace {
+
+QByteArray encoded(const QImage &image, const char *format, bool progressive = false)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setProgressiveScanWrite(progressive);
+    EXPECT_TRUE(writer.write(image)) << format;
+    return bytes;
+}
+
+} // namespace
+
+// Pictures as a book holds them and as they come broken: the size read from
+// the header is the size the toolkit's reader gives, and where the reader
+// fails, it fails with the reader's words.
+TEST(PictureSize, ReadsWhatTheToolkitReadsFromTheHeaderAlone)
+{
+    QTemporaryDir dir;
+    const QImage picture(1601, 999, QImage::Format_RGB32);
+    const QByteArray png = encoded(picture, "png");
+    const QByteArray jpeg = encoded(picture, "jpg");
+    // A JPEG whose frame header comes after a large metadata segment and a
+    // fill byte.
+    QByteArray late = jpeg.left(2) + QByteArray::fromHex("ffe1fff0") + QByteArray(0xfff0 - 2, 'x') +
+                      QByteArray(1, char(0xff)) + jpeg.mid(2);
+    QByteArray badCrc = png;
+    badCrc[31] = char(badCrc[31] ^ 0x55);
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        QSize size; // invalid: the reader fails too
+    } cases[] = {
+        {"pic.png", png, {1601, 999}},
+        {"pic.jpg", jpeg, {1601, 999}},
+        {"progressive.jpg", encoded(picture, "jpg", true), {1601, 999}},
+        {"late.jpg", late, {1601, 999}},
+        {"named.jpg", png, {1601, 999}},
+        {"pic.bmp", encoded(QImage(33, 7, QImage::Format_RGB32), "bmp"), {33, 7}},
+        {"badcrc.png", badCrc, {}},
+        {"cut.png", png.left(20), {}},
+        {"cut.jpg", jpeg.left(3), {}},
+        {"empty.png", {}, {}},
+        {"text.png", "not a picture", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        qfm::test::writeFile(path, c.bytes);
+        QImageReader reader(path);
+        const QSize expected = reader.size();
+        ASSERT_EQ(expected, c.size) << "the toolkit's own answer";
+        QString error;
+        EXPECT_EQ(readPictureSize(path, error), expected);
+        EXPECT_EQ(error, expected.isValid() ? QString() : reader.errorString());
+    }
+}
+
+// A named pipe or a folder where a picture should be is no picture, and the
+// question never waits for a writer.
+TEST(PictureSize, APipeOrAFolderIsNoPicture)
+{
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("pic01.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString &path : {pipe, dir.path()}) {
+        QString error;
+        EXPECT_FALSE(readPictureSize(path, error).isValid()) << path.toStdString();
+        EXPECT_FALSE(error.isEmpty());
+    }
 }
 
 namespace {

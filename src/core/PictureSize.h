@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+namespace qfm {
+
+/// The size in pixels of the picture in `path`, from its header. A run over
+/// a shelf asks it for every page, on several threads at once: PNG and JPEG
+/// headers are read here directly (a few bytes, no image plug-in, no lock
+/// shared between threads); anything else, or a header that does not read
+/// cleanly, is left to the toolkit's picture reader, whose answer and error
+/// text stand. Only a regular file is read, so that a named pipe cannot
+/// hold the caller up. An invalid size on failure, with its reason in
+/// `error`.
+QSize readPictureSize(const QString &path, QString &error);
+
+} // namespace qfm
