@@ -18,7 +18,9 @@
 // 999 pages) is regenerated at 1, 8 and 16 threads (or --threads N), and
 // Cancel is given at a quarter, half and three quarters of the time a whole
 // run takes at that count; it prints the seconds from each Cancel to the
-// end of the run, and the longest.
+// end of the run, and the longest. With --changed every run's slide pages
+// differ from the ones on disk (the shelf's slide template gets a mark of
+// the run), as after a change of template, so that every page is written.
 //
 // With --thumbnails it then gives every page a full-size picture
 // (1600 x 1000) and regenerates the shelf with its pictures and
@@ -29,6 +31,7 @@
 //
 //   qfm_bench_publish [--books N] [--pages M] --out DIR [--xsltproc]
 //                     [--runs N] [--threads N] [--thumbnails] [--cancel]
+//                     [--changed]
 //                     [--program PROGRAM_FOLDER]
 //
 // The program folder (templates and language files) is the build's "bin"
@@ -101,6 +104,7 @@ struct Options {
     bool xsltproc = false;
     bool thumbnails = false;
     bool cancel = false;
+    bool changed = false;
     int runs = 1;
     int threads = 0;
 };
@@ -152,6 +156,8 @@ Options parse(const QStringList &args)
             options.thumbnails = true;
         else if (arg == QLatin1String("--cancel"))
             options.cancel = true;
+        else if (arg == QLatin1String("--changed"))
+            options.changed = true;
         else
             fail(QStringLiteral(
                      "unknown argument %1\nusage: qfm_bench_publish [--books N] "
@@ -315,8 +321,7 @@ int runXsltproc(const QString &xsltproc, const AppState &app, const QString &she
 /// the other); the results go to one file per template in `outFolder`.
 /// Returns the number of processes.
 int runXsltprocOverAll(const QString &xsltproc, const AppState &app, const QString &shelf,
-                       const QString &prefix, const QStringList &sources,
-                       const QString &outFolder)
+                       const QString &prefix, const QStringList &sources, const QString &outFolder)
 {
     int runs = 0;
     for (const QString &name : FileSys::fileNames(shelf, {prefix + QStringLiteral("*.xsl")})) {
@@ -445,6 +450,24 @@ void timeCancel(AppState &app, RegenerateShelfArgs regeneration, const Options &
 {
     const QList<int> counts =
         options.threads > 0 ? QList<int>{options.threads} : QList<int>{1, 8, 16};
+    // Each run marks the slide pages with its number, so none holds the
+    // bytes of the run before.
+    const QString slideTemplate =
+        FileSys::join(regeneration.folder, QStringLiteral("qfx_slide.xsl"));
+    QByteArray slideText;
+    if (options.changed && !FileSys::readFile(slideTemplate, slideText))
+        fail(QStringLiteral("cannot read %1").arg(slideTemplate));
+    int runNumber = 0;
+    const auto regenerate = [&] {
+        if (options.changed) {
+            QByteArray marked = slideText;
+            marked.replace("<head>", "<head><meta name=\"qfm-bench-run\" content=\"" +
+                                         QByteArray::number(++runNumber) + "\"/>");
+            if (!FileSys::writeFileAtomic(slideTemplate, marked))
+                fail(QStringLiteral("cannot write %1").arg(slideTemplate));
+        }
+        return RegenerateShelf(app, regeneration);
+    };
     double longest = 0;
     for (const int threads : counts) {
         regeneration.threads = threads;
@@ -452,7 +475,7 @@ void timeCancel(AppState &app, RegenerateShelfArgs regeneration, const Options &
         regeneration.progress = &progress;
         QElapsedTimer timer;
         timer.start();
-        (void)RegenerateShelf(app, regeneration);
+        (void)regenerate();
         const qint64 wholeMs = timer.elapsed();
         std::printf("%2d threads: whole run %.2f s; from Cancel to the end:", threads,
                     double(wholeMs) / 1000.0);
@@ -466,7 +489,7 @@ void timeCancel(AppState &app, RegenerateShelfArgs regeneration, const Options &
                 sinceCancel.start();
             });
             cancelAt.start(int(wholeMs * quarter / 4));
-            const RegenerateShelfResult result = RegenerateShelf(app, regeneration);
+            const RegenerateShelfResult result = regenerate();
             // A run that ended before its Cancel came must not be cancelled
             // by it later.
             cancelAt.stop();
@@ -631,7 +654,8 @@ int main(int argc, char **argv)
             const qint64 oneMs = convertThumbnails(convert, fullSize, 1);
             report("convert -thumbnail, one at a time", oneMs, pages);
             const qint64 allMs = convertThumbnails(convert, fullSize, cores);
-            const QByteArray label = "convert -thumbnail, " + QByteArray::number(cores) + " at a time";
+            const QByteArray label =
+                "convert -thumbnail, " + QByteArray::number(cores) + " at a time";
             report(label.constData(), allMs, pages);
             std::printf("picture regeneration / convert one at a time: %.2f\n",
                         oneMs > 0 ? double(thumbnailsMs) / double(oneMs) : 0.0);
@@ -654,8 +678,7 @@ int main(int argc, char **argv)
                             shelf + QStringLiteral("options.xml"), out.path());
         const qint64 shelfMs = timer.elapsed();
         const qint64 compiledOnceMs = median(compiledOnceRuns);
-        const int templates =
-            int(FileSys::fileNames(shelf, {QStringLiteral("qfx_*.xsl")}).size());
+        const int templates = int(FileSys::fileNames(shelf, {QStringLiteral("qfx_*.xsl")}).size());
         std::printf("xsltproc, %d runs (one process each, results not split into pages):\n", runs);
         report("  book templates", booksMs, pages);
         report("  shelf templates", shelfMs, pages);
