@@ -13,26 +13,13 @@
 using namespace qfm;
 using qfm::test::addPage;
 using qfm::test::BookFixture;
+using qfm::test::filesBelow;
+using qfm::test::Links;
 using qfm::test::readFile;
 using qfm::test::writeFile;
 using qfm::test::writePicture;
 
 namespace {
-
-/// Every file below `folder` (links as links), relative, with its bytes.
-QMap<QString, QByteArray> filesBelow(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info(path);
-        files.insert(path.mid(folder.size() + 1),
-                     info.isSymLink() ? "-> " + info.symLinkTarget().toUtf8() : readFile(path));
-    }
-    return files;
-}
 
 /// A final book of two pages with pictures in every folder the program
 /// writes into.
@@ -151,7 +138,7 @@ TEST(BookFolderRepair, JournalThatIsNoneOfTheProgramsMovesNothing)
         QByteArray journal = c.journal;
         journal.replace("XML", readFile(book.labPath() + QStringLiteral("qframe.xml")).toBase64());
         writeFile(book.labPath() + QStringLiteral(".qframe.journal"), journal);
-        const auto before = filesBelow(fixture.dir.path());
+        const auto before = filesBelow(fixture.dir.path(), Links::AsLinks);
 
         clsLab reader = fixture.makeBook();
         const Status read = reader.readLabFile();
@@ -160,6 +147,6 @@ TEST(BookFolderRepair, JournalThatIsNoneOfTheProgramsMovesNothing)
             << read.message().toStdString();
         // Nothing is written over a book that was not read either.
         EXPECT_FALSE(reader.LabToXMLFile().ok());
-        EXPECT_EQ(filesBelow(fixture.dir.path()), before);
+        EXPECT_EQ(filesBelow(fixture.dir.path(), Links::AsLinks), before);
     }
 }

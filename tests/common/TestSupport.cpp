@@ -124,14 +124,18 @@ QByteArray readFile(const QString &path)
     return f.readAll();
 }
 
-QMap<QString, QByteArray> filesBelow(const QString &folder)
+QMap<QString, QByteArray> filesBelow(const QString &folder, Links links)
 {
     QMap<QString, QByteArray> files;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        files.insert(QDir(folder).relativeFilePath(path), readFile(path));
+        const QFileInfo info(path);
+        files.insert(QDir(folder).relativeFilePath(path),
+                     links == Links::AsLinks && info.isSymLink()
+                         ? "-> " + info.symLinkTarget().toUtf8()
+                         : readFile(path));
     }
     return files;
 }

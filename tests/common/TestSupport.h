@@ -115,9 +115,16 @@ private:
 void writeFile(const QString &path, const QByteArray &bytes);
 /// Reads a file whole (empty when it cannot be read).
 QByteArray readFile(const QString &path);
+/// How `filesBelow` tells a symbolic link.
+enum class Links {
+    /// As the file it leads to.
+    Followed,
+    /// As "-> " and where it leads, so that a link moved or replaced shows.
+    AsLinks,
+};
 /// Every file below a folder (hidden ones too) by its path relative to it,
-/// with its bytes; links are taken as the files they lead to.
-QMap<QString, QByteArray> filesBelow(const QString &folder);
+/// with its bytes.
+QMap<QString, QByteArray> filesBelow(const QString &folder, Links links = Links::Followed);
 
 /// The source tree's folder of test data.
 QString testDataPath(const QString &relative);

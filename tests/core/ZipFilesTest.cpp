@@ -54,6 +54,22 @@ QStringList snapshot(const QString &root)
     return out;
 }
 
+/// Unzips `archive` into `shelf` while an editor holds the book the
+/// archive would replace: the unzip fails naming the editor, asks nothing
+/// and leaves everything below `root` as it was.
+void expectRefusedUnderItsEditor(const LanguageTexts &texts, const QString &archive,
+                                 const QString &shelf, const QString &root)
+{
+    const QStringList held = snapshot(root);
+    RecordingReporter asked;
+    const UnzipResult refused = UnzipArchive(texts, asked, archive, shelf);
+    EXPECT_EQ(refused.outcome, UnzipResult::Outcome::Failed);
+    EXPECT_TRUE(refused.message.contains(QStringLiteral("already open in an editor")))
+        << refused.message.toStdString();
+    EXPECT_TRUE(asked.messages.isEmpty());
+    EXPECT_EQ(snapshot(root), held);
+}
+
 /// One member of an archive built with libzip directly, names as stored.
 struct Member {
     enum class Type { File, Folder, Link };
@@ -393,14 +409,7 @@ TEST(ZipFiles, ExistingBookIsReplacedOnlyAfterYes)
     {
         BookLock editor;
         ASSERT_TRUE(editor.lock(existing).ok());
-        const QStringList held = snapshot(tmp.path());
-        RecordingReporter asked;
-        const UnzipResult refused = UnzipArchive(texts, asked, archive, shelf);
-        EXPECT_EQ(refused.outcome, UnzipResult::Outcome::Failed);
-        EXPECT_TRUE(refused.message.contains(QStringLiteral("already open in an editor")))
-            << refused.message.toStdString();
-        EXPECT_TRUE(asked.messages.isEmpty());
-        EXPECT_EQ(snapshot(tmp.path()), held);
+        expectRefusedUnderItsEditor(texts, archive, shelf, tmp.path());
     }
 
     RecordingReporter yes;
@@ -519,14 +528,7 @@ TEST(ZipFiles, ABookFolderThatIsALinkIsNotReplacedUnderItsEditor)
 
     BookLock editor;
     ASSERT_TRUE(editor.lock(linked).ok());
-    const QStringList held = snapshot(tmp.path());
-    RecordingReporter asked;
-    const UnzipResult refused = UnzipArchive(texts, asked, archive, shelf);
-    EXPECT_EQ(refused.outcome, UnzipResult::Outcome::Failed);
-    EXPECT_TRUE(refused.message.contains(QStringLiteral("already open in an editor")))
-        << refused.message.toStdString();
-    EXPECT_TRUE(asked.messages.isEmpty());
-    EXPECT_EQ(snapshot(tmp.path()), held);
+    expectRefusedUnderItsEditor(texts, archive, shelf, tmp.path());
     EXPECT_TRUE(QFileInfo(linked).isSymLink());
     EXPECT_EQ(readFile(linked + QStringLiteral("/qframe.xml")), QByteArray("edited book"));
 }

@@ -50,6 +50,12 @@ protected:
         return doc;
     }
 
+    /// A document of a hundred `n` elements, for loops that run long.
+    XmlDocument hundredNodes() const
+    {
+        return input("<doc>" + QByteArray("<n/>").repeated(100) + "</doc>");
+    }
+
     QString toText(const XmlDocument &doc, const XsltTransform::Parameters &parameters = {})
     {
         QString output;
@@ -526,15 +532,11 @@ TEST_F(XsltTransformTest, AStopRequestEndsATransformationThatWouldRunOn)
               "<xsl:if test=\"false()\">x</xsl:if>"
               "</xsl:for-each></xsl:for-each></xsl:for-each></xsl:for-each></xsl:for-each>"
               "</xsl:for-each></xsl:template>");
-    QByteArray nodes;
-    for (int i = 0; i < 100; ++i)
-        nodes += "<n/>";
     int asked = 0;
     XsltTransform::Bounds bounds;
     bounds.stopRequested = [&asked] { return ++asked >= 50; };
     QString output;
-    const Status status =
-        m_sheet.transformToText(input("<doc>" + nodes + "</doc>"), {}, output, bounds);
+    const Status status = m_sheet.transformToText(hundredNodes(), {}, output, bounds);
     EXPECT_FALSE(status);
     EXPECT_EQ(asked, 50);
     EXPECT_TRUE(status.message().contains(QStringLiteral("stopped")))
@@ -549,10 +551,7 @@ TEST_F(XsltTransformTest, AStopEndsATransformationUnderWayOnlyWhenAskedToStopAtO
               "<xsl:for-each select=\"//n\"><xsl:for-each select=\"//n\">"
               "<xsl:for-each select=\"//n\"><xsl:if test=\"false()\">x</xsl:if>"
               "</xsl:for-each></xsl:for-each></xsl:for-each>done</xsl:template>");
-    QByteArray nodes;
-    for (int i = 0; i < 100; ++i)
-        nodes += "<n/>";
-    const XmlDocument doc = input("<doc>" + nodes + "</doc>");
+    const XmlDocument doc = hundredNodes();
     struct Case {
         const char *what;
         std::function<bool()> XsltTransform::Bounds::*stop;
