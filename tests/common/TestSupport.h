@@ -37,6 +37,11 @@ namespace qfm::test {
 /// asked after events and at least every few milliseconds.
 bool waitUntil(const std::function<bool()> &done, int ms = 30000);
 
+/// The sample book of the program's sources, a real book to copy into a
+/// test's shelf.
+inline const QString kSampleBook = QStringLiteral(
+    QFM_SOURCE_DIR "/resources/sample-book/Sample Topic/Sample Subtopic/Books/Sample Quillframe");
+
 /// Runs xdotool with `arguments` and waits for it (x11 tests); the events it
 /// sends then wait in the test's queue. True when it succeeded.
 bool xdotool(const QStringList &arguments);

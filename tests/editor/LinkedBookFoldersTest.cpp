@@ -35,8 +35,6 @@ namespace qfm {
 namespace {
 
 const QString kProgram = QStringLiteral(QFM_BUILT_PROGRAM_DIR);
-const QString kSample = QStringLiteral(
-    QFM_SOURCE_DIR "/resources/sample-book/Sample Topic/Sample Subtopic/Books/Sample Quillframe");
 const QString kBookPath = QStringLiteral("A1 Start/B1 First/Books/Book One");
 
 enum class Work { Capture, CaptureFullSize, RegeneratePictures, RegenerateShelf, OpenInEditor, BookCommand };
@@ -92,10 +90,10 @@ TEST(LinkedBookFolders, NothingIsWrittenThroughALinkOutOfTheShelf)
         ASSERT_TRUE(photo.save(outside + QStringLiteral("/pic01.jpg")));
         test::writeFile(outside + QStringLiteral("/note.txt"), "mine");
         if (c.linked.isEmpty()) {
-            ASSERT_TRUE(FileSys::copyFolder(kSample, outside, true));
+            ASSERT_TRUE(FileSys::copyFolder(qfm::test::kSampleBook, outside, true));
             ASSERT_TRUE(QDir().mkpath(QFileInfo(book).path()));
         } else {
-            ASSERT_TRUE(FileSys::copyFolder(kSample, book, true));
+            ASSERT_TRUE(FileSys::copyFolder(qfm::test::kSampleBook, book, true));
             QDir(book + QLatin1Char('/') + c.linked).removeRecursively();
         }
         const QString link = c.linked.isEmpty() ? book : FileSys::join(book, c.linked);

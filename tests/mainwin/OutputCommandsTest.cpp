@@ -33,9 +33,6 @@ namespace qfm {
 namespace {
 
 const QString kProgram = QStringLiteral(QFM_BUILT_PROGRAM_DIR);
-const QString kSample = QStringLiteral(
-    QFM_SOURCE_DIR "/resources/sample-book/Sample Topic/Sample Subtopic/Books/Sample Quillframe");
-
 class OutputCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -55,7 +52,7 @@ protected:
                                     QStringLiteral("A1 Start/B2 Second/Books/Book Two"),
                                     QStringLiteral("A2 More/B1 Third/Books/Book Three")}) {
             const QString folder = FileSys::join(shelf, book);
-            ASSERT_TRUE(FileSys::copyFolder(kSample, folder, true));
+            ASSERT_TRUE(FileSys::copyFolder(qfm::test::kSampleBook, folder, true));
             // The thumbnails are made by the regeneration.
             ASSERT_TRUE(QDir(folder + QStringLiteral("/thumbnails")).removeRecursively());
             books.append(folder + QLatin1Char('/'));

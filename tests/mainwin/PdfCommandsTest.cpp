@@ -22,9 +22,6 @@ namespace qfm {
 namespace {
 
 const QString kProgram = QStringLiteral(QFM_BUILT_PROGRAM_DIR);
-const QString kSample = QStringLiteral(
-    QFM_SOURCE_DIR "/resources/sample-book/Sample Topic/Sample Subtopic/Books/Sample Quillframe");
-
 class PdfCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -35,7 +32,7 @@ protected:
         for (const QString &book : {QStringLiteral("A1 Start/B1 First/Books/A1 Book One"),
                                     QStringLiteral("A2 More/B1 Third/Books/Book Two")}) {
             const QString folder = FileSys::join(shelf, book);
-            ASSERT_TRUE(FileSys::copyFolder(kSample, folder, true));
+            ASSERT_TRUE(FileSys::copyFolder(qfm::test::kSampleBook, folder, true));
             books.append(folder + QLatin1Char('/'));
         }
         shelfNode = tree.addShelfNode(QStringLiteral("k1"), QStringLiteral("Sample Shelf"), shelf);

@@ -24,9 +24,6 @@ namespace qfm {
 namespace {
 
 const QString kProgram = QStringLiteral(QFM_BUILT_PROGRAM_DIR);
-const QString kSample =
-    QStringLiteral(QFM_SOURCE_DIR "/resources/sample-book/Sample Topic/Sample Subtopic/Books/Sample Quillframe");
-
 /// Records what the regeneration shows; `onValue` runs after each step of
 /// the bar (a test presses Cancel there).
 class FakeProgress : public IProgressWindow {
@@ -94,7 +91,7 @@ protected:
     QString addBook(const QString &relative, const QString &onShelf = QString())
     {
         const QString folder = (onShelf.isEmpty() ? shelf : onShelf) + relative;
-        EXPECT_TRUE(FileSys::copyFolder(kSample, folder, true));
+        EXPECT_TRUE(FileSys::copyFolder(qfm::test::kSampleBook, folder, true));
         return folder + QLatin1Char('/');
     }
 

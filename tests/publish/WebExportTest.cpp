@@ -38,9 +38,6 @@ namespace qfm {
 namespace {
 
 const QString kProgram = QStringLiteral(QFM_BUILT_PROGRAM_DIR);
-const QString kSample = QStringLiteral(
-    QFM_SOURCE_DIR "/resources/sample-book/Sample Topic/Sample Subtopic/Books/Sample Quillframe");
-
 class ExportProgress : public IProgressWindow {
 public:
     void showProgress(const QString &) override {}
@@ -120,7 +117,7 @@ protected:
     QString addBook(const QString &relative)
     {
         const QString folder = FileSys::join(shelf, relative);
-        EXPECT_TRUE(FileSys::copyFolder(kSample, folder, true));
+        EXPECT_TRUE(FileSys::copyFolder(qfm::test::kSampleBook, folder, true));
         return folder + QLatin1Char('/');
     }
 
@@ -657,7 +654,8 @@ TEST_F(WebExportTest, AHostileShelfExportsNothingFromOutside)
                     "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/"
                     "Transform\"><xsl:template name=\"shared\"><p>SECRET-OUTSIDE include</p>"
                     "</xsl:template></xsl:stylesheet>");
-    ASSERT_TRUE(FileSys::copyFolder(kSample, outside + QStringLiteral("/book"), true));
+    ASSERT_TRUE(
+        FileSys::copyFolder(qfm::test::kSampleBook, outside + QStringLiteral("/book"), true));
     QByteArray outsideBook = test::readFile(outside + QStringLiteral("/book/qframe.xml"));
     outsideBook.replace("Every book begins on a bookshelf.", "SECRET-OUTSIDE book");
     test::writeFile(outside + QStringLiteral("/book/qframe.xml"), outsideBook);

@@ -26,9 +26,6 @@ using qfm::test::xdotool;
 
 namespace {
 
-const QString kSample = QStringLiteral(
-    QFM_SOURCE_DIR "/resources/sample-book/Sample Topic/Sample Subtopic/Books/Sample Quillframe");
-
 bool typeKeys(const QStringList &keys)
 {
     return xdotool(
@@ -46,7 +43,7 @@ TEST(BookDialogTabX11, TabLeavesTheDescriptionForTheNextField)
     app.reporter = &reporter;
     const QString shelf = dir.filePath(QStringLiteral("Shelf"));
     const QString bookFolder = FileSys::join(shelf, QStringLiteral("Tools/Office/Books/Tour"));
-    ASSERT_TRUE(FileSys::copyFolder(kSample, bookFolder, true));
+    ASSERT_TRUE(FileSys::copyFolder(qfm::test::kSampleBook, bookFolder, true));
 
     clsLab book(app);
     book.TopDir = shelf + QLatin1Char('/');

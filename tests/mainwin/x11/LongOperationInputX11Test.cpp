@@ -46,9 +46,6 @@ using qfm::test::xdotool;
 
 namespace {
 
-const QString kSample = QStringLiteral(
-    QFM_SOURCE_DIR "/resources/sample-book/Sample Topic/Sample Subtopic/Books/Sample Quillframe");
-
 bool clickAt(const QPoint &global)
 {
     return xdotool({QStringLiteral("mousemove"), QString::number(global.x()),
@@ -160,7 +157,7 @@ protected:
         for (int i = 1; i <= 5; ++i) {
             const QString book =
                 FileSys::join(shelf, QStringLiteral("Guides/Software/Books/Book %1").arg(i));
-            ASSERT_TRUE(FileSys::copyFolder(kSample, book, true));
+            ASSERT_TRUE(FileSys::copyFolder(qfm::test::kSampleBook, book, true));
             books << book;
         }
         test::writeTestConfig(dir.path(), QStringLiteral("Team"), shelf);

@@ -30,9 +30,6 @@ namespace qfm {
 namespace {
 
 const QString kProgram = QStringLiteral(QFM_BUILT_PROGRAM_DIR);
-const QString kSample = QStringLiteral(
-    QFM_SOURCE_DIR "/resources/sample-book/Sample Topic/Sample Subtopic/Books/Sample Quillframe");
-
 // Put into the first page of the last book only.
 const QString kRareWord = QStringLiteral("Vermiculite");
 
@@ -81,7 +78,7 @@ TEST(WebExportE2e, ExportedShelfWorksFromAWebServer)
                                QStringLiteral("A1 Garden/B2 Soil/Books/Compost heap"),
                                QStringLiteral("A2 House/B1 Rooms/Books/Kitchen")};
     for (const QString &book : books)
-        ASSERT_TRUE(FileSys::copyFolder(kSample, FileSys::join(shelf, book), true));
+        ASSERT_TRUE(FileSys::copyFolder(qfm::test::kSampleBook, FileSys::join(shelf, book), true));
     // The last book is final, and its first page has a word of its own.
     const QString last = FileSys::join(shelf, books.last());
     ASSERT_TRUE(QDir().mkpath(last + QStringLiteral("/final")));
