@@ -57,12 +57,18 @@ public:
     {
         // A round trip: the server has handled every earlier request (the
         // unmaps of our windows) when the answer arrives.
-        Reply<xcb_get_input_focus_reply_t> sync(
-            xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+        roundTrip();
         QDeadlineTimer deadline(200);
         yieldInCommand();
         while (hiddenWindowShown() && !deadline.hasExpired())
             yieldInCommand();
+        // Our windows that the hidden ones uncovered (arrows, markers) are
+        // told to draw themselves again once the window manager has taken
+        // the frames away: that drawing is served, and carried out by the
+        // server, before the screen is read.
+        roundTrip();
+        yieldInCommand();
+        roundTrip();
     }
 
     QImage grabScreen(const QSize &size) override
@@ -98,11 +104,16 @@ public:
                 xcb_unmap_window(m_c, window);
         }
         xcb_flush(m_c);
+        roundTrip();
+    }
+
+  private:
+    void roundTrip()
+    {
         Reply<xcb_get_input_focus_reply_t> sync(
             xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
     }
 
-private:
     xcb_atom_t atom(const char *name)
     {
         Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
