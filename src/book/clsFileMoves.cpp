@@ -9,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLockFile>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSysInfo>
@@ -256,17 +255,6 @@ class StepUnderWay {
     QString m_key;
 };
 
-/// Whether this process holds the book's lock (an editor or a command of
-/// this process has the book).
-bool lockHeldHere(const QString &folder)
-{
-    QLockFile file(FileSys::join(folder, BookLock::fileName()));
-    qint64 pid = 0;
-    QString host, program;
-    return file.getLockInfo(&pid, &host, &program) && pid == QCoreApplication::applicationPid() &&
-           host == QSysInfo::machineHostName();
-}
-
 } // namespace
 
 clsFileMoves::clsFileMoves(QString bookFolder) : m_folder(std::move(bookFolder)) {}
@@ -377,7 +365,7 @@ Status clsFileMoves::repair(const QString &bookFolder)
     // files are in use, its step under way). A folder that takes no lock
     // file takes no repair either.
     BookLock probe;
-    if (!probe.lock(bookFolder) && !lockHeldHere(bookFolder))
+    if (!probe.lock(bookFolder) && !BookLock::heldByThisProcess(bookFolder))
         return Status::success();
     if (entryExists(journalPath)) {
         Journal journal;

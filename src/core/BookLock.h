@@ -2,20 +2,24 @@
 
 #include "platform/base/Status.h"
 
+#include <QByteArray>
 #include <QString>
-
-#include <memory>
-
-class QLockFile;
 
 namespace qfm {
 
 /// Keeps a second page editor away from a book while one edits it, in this
 /// instance of the program or any other: a lock file in the book folder
-/// that names the holder's process and host. A lock left behind by a
-/// process of this host that no longer runs is taken over; a lock of
-/// another host is never guessed stale, since its process cannot be seen
-/// from here.
+/// that names the holder's process and host (in the layout of the
+/// toolkit's lock files, so that either reads the other's). A lock left
+/// behind by a process of this host that no longer runs is taken over; a
+/// lock of another host is never guessed stale, since its process cannot
+/// be seen from here.
+///
+/// The holder keeps the file open with an advisory lock on it, which the
+/// system lets go when the process ends however it ends; the file appears
+/// with its holder already written in it. So the lock file is not synced
+/// to disk (a run over a shelf takes the lock of every book): a lock file
+/// that a power cut left empty is one whose holder is gone.
 ///
 /// Every command that writes into a book folder or moves or removes it
 /// respects the lock: it holds the lock itself while it works on one book,
@@ -45,6 +49,10 @@ public:
     /// Whether this object holds the lock of `bookFolder`.
     bool holds(const QString &bookFolder) const;
 
+    /// Whether the lock of `bookFolder` is held by this process, through
+    /// any object.
+    static bool heldByThisProcess(const QString &bookFolder);
+
     /// Fails with the message of `lock` when an editor, of this instance of
     /// the program or another, holds the book `folder` or a book in a folder
     /// below it. For commands that move or remove a folder, which cannot
@@ -55,8 +63,10 @@ public:
     static Status checkNoEditor(const QString &folder);
 
 private:
-    std::unique_ptr<QLockFile> m_file;
-    QString m_folder;
+  /// The lock file, open while the lock is held; -1 otherwise.
+  int m_fd = -1;
+  QByteArray m_path;
+  QString m_folder;
 };
 
 } // namespace qfm

@@ -14,7 +14,9 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,6 +111,65 @@ TEST(BookLock, AnotherProcessHoldsTheBookUntilItIsGone)
     waitpid(child, nullptr, 0);
     EXPECT_TRUE(lock.lock(book).ok());
     EXPECT_TRUE(readFile(lockFile).startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
+}
+
+TEST(BookLock, ALockWhoseHolderIsGoneIsTakenOverOneStillHeldIsNot)
+{
+    QTemporaryDir dir;
+    const QString book = dir.path() + QStringLiteral("/Intro");
+    ASSERT_TRUE(QDir().mkpath(book));
+    const QString lockFile = book + QLatin1Char('/') + BookLock::fileName();
+    const QByteArray own = lockFileOf(dir.path(), QCoreApplication::applicationPid());
+    ASSERT_FALSE(own.isEmpty());
+    QList<QByteArray> otherProgram = own.split('\n');
+    otherProgram[1] = "someone-else";
+    QList<QByteArray> earlierBoot = own.split('\n');
+    earlierBoot[4] = "00000000-0000-0000-0000-000000000000";
+
+    struct Case {
+        const char *what;
+        QByteArray held;
+    };
+    // This process runs, so only the file's other lines make these stale.
+    const Case cases[] = {
+        {"left empty by a power cut", {}},
+        {"its process number now runs another program", otherProgram.join('\n')},
+        {"made before the machine last started", earlierBoot.join('\n')},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(lockFile, c.held);
+        BookLock lock;
+        EXPECT_TRUE(lock.lock(book).ok());
+        EXPECT_TRUE(readFile(lockFile).startsWith(
+            QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
+    }
+
+    // A holder keeps its file locked while it lives: even an empty file
+    // then stands, until the holder has gone.
+    writeFile(lockFile, {});
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = open(QFile::encodeName(lockFile).constData(), O_RDONLY);
+        const char done = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+        (void)!write(ready[1], &done, 1);
+        pause();
+        _exit(0);
+    }
+    char done = 0;
+    ASSERT_EQ(read(ready[0], &done, 1), 1);
+    ASSERT_EQ(done, 'y');
+    BookLock lock;
+    EXPECT_FALSE(lock.lock(book).ok());
+    EXPECT_FALSE(BookLock::checkNoEditor(book).ok());
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_TRUE(lock.lock(book).ok());
+    close(ready[0]);
+    close(ready[1]);
 }
 
 TEST(BookLock, LockOfAnotherHostIsNeverTakenOver)
