@@ -21,6 +21,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -225,9 +226,19 @@ Status PageRun::run()
 
     readFolderOptions();
 
-    for (const QString &fileName : FileSys::fileNames(m_args.templateFolder)) {
-        if (!isTemplateOfRun(fileName, m_args.templatePrefix))
-            continue;
+    QStringList templates = m_args.templates
+                                ? m_args.templates->templateFolderNames(m_args.templateFolder)
+                                : FileSys::fileNames(m_args.templateFolder);
+    templates.removeIf([this](const QString &fileName) {
+        return !isTemplateOfRun(fileName, m_args.templatePrefix);
+    });
+    if (m_args.templates) {
+        QStringList paths;
+        for (const QString &fileName : std::as_const(templates))
+            paths.append(FileSys::join(m_args.templateFolder, fileName));
+        m_args.templates->prepare(paths, m_bounds);
+    }
+    for (const QString &fileName : std::as_const(templates)) {
         if (stopRequested())
             return Status::success();
         if (runTemplate(fileName) == Next::EndRun)
@@ -574,31 +585,76 @@ QString TemplatePageName(const QString &templateFileName)
     return pageNameOf(templateFileName);
 }
 
+/// One template of the cache: compiled once, by whichever thread comes
+/// first; the others wait for that one template only.
+struct TemplateCache::Entry {
+    QMutex mutex;
+    bool compiled = false;
+    std::shared_ptr<XsltTransform> sheet;
+    Status failure;
+
+    void compile(const QString &path, const XsltTransform::Bounds &bounds)
+    {
+        const QMutexLocker lock(&mutex);
+        if (compiled)
+            return;
+        compiled = true;
+        auto made = std::make_shared<XsltTransform>();
+        failure = made->load(path, bounds);
+        if (failure)
+            sheet = std::move(made);
+    }
+};
+
 TemplateCache::TemplateCache() = default;
 TemplateCache::~TemplateCache() = default;
+
+std::shared_ptr<TemplateCache::Entry> TemplateCache::entry(const QString &path)
+{
+    const QMutexLocker lock(&m_mutex);
+    std::shared_ptr<Entry> &found = m_entries[path];
+    if (!found)
+        found = std::make_shared<Entry>();
+    return found;
+}
 
 const XsltTransform *TemplateCache::sheet(const QString &path, const XsltTransform::Bounds &bounds,
                                           Status &failure)
 {
-    // Held while a template compiles, so that it is compiled once however
-    // many books ask for it at the same time.
+    const std::shared_ptr<Entry> found = entry(path);
+    found->compile(path, bounds);
+    failure = found->failure;
+    return found->sheet.get();
+}
+
+void TemplateCache::prepare(const QStringList &paths, const XsltTransform::Bounds &bounds)
+{
+    std::vector<std::pair<QString, std::shared_ptr<Entry>>> waiting;
+    for (const QString &path : paths) {
+        std::shared_ptr<Entry> found = entry(path);
+        const QMutexLocker lock(&found->mutex);
+        if (!found->compiled)
+            waiting.emplace_back(path, std::move(found));
+    }
+    if (waiting.empty())
+        return;
+    // Threads of their own, briefly: the pool's threads are the toolkit's.
+    std::vector<std::thread> threads;
+    for (std::size_t i = 1; i < waiting.size(); ++i)
+        threads.emplace_back(
+            [&entry = waiting[i], &bounds] { entry.second->compile(entry.first, bounds); });
+    waiting.front().second->compile(waiting.front().first, bounds);
+    for (std::thread &thread : threads)
+        thread.join();
+}
+
+QStringList TemplateCache::templateFolderNames(const QString &folder)
+{
     const QMutexLocker lock(&m_mutex);
-    if (const auto found = m_sheets.constFind(path); found != m_sheets.constEnd()) {
-        failure = Status::success();
-        return found->get();
-    }
-    if (const auto failed = m_failures.constFind(path); failed != m_failures.constEnd()) {
-        failure = *failed;
-        return nullptr;
-    }
-    auto compiled = std::make_shared<XsltTransform>();
-    failure = compiled->load(path, bounds);
-    if (!failure) {
-        m_failures.insert(path, failure);
-        return nullptr;
-    }
-    m_sheets.insert(path, compiled);
-    return compiled.get();
+    const auto found = m_folderNames.constFind(folder);
+    if (found != m_folderNames.constEnd())
+        return *found;
+    return *m_folderNames.insert(folder, FileSys::fileNames(folder));
 }
 
 Status XSLTTransform(AppState &app, const XSLTTransformArgs &args)

@@ -31,18 +31,31 @@ public:
 
     /// The compiled template of `path`, compiled on first use within
     /// `bounds`. A template that does not compile gives null and its reason
-    /// in `failure`, and is not tried again.
+    /// in `failure`, and is not tried again. Only a book that asks for a
+    /// template being compiled waits for it.
     const XsltTransform *sheet(const QString &path, const XsltTransform::Bounds &bounds,
                                Status &failure);
+
+    /// Compiles those of `paths` that nobody has compiled yet, each on a
+    /// thread of its own, and returns when all are compiled: the first
+    /// books of a run ask for every template at once.
+    void prepare(const QStringList &paths, const XsltTransform::Bounds &bounds);
+
+    /// The names of the files of the template folder `folder`, as the run
+    /// first listed them.
+    QStringList templateFolderNames(const QString &folder);
 
     /// The shelves' options as the run first read them.
     const IShelfOptions &options() const { return m_options; }
 
 private:
-    ShelfOptionsSnapshot m_options;
-    QMutex m_mutex;
-    QHash<QString, std::shared_ptr<XsltTransform>> m_sheets;
-    QHash<QString, Status> m_failures;
+  struct Entry;
+  std::shared_ptr<Entry> entry(const QString &path);
+
+  ShelfOptionsSnapshot m_options;
+  QMutex m_mutex;
+  QHash<QString, std::shared_ptr<Entry>> m_entries;
+  QHash<QString, QStringList> m_folderNames;
 };
 
 /// Lets a run over many books stop a book's pages before any is written,

@@ -5,6 +5,9 @@
 
 #include <QFileInfo>
 
+#include <thread>
+#include <vector>
+
 #include <sys/stat.h>
 
 namespace qfm {
@@ -592,6 +595,72 @@ TEST_F(XSLTTransformTest, APageMadeAgainWithTheSameBytesIsLeftAsItIs)
     EXPECT_EQ(inode(QStringLiteral("slide01.htm")), slideBefore);
     EXPECT_NE(inode(QStringLiteral("c.htm")), changedBefore);
     EXPECT_TRUE(page(QStringLiteral("c.htm")).contains(QStringLiteral("c again")));
+}
+
+TEST_F(XSLTTransformTest, TheBooksOfARunShareOneCompiledTemplateEachHoweverManyAskAtOnce)
+{
+    struct Case {
+        const char *name;
+        QByteArray sheet;
+        const char *method; // null: does not compile
+    };
+    const Case cases[] = {
+        {"qfx_a.xsl",
+         kOpen + "<xsl:output method=\"text\"/><xsl:template match=\"/\">a</xsl:template>" + kClose,
+         "text"},
+        {"qfx_b.xsl", kOpen + "<xsl:output method=\"html\"/>" + htmlTemplate("b").mid(kOpen.size()),
+         "html"},
+        {"qfx_c.xsl", kOpen + "<xsl:template match=\"/\">", nullptr},
+        {"qfx_d.xsl",
+         kOpen + "<xsl:output method=\"xml\"/><xsl:template match=\"/\"><d/></xsl:template>" +
+             kClose,
+         "xml"},
+    };
+    QStringList paths;
+    for (const Case &c : cases) {
+        writeTemplate(QString::fromLatin1(c.name), c.sheet);
+        paths.append(shelf + QLatin1Char('/') + QString::fromLatin1(c.name));
+    }
+
+    // Every book of a run asks for every template at the same moment.
+    TemplateCache cache;
+    constexpr int kBooks = 8;
+    std::vector<std::vector<const XsltTransform *>> seen(kBooks);
+    std::vector<QStringList> failures(kBooks);
+    {
+        std::vector<std::thread> books;
+        for (int b = 0; b < kBooks; ++b)
+            books.emplace_back([&, b] {
+                cache.prepare(paths, {});
+                for (const QString &path : paths) {
+                    Status failure;
+                    seen[b].push_back(cache.sheet(path, {}, failure));
+                    failures[b].append(failure.message());
+                }
+            });
+        for (std::thread &book : books)
+            book.join();
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const XsltTransform *first = seen[0][i];
+        ASSERT_EQ(first != nullptr, cases[i].method != nullptr) << failures[0][i].toStdString();
+        if (first)
+            EXPECT_EQ(first->outputMethod(), QLatin1String(cases[i].method));
+        else
+            EXPECT_FALSE(failures[0][i].isEmpty());
+        for (int b = 1; b < kBooks; ++b) {
+            EXPECT_EQ(seen[b][i], first);
+            EXPECT_EQ(failures[b][i], failures[0][i]);
+        }
+    }
+    // Compiled once for the run: a template changed since is seen by the
+    // next run only.
+    writeTemplate(QStringLiteral("qfx_c.xsl"), htmlTemplate("c"));
+    Status failure;
+    EXPECT_EQ(cache.sheet(paths[2], {}, failure), nullptr);
+    EXPECT_NE(TemplateCache().sheet(paths[2], {}, failure), nullptr)
+        << failure.message().toStdString();
 }
 
 TEST_F(XSLTTransformTest, FailureWhileWritingEndsTheRun)
