@@ -121,6 +121,31 @@ TEST_F(FileSysTest, FileNamesFilterByWildcardIgnoringCase)
     EXPECT_EQ(fs::fileNames(m_dir.path()), fs::fileNames(m_dir.path(), {"*.xsl", "*.txt"}));
 }
 
+TEST_F(FileSysTest, ListingsTakeLinksForWhatTheyLeadTo)
+{
+    // Every kind of entry a book folder from anyone may hold.
+    writeFile(path("page.htm"), "x");
+    writeFile(path("Page.HTM"), "x");
+    writeFile(path(".hidden"), "x");
+    makeFolder("pictures");
+    makeFolder(".work");
+    ASSERT_TRUE(QFile::link(path("page.htm"), path("link to page")));
+    ASSERT_TRUE(QFile::link(path("pictures"), path("link to pictures")));
+    ASSERT_TRUE(QFile::link(path("gone"), path("dangling")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(path("pipe"), path("link to pipe")));
+
+    // A pipe, a link to one and a dangling link are neither files nor
+    // folders.
+    EXPECT_EQ(fs::fileNames(m_dir.path()),
+              QStringList({".hidden", "link to page", "Page.HTM", "page.htm"}));
+    EXPECT_EQ(fs::subfolderNames(m_dir.path()),
+              QStringList({".work", "link to pictures", "pictures"}));
+    // A name found only ignoring case is found among every entry.
+    EXPECT_EQ(fs::resolveName(m_dir.path(), "DANGLING"), path("dangling"));
+    EXPECT_EQ(fs::resolveName(m_dir.path(), "PIPE"), path("pipe"));
+}
+
 TEST_F(FileSysTest, ResolveNamePrefersTheExactName)
 {
     writeFile(path("book/index.htm"), "lower");

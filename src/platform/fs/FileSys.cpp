@@ -42,6 +42,39 @@ void sortNames(QStringList &names)
     std::sort(names.begin(), names.end(), nameLess);
 }
 
+/// What a plain listing of a folder names.
+enum class Entries { Files, Folders, All };
+
+/// The names of a folder's entries of one kind, hidden ones included, as
+/// the toolkit's listing names them (links count as what they lead to; a
+/// dangling link, a pipe or a device is neither a file nor a folder), in
+/// no order. A run over a shelf lists every book folder several times, and
+/// the toolkit's listing asks the file system about every entry it meets.
+QStringList plainListing(const QString &folder, Entries kind)
+{
+    QStringList names;
+    DIR *dir = ::opendir(folder.isEmpty() ? "." : QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    const int fd = ::dirfd(dir);
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        unsigned char type = entry->d_type;
+        if (kind != Entries::All && (type == DT_LNK || type == DT_UNKNOWN)) {
+            struct stat info {};
+            if (::fstatat(fd, name, &info, 0) != 0)
+                continue;
+            type = S_ISREG(info.st_mode) ? DT_REG : S_ISDIR(info.st_mode) ? DT_DIR : DT_UNKNOWN;
+        }
+        if (kind == Entries::All || type == (kind == Entries::Files ? DT_REG : DT_DIR))
+            names.append(QFile::decodeName(name));
+    }
+    ::closedir(dir);
+    return names;
+}
+
 /// An entry exists under this exact name, even a symbolic link whose target
 /// is gone (a write there would not create a new name beside it).
 bool entryExists(const QString &path)
@@ -56,8 +89,7 @@ QString resolveComponent(const QString &folder, const QString &name)
     const QString exact = join(folder, name);
     if (entryExists(exact) || name == QLatin1String(".") || name == QLatin1String(".."))
         return exact;
-    QStringList entries = QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    QStringList entries = plainListing(folder, Entries::All);
     sortNames(entries);
     for (const QString &entry : std::as_const(entries)) {
         if (QString::compare(entry, name, Qt::CaseInsensitive) == 0)
@@ -376,8 +408,7 @@ Status copyTree(const QString &source, const QString &destination, bool overwrit
 
 QStringList subfolderNames(const QString &folder)
 {
-    QStringList names =
-        QDir(folder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::NoSort);
+    QStringList names = plainListing(folder, Entries::Folders);
     sortNames(names);
     return names;
 }
@@ -386,7 +417,9 @@ QStringList fileNames(const QString &folder, const QStringList &nameFilters)
 {
     // Without QDir::CaseSensitive the wildcard patterns ignore case.
     QStringList names =
-        QDir(folder).entryList(nameFilters, QDir::Files | QDir::Hidden, QDir::NoSort);
+        nameFilters.isEmpty()
+            ? plainListing(folder, Entries::Files)
+            : QDir(folder).entryList(nameFilters, QDir::Files | QDir::Hidden, QDir::NoSort);
     sortNames(names);
     return names;
 }
