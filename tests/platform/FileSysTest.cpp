@@ -840,7 +840,7 @@ TEST_F(FileSysTest, AWriteCanKeepTheEntryItReplaces)
             EXPECT_EQ(entries("book"), QStringList({QFileInfo(kept).fileName(), "page.htm"}));
             break;
         case Before::Nothing:
-            EXPECT_EQ(kept, QString());
+            EXPECT_TRUE(kept.isEmpty()) << kept.toStdString();
             EXPECT_EQ(stat(page).st_mode & 07777, 0644u);
             EXPECT_EQ(entries("book"), QStringList({"page.htm"}));
             break;
@@ -852,7 +852,7 @@ TEST_F(FileSysTest, AWriteCanKeepTheEntryItReplaces)
             EXPECT_EQ(entries("book"), QStringList({QFileInfo(kept).fileName(), "page.htm"}));
             break;
         case Before::SameBytes:
-            EXPECT_EQ(kept, QString());
+            EXPECT_TRUE(kept.isEmpty()) << kept.toStdString();
             EXPECT_EQ(stat(page).st_ino, inodeBefore);
             EXPECT_EQ(entries("book"), QStringList({"page.htm"}));
             break;
