@@ -59,5 +59,7 @@ TEST(FileRemover, TheProgramsEndWaitsForItsQueue)
     ASSERT_TRUE(child.waitForFinished(60000)) << child.errorString().toStdString();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0);
-    EXPECT_EQ(entries(dir.path()), QStringList());
+    const QStringList left = entries(dir.path());
+    EXPECT_TRUE(left.isEmpty()) << left.size() << " left, " << left.value(0).toStdString()
+                                << " first";
 }
