@@ -5,6 +5,7 @@
 #include "core/ProgramFolder.h"
 #include "platform/base/CommandWait.h"
 #include "platform/base/WebAddress.h"
+#include "platform/fs/FileRemover.h"
 #include "platform/fs/FileSys.h"
 #include "platform/text/CharsetConverter.h"
 #include "platform/xml/XmlDocument.h"
@@ -16,6 +17,7 @@
 #include <libxml/tree.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -171,6 +173,7 @@ class PageRun {
                          const QString &fileName);
     Next writePage(const QString &fileName, const QString &pageName, QByteArray bytes);
     void writePages();
+    void removeReplaced(const QStringList &paths) const;
     bool stopRequested();
 
     void appendCreditLine(XmlDocument &page, XmlElement target);
@@ -514,13 +517,19 @@ PageRun::Next PageRun::writePage(const QString &fileName, const QString &pageNam
 }
 
 /// Writes the pages made, in the order they were made; the first that
-/// cannot be written ends the run.
+/// cannot be written ends the run. The pages they replace go only once
+/// all are in place: on some file systems freeing a file costs as much as
+/// writing one, and a stop waits for a book under way to be whole.
 void PageRun::writePages()
 {
+    QStringList replaced;
     for (const Page &page : m_pages) {
+        QString old;
         const Status written =
             FileSys::writeFileAtomic(FileSys::join(m_args.outputFolder, page.pageName), page.bytes,
-                                     FileSys::Sync::No, FileSys::Unchanged::Keep);
+                                     FileSys::Sync::No, FileSys::Unchanged::Keep, &old);
+        if (!old.isEmpty())
+            replaced.append(old);
         if (!written) {
             endRun(written.message(), page.fileName);
             break;
@@ -529,6 +538,21 @@ void PageRun::writePages()
             m_args.writtenPages->append(page.pageName);
     }
     m_pages.clear();
+    removeReplaced(replaced);
+}
+
+/// Removes the replaced pages here until a stop is asked, and hands the
+/// rest to the remover then, so that the stop need not wait for them. The
+/// book's pages are all new by now: the run is not stopped by that.
+void PageRun::removeReplaced(const QStringList &paths) const
+{
+    qsizetype removed = 0;
+    for (; removed < paths.size(); ++removed) {
+        if (m_args.stop && m_args.stop->requested && m_args.stop->requested())
+            break;
+        QFile::remove(paths.at(removed));
+    }
+    FileRemover::remove(paths.mid(removed));
 }
 
 bool PageRun::stopRequested()

@@ -158,7 +158,9 @@ struct XSLTTransformArgs {
 /// that cannot be written (the run ends; pages written stay).
 ///
 /// Every page is made before the first is written, in the order of the
-/// templates: a run stopped through `stop` writes none.
+/// templates: a run stopped through `stop` writes none. The pages they
+/// replace are removed once all are written; a stop asked then does not
+/// stop the run, which leaves what is left of them to `FileRemover`.
 Status XSLTTransform(AppState &app, const XSLTTransformArgs &args);
 
 /// The name of the page a template makes: its name without the prefix and

@@ -799,3 +799,88 @@ TEST_F(FileSysTest, WriteIntoAReadOnlyFolderFailsAndKeepsTheOldFile)
     EXPECT_EQ(readFile(path("book/qframe.xml")), "<old/>");
     EXPECT_EQ(entries("book"), QStringList({"qframe.xml"}));
 }
+
+// A write asked to keep what it replaces puts the new file in place and
+// leaves the old entry whole beside it, under a hidden name of this
+// process, for the caller to remove: the old bytes of a file, a link as
+// the link (what it points to is never touched). Where nothing is replaced
+// nothing is kept.
+TEST_F(FileSysTest, AWriteCanKeepTheEntryItReplaces)
+{
+    enum class Before { File, Nothing, Link, SameBytes };
+    const std::pair<const char *, Before> cases[] = {
+        {"a file", Before::File},
+        {"no file", Before::Nothing},
+        {"a link", Before::Link},
+        {"a file with the new bytes already", Before::SameBytes},
+    };
+    const auto stat = [](const QString &file) {
+        struct stat info {};
+        EXPECT_EQ(::lstat(QFile::encodeName(file).constData(), &info), 0) << file.toStdString();
+        return info;
+    };
+    const QString page = path("book/page.htm");
+    const QString hiddenPrefix = QStringLiteral(".qfm-%1-page.htm.").arg(::getpid());
+    for (const auto &[name, before] : cases) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(QDir(path("book")).removeRecursively());
+        makeFolder("book");
+        writeFile(path("outside.txt"), "outside");
+        switch (before) {
+        case Before::File:
+            writeFile(page, "old page");
+            ASSERT_EQ(::chmod(QFile::encodeName(page).constData(), 0600), 0);
+            break;
+        case Before::Nothing:
+            break;
+        case Before::Link:
+            makeLink(path("outside.txt"), "book/page.htm");
+            break;
+        case Before::SameBytes:
+            writeFile(page, "new page");
+            break;
+        }
+        const ino_t inodeBefore = before == Before::Nothing ? 0 : stat(page).st_ino;
+
+        QString kept = QStringLiteral("from an earlier write");
+        const qfm::Status written =
+            fs::writeFileAtomic(page, "new page", fs::Sync::No, fs::Unchanged::Keep, &kept);
+        ASSERT_TRUE(written) << written.message().toStdString();
+        EXPECT_FALSE(QFileInfo(page).isSymLink());
+        EXPECT_EQ(readFile(page), "new page");
+        EXPECT_EQ(readFile(path("outside.txt")), "outside");
+        EXPECT_EQ(entries(""), QStringList({"book", "outside.txt"}));
+        // Hidden files of this process are still in use: no leftovers.
+        EXPECT_EQ(fs::leftoverNames(path("book")), QStringList());
+
+        switch (before) {
+        case Before::File:
+            ASSERT_TRUE(QFileInfo(kept).fileName().startsWith(hiddenPrefix)) << kept.toStdString();
+            EXPECT_EQ(QFileInfo(kept).path(), path("book"));
+            EXPECT_EQ(readFile(kept), "old page");
+            EXPECT_EQ(stat(kept).st_ino, inodeBefore);
+            // The new file takes the permissions of the file it replaced.
+            EXPECT_EQ(stat(page).st_mode & 07777, 0600u);
+            EXPECT_EQ(stat(kept).st_mode & 07777, 0600u);
+            EXPECT_EQ(entries("book"), QStringList({QFileInfo(kept).fileName(), "page.htm"}));
+            break;
+        case Before::Nothing:
+            EXPECT_TRUE(kept.isEmpty()) << kept.toStdString();
+            EXPECT_EQ(stat(page).st_mode & 07777, 0644u);
+            EXPECT_EQ(entries("book"), QStringList({"page.htm"}));
+            break;
+        case Before::Link:
+            ASSERT_TRUE(QFileInfo(kept).fileName().startsWith(hiddenPrefix)) << kept.toStdString();
+            EXPECT_TRUE(QFileInfo(kept).isSymLink());
+            EXPECT_EQ(QFileInfo(kept).symLinkTarget(), path("outside.txt"));
+            EXPECT_EQ(stat(kept).st_ino, inodeBefore);
+            EXPECT_EQ(entries("book"), QStringList({QFileInfo(kept).fileName(), "page.htm"}));
+            break;
+        case Before::SameBytes:
+            EXPECT_TRUE(kept.isEmpty()) << kept.toStdString();
+            EXPECT_EQ(stat(page).st_ino, inodeBefore);
+            EXPECT_EQ(entries("book"), QStringList({"page.htm"}));
+            break;
+        }
+    }
+}

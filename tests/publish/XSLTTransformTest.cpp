@@ -3,7 +3,9 @@
 #include "PublishTestSupport.h"
 #include "platform/fs/FileSys.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QMap>
 
 #include <thread>
 #include <vector>
@@ -923,6 +925,72 @@ TEST_F(XSLTTransformTest, AStopWhileATemplateRunsEndsItAtOnceAndLeavesThePagesAs
     EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
     EXPECT_EQ(pages(), written);
     EXPECT_EQ(page(QStringLiteral("c.htm")), oldPage);
+}
+
+// A run that changes every page puts them all in place before the pages
+// they replace go; those are removed by the run itself, or, when a stop is
+// asked meanwhile, by the remover. Either way the book's pages are all new
+// and whole, the run counts as done, and nothing hidden stays behind.
+TEST_F(XSLTTransformTest, ReplacedPagesGoOnceTheNewOnesAreAllInPlaceEvenWhenAStopComes)
+{
+    const QByteArray slides =
+        test::readFile(test::testDataPath(QStringLiteral("publish/slides.xsl")));
+    ASSERT_TRUE(slides.contains("<title>"));
+    // Every page of the run differs from those of the run before.
+    const auto templatesOf = [&](const QByteArray &mark) {
+        writeTemplate(QStringLiteral("qfx_slide.xsl"),
+                      QByteArray(slides).replace("<title>", "<title>" + mark + " "));
+        writeTemplate(QStringLiteral("qfx_c.xsl"), htmlTemplate(mark));
+    };
+    const auto hidden = [this] {
+        return QDir(book).entryList({QStringLiteral(".qfm-*")},
+                                    QDir::AllEntries | QDir::Hidden | QDir::System);
+    };
+    // The pages, without the hidden files that may still be there.
+    const auto contents = [this] {
+        QMap<QString, QByteArray> bytes;
+        for (const QString &name : pages()) {
+            if (!name.startsWith(QLatin1Char('.')))
+                bytes[name] = test::readFile(book + QLatin1Char('/') + name);
+        }
+        return bytes;
+    };
+
+    templatesOf("one");
+    runClean(bookArgs());
+    const QMap<QString, QByteArray> one = contents();
+    ASSERT_EQ(one.size(), 4);
+    templatesOf("two");
+    runClean(bookArgs());
+    const QMap<QString, QByteArray> two = contents();
+    ASSERT_EQ(two.keys(), one.keys());
+    for (const QString &name : two.keys())
+        EXPECT_NE(two[name], one[name]) << name.toStdString();
+    EXPECT_EQ(hidden(), QStringList());
+
+    // The stop comes once two of the old pages are removed.
+    templatesOf("one");
+    runClean(bookArgs());
+    templatesOf("two");
+    bool allMade = false;
+    int askedSince = 0;
+    PageStop stop{[&] { return allMade && ++askedSince > 2; }};
+    QStringList written;
+    XSLTTransformArgs args = bookArgs();
+    args.stop = &stop;
+    args.writtenPages = &written;
+    args.beforeWriting = [&] {
+        allMade = true;
+        return Status::success();
+    };
+    runClean(args);
+    EXPECT_FALSE(stop.stopped);
+    EXPECT_GT(askedSince, 2);
+    EXPECT_EQ(written, two.keys());
+    EXPECT_EQ(contents(), two);
+    EXPECT_TRUE(test::waitUntil([&] { return hidden().isEmpty(); }))
+        << hidden().join(", ").toStdString();
+    EXPECT_EQ(contents(), two);
 }
 
 TEST(CleanXSLTOutput, RemovesMarkersAndDeclaresVml)

@@ -221,6 +221,7 @@ class PendingFile {
         // The entry itself, not what a link points to: a link is replaced,
         // and the file behind it keeps its bytes and its permissions.
         const bool exists = ::lstat(target.constData(), &existing) == 0;
+        m_replaces = exists;
         if (exists && S_ISDIR(existing.st_mode))
             return cannotWrite(m_path, QStringLiteral("a folder has this name."));
         // A page is as readable as a file the program creates anew; a
@@ -287,9 +288,27 @@ class PendingFile {
         return Status::success();
     }
 
-    Status moveIntoPlace()
+    /// With `replaced`, the entry the new file replaces is swapped with
+    /// it rather than dropped, and `replaced` gets the temporary path it
+    /// then has (empty when nothing was kept).
+    Status moveIntoPlace(QString *replaced = nullptr)
     {
-        if (std::rename(m_temporary.constData(), QFile::encodeName(m_path).constData()) != 0)
+        const QByteArray target = QFile::encodeName(m_path);
+        if (replaced && m_replaces) {
+            // The entry is moved as it is, a link as the link: nothing is
+            // followed.
+            if (::renameat2(AT_FDCWD, m_temporary.constData(), AT_FDCWD, target.constData(),
+                            RENAME_EXCHANGE) == 0) {
+                *replaced = QFile::decodeName(std::exchange(m_temporary, QByteArray()));
+                return Status::success();
+            }
+            // A file system that cannot swap, or an entry gone meanwhile:
+            // the plain rename below, which keeps nothing.
+            if (const int error = errno;
+                error != EINVAL && error != ENOSYS && error != ENOTSUP && error != ENOENT)
+                return fail(QString::fromLocal8Bit(std::strerror(error)));
+        }
+        if (std::rename(m_temporary.constData(), target.constData()) != 0)
             return fail(QString::fromLocal8Bit(std::strerror(errno)));
         m_temporary.clear();
         return Status::success();
@@ -315,6 +334,8 @@ class PendingFile {
     QByteArray m_temporary;
     int m_fd = -1;
     mode_t m_mode = 0644;
+    /// An entry had the target's name when the file was opened.
+    bool m_replaces = false;
 };
 
 /// Whether `path` names a regular file, not a link, that holds exactly
@@ -498,8 +519,11 @@ Status copyFile(const QString &source, const QString &destination, bool overwrit
     return out.moveIntoPlace();
 }
 
-Status writeFileAtomic(const QString &path, const QByteArray &bytes, Sync sync, Unchanged unchanged)
+Status writeFileAtomic(const QString &path, const QByteArray &bytes, Sync sync, Unchanged unchanged,
+                       QString *replaced)
 {
+    if (replaced)
+        replaced->clear();
     if (unchanged == Unchanged::Keep && holdsBytes(QFile::encodeName(path), bytes))
         return Status::success();
     PendingFile file(path);
@@ -509,7 +533,7 @@ Status writeFileAtomic(const QString &path, const QByteArray &bytes, Sync sync, 
         return status;
     if (Status status = file.finish(sync); !status)
         return status;
-    return file.moveIntoPlace();
+    return file.moveIntoPlace(replaced);
 }
 
 Status writeFilesTogether(const QList<QPair<QString, QByteArray>> &allFiles)

@@ -56,8 +56,18 @@ Status copyFile(const QString &source, const QString &destination, bool overwrit
 /// names the file. A symbolic link at `path` is replaced by the new file;
 /// the file it points to is never written, nor kept with `Unchanged::Keep`
 /// because it holds the bytes.
+///
+/// Given `replaced`, the entry that the new file replaces is not dropped
+/// but kept, under the hidden temporary name the new file had (one of this
+/// process: see `leftoverNames`), and its path is stored there for the
+/// caller to remove when it suits (`FileRemover`). Some file systems spend
+/// as long freeing a replaced file as writing the new one, and a run that
+/// replaces thousands of pages should not wait for that before they are
+/// all in place. A link is kept as the link. Empty when nothing was kept:
+/// no entry there, nothing written, or a file system that cannot swap two
+/// names (the old file is then dropped as without `replaced`).
 Status writeFileAtomic(const QString &path, const QByteArray &bytes, Sync sync = Sync::ToDisk,
-                       Unchanged unchanged = Unchanged::Replace);
+                       Unchanged unchanged = Unchanged::Replace, QString *replaced = nullptr);
 
 /// Writes several whole files as one step: each is written completely to a
 /// temporary file first (synced), and only then are they renamed into
