@@ -62,6 +62,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <limits>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -473,10 +474,16 @@ void timeCancel(AppState &app, RegenerateShelfArgs regeneration, const Options &
         regeneration.threads = threads;
         SilentProgress progress;
         regeneration.progress = &progress;
-        QElapsedTimer timer;
-        timer.start();
-        (void)regenerate();
-        const qint64 wholeMs = timer.elapsed();
+        // The shorter of two whole runs: the first at a count may pay for
+        // what the runs after it find ready, and a Cancel timed from it
+        // could come after they have ended.
+        qint64 wholeMs = std::numeric_limits<qint64>::max();
+        for (int run = 0; run < 2; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            (void)regenerate();
+            wholeMs = std::min(wholeMs, timer.elapsed());
+        }
         std::printf("%2d threads: whole run %.2f s; from Cancel to the end:", threads,
                     double(wholeMs) / 1000.0);
         for (const int quarter : {1, 2, 3}) {
