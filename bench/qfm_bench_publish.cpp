@@ -62,9 +62,9 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <limits>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
