@@ -100,6 +100,7 @@ private:
     void publishBook(BookJob &job);
     bool finishBook(BookJob &job);
     QString shelfOf(const QString &folder) const;
+    void giveTemplates(const QString &shelf);
     void step();
 
     AppState &m_app;
@@ -154,6 +155,10 @@ RegenerateShelfResult Regeneration::run()
         m_progress->showProgress(caption);
         m_progress->setStatus(m_app.GetLangText(QStringLiteral("3134")));
     }
+    // A folder that is a shelf itself: its templates compile while its
+    // books are looked for.
+    if (m_args.bookDepth <= 4)
+        giveTemplates(folder);
     const QStringList books = ShelfBookFolders(folder, m_args.bookDepth);
     // With nothing to count the bar keeps the range it had.
     if (m_progress && !books.isEmpty())
@@ -210,6 +215,14 @@ void Regeneration::step()
 /// The shelf that holds the book: the run's folder, or for a template
 /// library (books a level deeper) the template's folder below it. Below
 /// its shelf a book may itself be called "final".
+/// Gives a shelf its templates, once a run, and begins to compile them.
+void Regeneration::giveTemplates(const QString &shelf)
+{
+    m_shelvesGiven.append(shelf);
+    (void)CopyTemplateFiles(m_app, shelf);
+    m_templates.prepareInBackground(m_app, shelf, QStringLiteral("qfx_"));
+}
+
 QString Regeneration::shelfOf(const QString &folder) const
 {
     QString shelf = m_args.folder;
@@ -238,10 +251,8 @@ std::unique_ptr<BookJob> Regeneration::prepareBook(const QString &folder)
     // books at the same time, and before its options are first asked for:
     // they may come with the templates. A failure is the books' to report.
     job->shelf = shelfOf(folder);
-    if (!m_shelvesGiven.contains(job->shelf)) {
-        m_shelvesGiven.append(job->shelf);
-        (void)CopyTemplateFiles(m_app, job->shelf);
-    }
+    if (!m_shelvesGiven.contains(job->shelf))
+        giveTemplates(job->shelf);
     if (m_app.RegenPictures) {
         if (!placeBook(*job))
             return job;

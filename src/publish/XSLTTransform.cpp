@@ -631,7 +631,12 @@ struct TemplateCache::Entry {
 };
 
 TemplateCache::TemplateCache() = default;
-TemplateCache::~TemplateCache() = default;
+
+TemplateCache::~TemplateCache()
+{
+    for (std::thread &preparing : m_preparing)
+        preparing.join();
+}
 
 std::shared_ptr<TemplateCache::Entry> TemplateCache::entry(const QString &path)
 {
@@ -670,6 +675,24 @@ void TemplateCache::prepare(const QStringList &paths, const XsltTransform::Bound
     waiting.front().second->compile(waiting.front().first, bounds);
     for (std::thread &thread : threads)
         thread.join();
+}
+
+void TemplateCache::prepareInBackground(const AppState &app, const QString &templateFolder,
+                                        const QString &prefix)
+{
+    XSLTTransformArgs args;
+    args.templateFolder = templateFolder;
+    args.templatePrefix = prefix;
+    XsltTransform::Bounds bounds = boundsOf(app, args);
+    // A thread of its own: the pool's threads are the toolkit's.
+    m_preparing.emplace_back([this, templateFolder, prefix, bounds = std::move(bounds)] {
+        QStringList paths;
+        for (const QString &name : templateFolderNames(templateFolder)) {
+            if (isTemplateOfRun(name, prefix))
+                paths.append(FileSys::join(templateFolder, name));
+        }
+        prepare(paths, bounds);
+    });
 }
 
 QStringList TemplateCache::templateFolderNames(const QString &folder)

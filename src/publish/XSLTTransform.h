@@ -11,6 +11,8 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace qfm {
 
@@ -45,6 +47,14 @@ public:
     /// first listed them.
     QStringList templateFolderNames(const QString &folder);
 
+    /// Begins to compile the templates of `templateFolder` whose names
+    /// begin with `prefix`, on threads of their own, while the caller goes
+    /// on looking for books: the first books then find them compiled or
+    /// under way. The folder has its template files already
+    /// (`CopyTemplateFiles`). Ends with the cache at the latest.
+    void prepareInBackground(const AppState &app, const QString &templateFolder,
+                             const QString &prefix);
+
     /// The shelves' options as the run first read them.
     const IShelfOptions &options() const { return m_options; }
 
@@ -56,6 +66,7 @@ private:
   QMutex m_mutex;
   QHash<QString, std::shared_ptr<Entry>> m_entries;
   QHash<QString, QStringList> m_folderNames;
+  std::vector<std::thread> m_preparing;
 };
 
 /// Lets a run over many books stop a book's pages before any is written,

@@ -656,6 +656,20 @@ TEST_F(XSLTTransformTest, TheBooksOfARunShareOneCompiledTemplateEachHoweverManyA
             EXPECT_EQ(failures[b][i], failures[0][i]);
         }
     }
+    // Prepared in the background while the run looks for its books: the
+    // books find the same templates, whether their compile has ended or
+    // not.
+    {
+        TemplateCache prepared;
+        prepared.prepareInBackground(app, shelf, QStringLiteral("qfx_"));
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            Status failure;
+            const XsltTransform *sheet = prepared.sheet(paths[qsizetype(i)], {}, failure);
+            ASSERT_EQ(sheet != nullptr, cases[i].method != nullptr) << cases[i].name;
+            if (sheet)
+                EXPECT_EQ(sheet->outputMethod(), QLatin1String(cases[i].method));
+        }
+    }
     // Compiled once for the run: a template changed since is seen by the
     // next run only.
     writeTemplate(QStringLiteral("qfx_c.xsl"), htmlTemplate("c"));
