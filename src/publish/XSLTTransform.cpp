@@ -235,12 +235,6 @@ Status PageRun::run()
     templates.removeIf([this](const QString &fileName) {
         return !isTemplateOfRun(fileName, m_args.templatePrefix);
     });
-    if (m_args.templates) {
-        QStringList paths;
-        for (const QString &fileName : std::as_const(templates))
-            paths.append(FileSys::join(m_args.templateFolder, fileName));
-        m_args.templates->prepare(paths, m_bounds);
-    }
     for (const QString &fileName : std::as_const(templates)) {
         if (stopRequested())
             return Status::success();
@@ -658,23 +652,10 @@ const XsltTransform *TemplateCache::sheet(const QString &path, const XsltTransfo
 
 void TemplateCache::prepare(const QStringList &paths, const XsltTransform::Bounds &bounds)
 {
-    std::vector<std::pair<QString, std::shared_ptr<Entry>>> waiting;
-    for (const QString &path : paths) {
-        std::shared_ptr<Entry> found = entry(path);
-        const QMutexLocker lock(&found->mutex);
-        if (!found->compiled)
-            waiting.emplace_back(path, std::move(found));
-    }
-    if (waiting.empty())
-        return;
-    // Threads of their own, briefly: the pool's threads are the toolkit's.
-    std::vector<std::thread> threads;
-    for (std::size_t i = 1; i < waiting.size(); ++i)
-        threads.emplace_back(
-            [&entry = waiting[i], &bounds] { entry.second->compile(entry.first, bounds); });
-    waiting.front().second->compile(waiting.front().first, bounds);
-    for (std::thread &thread : threads)
-        thread.join();
+    // One after another: compiles running side by side spend their time
+    // waiting for one another on libxml2's global lock of its name tables.
+    for (const QString &path : paths)
+        entry(path)->compile(path, bounds);
 }
 
 void TemplateCache::prepareInBackground(const AppState &app, const QString &templateFolder,
@@ -684,7 +665,8 @@ void TemplateCache::prepareInBackground(const AppState &app, const QString &temp
     args.templateFolder = templateFolder;
     args.templatePrefix = prefix;
     XsltTransform::Bounds bounds = boundsOf(app, args);
-    // A thread of its own: the pool's threads are the toolkit's.
+    // A thread of its own: the pool's threads are the toolkit's. One for
+    // all the folder's templates (see `prepare`).
     m_preparing.emplace_back([this, templateFolder, prefix, bounds = std::move(bounds)] {
         QStringList paths;
         for (const QString &name : templateFolderNames(templateFolder)) {

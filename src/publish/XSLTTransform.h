@@ -38,9 +38,8 @@ public:
     const XsltTransform *sheet(const QString &path, const XsltTransform::Bounds &bounds,
                                Status &failure);
 
-    /// Compiles those of `paths` that nobody has compiled yet, each on a
-    /// thread of its own, and returns when all are compiled: the first
-    /// books of a run ask for every template at once.
+    /// Compiles those of `paths` that nobody has compiled yet, in order, on
+    /// the calling thread, and returns when all are compiled.
     void prepare(const QStringList &paths, const XsltTransform::Bounds &bounds);
 
     /// The names of the files of the template folder `folder`, as the run
@@ -48,7 +47,7 @@ public:
     QStringList templateFolderNames(const QString &folder);
 
     /// Begins to compile the templates of `templateFolder` whose names
-    /// begin with `prefix`, on threads of their own, while the caller goes
+    /// begin with `prefix`, on a thread of its own, while the caller goes
     /// on looking for books: the first books then find them compiled or
     /// under way. The folder has its template files already
     /// (`CopyTemplateFiles`). Ends with the cache at the latest.
