@@ -173,6 +173,16 @@ bool takeAsRoot(XmlDocument &page, XmlDocument &from, const XmlElement &element)
     return true;
 }
 
+void clearRoot(XmlDocument &page)
+{
+    xmlDocPtr doc = page.handle();
+    xmlNodePtr root = doc ? xmlDocGetRootElement(doc) : nullptr;
+    if (!root)
+        return;
+    xmlUnlinkNode(root);
+    xmlFreeNode(root);
+}
+
 QByteArray htmlBytes(XmlDocument &page)
 {
     xmlDocPtr doc = page.handle();

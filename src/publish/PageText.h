@@ -26,6 +26,11 @@ bool setRootCopy(XmlDocument &page, const XmlElement &element);
 /// copying the tree. False when there is nothing to move or the documents
 /// cannot share their names; `from` is then unchanged.
 bool takeAsRoot(XmlDocument &page, XmlDocument &from, const XmlElement &element);
+
+/// Removes the root of `page` and all below it, leaving the document empty
+/// for the next page of a series: a new document for every page would take
+/// the XML library's global lock twice a page, on every thread of a run.
+void clearRoot(XmlDocument &page);
 /// The document as an HTML page, written by the HTML serialiser (void
 /// elements without end tags, never `<script/>`), as UTF-8 bytes. Its head
 /// is made to say so (an existing charset declaration is set to UTF-8, a

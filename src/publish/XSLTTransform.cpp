@@ -484,9 +484,10 @@ PageRun::Next PageRun::writePageSeries(XmlDocument &output, const QList<XmlEleme
     // page holds another.
     const bool move = !nestedFiles(files);
     int number = 0;
+    XmlDocument page;
     for (const XmlElement &file : files) {
         const QString pageName = stem + PadTwoDigits(++number) + QStringLiteral(".htm");
-        XmlDocument page;
+        PageText::clearRoot(page);
         const XmlElement content = file.firstChildElement();
         const bool taken = move && PageText::takeAsRoot(page, output, content);
         if (!taken && !PageText::setRootCopy(page, content))
