@@ -122,10 +122,10 @@ bool writeAll(int fd, const QByteArray &bytes)
 
 bool sameFile(int fd, const QByteArray &path)
 {
-    struct stat open {
-    }, named{};
-    return ::fstat(fd, &open) == 0 && ::lstat(path.constData(), &named) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(path.constData(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 /// Makes the lock file `path` of `folder`, locked and holding this

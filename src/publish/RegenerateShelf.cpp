@@ -212,9 +212,6 @@ void Regeneration::step()
         m_progress->setValue(m_progress->value() + 1);
 }
 
-/// The shelf that holds the book: the run's folder, or for a template
-/// library (books a level deeper) the template's folder below it. Below
-/// its shelf a book may itself be called "final".
 /// Gives a shelf its templates, once a run, and begins to compile them.
 void Regeneration::giveTemplates(const QString &shelf)
 {
@@ -223,6 +220,9 @@ void Regeneration::giveTemplates(const QString &shelf)
     m_templates.prepareInBackground(m_app, shelf, QStringLiteral("qfx_"));
 }
 
+/// The shelf that holds the book: the run's folder, or for a template
+/// library (books a level deeper) the template's folder below it. Below
+/// its shelf a book may itself be called "final".
 QString Regeneration::shelfOf(const QString &folder) const
 {
     QString shelf = m_args.folder;
