@@ -157,6 +157,7 @@ RegenerateShelfResult Regeneration::run()
     }
     // A folder that is a shelf itself: its templates compile while its
     // books are looked for.
+    XsltTransform::initialise();
     if (m_args.bookDepth <= 4)
         giveTemplates(folder);
     const QStringList books = ShelfBookFolders(folder, m_args.bookDepth);
@@ -166,7 +167,6 @@ RegenerateShelfResult Regeneration::run()
 
     // Books are independent of one another, so several are published at
     // once; the runner ends them here in the order of the walk.
-    XsltTransform::initialise();
     BookRunner runner(m_app.cancel, m_args.threads);
     runner.run(
         books.size(),
