@@ -141,6 +141,8 @@ TEST_F(FileSysTest, ListingsTakeLinksForWhatTheyLeadTo)
               QStringList({".hidden", "link to page", "Page.HTM", "page.htm"}));
     EXPECT_EQ(fs::subfolderNames(m_dir.path()),
               QStringList({".work", "link to pictures", "pictures"}));
+    EXPECT_EQ(fs::fileNames(m_dir.path(), {"*PIPE", "*.htm"}),
+              QStringList({"Page.HTM", "page.htm"}));
     // A name found only ignoring case is found among every entry.
     EXPECT_EQ(fs::resolveName(m_dir.path(), "DANGLING"), path("dangling"));
     EXPECT_EQ(fs::resolveName(m_dir.path(), "PIPE"), path("pipe"));

@@ -436,11 +436,19 @@ QStringList subfolderNames(const QString &folder)
 
 QStringList fileNames(const QString &folder, const QStringList &nameFilters)
 {
-    // Without QDir::CaseSensitive the wildcard patterns ignore case.
-    QStringList names =
-        nameFilters.isEmpty()
-            ? plainListing(folder, Entries::Files)
-            : QDir(folder).entryList(nameFilters, QDir::Files | QDir::Hidden, QDir::NoSort);
+    QStringList names = plainListing(folder, Entries::Files);
+    if (!nameFilters.isEmpty()) {
+        // Whole names, ignoring case, as the toolkit's listing matches them.
+        QList<QRegularExpression> patterns;
+        for (const QString &filter : nameFilters)
+            patterns.append(QRegularExpression::fromWildcard(filter, Qt::CaseInsensitive));
+        names.removeIf([&patterns](const QString &name) {
+            return std::none_of(patterns.cbegin(), patterns.cend(),
+                                [&name](const QRegularExpression &pattern) {
+                                    return pattern.match(name).hasMatch();
+                                });
+        });
+    }
     sortNames(names);
     return names;
 }
