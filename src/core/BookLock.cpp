@@ -151,15 +151,22 @@ int makeLockFile(const QByteArray &folder, const QByteArray &path)
         }
     }
     // A file system that cannot make a nameless file: the name first, then
-    // the lock, then the holder.
+    // the lock, then the holder. Another process may find the file empty
+    // and unlocked for a moment and remove it as stale; then the name is no
+    // longer this file, and the lock is somebody else's to take.
     fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0)
         return -1;
     ::flock(fd, LOCK_EX | LOCK_NB);
-    if (writeAll(fd, contents))
+    const bool written = writeAll(fd, contents);
+    int error = errno;
+    const bool named = sameFile(fd, path);
+    if (written && named)
         return fd;
-    const int error = errno;
-    ::unlink(path.constData());
+    if (named)
+        ::unlink(path.constData());
+    else
+        error = EEXIST;
     ::close(fd);
     errno = error;
     return -1;
