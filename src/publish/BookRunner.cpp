@@ -139,17 +139,24 @@ void BookRunner::serve()
             }
             if (task->endsRun)
                 stopAt(index);
+        }
+        bool awaited = false;
+        {
             const std::lock_guard lock(m_mutex);
-            if (task->abandoned)
+            if (task && task->abandoned)
                 notBegun = leave(index);
-            else
+            else if (task)
                 m_slots[std::size_t(index)]->state = Slot::State::Done;
+            awaited = index == m_awaited;
         }
         // A book that is never ended goes here, on its own thread, beside
         // the others: a Cancel would otherwise wait while the main thread
         // lets them go one after another.
         notBegun.reset();
-        wake();
+        // Only the book the main thread waits for wakes it; it finds the
+        // others done when their turn comes.
+        if (awaited)
+            wake();
     }
 }
 
@@ -175,7 +182,9 @@ void BookRunner::stopAt(qsizetype index)
 bool BookRunner::isDone(qsizetype index)
 {
     const std::lock_guard lock(m_mutex);
-    return m_slots[std::size_t(index)]->state != Slot::State::HandedOut;
+    const bool done = m_slots[std::size_t(index)]->state != Slot::State::HandedOut;
+    m_awaited = done ? -1 : index;
+    return done;
 }
 
 void BookRunner::waitFor(qsizetype index)

@@ -140,6 +140,9 @@ private:
     std::vector<std::unique_ptr<Slot>> m_slots;
     std::deque<qsizetype> m_queue;
     int m_servers = 0;
+    /// The book the main thread waits for, -1 when none: the worker that
+    /// ends it wakes the main thread.
+    qsizetype m_awaited = -1;
     std::condition_variable m_serversGone;
 
     /// Lives on the main thread; workers reach it by queued calls only.

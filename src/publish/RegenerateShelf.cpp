@@ -343,6 +343,14 @@ void Regeneration::publishBook(BookJob &job)
         ok = false;
     }
     job.ok = ok;
+    // Without a PDF to make the book is done: it is let go here, on the
+    // thread that read it, which frees its memory at once. The main thread
+    // would wait on this thread's allocator for it, book after book, while
+    // the other books wait for the main thread.
+    if (!(m_makePdfs && m_args.makeBookPdf)) {
+        job.book.reset();
+        job.lock.unlock();
+    }
 }
 
 /// The book's end on the main thread, in the order of the walk: what its
@@ -380,25 +388,32 @@ QStringList ShelfBookFolders(const QString &shelf, int bookDepth)
     // under a link's path its book file and pages would take the link's.
     const QDir realShelf(QFileInfo(shelf).canonicalFilePath());
     const QDir walked(shelf);
-    const auto canonicalOf = [](const QString &book) {
-        return QFileInfo(book).canonicalFilePath();
+    struct Place {
+        QString canonical;
+        /// Reached under its own path, through no link.
+        bool real = false;
     };
+    std::vector<Place> places;
+    places.reserve(std::size_t(books.size()));
     QSet<QString> reallyHere;
     for (const QString &book : std::as_const(books)) {
-        const QString canonical = canonicalOf(book);
-        if (canonical == realShelf.filePath(walked.relativeFilePath(book)))
-            reallyHere.insert(canonical);
+        Place place;
+        place.canonical = QFileInfo(book).canonicalFilePath();
+        place.real = place.canonical == realShelf.filePath(walked.relativeFilePath(book));
+        if (place.real)
+            reallyHere.insert(place.canonical);
+        places.push_back(std::move(place));
     }
+    QStringList kept;
     QSet<QString> seen;
-    books.removeIf([&](const QString &book) {
-        const QString canonical = canonicalOf(book);
-        const bool real = canonical == realShelf.filePath(walked.relativeFilePath(book));
-        if (seen.contains(canonical) || (!real && reallyHere.contains(canonical)))
-            return true;
-        seen.insert(canonical);
-        return false;
-    });
-    return books;
+    for (qsizetype index = 0; index < books.size(); ++index) {
+        const Place &place = places[std::size_t(index)];
+        if (seen.contains(place.canonical) || (!place.real && reallyHere.contains(place.canonical)))
+            continue;
+        seen.insert(place.canonical);
+        kept.append(books.at(index));
+    }
+    return kept;
 }
 
 RegenerateShelfResult RegenerateShelf(AppState &app, const RegenerateShelfArgs &args)

@@ -5,6 +5,7 @@
 #include "core/ProgramFolder.h"
 #include "platform/base/CommandWait.h"
 #include "platform/base/WebAddress.h"
+#include "platform/base/WorkThreads.h"
 #include "platform/fs/FileRemover.h"
 #include "platform/fs/FileSys.h"
 #include "platform/text/CharsetConverter.h"
@@ -631,6 +632,19 @@ TemplateCache::~TemplateCache()
 {
     for (std::thread &preparing : m_preparing)
         preparing.join();
+    if (m_entries.isEmpty())
+        return;
+    // Letting a shelf's compiled templates go takes a few milliseconds,
+    // which the end of the operation need not wait for: a work thread does
+    // it, and the program's end waits for that.
+    struct LetGo : QRunnable {
+        explicit LetGo(QHash<QString, std::shared_ptr<Entry>> entries) : entries(std::move(entries))
+        {
+        }
+        void run() override { entries.clear(); }
+        QHash<QString, std::shared_ptr<Entry>> entries;
+    };
+    workThreads().start(new LetGo(std::exchange(m_entries, {})));
 }
 
 std::shared_ptr<TemplateCache::Entry> TemplateCache::entry(const QString &path)
