@@ -71,8 +71,8 @@ struct BookJob : BookTask {
     QString shelf;
     /// Its place is checked, its lock held and its fields set.
     bool placed = false;
-    /// Held from the book's first step to its end: the book is written,
-    /// so an editor must neither hold it nor open it meanwhile.
+    /// Held from the book's first step until it is written, its PDF
+    /// included: an editor must neither hold it nor open it meanwhile.
     BookLock lock;
     AppState app;
     BookMessages messages;

@@ -175,6 +175,7 @@ class PageRun {
     Next writePage(const QString &fileName, const QString &pageName, QByteArray bytes);
     void writePages();
     void removeReplaced(const QStringList &paths) const;
+    bool stopAsked() const;
     bool stopRequested();
 
     void appendCreditLine(XmlDocument &page, XmlElement target);
@@ -544,16 +545,22 @@ void PageRun::removeReplaced(const QStringList &paths) const
 {
     qsizetype removed = 0;
     for (; removed < paths.size(); ++removed) {
-        if (m_args.stop && m_args.stop->requested && m_args.stop->requested())
+        if (stopAsked())
             break;
         QFile::remove(paths.at(removed));
     }
     FileRemover::remove(paths.mid(removed));
 }
 
+bool PageRun::stopAsked() const
+{
+    return m_args.stop && m_args.stop->requested && m_args.stop->requested();
+}
+
+/// Whether the run stops here: its pages are then thrown away.
 bool PageRun::stopRequested()
 {
-    if (!m_args.stop || !m_args.stop->requested || !m_args.stop->requested())
+    if (!stopAsked())
         return false;
     m_args.stop->stopped = true;
     m_pages.clear();
@@ -680,8 +687,8 @@ void TemplateCache::prepareInBackground(const AppState &app, const QString &temp
     args.templateFolder = templateFolder;
     args.templatePrefix = prefix;
     XsltTransform::Bounds bounds = boundsOf(app, args);
-    // A thread of its own: the pool's threads are the toolkit's. One for
-    // all the folder's templates (see `prepare`).
+    // A thread of its own, not a work thread: the books are about to take
+    // those. One for all the folder's templates (see `prepare`).
     m_preparing.emplace_back([this, templateFolder, prefix, bounds = std::move(bounds)] {
         QStringList paths;
         for (const QString &name : templateFolderNames(templateFolder)) {

@@ -4,13 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 using qfm::FileRemover;
+using qfm::test::filesBelow;
+using qfm::test::Links;
 using qfm::test::readFile;
 using qfm::test::waitUntil;
 using qfm::test::writeFile;
@@ -19,8 +20,7 @@ namespace {
 
 QStringList entries(const QString &folder)
 {
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    return filesBelow(folder, Links::AsLinks).keys();
 }
 
 } // namespace

@@ -647,10 +647,11 @@ TEST_F(XSLTTransformTest, TheBooksOfARunShareOneCompiledTemplateEachHoweverManyA
         SCOPED_TRACE(cases[i].name);
         const XsltTransform *first = seen[0][i];
         ASSERT_EQ(first != nullptr, cases[i].method != nullptr) << failures[0][i].toStdString();
-        if (first)
+        if (first) {
             EXPECT_EQ(first->outputMethod(), QLatin1String(cases[i].method));
-        else
+        } else {
             EXPECT_FALSE(failures[0][i].isEmpty());
+        }
         for (int b = 1; b < kBooks; ++b) {
             EXPECT_EQ(seen[b][i], first);
             EXPECT_EQ(failures[b][i], failures[0][i]);
@@ -666,8 +667,9 @@ TEST_F(XSLTTransformTest, TheBooksOfARunShareOneCompiledTemplateEachHoweverManyA
             Status failure;
             const XsltTransform *sheet = prepared.sheet(paths[qsizetype(i)], {}, failure);
             ASSERT_EQ(sheet != nullptr, cases[i].method != nullptr) << cases[i].name;
-            if (sheet)
+            if (sheet) {
                 EXPECT_EQ(sheet->outputMethod(), QLatin1String(cases[i].method));
+            }
         }
     }
     // Compiled once for the run: a template changed since is seen by the
