@@ -18,14 +18,30 @@ else
 fi
 export DISPLAY=":$number"
 export QT_QPA_PLATFORM=xcb
-openbox --sm-disable >/dev/null 2>&1 &
-wm_pid=$!
-# Wait until the window manager has taken the screen (slow on a loaded
-# machine; the loop ends as soon as it has).
-for _ in $(seq 1 300); do
-  if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then break; fi
+# A client can fail to connect for a moment after the server has given its
+# number (seen while other servers start and stop beside it): a window
+# manager that could not connect is started again, and the command never
+# runs without one, as a close request would then reach nobody.
+wm_pid=""
+wm_up=false
+end=$((SECONDS + 120))
+while [ $SECONDS -lt $end ]; do
+  if [ -z "$wm_pid" ] || ! kill -0 "$wm_pid" 2>/dev/null; then
+    [ -n "$wm_pid" ] && wait "$wm_pid" 2>/dev/null
+    openbox --sm-disable >/dev/null 2>&1 &
+    wm_pid=$!
+  fi
+  if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+    wm_up=true
+    break
+  fi
   sleep 0.1
 done
+if ! $wm_up; then
+  echo "run-under-x11: the window manager did not start" >&2
+  kill "$wm_pid" "$xvfb_pid" 2>/dev/null
+  exit 1
+fi
 "$@"
 status=$?
 kill "$wm_pid" 2>/dev/null
