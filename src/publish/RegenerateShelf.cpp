@@ -100,6 +100,9 @@ private:
     void publishBook(BookJob &job);
     bool finishBook(BookJob &job);
     QString shelfOf(const QString &folder) const;
+    /// Each book gets its PDF at its end, on the main thread, which then
+    /// still needs the book.
+    bool makesBookPdfs() const { return m_makePdfs && m_args.makeBookPdf; }
     void giveTemplates(const QString &shelf);
     void step();
 
@@ -347,7 +350,7 @@ void Regeneration::publishBook(BookJob &job)
     // thread that read it, which frees its memory at once. The main thread
     // would wait on this thread's allocator for it, book after book, while
     // the other books wait for the main thread.
-    if (!(m_makePdfs && m_args.makeBookPdf)) {
+    if (!makesBookPdfs()) {
         job.book.reset();
         job.lock.unlock();
     }
@@ -370,7 +373,7 @@ bool Regeneration::finishBook(BookJob &job)
     job.app.reporter = m_app.reporter;
     job.app.MainForm = m_app.MainForm;
     bool ok = job.ok;
-    if (m_makePdfs && m_args.makeBookPdf)
+    if (makesBookPdfs())
         ok = m_args.makeBookPdf(*job.book).ok() && ok;
     return ok;
 }
