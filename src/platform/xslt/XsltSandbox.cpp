@@ -42,111 +42,9 @@ qint64 usableSize(void *memory)
     return memory ? qint64(malloc_usable_size(memory)) : 0;
 }
 
-// ------------------------------------------------------------ kept blocks
-
-/// Small blocks freed on a thread, kept for the thread's next requests of
-/// their size. libxml2 and libxslt take and give back millions of small
-/// blocks per run over a shelf (nodes, names, XPath values), a whole tree
-/// at a time, which overflows the C library's own small per-thread cache
-/// and costs its allocator more than the work itself. A kept block is a
-/// block of the C library's, with the usable size it reports, so the
-/// memory a transformation holds is counted as it was.
-///
-/// The C library's usable sizes on 64 bits: 24, 40, 56, ... One list per
-/// size up to kLargestKept.
-constexpr std::size_t kSmallestUsable = 24;
-constexpr std::size_t kUsableStep = 16;
-constexpr std::size_t kKeptSizes = 32;
-constexpr std::size_t kLargestKept = kSmallestUsable + kUsableStep * (kKeptSizes - 1);
-/// What a thread keeps at most; the rest goes back to the C library.
-constexpr std::size_t kKeptBytesPerThread = std::size_t(1) << 20;
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// A sanitizer must see every block freed.
-constexpr bool kKeepBlocks = false;
-#else
-constexpr bool kKeepBlocks = true;
-#endif
-
-struct KeptBlock {
-    KeptBlock *next;
-};
-
-/// Plain data, so that reaching it costs no initialisation check.
-struct KeptBlocks {
-    KeptBlock *lists[kKeptSizes];
-    std::size_t bytes;
-    /// Its blocks go back when the thread ends.
-    bool armed;
-    /// The thread is ending: blocks go straight back.
-    bool closed;
-};
-
-thread_local KeptBlocks t_kept{};
-
-/// Gives the thread's kept blocks back when the thread ends.
-struct KeptBlocksEnd {
-    void arm() {}
-    ~KeptBlocksEnd()
-    {
-        KeptBlocks &kept = t_kept;
-        kept.closed = true;
-        for (KeptBlock *&list : kept.lists) {
-            while (KeptBlock *block = list) {
-                list = block->next;
-                std::free(block);
-            }
-        }
-        kept.bytes = 0;
-    }
-};
-
-thread_local KeptBlocksEnd t_keptEnd;
-
-/// A kept block for a request of `size` bytes, with its usable size; null
-/// when none is kept.
-void *takeKept(std::size_t size, std::size_t &usable)
-{
-    if (!kKeepBlocks || size > kLargestKept)
-        return nullptr;
-    const std::size_t index =
-        size <= kSmallestUsable ? 0 : (size - kSmallestUsable + kUsableStep - 1) / kUsableStep;
-    KeptBlocks &kept = t_kept;
-    KeptBlock *block = kept.lists[index];
-    if (!block)
-        return nullptr;
-    kept.lists[index] = block->next;
-    usable = kSmallestUsable + index * kUsableStep;
-    kept.bytes -= usable;
-    return block;
-}
-
-/// Keeps a freed block of `usable` bytes; false when it must go back.
-bool keep(void *memory, std::size_t usable)
-{
-    if (!kKeepBlocks || usable < kSmallestUsable || usable > kLargestKept ||
-        (usable - kSmallestUsable) % kUsableStep != 0)
-        return false;
-    KeptBlocks &kept = t_kept;
-    if (kept.closed || kept.bytes + usable > kKeptBytesPerThread)
-        return false;
-    if (!kept.armed) {
-        kept.armed = true;
-        t_keptEnd.arm();
-    }
-    const std::size_t index = (usable - kSmallestUsable) / kUsableStep;
-    auto *block = static_cast<KeptBlock *>(memory);
-    block->next = kept.lists[index];
-    kept.lists[index] = block;
-    kept.bytes += usable;
-    return true;
-}
-
 /// A block of at least `size` bytes, and its usable size.
 void *takeBlock(std::size_t size, std::size_t &usable)
 {
-    if (void *memory = takeKept(size, usable))
-        return memory;
     void *memory = std::malloc(size);
     usable = memory ? malloc_usable_size(memory) : 0;
     return memory;
@@ -276,12 +174,10 @@ void XsltSandbox::countedFree(void *memory)
 {
     if (!memory)
         return;
-    const std::size_t usable = malloc_usable_size(memory);
     XsltSandbox *sandbox = t_sandbox;
     if (sandbox && sandbox->m_context)
-        sandbox->counted(-qint64(usable));
-    if (!keep(memory, usable))
-        std::free(memory);
+        sandbox->counted(-usableSize(memory));
+    std::free(memory);
 }
 
 char *XsltSandbox::countedStrdup(const char *text)
