@@ -208,11 +208,17 @@ void EditorToolbar::runWaitingPresses()
     m_runningWaiting = false;
 }
 
+void EditorToolbar::endCommands()
+{
+    m_ended = true;
+    m_waiting.clear();
+}
+
 void EditorToolbar::buttonClick(const QString &key)
 {
     // A copy: the command may close the window that owns this toolbar.
     const Handler handler = m_handlers.value(key);
-    if (!handler)
+    if (!handler || m_ended)
         return;
     // Behind the presses that still wait, in the order they came.
     if (m_kept.contains(key) && (m_running > 0 || !m_waiting.isEmpty())) {
@@ -247,6 +253,8 @@ bool EditorToolbar::keyDown(int key, Qt::KeyboardModifiers modifiers, bool autoR
 
 void EditorToolbar::menuItemClick(const QString &buttonKey, const QString &itemKey, int position)
 {
+    if (m_ended)
+        return;
     if (buttonKey == QLatin1String("screenshot")) {
         if (itemKey == QLatin1String("opt_top")) {
             m_app.OptTop = !m_app.OptTop;

@@ -95,6 +95,10 @@ public:
     void keepPressesWhileBusy(const QString &key) { m_kept.insert(key); }
     /// True while a command of this toolbar runs.
     bool isCommandRunning() const { return m_running > 0; }
+    /// The window is closing: presses that wait are dropped, and no button,
+    /// key or drop-down item starts a command any more (the close's own
+    /// `runCommand` still runs).
+    void endCommands();
     /// Runs `command` as one of this toolbar's commands: false (nothing
     /// run) while another runs.
     bool runCommand(const std::function<void()> &command);
@@ -148,6 +152,7 @@ private:
     QSet<QString> m_kept;
     QStringList m_waiting;
     bool m_runningWaiting = false;
+    bool m_ended = false;
 };
 
 } // namespace qfm

@@ -26,7 +26,6 @@
 #include "platform/base/KeyRepeat.h"
 #include "platform/fs/FileSys.h"
 #include "platform/hotkey/GlobalHotKey.h"
-#include "platform/hotkey/WindowKeyGrab.h"
 #include "platform/screen/Desktop.h"
 #include "publish/PublishBookOnShelf.h"
 
@@ -54,13 +53,16 @@ QLineEdit *field(QWidget *parent, const char *name)
     return edit;
 }
 
-// Hands the key presses of one window to the editor's key table, wherever
-// the focus is inside it (the editor page's view takes keys on an object of
-// its own), and tells which presses the keyboard repeated, which a shortcut
-// does not. A table key goes no further.
+// Hands the key presses of the editor's windows to its key table, wherever
+// the focus is inside them (the editor page's view takes keys on an object
+// of its own), and tells which presses the keyboard repeated, which a
+// shortcut does not. A table key goes no further. Keys reach the table only
+// through the window that has the focus: a dialog or message box of the
+// editor, and every other program, keep theirs.
 class KeyTableFilter : public QObject {
 public:
-    KeyTableFilter(QWidget &window, EditorToolbar &toolbar) : QObject(&window), m_window(window), m_toolbar(toolbar)
+    KeyTableFilter(QObject &owner, std::function<bool(const QWindow *)> isOwnWindow, EditorToolbar &toolbar)
+        : QObject(&owner), m_isOwnWindow(std::move(isOwnWindow)), m_toolbar(toolbar)
     {
         qApp->installEventFilter(this);
     }
@@ -68,13 +70,16 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const bool press = event->type() == QEvent::KeyPress;
-        if ((!press && event->type() != QEvent::KeyRelease) || !m_window.isActiveWindow())
+        if (!press && event->type() != QEvent::KeyRelease)
             return false;
-        // The window's own platform window receives a key first; a popup or
-        // dialog has a window of its own.
-        const bool ours = watched->isWidgetType() ? static_cast<QWidget *>(watched)->window() == &m_window
-                                                  : watched == m_window.windowHandle();
-        if (!ours)
+        // The window's own platform window receives a key first, then the
+        // widget with the focus; a popup or dialog has a window of its own.
+        const QWindow *window = nullptr;
+        if (watched->isWidgetType())
+            window = static_cast<QWidget *>(watched)->window()->windowHandle();
+        else if (watched->isWindowType())
+            window = static_cast<QWindow *>(watched);
+        if (!window || window != QGuiApplication::focusWindow() || !m_isOwnWindow(window))
             return false;
         const auto *key = static_cast<QKeyEvent *>(event);
         if (!press) {
@@ -86,7 +91,7 @@ public:
     }
 
 private:
-    QWidget &m_window;
+    std::function<bool(const QWindow *)> m_isOwnWindow;
     EditorToolbar &m_toolbar;
     KeyRepeat m_repeat;
 };
@@ -298,10 +303,6 @@ void frmTutorialEdit::hideEditor()
 
 void frmTutorialEdit::showEditor()
 {
-    // A command that brings the editor back (a capture) asks for the focus
-    // for it as well.
-    if (m_toolbar && m_toolbar->isCommandRunning())
-        m_shownByCommand = true;
     if (m_keptPlaces && m_lead) {
         // Placed while still hidden, so the window manager maps both windows
         // where they stood. It may still put either at a place of its own
@@ -488,9 +489,9 @@ void frmTutorialEdit::wireCommands()
     // another capture runs.
     t.keepPressesWhileBusy(QStringLiteral("screenshot"));
     t.keepPressesWhileBusy(QStringLiteral("screenshotnext"));
-    // The key table acts wherever the focus is in this window, the editor
-    // page included; a disabled button's key does nothing.
-    new KeyTableFilter(*this, t);
+    // The key table acts wherever the focus is in the editor's windows, the
+    // editor page included; a disabled button's key does nothing.
+    new KeyTableFilter(*this, [this](const QWindow *window) { return isEditorWindow(window); }, t);
 }
 
 bool frmTutorialEdit::eventFilter(QObject *watched, QEvent *event)
@@ -530,7 +531,6 @@ bool frmTutorialEdit::load()
         return false;
     }
     grabHotKey();
-    grabCaptureKeys();
     return true;
 }
 
@@ -552,57 +552,9 @@ void frmTutorialEdit::grabHotKey()
     connect(m_hotKey, &GlobalHotKey::activated, this, [this] { m_toolbar->hotKey(); });
 }
 
-void frmTutorialEdit::grabCaptureKeys()
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return;
-    QList<WindowKeyGrab::Key> keys;
-    for (const ToolbarKeySpec &row : EditorToolbar::keys()) {
-        const QLatin1String button(row.button);
-        if (button == QLatin1String("screenshot") || button == QLatin1String("screenshotnext"))
-            keys.append({row.key, row.modifiers});
-    }
-    // The capture keys reach the key table whether the press lands on this
-    // window or, while a capture has hidden it, anywhere else. The imaging
-    // window belongs to the editor: the window manager may give it the
-    // focus for a moment as the two come back after a capture.
-    m_captureKeys =
-        new WindowKeyGrab([this](QWindow *window) { return isEditorWindow(window); }, keys, this);
-    connect(
-        m_captureKeys, &WindowKeyGrab::pressed, this,
-        [this](int key, Qt::KeyboardModifiers modifiers) { m_toolbar->keyDown(key, modifiers); });
-    connect(m_toolbar, &EditorToolbar::commandStarted, this, [this] {
-        m_shownByCommand = false;
-        updateCaptureKeys();
-    });
-    connect(m_toolbar, &EditorToolbar::commandEnded, this, [this] {
-        // Until the window manager has given the editor the focus back, a
-        // press would land on whichever window it focused meanwhile.
-        m_keysUntilActive =
-            m_shownByCommand && isVisible() && !isEditorWindow(QGuiApplication::focusWindow());
-        updateCaptureKeys();
-    });
-    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] { updateCaptureKeys(); });
-    updateCaptureKeys();
-}
-
 bool frmTutorialEdit::isEditorWindow(const QWindow *window) const
 {
     return window && (window == windowHandle() || (m_lead && window == m_lead->windowHandle()));
-}
-
-void frmTutorialEdit::updateCaptureKeys()
-{
-    // Taken from other programs only while the author works in the editor
-    // or a command (a capture) hides it, until the editor it showed again
-    // has the focus back; once the editor is left for another program,
-    // that program has its keys again.
-    const bool working = isEditorWindow(QGuiApplication::focusWindow());
-    if (working || !isVisible())
-        m_keysUntilActive = false;
-    if (m_captureKeys)
-        m_captureKeys->setGrabbed(!m_unloaded &&
-                                  (working || m_toolbar->isCommandRunning() || m_keysUntilActive));
 }
 
 void frmTutorialEdit::mnuExit_Click()
@@ -677,6 +629,9 @@ void frmTutorialEdit::setBusy(bool busy)
 
 void frmTutorialEdit::closeWindow()
 {
+    // A close by code always goes through: nothing the author pressed
+    // meanwhile acts on the book any more.
+    m_toolbar->endCommands();
     // Never inside the command that asks: the window may be deleted when it
     // closes.
     QMetaObject::invokeMethod(
@@ -704,6 +659,10 @@ void frmTutorialEdit::closeEvent(QCloseEvent *event)
     if (!m_toolbar->runCommand([this, &mayClose] {
             if (!mayClose)
                 mayClose = m_session->closeBoxRequested();
+            // The book is saved: presses kept meanwhile (the hot key) must
+            // not act on it once this command ends.
+            if (mayClose)
+                m_toolbar->endCommands();
         })) {
         if (m_putOffClose != PutOffClose::ByCode)
             m_putOffClose = byCode ? PutOffClose::ByCode : PutOffClose::ByUser;
@@ -772,8 +731,6 @@ void frmTutorialEdit::unload()
     m_app.reporter->setOwnerWindow(nullptr);
     if (m_hotKey)
         m_hotKey->release();
-    if (m_captureKeys)
-        m_captureKeys->setGrabbed(false);
     if (m_captureCommands)
         m_captureCommands->abandonAreaCapture();
     if (m_lead) {

@@ -24,7 +24,6 @@ class clsLab;
 class EditorToolbar;
 class frmLEAD;
 class GlobalHotKey;
-class WindowKeyGrab;
 class IEditorMainHost;
 class IClipboard;
 class ICaptureService;
@@ -151,10 +150,6 @@ private:
     PageAccess pageAccess(bool webPages) const;
     void wireCommands();
     void grabHotKey();
-    void grabCaptureKeys();
-    /// The capture keys are taken from other windows while this window is
-    /// active or a command runs.
-    void updateCaptureKeys();
     /// The editor's own top-level windows: this one and the imaging window.
     bool isEditorWindow(const QWindow *window) const;
     void unload();
@@ -168,11 +163,6 @@ private:
     EditorToolbar *m_toolbar = nullptr;
     std::unique_ptr<PageEditorSession> m_session;
     GlobalHotKey *m_hotKey = nullptr;
-    WindowKeyGrab *m_captureKeys = nullptr;
-    /// The running command showed the editor again (a capture).
-    bool m_shownByCommand = false;
-    /// The capture keys stay taken until the editor has the focus again.
-    bool m_keysUntilActive = false;
     QToolBar *asxToolbar1 = nullptr;
     QLineEdit *txtTitle = nullptr;
     QLineEdit *txtAuthor = nullptr;

@@ -34,7 +34,7 @@ bool GlobalHotKey::grabControlFunctionKey(int functionKey)
         return false;
     }
     const unsigned modifiers = XCB_MOD_MASK_CONTROL;
-    if (!x11keys::grab(x, keycode, quint16(modifiers), true)) {
+    if (!x11keys::grab(x, keycode, quint16(modifiers))) {
         m_failure =
             QStringLiteral("Ctrl+F%1 is already taken by another program.").arg(functionKey);
         return false;

@@ -36,14 +36,14 @@ quint32 keycodeOf(const Connection &x, quint32 keysym)
     return x.display ? XKeysymToKeycode(static_cast<Display *>(x.display), KeySym(keysym)) : 0;
 }
 
-bool grab(const Connection &x, quint32 keycode, quint16 modifiers, bool ownerEvents)
+bool grab(const Connection &x, quint32 keycode, quint16 modifiers)
 {
     if (!x.connection || keycode == 0)
         return false;
     bool taken = false;
     for (quint16 extra : kIgnored) {
         const xcb_void_cookie_t cookie = xcb_grab_key_checked(
-            x.connection, ownerEvents ? 1 : 0, x.root, uint16_t(modifiers | extra),
+            x.connection, 1, x.root, uint16_t(modifiers | extra),
             xcb_keycode_t(keycode), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
         if (xcb_generic_error_t *error = xcb_request_check(x.connection, cookie)) {
             taken = true;

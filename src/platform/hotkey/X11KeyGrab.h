@@ -23,10 +23,9 @@ quint32 keycodeOf(const Connection &x, quint32 keysym);
 
 /// Grabs `keycode` with exactly `modifiers` on the root window, whatever
 /// the NumLock and CapsLock states. True when every grab was taken; a key
-/// another program holds is not grabbed at all.
-/// `ownerEvents`: while one of our windows has the focus, the presses are
-/// reported on it rather than on the root.
-bool grab(const Connection &x, quint32 keycode, quint16 modifiers, bool ownerEvents);
+/// another program holds is not grabbed at all. While one of our windows
+/// has the focus, the presses are reported on it rather than on the root.
+bool grab(const Connection &x, quint32 keycode, quint16 modifiers);
 void ungrab(const Connection &x, quint32 keycode, quint16 modifiers);
 
 /// The key press or release a native event filter was given; null for any

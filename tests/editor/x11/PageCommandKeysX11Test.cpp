@@ -18,6 +18,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDir>
+#include <QMap>
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
@@ -29,6 +30,7 @@
 #include <xcb/xcb.h>
 
 #include <functional>
+#include <utility>
 
 using namespace qfm;
 using qfm::test::waitUntil;
@@ -258,8 +260,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// A capture key pressed twice, released in between, from page 1 of the
-// eight-page book (a capture moves on to the next page): either 100 ms
+// The global hot key pressed twice, released in between, from page 1 of
+// the eight-page book (a capture moves on to the next page): either 100 ms
 // apart, or the second press made once the first capture has hidden the
 // windows and waits out its delay. Whichever window has the focus then,
 // each press makes its own capture.
@@ -314,11 +316,7 @@ TEST_P(TwoPressesX11, EachPressMakesACapture)
 
 INSTANTIATE_TEST_SUITE_P(Keys, TwoPressesX11,
                          ::testing::Values(TwoPresses{"HotKey", "ctrl+F11", false},
-                                           TwoPresses{"Screenshot", "alt+s", false},
-                                           TwoPresses{"ScreenshotNext", "alt+x", false},
-                                           TwoPresses{"HotKeyWhileHidden", "ctrl+F11", true},
-                                           TwoPresses{"ScreenshotWhileHidden", "alt+s", true},
-                                           TwoPresses{"ScreenshotNextWhileHidden", "alt+x", true}),
+                                           TwoPresses{"HotKeyWhileHidden", "ctrl+F11", true}),
                          [](const ::testing::TestParamInfo<TwoPresses> &info) {
                              return std::string(info.param.name);
                          });
@@ -355,4 +353,216 @@ TEST_F(PageCommandKeysX11, PageTheEditorDidNotTakeKeepsItsTextWhenTheNextCommand
     press(QStringLiteral("alt+n"));
     expected[1] = QStringLiteral("<p>Page 2, typed</p>");
     EXPECT_EQ(test::pageTexts(book), expected);
+}
+
+namespace {
+
+// Another program on the same X server (xev): a window that takes the
+// keyboard's focus when the window manager gives it, and tells which key
+// presses reached it.
+class OtherProgram {
+public:
+    OtherProgram()
+    {
+        // Unbuffered, so that each press shows as it arrives.
+        m_process.start(QStringLiteral("stdbuf"), {QStringLiteral("-o0"), QStringLiteral("xev"), QStringLiteral("-name"),
+                                                   QLatin1String(kName), QStringLiteral("-event"), QStringLiteral("keyboard")});
+        // Shown, and focused as the window manager focuses a new window,
+        // before the test goes on.
+        m_shown = xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                           QStringLiteral("--name"), pattern()});
+    }
+    ~OtherProgram()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+    /// Gives it the focus, as the author's click would.
+    bool activate()
+    {
+        return m_shown && xdotool({QStringLiteral("search"), QStringLiteral("--name"), pattern(),
+                                   QStringLiteral("windowactivate"), QStringLiteral("--sync")});
+    }
+
+    /// The presses of the key with X key symbol name `keysym` ("s", "F10")
+    /// that reached it.
+    int presses(const QString &keysym)
+    {
+        m_output += QString::fromLocal8Bit(m_process.readAllStandardOutput());
+        int count = 0;
+        for (const QString &event : m_output.split(QStringLiteral("\n\n")))
+            if (event.startsWith(QLatin1String("KeyPress event")) && event.contains(QStringLiteral(", %1)").arg(keysym)))
+                ++count;
+        return count;
+    }
+
+    /// Waits until every key of `keysyms` has reached it once more than
+    /// `before` said.
+    bool waitForPresses(const QStringList &keysyms, const QMap<QString, int> &before = {})
+    {
+        return waitUntil([&] {
+            for (const QString &keysym : keysyms)
+                if (presses(keysym) <= before.value(keysym))
+                    return false;
+            return true;
+        });
+    }
+
+private:
+    static constexpr const char *kName = "qfm-other-program";
+    static QString pattern() { return QStringLiteral("^%1$").arg(QLatin1String(kName)); }
+    QProcess m_process;
+    QString m_output;
+    bool m_shown = false;
+};
+
+// The editor's keys besides the hot key: typed together, with the X key
+// symbol each one's press shows in another program.
+const QString kEditorKeys = QStringLiteral("alt+s shift+F10 alt+p alt+x shift+F11");
+const QStringList kEditorKeysyms = {QStringLiteral("s"), QStringLiteral("F10"), QStringLiteral("p"),
+                                    QStringLiteral("x"), QStringLiteral("F11")};
+
+QStringList keyArguments(const QString &keys)
+{
+    return QStringList{QStringLiteral("key")} + keys.split(QLatin1Char(' '));
+}
+
+} // namespace
+
+namespace {
+
+// Does what the author does while a command runs its own loop (a
+// capture's wait, a dialog): `action` runs once, from within that loop, as
+// soon as `when` holds. It only runs other programs (xdotool), so the
+// command's loop takes nothing in that it would not take anyway.
+class WhileACommandRuns {
+public:
+    WhileACommandRuns(std::function<bool()> when, std::function<void()> action)
+        : m_when(std::move(when)), m_action(std::move(action))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (m_done || !m_when())
+                return;
+            m_done = true;
+            m_timer.stop();
+            m_action();
+        });
+        m_timer.start(5);
+    }
+    bool done() const { return m_done; }
+
+private:
+    std::function<bool()> m_when;
+    std::function<void()> m_action;
+    QTimer m_timer;
+    bool m_done = false;
+};
+
+} // namespace
+
+TEST_F(PageCommandKeysX11, KeysTypedInAnotherProgramDuringACapturesWaitReachThatProgramAlone)
+{
+    // Time enough to turn to the other program and type there.
+    app.settings.snapWait = 6000;
+    OtherProgram other;
+    openEditor();
+    goTo(1);
+    bool typedWhileHidden = false;
+    WhileACommandRuns author([&] { return !editor->isVisible(); },
+                             [&] {
+                                 typedWhileHidden = other.activate() && xdotool(keyArguments(kEditorKeys)) &&
+                                                    !editor->isVisible();
+                             });
+    press(QStringLiteral("alt+s"));
+    ASSERT_TRUE(author.done()) << "the capture never hid the editor";
+    ASSERT_TRUE(typedWhileHidden) << "the keys were not typed while the capture waited";
+    EXPECT_TRUE(other.waitForPresses(kEditorKeysyms)) << "the other program lost keys typed in it";
+    // The one capture the editor was asked for, and nothing more.
+    EXPECT_TRUE(QFile::exists(picture(1)));
+    EXPECT_FALSE(QFile::exists(picture(2)));
+    EXPECT_EQ(book.SlideIndex, 2);
+}
+
+TEST_F(PageCommandKeysX11, AfterACaptureKeysTypedInAnotherProgramReachThatProgramAlone)
+{
+    // The author turns to the other program while the capture waits, and
+    // works on there as the editor comes back.
+    app.settings.snapWait = 1000;
+    OtherProgram other;
+    openEditor();
+    goTo(1);
+    WhileACommandRuns author([&] { return !editor->isVisible(); }, [&] { other.activate(); });
+    press(QStringLiteral("alt+s"));
+    ASSERT_TRUE(author.done()) << "the capture never hid the editor";
+    ASSERT_TRUE(QFile::exists(picture(1)));
+    // Wherever the window manager put the focus as the editor came back,
+    // the author clicks into the other program.
+    ASSERT_TRUE(other.activate());
+    QMap<QString, int> before;
+    for (const QString &keysym : kEditorKeysyms)
+        before.insert(keysym, other.presses(keysym));
+    ASSERT_TRUE(xdotool(keyArguments(kEditorKeys)));
+    EXPECT_TRUE(other.waitForPresses(kEditorKeysyms, before)) << "the other program lost keys typed in it";
+    settle();
+    EXPECT_FALSE(QFile::exists(picture(2)));
+    EXPECT_EQ(book.SlideIndex, 2);
+}
+
+TEST_F(PageCommandKeysX11, AKeyTypedInADialogOfTheEditorStaysWithTheDialog)
+{
+    openEditor();
+    goTo(1);
+    // Add Hosted Video's dialog: a capture key typed there, then Escape.
+    WhileACommandRuns author(
+        [&] {
+            QWidget *active = QApplication::activeWindow();
+            return active && active != editor.data() && active->isVisible();
+        },
+        [&] { xdotool({QStringLiteral("key"), QStringLiteral("alt+s"), QStringLiteral("Escape")}); });
+    press(QStringLiteral("alt+k"));
+    ASSERT_TRUE(author.done()) << "the dialog never took the focus";
+    EXPECT_FALSE(QFile::exists(picture(1))) << "a key typed in the dialog made a capture";
+    EXPECT_EQ(book.SlideIndex, 1);
+}
+
+namespace {
+
+// Answers the close question as the author would: while it is up (its loop
+// serves events as a message box's does) the author types in another
+// program and presses the hot key, then says OK.
+class TypingWhileAsked : public test::RecordingReporter {
+public:
+    std::function<void()> whileAsked;
+    bool askOkCancel(const QString &text) override
+    {
+        if (whileAsked)
+            std::exchange(whileAsked, nullptr)();
+        return RecordingReporter::askOkCancel(text);
+    }
+};
+
+} // namespace
+
+TEST_F(PageCommandKeysX11, NoKeyPressedWhileTheCloseQuestionIsUpActsOnTheSavedBook)
+{
+    TypingWhileAsked asking;
+    app.reporter = &asking;
+    OtherProgram other;
+    openEditor();
+    goTo(1);
+    bool typed = false;
+    asking.whileAsked = [&] {
+        typed = other.activate() && xdotool({QStringLiteral("key"), QStringLiteral("alt+s"), QStringLiteral("ctrl+F11")}) &&
+                other.waitForPresses({QStringLiteral("s")}) && lastKey.pressAndWait([] { return true; });
+    };
+    // The close box, through the window manager.
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")}));
+    ASSERT_TRUE(waitUntil([&] { return !editor; }, 30000)) << "the editor did not close";
+    EXPECT_TRUE(typed) << "the keys did not reach their windows while the question was up";
+    // Whatever still waits to be served, the closed editor takes no capture.
+    ASSERT_TRUE(lastKey.pressAndWait([] { return true; }));
+    EXPECT_FALSE(QFile::exists(picture(1)));
+    EXPECT_FALSE(QFile::exists(picture(2)));
+    app.reporter = &reporter;
 }
