@@ -120,9 +120,24 @@ const char kNoPeerConnections[] = R"JS((function () {
 // page's script cannot reach: events the page makes are not trusted, and
 // the page cannot change what this world's DOM functions return. It keeps
 // only the last activation, for the program to take once.
+//
+// A key stands for a click too (Enter on a link or in a form's field,
+// Space on a button), on whatever has the focus; and a page's script can
+// move the focus to its own mail link while the user types. So a click a
+// key made (no click count) counts only on an element the user moved the
+// focus to themselves: the engine gives a focus change the user's device
+// made its source, and one a script made none.
 const char kMailActivations[] = R"JS((function () {
   'use strict';
   var last = null;
+  var userFocus = null;
+  window.addEventListener('focusin', function (event) {
+    if (event.isTrusted)
+      userFocus = event.sourceCapabilities ? event.target : null;
+  }, true);
+  function focusedByUser() {
+    return userFocus !== null && document.activeElement === userFocus;
+  }
   function activation(event) {
     var path = event.composedPath();
     for (var i = 0; i < path.length; ++i) {
@@ -142,7 +157,7 @@ const char kMailActivations[] = R"JS((function () {
   }
   window.addEventListener('click', function (event) {
     if (event.isTrusted)
-      last = activation(event);
+      last = event.detail > 0 || focusedByUser() ? activation(event) : null;
   }, true);
   window.addEventListener('keydown', function (event) {
     if (event.isTrusted)
