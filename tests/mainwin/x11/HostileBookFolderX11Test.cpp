@@ -60,8 +60,8 @@ QByteArray fieldPage(const QByteArray &mail, const QByteArray &script)
            script + "</script></body></html>";
 }
 
-// The page moves the focus to its mail link (or field) on a timer once the
-// user has typed two letters into its text field.
+// The page moves the focus to its mail link (or its mail form's field) on a
+// timer once the user has typed two letters into its text field.
 const QByteArray kFocusWhileTyping =
     "field.oninput = function () { if (field.value.length === 2) setTimeout(function () {\n"
     "  mail.focus(); document.title = 'moved'; }, 100); };";
