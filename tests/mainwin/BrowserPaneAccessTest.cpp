@@ -5,6 +5,7 @@
 #include "mainwin/WebEngineBrowserPane.h"
 
 #include "LoopbackHttpServer.h"
+#include "LoopbackListeners.h"
 #include "TestSupport.h"
 #include "core/AppState.h"
 
@@ -12,8 +13,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 
 namespace qfm {
@@ -22,35 +21,11 @@ namespace {
 // Generous: the engine's first start on a loaded machine is slow.
 constexpr int kPageTimeoutMs = 60000;
 
-/// Takes TCP connections on 127.0.0.1 and keeps whatever arrives.
-class Listener : public QObject {
-public:
-    Listener()
-    {
-        m_server.listen(QHostAddress(QHostAddress::LocalHost), 0);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                ++connections;
-                socket->setParent(this);
-                connect(socket, &QTcpSocket::readyRead, this,
-                        [this, socket] { received += socket->readAll(); });
-            }
-        });
-    }
-    quint16 port() const { return m_server.serverPort(); }
-
-    int connections = 0;
-    QByteArray received;
-
-private:
-    QTcpServer m_server;
-};
-
 class BrowserPaneAccess : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(listener.port() != 0);
+        ASSERT_TRUE(listener.isListening());
         shelf = dir.filePath(QStringLiteral("Shelf"));
         book = shelf + QStringLiteral("/A1 Type/B1 Category/Books/Unzipped Book");
         ASSERT_TRUE(QDir().mkpath(book));
@@ -77,8 +52,8 @@ protected:
         EXPECT_TRUE(test::waitUntil(
             [this] { return pane.title().startsWith(QLatin1String("done|")); }, kPageTimeoutMs))
             << pane.title().toStdString();
-        // Whatever was sent has arrived by now.
-        test::waitUntil([] { return false; }, 300);
+        // The page has made all its attempts: whatever they sent is taken.
+        EXPECT_TRUE(listener.takeEverythingSentSoFar(kPageTimeoutMs));
         return pane.title();
     }
 
@@ -86,13 +61,13 @@ protected:
     AppState app;
     QString shelf;
     QString book;
-    Listener listener;
+    test::LoopbackListeners listener;
     WebEngineBrowserPane pane{WebEngineBrowserPane::programPageAccess(app)};
 };
 
 TEST_F(BrowserPaneAccess, HostilePageInABookFolderReadsNothingOutsideAndSendsNothing)
 {
-    const QByteArray address = "127.0.0.1:" + QByteArray::number(listener.port());
+    const QByteArray address = "127.0.0.1:" + QByteArray::number(listener.tcpPort());
     const QByteArray outside = QUrl::fromLocalFile(dir.filePath(QStringLiteral("private.txt"))).toEncoded();
     const QByteArray html = "<html><head><title>waiting</title></head><body><script>\n"
                             "function read(url) {\n"
@@ -135,8 +110,7 @@ TEST_F(BrowserPaneAccess, HostilePageInABookFolderReadsNothingOutsideAndSendsNot
     EXPECT_EQ(found[1].toStdString(), "read:<quillframe>own book</quillframe>");
     for (int i = 2; i <= 7; ++i)
         EXPECT_EQ(found[i].toStdString(), "refused") << "probe " << i;
-    EXPECT_EQ(listener.connections, 0);
-    EXPECT_TRUE(listener.received.isEmpty()) << listener.received.toStdString();
+    EXPECT_FALSE(listener.reached()) << listener.what();
     EXPECT_GE(pane.blockedRequests(), 1);
 }
 

@@ -78,8 +78,9 @@ bool isPageNavigationAllowed(const PageNavigation &navigation, const PageAccess 
 
 /// The user's last click or key press in a page, as a guard that the
 /// page's own script cannot reach saw it: a click (or the key that stands
-/// for one) on a `mailto:` link or on the send button of a form whose
-/// address is a `mailto:` one. Anything else the user did leaves `None`.
+/// for one, where the user moved the focus themselves) on a `mailto:` link
+/// or on the send button of a form whose address is a `mailto:` one.
+/// Anything else the user did leaves `None`.
 struct MailActivation {
     enum class Kind { None, Link, Form };
     Kind kind = Kind::None;

@@ -120,10 +120,23 @@ const char kNoPeerConnections[] = R"JS((function () {
 // page's script cannot reach: events the page makes are not trusted, and
 // the page cannot change what this world's DOM functions return. It keeps
 // only the last activation, for the program to take once.
+//
+// A key stands for a click too (Enter on a link or in a form's field,
+// Space on a button), on whatever has the focus; and a page's script can
+// move the focus to its own mail link, or tie the field the user types in
+// to its own mail form. So a click a key made (no click count) counts only
+// on the link or send button that the user moved the focus to themselves:
+// the engine gives a focus change the user's device made its source, and
+// one a script made none.
 const char kMailActivations[] = R"JS((function () {
   'use strict';
   var last = null;
-  function activation(event) {
+  var userFocus = null;
+  window.addEventListener('focusin', function (event) {
+    if (event.isTrusted)
+      userFocus = event.sourceCapabilities ? event.composedPath()[0] : null;
+  }, true);
+  function target(event) {
     var path = event.composedPath();
     for (var i = 0; i < path.length; ++i) {
       var node = path[i];
@@ -131,18 +144,22 @@ const char kMailActivations[] = R"JS((function () {
         continue;
       if ((node instanceof HTMLAnchorElement || node instanceof HTMLAreaElement) &&
           node.hasAttribute('href'))
-        return node.protocol === 'mailto:' ? {kind: 'link', address: node.href} : null;
+        return node.protocol === 'mailto:' ? {node: node, kind: 'link', address: node.href} : null;
       if ((node instanceof HTMLButtonElement || node instanceof HTMLInputElement) && node.form &&
           (node.type === 'submit' || node.type === 'image')) {
         var address = node.hasAttribute('formaction') ? node.formAction : node.form.action;
-        return /^mailto:/i.test(address) ? {kind: 'form', address: address} : null;
+        return /^mailto:/i.test(address) ? {node: node, kind: 'form', address: address} : null;
       }
     }
     return null;
   }
   window.addEventListener('click', function (event) {
-    if (event.isTrusted)
-      last = activation(event);
+    if (!event.isTrusted)
+      return;
+    var found = target(event);
+    var byUser = found !== null && (event.detail > 0 ||
+        (found.node === userFocus && found.node.matches(':focus')));
+    last = byUser ? {kind: found.kind, address: found.address} : null;
   }, true);
   window.addEventListener('keydown', function (event) {
     if (event.isTrusted)
