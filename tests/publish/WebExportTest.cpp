@@ -556,8 +556,9 @@ TEST_F(WebExportTest, ExportedPagesCarryTheShelfNameAndTheBookDescriptionAsTheLo
     regenerate();
     ASSERT_TRUE(exportShelf().completed) << reporter.texts().join('\n').toStdString();
 
-    // The export's contents hold what the Part lists, in its order, and
-    // the book's keywords and description as the local contents do.
+    // A book's entry in the export's contents holds these elements, in
+    // this order, with the book's keywords and description as the local
+    // contents have them.
     XmlDocument toc;
     ASSERT_TRUE(toc.load(exported(QStringLiteral("qframetoc.xml"))));
     const XmlElement entry = toc.selectElement(QStringLiteral("//qframe"));
