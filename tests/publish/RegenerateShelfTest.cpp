@@ -3,22 +3,29 @@
 #include "book/clsLab.h"
 #include "core/AppState.h"
 #include "platform/fs/FileSys.h"
+#include "platform/xml/XmlDocument.h"
 #include "publish/IProgressWindow.h"
 #include "publish/RegenerateShelf.h"
+#include "publish/ShelfContents.h"
 #include "publish/ShelfOptions.h"
+#include "publish/clsLabLib.h"
 
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QMap>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace qfm {
 namespace {
@@ -502,6 +509,45 @@ TEST_F(RegenerateShelfTest, RefusalsOpenNoWindowAndWriteNothing)
     EXPECT_FALSE(regenerate(&progress).ran);
     EXPECT_FALSE(progress.shown);
     EXPECT_TRUE(reporter.contains(app.GetLangText(QStringLiteral("opbusy"))));
+}
+
+TEST_F(RegenerateShelfTest, ARepublishedBookReadsAsUpdatedTodayThoughItsUnchangedPagesStay)
+{
+    const QString book = addBook(QStringLiteral("A1 Start/B1 First/Books/Book One"));
+    ASSERT_EQ(regenerate().booksDone, 1);
+    // The book as it was published long ago.
+    const QDateTime longAgo(QDate(2020, 1, 2), QTime(12, 0));
+    const QString first = book + QStringLiteral("slide01.htm");
+    const QString second = book + QStringLiteral("slide02.htm");
+    for (const QString &page : {first, second}) {
+        QFile file(page);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite)) << page.toStdString();
+        ASSERT_TRUE(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+    }
+    const QByteArray firstBytes = test::readFile(first);
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(first).constData(), &before), 0);
+
+    const QDate dayBefore = QDate::currentDate();
+    ASSERT_EQ(regenerate().booksDone, 1) << reporter.texts().join('\n').toStdString();
+    clsLabLib library(app);
+    library.setTopDir(shelf);
+    library.LibName = QStringLiteral("Sample shelf");
+    ASSERT_TRUE(library.MakeXMLTOC().files);
+    const QDate dayAfter = QDate::currentDate();
+
+    XmlDocument toc;
+    ASSERT_TRUE(toc.load(shelf + QStringLiteral("qframetoc.xml")));
+    const QString date = toc.selectElement(QStringLiteral("//qframe/ldate")).text();
+    EXPECT_TRUE(date == ShelfDateText(dayBefore) || date == ShelfDateText(dayAfter))
+        << date.toStdString();
+    // The pages were not written again: the first is the same file with
+    // the same bytes, and the others keep their time too.
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(first).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(test::readFile(first), firstBytes);
+    EXPECT_EQ(QFileInfo(second).lastModified(), longAgo);
 }
 
 TEST_F(RegenerateShelfTest, HighresCopiesOnlyMissingPngPictures)
