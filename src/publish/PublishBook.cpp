@@ -8,6 +8,7 @@
 #include "platform/text/CharsetConverter.h"
 #include "publish/CopyTemplateFiles.h"
 #include "publish/FeedbackForm.h"
+#include "publish/ShelfContents.h"
 #include "publish/ShelfOptions.h"
 #include "publish/SupportFiles.h"
 #include "publish/XSLTTransform.h"
@@ -123,6 +124,7 @@ Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates, PageStop
         return fail(prepared);
 
     Status supportCopied;
+    QStringList written;
     const XSLTTransformArgs args{.xmlFileName = QStringLiteral("qframe.xml"),
                                  .templateFolder = shelf,
                                  .templatePrefix = QStringLiteral("qfx_"),
@@ -133,6 +135,7 @@ Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates, PageStop
                                  .pagePerFileElement = true,
                                  .feedback = feedback,
                                  .templates = templates,
+                                 .writtenPages = &written,
                                  .stop = stop,
                                  .beforeWriting = stop ? std::function<Status()>([&] {
                                      supportCopied = copySupportFiles();
@@ -146,6 +149,15 @@ Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates, PageStop
         return fail(supportCopied);
     if (!generated)
         shown.append(generated.message());
+
+    // The contents show the time of the book's first page as the date of
+    // its last publish. The generator leaves a page that holds the same
+    // bytes as it was, with its old time, so the page is dated here.
+    const QString datePage = FileSys::resolveName(pages, BookDatePage());
+    if (written.contains(FileSys::lastComponent(datePage))) {
+        if (Status dated = FileSys::setModifiedNow(datePage); !dated)
+            shown.append(fail(dated).message());
+    }
 
     return shown.isEmpty() ? Status::success() : Status::failure(shown.join(QLatin1Char('\n')));
 }

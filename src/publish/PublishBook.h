@@ -21,7 +21,10 @@ struct PageStop;
 /// templates and the credit line. A book whose `Version` is exactly "final"
 /// is generated from and into its `final/` folder with the web mode "final",
 /// and that folder gets the support files too, with the deeper paths.
-/// The shelf's table of contents is not rebuilt.
+/// The book's first page (`BookDatePage`) gets the time of the publish,
+/// also when the generator left it as it was because its bytes did not
+/// change: the contents show that time as the book's date. The shelf's
+/// table of contents is not rebuilt.
 ///
 /// Every failure has been shown when this returns: the steps' own as
 /// "WriteLab Error: " and the description (the steps after it are not

@@ -283,9 +283,9 @@ std::unique_ptr<BookJob> Regeneration::prepareBook(const QString &folder)
 
 /// The book's place: in its shelf, held against editors, its folder
 /// fields from its folder. On the worker unless pictures are made first:
-/// the checks read the disk and the lock is synced to it, which the main
-/// thread must not wait for book after book. False when the book cannot
-/// be published; its failure has been kept.
+/// the checks read the disk and the lock creates a file in the book
+/// folder, which the main thread must not wait for book after book. False
+/// when the book cannot be published; its failure has been kept.
 bool Regeneration::placeBook(BookJob &job)
 {
     const auto failed = [&job](const Status &status) {

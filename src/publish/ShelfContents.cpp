@@ -48,8 +48,6 @@ void appendBook(XmlDocument &toc, XmlElement format, const QString &folder, cons
     const bool final = QFileInfo(finalFolder).isDir();
     qframe.setAttribute(QStringLiteral("version"),
                         final ? QStringLiteral("Final") : QStringLiteral("Draft"));
-    const QFileInfo firstSlide(
-        FileSys::resolveName(final ? finalFolder : folder, QStringLiteral("slide01.htm")));
 
     // A book without a readable book file still gets its entry, empty.
     XmlDocument book;
@@ -72,10 +70,7 @@ void appendBook(XmlDocument &toc, XmlElement format, const QString &folder, cons
                              firstElementText(book, QStringLiteral("keywords")));
     qframe.appendTextElement(QStringLiteral("description"),
                              firstElementText(book, QStringLiteral("description")));
-    // A book that has never been published has no date.
-    qframe.appendTextElement(QStringLiteral("ldate"),
-                             firstSlide.isFile() ? ShelfDateText(firstSlide.lastModified().date())
-                                                 : QString());
+    qframe.appendTextElement(QStringLiteral("ldate"), BookDateText(final ? finalFolder : folder));
 }
 
 /// The line without the blanks around it (only blanks: a tab is text).
@@ -108,6 +103,17 @@ QString ShelfDateText(const QDate &date)
         .arg(date.month())
         .arg(date.day())
         .arg(QString::number(date.year()).right(2));
+}
+
+QString BookDatePage()
+{
+    return QStringLiteral("slide01.htm");
+}
+
+QString BookDateText(const QString &pageFolder)
+{
+    const QFileInfo page(FileSys::resolveName(pageFolder, BookDatePage()));
+    return page.isFile() ? ShelfDateText(page.lastModified().date()) : QString();
 }
 
 Status BuildShelfContents(const QString &shelf, const QString &libName, XmlDocument &toc,

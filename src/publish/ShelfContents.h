@@ -51,4 +51,14 @@ Status BuildUrlsScript(const QList<ShelfBook> &books, const QString &noiseWords,
 /// and day without leading zeros, the year's last two digits (3/7/07).
 QString ShelfDateText(const QDate &date);
 
+/// The page whose time the contents show as a book's date, the date of
+/// its last publish: its first slide, in the folder of its pages (the book
+/// folder, or its `final` folder for a final book). A publish gives it the
+/// present time even when its bytes stay the same (`WriteLab2`).
+QString BookDatePage();
+
+/// The date of the book whose pages lie in `pageFolder` as the contents
+/// show it (`ShelfDateText`); empty for a book never published.
+QString BookDateText(const QString &pageFolder);
+
 } // namespace qfm

@@ -112,14 +112,6 @@ QStringList videoFilesOf(const QList<XmlElement> &pages)
     return names;
 }
 
-/// The date of a book's first slide as the contents show it; empty for a
-/// book never published.
-QString firstSlideDate(const QString &pageFolder)
-{
-    const QFileInfo slide(FileSys::resolveName(pageFolder, QStringLiteral("Slide01.htm")));
-    return slide.isFile() ? ShelfDateText(slide.lastModified().date()) : QString();
-}
-
 class WebExportRun {
 public:
     WebExportRun(AppState &app, const WebExportArgs &args, bool shortUrls)
@@ -698,7 +690,7 @@ Status WebExportRun::readBookContents(const QString &pageFolder, BookContents &c
         const QList<XmlElement> found = PageText::elementsByTagName(contents.book.root(), name);
         *value = found.isEmpty() ? QString() : found.first().text();
     }
-    contents.date = firstSlideDate(pageFolder);
+    contents.date = BookDateText(pageFolder);
     contents.videos = videoFilesOf(pages);
     return Status::success();
 }

@@ -18,6 +18,7 @@
 #include "publish/ShelfOptions.h"
 
 #include "EditorTestSupport.h"
+#include "SampleShelf.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -34,7 +35,6 @@
 namespace qfm {
 namespace {
 
-const QString kProgram = QStringLiteral(QFM_BUILT_PROGRAM_DIR);
 const QString kBookPath = QStringLiteral("A1 Start/B1 First/Books/Book One");
 
 enum class Work { Capture, CaptureFullSize, RegeneratePictures, RegenerateShelf, OpenInEditor, BookCommand };
@@ -68,18 +68,13 @@ TEST(LinkedBookFolders, NothingIsWrittenThroughALinkOutOfTheShelf)
 
         test::RecordingReporter reporter;
         AppState app;
-        app.reporter = &reporter;
-        app.AppName = QStringLiteral("Quillframe Maker");
-        app.ProgramFolder = kProgram;
-        app.ShelfFilesFolderName = QStringLiteral("bookshelf_files");
-        app.LangTexts.load(kProgram + QStringLiteral("/lang/EN/program.xml"));
-        ASSERT_TRUE(QDir().mkpath(shelf));
+        test::useBuiltProgram(app, reporter);
         ShelfOptionFields fields;
         fields.bookshelfName = QStringLiteral("Sample shelf");
         fields.maxImageWidth = 500;
         fields.thumbnailHeight = 120;
         fields.maxHRWidth = 1600;
-        ASSERT_TRUE(WriteShelfOptions(app, shelf, fields));
+        ASSERT_TRUE(test::makeShelf(app, shelf, fields));
         ASSERT_TRUE(SetShelfOption(shelf, QStringLiteral("saveHighRes"), QStringLiteral("true")));
 
         // The outside folder is someone's own: a photo a regeneration would

@@ -2,6 +2,7 @@
 // sample books, with the real progress and export windows (offscreen).
 #include "mainwin/OutputCommands.h"
 
+#include "SampleShelf.h"
 #include "TestSupport.h"
 #include "core/AppState.h"
 #include "mainwin/FakeBrowserPane.h"
@@ -24,7 +25,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
 #include <QTreeWidget>
@@ -32,30 +32,22 @@
 namespace qfm {
 namespace {
 
-const QString kProgram = QStringLiteral(QFM_BUILT_PROGRAM_DIR);
-class OutputCommandsTest : public ::testing::Test {
+class OutputCommandsTest : public test::SampleShelfTest {
 protected:
     void SetUp() override
     {
-        app.reporter = &reporter;
-        app.AppName = QStringLiteral("Quillframe Maker");
-        app.ProgramFolder = kProgram;
-        app.ShelfFilesFolderName = QStringLiteral("bookshelf_files");
-        app.LangTexts.load(kProgram + QStringLiteral("/lang/EN/program.xml"));
         shelf = dir.path() + QStringLiteral("/Sample Shelf");
-        ASSERT_TRUE(QDir().mkpath(shelf));
         ShelfOptionFields fields;
         fields.bookshelfName = QStringLiteral("Sample Shelf");
         fields.thumbnailHeight = 120;
-        ASSERT_TRUE(WriteShelfOptions(app, shelf, fields));
+        ASSERT_TRUE(test::makeShelf(app, shelf, fields));
         for (const QString &book : {QStringLiteral("A1 Start/B1 First/Books/Book One"),
                                     QStringLiteral("A1 Start/B2 Second/Books/Book Two"),
                                     QStringLiteral("A2 More/B1 Third/Books/Book Three")}) {
-            const QString folder = FileSys::join(shelf, book);
-            ASSERT_TRUE(FileSys::copyFolder(qfm::test::kSampleBook, folder, true));
+            const QString folder = test::addSampleBook(shelf, book);
             // The thumbnails are made by the regeneration.
-            ASSERT_TRUE(QDir(folder + QStringLiteral("/thumbnails")).removeRecursively());
-            books.append(folder + QLatin1Char('/'));
+            ASSERT_TRUE(QDir(folder + QStringLiteral("thumbnails")).removeRecursively());
+            books.append(folder);
         }
         shelfNode = tree.addShelfNode(QStringLiteral("k1"), QStringLiteral("Sample Shelf"), shelf);
         tree.fillShelfNode(shelfNode);
@@ -78,9 +70,6 @@ protected:
                QImage(book + QStringLiteral("thumbnails/pic01.png")).width() == 120;
     }
 
-    QTemporaryDir dir;
-    test::RecordingReporter reporter;
-    AppState app;
     QString shelf;
     QStringList books;
     QTreeWidget widget;

@@ -3,6 +3,7 @@
 #include "mainwin/PdfCommands.h"
 
 #include "PdfFacts.h"
+#include "SampleShelf.h"
 #include "TestSupport.h"
 #include "core/AppState.h"
 #include "mainwin/MainMenus.h"
@@ -14,27 +15,20 @@
 
 #include <QDir>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QWidget>
 
 namespace qfm {
 namespace {
 
-const QString kProgram = QStringLiteral(QFM_BUILT_PROGRAM_DIR);
-class PdfCommandsTest : public ::testing::Test {
+class PdfCommandsTest : public test::SampleShelfTest {
 protected:
     void SetUp() override
     {
-        app.reporter = &reporter;
-        app.LangTexts.load(kProgram + QStringLiteral("/lang/EN/program.xml"));
         shelf = dir.path() + QStringLiteral("/Sample Shelf");
         for (const QString &book : {QStringLiteral("A1 Start/B1 First/Books/A1 Book One"),
-                                    QStringLiteral("A2 More/B1 Third/Books/Book Two")}) {
-            const QString folder = FileSys::join(shelf, book);
-            ASSERT_TRUE(FileSys::copyFolder(qfm::test::kSampleBook, folder, true));
-            books.append(folder + QLatin1Char('/'));
-        }
+                                    QStringLiteral("A2 More/B1 Third/Books/Book Two")})
+            books.append(test::addSampleBook(shelf, book));
         shelfNode = tree.addShelfNode(QStringLiteral("k1"), QStringLiteral("Sample Shelf"), shelf);
         tree.fillShelfNode(shelfNode);
         menus.buildMainMenus(nullptr);
@@ -49,9 +43,6 @@ protected:
         return {};
     }
 
-    QTemporaryDir dir;
-    test::RecordingReporter reporter;
-    AppState app;
     QString shelf;
     QStringList books;
     QTreeWidget widget;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -455,6 +456,26 @@ TEST_F(FileSysTest, Utf16LeFilesCarryTheirByteOrderMark)
     writeFile(path("short.txt"), QByteArray::fromHex("ff"));
     for (const char *name : {"utf8.txt", "be.txt", "short.txt", "missing.txt"})
         EXPECT_FALSE(fs::isUtf16LeFile(path(name))) << name;
+}
+
+TEST_F(FileSysTest, SetModifiedNowDatesTheEntryItselfNeverWhatALinkLeadsTo)
+{
+    const QDateTime longAgo(QDate(2020, 1, 2), QTime(12, 0));
+    writeFile(path("page.htm"), "page");
+    writeFile(path("outside/note.txt"), "mine");
+    for (const char *name : {"page.htm", "outside/note.txt"}) {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite)) << name;
+        ASSERT_TRUE(file.setFileTime(longAgo, QFileDevice::FileModificationTime)) << name;
+    }
+    makeLink(path("outside/note.txt"), "link.htm");
+
+    ASSERT_TRUE(fs::setModifiedNow(path("page.htm")));
+    EXPECT_GT(QFileInfo(path("page.htm")).lastModified(), longAgo);
+    EXPECT_EQ(readFile(path("page.htm")), "page");
+    ASSERT_TRUE(fs::setModifiedNow(path("link.htm")));
+    EXPECT_EQ(QFileInfo(path("outside/note.txt")).lastModified(), longAgo);
+    EXPECT_FALSE(fs::setModifiedNow(path("missing.htm")));
 }
 
 TEST(FileSysPaths, PathTextHelpers)

@@ -3,99 +3,62 @@
 #include "book/clsLab.h"
 #include "core/AppState.h"
 #include "platform/fs/FileSys.h"
-#include "publish/IProgressWindow.h"
+#include "platform/xml/XmlDocument.h"
 #include "publish/RegenerateShelf.h"
+#include "publish/ShelfContents.h"
 #include "publish/ShelfOptions.h"
+#include "publish/clsLabLib.h"
 
+#include "PublishTestSupport.h"
+#include "SampleShelf.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QMap>
 #include <QFileInfo>
 #include <QImage>
-#include <QTemporaryDir>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace qfm {
 namespace {
 
-const QString kProgram = QStringLiteral(QFM_BUILT_PROGRAM_DIR);
-/// Records what the regeneration shows; `onValue` runs after each step of
-/// the bar (a test presses Cancel there).
-class FakeProgress : public IProgressWindow {
-public:
-    void showProgress(const QString &text) override
-    {
-        caption = text;
-        shown = true;
-        finished = false;
-        closed = false;
-    }
-    void setStatus(const QString &text) override { statuses.append(text); }
-    void setMaximum(int maximum) override { m_maximum = maximum; }
-    int maximum() const override { return m_maximum; }
-    void setValue(int value) override
-    {
-        m_value = value;
-        if (onValue)
-            onValue(value);
-    }
-    int value() const override { return m_value; }
-    void setResultFolder(const QString &folder) override { resultFolder = folder; }
-    void finish() override { finished = true; }
-    void closeProgress() override { closed = true; }
+using test::RecordingProgress;
 
-    QString caption;
-    QStringList statuses;
-    QString resultFolder;
-    bool shown = false;
-    bool finished = false;
-    bool closed = false;
-    std::function<void(int)> onValue;
-
-private:
-    int m_maximum = 100;
-    int m_value = 0;
-};
-
-class RegenerateShelfTest : public ::testing::Test {
+class RegenerateShelfTest : public test::SampleShelfTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(QFileInfo(kProgram + QStringLiteral("/bookshelf_files/qfx_slide.xsl")).isFile());
-        app.reporter = &reporter;
-        app.AppName = QStringLiteral("Quillframe Maker");
-        app.ProgramFolder = kProgram;
-        app.ShelfFilesFolderName = QStringLiteral("bookshelf_files");
-        app.LangTexts.load(kProgram + QStringLiteral("/lang/EN/program.xml"));
+        ASSERT_TRUE(
+            QFileInfo(test::kBuiltProgram + QStringLiteral("/bookshelf_files/qfx_slide.xsl")).isFile());
         shelf = dir.path() + QStringLiteral("/shelf/");
         makeShelf(shelf);
     }
 
     void makeShelf(const QString &folder)
     {
-        ASSERT_TRUE(QDir().mkpath(folder));
         ShelfOptionFields fields;
         fields.bookshelfName = QStringLiteral("Sample shelf");
         fields.maxImageWidth = 500;
         fields.thumbnailHeight = 120;
         fields.maxHRWidth = 1600;
-        ASSERT_TRUE(WriteShelfOptions(app, folder, fields));
+        ASSERT_TRUE(test::makeShelf(app, folder, fields));
     }
 
     /// A copy of the sample book at `relative` below the shelf.
     QString addBook(const QString &relative, const QString &onShelf = QString())
     {
-        const QString folder = (onShelf.isEmpty() ? shelf : onShelf) + relative;
-        EXPECT_TRUE(FileSys::copyFolder(qfm::test::kSampleBook, folder, true));
-        return folder + QLatin1Char('/');
+        return test::addSampleBook(onShelf.isEmpty() ? shelf : onShelf, relative);
     }
 
-    RegenerateShelfResult regenerate(FakeProgress *progress = nullptr, int threads = 0,
+    RegenerateShelfResult regenerate(RecordingProgress *progress = nullptr, int threads = 0,
                                      const QString &onShelf = QString())
     {
         RegenerateShelfArgs args;
@@ -118,9 +81,6 @@ protected:
                QFileInfo(book + QStringLiteral("index.htm")).isFile();
     }
 
-    QTemporaryDir dir;
-    test::RecordingReporter reporter;
-    AppState app;
     QString shelf;
     QStringList pdfBooks;
 };
@@ -132,7 +92,7 @@ TEST_F(RegenerateShelfTest, CancelEndsAfterTheCurrentBookAndALaterRunDoesEveryBo
                                addBook(QStringLiteral("A2 More/B1 Third/Books/Book Three"))};
     app.RegenPictures = true;
 
-    FakeProgress progress;
+    RecordingProgress progress;
     progress.onValue = [this](int value) {
         if (value == 1)
             app.cancel.cancel();
@@ -153,7 +113,7 @@ TEST_F(RegenerateShelfTest, CancelEndsAfterTheCurrentBookAndALaterRunDoesEveryBo
     EXPECT_FALSE(app.cancel.isRunning());
 
     // A new run clears the earlier cancel and goes to the end.
-    FakeProgress again;
+    RecordingProgress again;
     result = regenerate(&again);
     EXPECT_TRUE(result.ran);
     EXPECT_FALSE(result.cancelled);
@@ -206,11 +166,11 @@ TEST_F(RegenerateShelfTest, BooksPublishedAtOnceGetTheFilesOfOneAtATime)
                         "<quillframe><pages>");
     }
 
-    FakeProgress oneProgress;
+    RecordingProgress oneProgress;
     const RegenerateShelfResult one = regenerate(&oneProgress, 1, alone);
     const QList<test::RecordingReporter::Entry> oneMessages = reporter.messages;
     reporter.messages.clear();
-    FakeProgress manyProgress;
+    RecordingProgress manyProgress;
     const RegenerateShelfResult many = regenerate(&manyProgress, 4, together);
 
     EXPECT_EQ(one.booksDone, 8);
@@ -246,7 +206,7 @@ TEST_F(RegenerateShelfTest, CancelWhileBooksArePublishedAtOnceLeavesEveryFinishe
     ASSERT_EQ(regenerate(nullptr, 1, reference).booksDone, 9);
     const QMap<QString, QByteArray> whole = test::filesBelow(reference);
 
-    FakeProgress progress;
+    RecordingProgress progress;
     progress.onValue = [this](int value) {
         if (value == 1)
             app.cancel.cancel();
@@ -298,7 +258,7 @@ TEST_F(RegenerateShelfTest, ABookFolderReachedTwiceIsPublishedOnce)
     EXPECT_EQ(ShelfBookFolders(shelf),
               (QStringList{shelf + QStringLiteral("A1 Start/B1 First/Books/Book One")}));
 
-    FakeProgress progress;
+    RecordingProgress progress;
     ASSERT_TRUE(SetShelfOption(shelf, QStringLiteral("bookPDFs"), QStringLiteral("true")));
     const RegenerateShelfResult result = regenerate(&progress, 4);
     EXPECT_EQ(result.booksDone, 1);
@@ -340,7 +300,7 @@ TEST_F(RegenerateShelfTest, ShelfOptionBookPdfsMakesEveryBookItsPdf)
     const QString two = addBook(QStringLiteral("A1 Start/B1 First/Books/Book Two"));
     ASSERT_TRUE(SetShelfOption(shelf, QStringLiteral("bookPDFs"), QStringLiteral("true")));
 
-    FakeProgress progress;
+    RecordingProgress progress;
     const RegenerateShelfResult result = regenerate(&progress);
     EXPECT_EQ(result.booksDone, 2);
     EXPECT_TRUE(result.madePdfs);
@@ -391,7 +351,7 @@ TEST_F(RegenerateShelfTest, AFailedBookIsCountedAndTheOthersAreDone)
     const QByteArray damaged = "<quillframe><pages><page>";
     test::writeFile(broken + QStringLiteral("qframe.xml"), damaged);
 
-    FakeProgress progress;
+    RecordingProgress progress;
     const RegenerateShelfResult result = regenerate(&progress);
     EXPECT_TRUE(result.ran);
     EXPECT_EQ(result.booksDone, 1);
@@ -479,7 +439,7 @@ TEST_F(RegenerateShelfTest, RefusalsOpenNoWindowAndWriteNothing)
         SCOPED_TRACE(c.what);
         reporter.messages.clear();
         reporter.answers = {c.answer};
-        FakeProgress progress;
+        RecordingProgress progress;
         RegenerateShelfArgs args;
         args.folder = c.folder;
         args.name = QStringLiteral("Sample shelf");
@@ -498,10 +458,49 @@ TEST_F(RegenerateShelfTest, RefusalsOpenNoWindowAndWriteNothing)
     // A second long operation does not start while one runs.
     reporter.messages.clear();
     const auto running = app.cancel.begin();
-    FakeProgress progress;
+    RecordingProgress progress;
     EXPECT_FALSE(regenerate(&progress).ran);
     EXPECT_FALSE(progress.shown);
     EXPECT_TRUE(reporter.contains(app.GetLangText(QStringLiteral("opbusy"))));
+}
+
+TEST_F(RegenerateShelfTest, ARepublishedBookReadsAsUpdatedTodayThoughItsUnchangedPagesStay)
+{
+    const QString book = addBook(QStringLiteral("A1 Start/B1 First/Books/Book One"));
+    ASSERT_EQ(regenerate().booksDone, 1);
+    // The book as it was published long ago.
+    const QDateTime longAgo(QDate(2020, 1, 2), QTime(12, 0));
+    const QString first = book + QStringLiteral("slide01.htm");
+    const QString second = book + QStringLiteral("slide02.htm");
+    for (const QString &page : {first, second}) {
+        QFile file(page);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite)) << page.toStdString();
+        ASSERT_TRUE(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+    }
+    const QByteArray firstBytes = test::readFile(first);
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(first).constData(), &before), 0);
+
+    const QDate dayBefore = QDate::currentDate();
+    ASSERT_EQ(regenerate().booksDone, 1) << reporter.texts().join('\n').toStdString();
+    clsLabLib library(app);
+    library.setTopDir(shelf);
+    library.LibName = QStringLiteral("Sample shelf");
+    ASSERT_TRUE(library.MakeXMLTOC().files);
+    const QDate dayAfter = QDate::currentDate();
+
+    XmlDocument toc;
+    ASSERT_TRUE(toc.load(shelf + QStringLiteral("qframetoc.xml")));
+    const QString date = toc.selectElement(QStringLiteral("//qframe/ldate")).text();
+    EXPECT_TRUE(date == ShelfDateText(dayBefore) || date == ShelfDateText(dayAfter))
+        << date.toStdString();
+    // The pages were not written again: the first is the same file with
+    // the same bytes, and the others keep their time too.
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(first).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(test::readFile(first), firstBytes);
+    EXPECT_EQ(QFileInfo(second).lastModified(), longAgo);
 }
 
 TEST_F(RegenerateShelfTest, HighresCopiesOnlyMissingPngPictures)

@@ -7,7 +7,6 @@
 #include "PublishTestSupport.h"
 #include "book/clsLab.h"
 #include "platform/fs/FileSys.h"
-#include "publish/IProgressWindow.h"
 #include "publish/ShelfOptions.h"
 
 #include <QDir>
@@ -18,33 +17,7 @@
 namespace qfm {
 namespace {
 
-class RecordingProgress : public IProgressWindow {
-public:
-    void showProgress(const QString &text) override { caption = text; }
-    void setStatus(const QString &text) override
-    {
-        statuses.append(text);
-        if (onStatus)
-            onStatus(text);
-    }
-    void setMaximum(int maximum) override { m_maximum = maximum; }
-    int maximum() const override { return m_maximum; }
-    void setValue(int value) override { m_value = value; }
-    int value() const override { return m_value; }
-    void setResultFolder(const QString &folder) override { resultFolder = folder; }
-    void finish() override { finished = true; }
-    void closeProgress() override {}
-
-    QString caption;
-    QStringList statuses;
-    QString resultFolder;
-    bool finished = false;
-    std::function<void(const QString &)> onStatus;
-
-private:
-    int m_maximum = 0;
-    int m_value = 0;
-};
+using test::RecordingProgress;
 
 class ShelfPdfTest : public test::PublishTest {
   protected:

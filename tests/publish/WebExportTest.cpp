@@ -4,12 +4,13 @@
 #include "core/AppState.h"
 #include "platform/fs/FileSys.h"
 #include "platform/xml/XmlDocument.h"
-#include "publish/IProgressWindow.h"
 #include "publish/RegenerateShelf.h"
 #include "publish/ShelfOptions.h"
 #include "publish/WebExport.h"
 #include "publish/clsLabLib.h"
 
+#include "PublishTestSupport.h"
+#include "SampleShelf.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,6 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QMap>
-#include <QTemporaryDir>
 
 #include "core/LanguageTexts.h"
 #include <atomic>
@@ -37,52 +37,7 @@
 namespace qfm {
 namespace {
 
-const QString kProgram = QStringLiteral(QFM_BUILT_PROGRAM_DIR);
-class ExportProgress : public IProgressWindow {
-public:
-    void showProgress(const QString &) override {}
-    void setStatus(const QString &text) override
-    {
-        statuses.append(text);
-        if (onStatus)
-            onStatus(text);
-    }
-    std::function<void(const QString &)> onStatus;
-    void setMaximum(int maximum) override { m_maximum = maximum; }
-    int maximum() const override { return m_maximum; }
-    void setValue(int value) override
-    {
-        m_value = value;
-        if (onValue)
-            onValue(value);
-    }
-    int value() const override { return m_value; }
-    void setResultFolder(const QString &) override {}
-    void finish() override { finished = true; }
-    void closeProgress() override {}
-
-    QStringList statuses;
-    bool finished = false;
-    std::function<void(int)> onValue;
-
-private:
-    int m_maximum = 0;
-    int m_value = 0;
-};
-
-/// The tree below a shelf folder as the bookshelf tree shows it: four
-/// levels, "_" folders left out, names as texts.
-ExportNode treeOf(const QString &folder, const QString &text, int depth = 0)
-{
-    ExportNode node{folder, text, {}};
-    if (depth == 4)
-        return node;
-    for (const QString &name : FileSys::subfolderNames(folder)) {
-        if (!name.startsWith(QLatin1Char('_')))
-            node.children.append(treeOf(FileSys::join(folder, name), name, depth + 1));
-    }
-    return node;
-}
+using test::RecordingProgress;
 
 /// The files below a folder that hold `marker`.
 QStringList filesHolding(const QString &folder, const QByteArray &marker)
@@ -96,30 +51,19 @@ QStringList filesHolding(const QString &folder, const QByteArray &marker)
     return found;
 }
 
-class WebExportTest : public ::testing::Test {
+class WebExportTest : public test::SampleShelfTest {
 protected:
     void SetUp() override
     {
-        app.reporter = &reporter;
-        app.AppName = QStringLiteral("Quillframe Maker");
-        app.ProgramFolder = kProgram;
-        app.ShelfFilesFolderName = QStringLiteral("bookshelf_files");
-        app.LangTexts.load(kProgram + QStringLiteral("/lang/EN/program.xml"));
         app.settings.QFMNoticeFlag = true;
         shelf = dir.path() + QStringLiteral("/My Shelf");
-        ASSERT_TRUE(QDir().mkpath(shelf));
         ShelfOptionFields fields;
         fields.bookshelfName = QStringLiteral("My Shelf");
         fields.thumbnailHeight = 120;
-        ASSERT_TRUE(WriteShelfOptions(app, shelf, fields));
+        ASSERT_TRUE(test::makeShelf(app, shelf, fields));
     }
 
-    QString addBook(const QString &relative)
-    {
-        const QString folder = FileSys::join(shelf, relative);
-        EXPECT_TRUE(FileSys::copyFolder(qfm::test::kSampleBook, folder, true));
-        return folder + QLatin1Char('/');
-    }
+    QString addBook(const QString &relative) { return test::addSampleBook(shelf, relative); }
 
     /// Publishes every book and makes the shelf's contents, as the
     /// regenerate command does.
@@ -136,10 +80,10 @@ protected:
         reporter.messages.clear();
     }
 
-    WebExportResult exportShelf(ExportProgress *progress = nullptr, int threads = 0)
+    WebExportResult exportShelf(RecordingProgress *progress = nullptr, int threads = 0)
     {
         WebExportArgs args;
-        args.shelf = treeOf(shelf, QStringLiteral("My Shelf"));
+        args.shelf = test::shelfTree(shelf, QStringLiteral("My Shelf"));
         args.exportOption = true;
         args.progress = progress;
         args.threads = threads;
@@ -151,9 +95,6 @@ protected:
         return FileSys::join(shelf + QStringLiteral("_web"), relative);
     }
 
-    QTemporaryDir dir;
-    test::RecordingReporter reporter;
-    AppState app;
     QString shelf;
 };
 
@@ -177,7 +118,7 @@ TEST_F(WebExportTest, ExportMirrorsTheShelfWithWebNamesAndItsOwnContents)
     test::writeFile(draft + QStringLiteral("oldslide.htm"), "<p>stale</p>");
     test::writeFile(final + QStringLiteral("slide01.htm"), "<p>draft page</p>");
 
-    ExportProgress progress;
+    RecordingProgress progress;
     const WebExportResult result = exportShelf(&progress);
     ASSERT_TRUE(result.completed) << reporter.texts().join('\n').toStdString();
     EXPECT_EQ(result.booksExported, 3);
@@ -321,7 +262,7 @@ TEST_F(WebExportTest, CancelStopsAfterTheBookWithoutNewContents)
     regenerate();
     test::writeFile(exported(QStringLiteral("qframetoc.xml")), "<bookshelf>earlier</bookshelf>");
 
-    ExportProgress progress;
+    RecordingProgress progress;
     progress.onValue = [this](int value) {
         if (value == 1)
             app.cancel.cancel();
@@ -356,14 +297,14 @@ TEST_F(WebExportTest, BooksExportedAtOnceGetTheFilesOfOneAtATime)
         }
         return files;
     };
-    ExportProgress oneProgress;
+    RecordingProgress oneProgress;
     const WebExportResult one = exportShelf(&oneProgress, 1);
     const QMap<QString, QByteArray> expected = exportedFiles();
     const QStringList oneMessages = reporter.texts();
     reporter.messages.clear();
     ASSERT_TRUE(QDir(exported(QString())).removeRecursively());
 
-    ExportProgress manyProgress;
+    RecordingProgress manyProgress;
     const WebExportResult many = exportShelf(&manyProgress, 4);
     EXPECT_TRUE(one.completed);
     EXPECT_TRUE(many.completed);
@@ -384,7 +325,7 @@ TEST_F(WebExportTest, BooksExportedAtOnceGetTheFilesOfOneAtATime)
 TEST_F(WebExportTest, AShelfWithoutSearchScriptIsNotExportedAndItsWindowCanBeClosed)
 {
     addBook(QStringLiteral("a1 Tools/b1 One/Books/c1 First"));
-    ExportProgress progress;
+    RecordingProgress progress;
     const WebExportResult result = exportShelf(&progress);
     EXPECT_FALSE(result.completed);
     EXPECT_FALSE(result.failure.ok());
@@ -399,7 +340,7 @@ TEST_F(WebExportTest, CancelWhilePreparingStopsBeforeTheFirstBook)
     addBook(QStringLiteral("a1 Tools/b1 One/Books/c1 First"));
     regenerate();
 
-    ExportProgress progress;
+    RecordingProgress progress;
     progress.onStatus = [this](const QString &text) {
         if (text.startsWith(QLatin1String("Preparing")))
             app.cancel.cancel();
@@ -424,7 +365,7 @@ TEST_F(WebExportTest, TheTemplatesAreInTheExportBeforeTheFirstBookBegins)
     for (const QString &name : FileSys::fileNames(shelf, {QStringLiteral("qfx_*.xsl")}))
         ASSERT_TRUE(QFile::remove(FileSys::join(shelf, name)));
 
-    ExportProgress progress;
+    RecordingProgress progress;
     bool templatesBeforeBooks = false;
     progress.onStatus = [&](const QString &text) {
         if (text == QLatin1String("Beginning Processing..."))
@@ -453,7 +394,7 @@ TEST_F(WebExportTest, TwoBooksOfOneWebNameFailTheLaterAndKeepTheFormer)
     test::writeFile(second + QStringLiteral("qframe.xml"), xml);
     regenerate();
 
-    ExportProgress progress;
+    RecordingProgress progress;
     const WebExportResult result = exportShelf(&progress, 4);
     EXPECT_TRUE(result.completed);
     EXPECT_EQ(result.booksExported, 2);
@@ -485,7 +426,7 @@ TEST_F(WebExportTest, AContentsPageThatCannotBeWrittenEndsTheExportAsFailed)
     // A folder where a contents page goes.
     ASSERT_TRUE(QDir().mkpath(exported(QStringLiteral("qframetocp.htm/blocked"))));
 
-    ExportProgress progress;
+    RecordingProgress progress;
     const WebExportResult result = exportShelf(&progress);
     EXPECT_EQ(result.booksExported, 1);
     EXPECT_FALSE(reporter.messages.isEmpty());
@@ -506,7 +447,7 @@ TEST_F(WebExportTest, AFailureThatEndsTheExportSaysTheSameOnOneThreadAsOnMany)
         EXPECT_TRUE(QDir(exported(QString())).removeRecursively());
         // The thumbnails of the second book cannot be copied into the export.
         test::writeFile(exported(QStringLiteral("a1_Tools/b1_One/Books/c02_Book/thumbnails")), "a file");
-        ExportProgress progress;
+        RecordingProgress progress;
         const WebExportResult result = exportShelf(&progress, threads);
         EXPECT_FALSE(result.completed);
         EXPECT_FALSE(result.failure.ok());
@@ -527,7 +468,7 @@ TEST_F(WebExportTest, AFailureThatEndsTheExportSaysTheSameOnOneThreadAsOnMany)
 TEST_F(WebExportTest, PagesShowTheTextOfTheBooksCopyrightKey)
 {
     LanguageTexts copyrights;
-    ASSERT_TRUE(copyrights.load(kProgram + QStringLiteral("/lang/EN/copyrights.xml")));
+    ASSERT_TRUE(copyrights.load(test::kBuiltProgram + QStringLiteral("/lang/EN/copyrights.xml")));
     app.CopyrightTexts = copyrights.table();
     ASSERT_EQ(app.CopyrightTexts.value(QStringLiteral("cr1")), QStringLiteral("All rights reserved."));
     // As the new-book dialog stores it: the key of the language's text.
@@ -556,8 +497,9 @@ TEST_F(WebExportTest, ExportedPagesCarryTheShelfNameAndTheBookDescriptionAsTheLo
     regenerate();
     ASSERT_TRUE(exportShelf().completed) << reporter.texts().join('\n').toStdString();
 
-    // The export's contents hold what the Part lists, in its order, and
-    // the book's keywords and description as the local contents do.
+    // A book's entry in the export's contents holds these elements, in
+    // this order, with the book's keywords and description as the local
+    // contents have them.
     XmlDocument toc;
     ASSERT_TRUE(toc.load(exported(QStringLiteral("qframetoc.xml"))));
     const XmlElement entry = toc.selectElement(QStringLiteral("//qframe"));

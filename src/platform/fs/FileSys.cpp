@@ -689,6 +689,14 @@ bool isUtf16LeFile(const QString &path)
     return file.read(2) == QByteArrayLiteral("\xFF\xFE");
 }
 
+Status setModifiedNow(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (::utimensat(AT_FDCWD, name.constData(), nullptr, AT_SYMLINK_NOFOLLOW) != 0)
+        return cannotWrite(path, QString::fromLocal8Bit(std::strerror(errno)));
+    return Status::success();
+}
+
 QString toSlashes(const QString &path)
 {
     QString result = path;

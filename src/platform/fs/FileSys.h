@@ -109,6 +109,11 @@ Status writeUtf16LeWithBom(const QString &path, const QString &text);
 /// True when the file begins with the UTF-16 little-endian byte-order mark.
 bool isUtf16LeFile(const QString &path);
 
+/// Gives the entry at `path` the present time as its modification time,
+/// its bytes untouched. A symbolic link gets the time itself: what it
+/// points to is never changed.
+Status setModifiedNow(const QString &path);
+
 /// Turns "\" into "/" in a path text.
 QString toSlashes(const QString &path);
 

@@ -12,6 +12,7 @@
 #include "publish/clsLabLib.h"
 
 #include "PageChecks.h"
+#include "SampleShelf.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,6 @@
 namespace qfm {
 namespace {
 
-const QString kProgram = QStringLiteral(QFM_BUILT_PROGRAM_DIR);
 
 // Occurs on page 3 of the second book and nowhere else.
 const QString kRareWord = QStringLiteral("Vermiculite");
@@ -117,14 +117,12 @@ class PublishedShelfTest : public ::testing::Test {
             qEnvironmentVariable("QFM_CHROMIUM", QStringLiteral("/usr/bin/chromium"));
         if (!QFileInfo(chromium).isExecutable())
             GTEST_SKIP() << chromium.toStdString() << " is not installed";
-        ASSERT_TRUE(QFileInfo(kProgram + QStringLiteral("/bookshelf_files/qfx_slide.xsl")).isFile())
-            << "the built program folder has no templates: " << kProgram.toStdString();
+        const QString slideTemplate =
+            test::kBuiltProgram + QStringLiteral("/bookshelf_files/qfx_slide.xsl");
+        ASSERT_TRUE(QFileInfo(slideTemplate).isFile())
+            << "the built program folder has no templates: " << test::kBuiltProgram.toStdString();
 
-        app.reporter = &reporter;
-        app.AppName = QStringLiteral("Quillframe Maker");
-        app.ProgramFolder = kProgram;
-        app.ShelfFilesFolderName = QStringLiteral("bookshelf_files");
-        app.LangTexts.load(kProgram + QStringLiteral("/lang/EN/program.xml"));
+        test::useBuiltProgram(app, reporter);
         app.settings.QFMNoticeFlag = true;
         app.settings.useWipe = true;
         app.settings.picDuration = 4;

@@ -12,6 +12,7 @@
 #include "publish/clsLabLib.h"
 
 #include "PageChecks.h"
+#include "SampleShelf.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -29,21 +30,8 @@
 namespace qfm {
 namespace {
 
-const QString kProgram = QStringLiteral(QFM_BUILT_PROGRAM_DIR);
 // Put into the first page of the last book only.
 const QString kRareWord = QStringLiteral("Vermiculite");
-
-ExportNode treeOf(const QString &folder, const QString &text, int depth = 0)
-{
-    ExportNode node{folder, text, {}};
-    if (depth == 4)
-        return node;
-    for (const QString &name : FileSys::subfolderNames(folder)) {
-        if (!name.startsWith(QLatin1Char('_')))
-            node.children.append(treeOf(FileSys::join(folder, name), name, depth + 1));
-    }
-    return node;
-}
 
 TEST(WebExportE2e, ExportedShelfWorksFromAWebServer)
 {
@@ -56,11 +44,7 @@ TEST(WebExportE2e, ExportedShelfWorksFromAWebServer)
     QTemporaryDir dir;
     test::RecordingReporter reporter;
     AppState app;
-    app.reporter = &reporter;
-    app.AppName = QStringLiteral("Quillframe Maker");
-    app.ProgramFolder = kProgram;
-    app.ShelfFilesFolderName = QStringLiteral("bookshelf_files");
-    app.LangTexts.load(kProgram + QStringLiteral("/lang/EN/program.xml"));
+    test::useBuiltProgram(app, reporter);
     app.settings.QFMNoticeFlag = true;
 
     const QString keep = qEnvironmentVariable("QFM_E2E_KEEP");
@@ -68,17 +52,16 @@ TEST(WebExportE2e, ExportedShelfWorksFromAWebServer)
     const QString shelf = root + QStringLiteral("/Web Shelf");
     QDir(shelf).removeRecursively();
     QDir(shelf + QStringLiteral("_web")).removeRecursively();
-    ASSERT_TRUE(QDir().mkpath(shelf));
     ShelfOptionFields fields;
     fields.bookshelfName = QStringLiteral("Web Shelf");
     fields.thumbnailHeight = 160;
-    ASSERT_TRUE(WriteShelfOptions(app, shelf, fields));
+    ASSERT_TRUE(test::makeShelf(app, shelf, fields));
 
     const QStringList books = {QStringLiteral("A1 Garden/B1 Tools/Books/a1 Spades"),
                                QStringLiteral("A1 Garden/B2 Soil/Books/Compost heap"),
                                QStringLiteral("A2 House/B1 Rooms/Books/Kitchen")};
     for (const QString &book : books)
-        ASSERT_TRUE(FileSys::copyFolder(qfm::test::kSampleBook, FileSys::join(shelf, book), true));
+        test::addSampleBook(shelf, book);
     // The last book is final, and its first page has a word of its own.
     const QString last = FileSys::join(shelf, books.last());
     ASSERT_TRUE(QDir().mkpath(last + QStringLiteral("/final")));
@@ -99,7 +82,7 @@ TEST(WebExportE2e, ExportedShelfWorksFromAWebServer)
     reporter.messages.clear();
 
     WebExportArgs args;
-    args.shelf = treeOf(shelf, QStringLiteral("Web Shelf"));
+    args.shelf = test::shelfTree(shelf, QStringLiteral("Web Shelf"));
     args.exportOption = true;
     const WebExportResult exported = convertToWebLong(app, args);
     ASSERT_TRUE(exported.completed) << reporter.texts().join('\n').toStdString();
