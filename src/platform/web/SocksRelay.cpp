@@ -163,8 +163,8 @@ class RelayedConnection : public QObject {
             if (sent > 0) {
                 to.outgoing.remove(0, sent);
                 m_moved = true;
-            } else if (sent < 0 && errno != EINTR) {
-                return wouldBlock();
+            } else if (sent == 0 || errno != EINTR) {
+                return sent < 0 && wouldBlock();
             }
         }
         return true;
@@ -276,7 +276,8 @@ class RelayedConnection : public QObject {
             } else {
                 continue;
             }
-            const int fd = ::socket(storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            const int fd =
+                ::socket(storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
             if (fd < 0) {
                 refuse(answer(kGeneralFailure));
                 return;
