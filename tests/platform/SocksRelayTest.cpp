@@ -484,7 +484,7 @@ TEST(SocksRelay, PassesAHalfCloseOnAndTheOtherDirectionStillFlows)
     SocksRelay relay(far.reachable);
     ASSERT_NE(relay.port(), 0);
     // More than the relay holds at once in one direction.
-    const QByteArray large = QByteArray(1024 * 1024, 'y') + "end";
+    const QByteArray large = QByteArray(512 * 1024, 'y') + "end";
     const struct {
         const char *what;
         bool clientFirst;

@@ -74,7 +74,7 @@ int relayDescriptorCap(quint64 softLimit);
 /// request filter first, which adds their places; its WebRTC sockets,
 /// which no filter sees, find every other place closed. It runs on a
 /// thread of its own, so neither the windows nor the engine wait for it.
-/// A page cannot use it to take the process's descriptors: it holds no
+/// A page cannot make it take the process's descriptors: it holds no
 /// more connections than its cap (clients wait, unanswered, until one
 /// ends), a handshake has seconds to end, and when the process has no
 /// descriptor left it pauses instead of trying again and again. An end
