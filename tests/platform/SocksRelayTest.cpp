@@ -9,8 +9,18 @@
 #include <gtest/gtest.h>
 
 #include <QHostAddress>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <functional>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace qfm {
 namespace {
@@ -208,6 +218,327 @@ TEST(SocksRelay, ConnectsOnlyToThePlacesAddedAndCarriesTheirBytes)
         EXPECT_EQ(back.size(), 7 + large.size());
         EXPECT_TRUE(back.startsWith("answer xxx"));
     }
+}
+
+// Plain sockets for the far ends and clients whose half-closes matter: a
+// QTcpSocket closes whole when it reads the end of its peer's bytes.
+class Socket {
+  public:
+    explicit Socket(int fd = -1) : m_fd(fd) {}
+    Socket(Socket &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Socket &operator=(Socket &&other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
+    ~Socket()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int fd() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+
+    /// A listening socket on 127.0.0.1; `backlog` 0 holds one connection
+    /// that is not taken.
+    static Socket listening(int backlog = 64)
+    {
+        Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in address = loopback(0);
+        if (::bind(socket.m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+            ::listen(socket.m_fd, backlog) != 0)
+            return Socket();
+        return socket;
+    }
+    /// A connection to 127.0.0.1:`port`; `wait` false: one that may still
+    /// be on its way.
+    static Socket connected(quint16 port, bool wait = true)
+    {
+        Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (wait ? 0 : SOCK_NONBLOCK),
+                               0));
+        sockaddr_in address = loopback(port);
+        if (::connect(socket.m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 &&
+            errno != EINPROGRESS)
+            return Socket();
+        return socket;
+    }
+    quint16 port() const
+    {
+        sockaddr_in address{};
+        socklen_t length = sizeof address;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length);
+        return ntohs(address.sin_port);
+    }
+    /// The next connection, once one comes within `ms`.
+    Socket accepted(int ms = 10000) const
+    {
+        if (!readable(ms))
+            return Socket();
+        return Socket(::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC));
+    }
+    bool send(const QByteArray &bytes) const
+    {
+        return ::send(m_fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) ==
+               bytes.size();
+    }
+    void shutWriting() const { ::shutdown(m_fd, SHUT_WR); }
+    /// Whether bytes or the end of them are there to read within `ms`.
+    bool readable(int ms) const
+    {
+        pollfd wanted{m_fd, POLLIN, 0};
+        return ::poll(&wanted, 1, ms) == 1;
+    }
+    /// `count` bytes, or what came before the end of them, an error or a
+    /// pause of 10 s.
+    QByteArray read(qsizetype count) const
+    {
+        QByteArray bytes;
+        char buffer[65536];
+        while (bytes.size() < count && readable(10000)) {
+            const ssize_t got = ::recv(m_fd, buffer, size_t(std::min<qsizetype>(
+                                                             sizeof buffer, count - bytes.size())),
+                                       0);
+            if (got <= 0)
+                break;
+            bytes.append(buffer, got);
+        }
+        return bytes;
+    }
+    /// Everything until the peer ends its bytes (or 10 s pass without any);
+    /// `ended` says whether it did.
+    QByteArray readToEnd(bool *ended) const
+    {
+        QByteArray bytes;
+        char buffer[65536];
+        *ended = false;
+        while (readable(10000)) {
+            const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (got <= 0) {
+                *ended = true;
+                break;
+            }
+            bytes.append(buffer, got);
+        }
+        return bytes;
+    }
+    /// Whether the relay closed this client within `ms`, whatever it sent
+    /// first.
+    bool closedWithin(int ms) const
+    {
+        char buffer[256];
+        while (readable(ms)) {
+            if (::recv(m_fd, buffer, sizeof buffer, 0) <= 0)
+                return true;
+        }
+        return false;
+    }
+
+  private:
+    static sockaddr_in loopback(quint16 port)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        return address;
+    }
+
+    int m_fd;
+};
+
+QByteArray connectByAddress(quint16 port)
+{
+    return bytes({5, 1, 0, 1, 127, 0, 0, 1, port >> 8, port & 0xFF});
+}
+
+// A client through the relay to 127.0.0.1:`port`, once the relay said it is
+// connected; an invalid socket when it did not.
+Socket relayedTo(quint16 relayPort, quint16 port)
+{
+    Socket client = Socket::connected(relayPort);
+    if (!client.send(bytes({5, 1, 0})) || client.read(2) != bytes({5, 0}) ||
+        !client.send(connectByAddress(port)) || client.read(10).left(2) != bytes({5, 0}))
+        return Socket();
+    return client;
+}
+
+// The far end for the relay's connections, as a page's own server: added
+// to the reachable places.
+struct FarEnd {
+    FarEnd() : reachable(std::make_shared<ReachableHosts>())
+    {
+        reachable->add(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(listener.port())));
+    }
+    Socket listener = Socket::listening();
+    std::shared_ptr<ReachableHosts> reachable;
+};
+
+TEST(SocksRelay, KeepsItsDescriptorsWellBelowTheProcessLimit)
+{
+    const struct {
+        quint64 softLimit;
+        int cap;
+    } cases[] = {{64, 16}, {1024, 256}, {8192, 256}, {RLIM_INFINITY, 256}, {2, 0}};
+    for (const auto &c : cases)
+        EXPECT_EQ(relayDescriptorCap(c.softLimit), c.cap) << c.softLimit;
+}
+
+TEST(SocksRelay, PastItsCapClientsWaitUntilConnectionsEnd)
+{
+    FarEnd far;
+    ASSERT_TRUE(far.listener.valid());
+    // Four connections, each a client and its far end.
+    SocksRelay relay(far.reachable, {.descriptors = 8});
+    ASSERT_NE(relay.port(), 0);
+    std::vector<Socket> clients;
+    std::vector<Socket> served;
+    for (int i = 0; i < 4; ++i) {
+        clients.push_back(relayedTo(relay.port(), far.listener.port()));
+        ASSERT_TRUE(clients.back().valid()) << i;
+        served.push_back(far.listener.accepted());
+        ASSERT_TRUE(served.back().valid()) << i;
+    }
+    // Two more clients greet the relay; it does not take them.
+    Socket waiting[2] = {Socket::connected(relay.port()), Socket::connected(relay.port())};
+    for (const Socket &client : waiting)
+        ASSERT_TRUE(client.send(bytes({5, 1, 0})));
+    // The earlier go on, both ways; by the time the bytes came back the
+    // relay would have answered a greeting it took.
+    const auto roundTrip = [&](std::size_t i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(clients[i].send("ping"));
+        EXPECT_EQ(served[i].read(4), "ping");
+        ASSERT_TRUE(served[i].send("pong"));
+        EXPECT_EQ(clients[i].read(4), "pong");
+    };
+    for (std::size_t i = 0; i < clients.size(); ++i)
+        roundTrip(i);
+    EXPECT_FALSE(waiting[0].readable(0));
+    EXPECT_FALSE(waiting[1].readable(0));
+
+    // One connection ends: one waiting client is served, the other waits.
+    clients[0] = Socket();
+    served[0] = Socket();
+    ASSERT_EQ(waiting[0].read(2), bytes({5, 0}));
+    ASSERT_TRUE(waiting[0].send(connectByAddress(far.listener.port())));
+    EXPECT_EQ(waiting[0].read(10).left(2), bytes({5, 0}));
+    Socket fifth = far.listener.accepted();
+    ASSERT_TRUE(fifth.valid());
+    roundTrip(1);
+    EXPECT_FALSE(waiting[1].readable(0));
+    clients[1] = Socket();
+    served[1] = Socket();
+    EXPECT_EQ(waiting[1].read(2), bytes({5, 0}));
+}
+
+TEST(SocksRelay, ClosesAClientWhoseHandshakeDoesNotEndInTime)
+{
+    FarEnd far;
+    // A far end that takes no connection: its queue holds one, and the
+    // relay's connect after that is never answered.
+    Socket full = Socket::listening(0);
+    ASSERT_TRUE(full.valid());
+    Socket queued[2] = {Socket::connected(full.port(), false),
+                        Socket::connected(full.port(), false)};
+    far.reachable->add(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(full.port())));
+    SocksRelay relay(far.reachable, {.handshakeMs = 300, .halfClosedMs = 300});
+    ASSERT_NE(relay.port(), 0);
+
+    const QByteArray greeting = bytes({5, 1, 0});
+    const struct {
+        const char *what;
+        QByteArray sent;
+    } cases[] = {
+        {"nothing", {}},
+        {"half a greeting", bytes({5})},
+        {"a greeting only", greeting},
+        {"half a request", greeting + connectByAddress(far.listener.port()).left(5)},
+        {"a request to a far end that never answers", greeting + connectByAddress(full.port())},
+    };
+    for (const auto &c : cases) {
+        Socket client = Socket::connected(relay.port());
+        ASSERT_TRUE(client.valid());
+        if (!c.sent.isEmpty()) {
+            ASSERT_TRUE(client.send(c.sent));
+        }
+        EXPECT_TRUE(client.closedWithin(10000)) << c.what;
+    }
+    // A client that ends its handshake in time is relayed and stays.
+    Socket client = relayedTo(relay.port(), far.listener.port());
+    ASSERT_TRUE(client.valid());
+    Socket served = far.listener.accepted();
+    ASSERT_TRUE(client.send("late"));
+    EXPECT_EQ(served.read(4), "late");
+    // Once it has ended its bytes, a far end that holds the connection
+    // open and says nothing holds it for a while only.
+    client.shutWriting();
+    bool ended = false;
+    EXPECT_TRUE(served.readToEnd(&ended).isEmpty());
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(client.closedWithin(10000));
+}
+
+TEST(SocksRelay, PassesAHalfCloseOnAndTheOtherDirectionStillFlows)
+{
+    FarEnd far;
+    SocksRelay relay(far.reachable);
+    ASSERT_NE(relay.port(), 0);
+    // More than the relay holds at once in one direction.
+    const QByteArray large = QByteArray(512 * 1024, 'y') + "end";
+    const struct {
+        const char *what;
+        bool clientFirst;
+    } cases[] = {{"the client ends its bytes first", true}, {"the far end ends its first", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Socket client = relayedTo(relay.port(), far.listener.port());
+        ASSERT_TRUE(client.valid());
+        Socket served = far.listener.accepted();
+        ASSERT_TRUE(served.valid());
+        const Socket &first = c.clientFirst ? client : served;
+        const Socket &second = c.clientFirst ? served : client;
+        // One end asks and ends its bytes; the other reads to their end and
+        // only then answers at length, and ends its own.
+        ASSERT_TRUE(first.send("question"));
+        first.shutWriting();
+        bool ended = false;
+        EXPECT_EQ(second.readToEnd(&ended), "question");
+        EXPECT_TRUE(ended);
+        ASSERT_TRUE(second.send(large));
+        second.shutWriting();
+        const QByteArray answer = first.readToEnd(&ended);
+        EXPECT_EQ(answer.size(), large.size());
+        EXPECT_TRUE(answer.endsWith("end"));
+        EXPECT_TRUE(ended);
+    }
+}
+
+// A child process whose descriptors are all taken: a client waits, the
+// relay tries to take it now and then, not over and over, and serves it
+// once descriptors are free again.
+TEST(SocksRelay, WaitsWithoutSpinningWhileTheProcessHasNoDescriptorLeft)
+{
+    QProcess child;
+    child.start(QStringLiteral(QFM_SOCKS_RELAY_CHILD));
+    const auto line = [&child] {
+        while (!child.canReadLine() && child.waitForReadyRead(30000)) {
+        }
+        return child.readLine().trimmed();
+    };
+    const QByteArray port = line();
+    ASSERT_TRUE(port.startsWith("port ")) << port.toStdString();
+    ASSERT_EQ(line(), "full");
+    Socket client = Socket::connected(quint16(port.mid(5).toUInt()));
+    ASSERT_TRUE(client.send(bytes({5, 1, 0})));
+    child.write("go\n");
+    const QByteArray attempts = line();
+    ASSERT_TRUE(attempts.startsWith("attempts ")) << attempts.toStdString();
+    // Three tries at least, one at a time apart; a spinning relay makes
+    // thousands in the same time.
+    EXPECT_LE(attempts.mid(9).toInt(), 25) << attempts.toStdString();
+    EXPECT_EQ(client.read(2), bytes({5, 0}));
+    child.closeWriteChannel();
+    EXPECT_TRUE(child.waitForFinished(30000));
 }
 
 } // namespace

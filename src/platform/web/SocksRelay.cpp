@@ -3,10 +3,20 @@
 #include "platform/web/ReachableHosts.h"
 
 #include <QHostAddress>
-#include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QHostInfo>
+#include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace qfm {
 
@@ -30,7 +40,9 @@ constexpr quint8 kAddressTypeNotSupported = 8;
 
 // What one direction holds before it stops reading: a page that sends
 // faster than the far end takes waits instead of filling the memory.
-constexpr qint64 kBufferBytes = 256 * 1024;
+constexpr qsizetype kBufferBytes = 256 * 1024;
+// The most the relay holds at once, whatever the process's limit.
+constexpr int kMostDescriptors = 256;
 
 quint8 byteAt(QByteArrayView data, qsizetype index)
 {
@@ -52,131 +64,415 @@ QByteArray answer(quint8 code)
     return reply;
 }
 
+bool wouldBlock()
+{
+    return errno == EAGAIN || errno == EWOULDBLOCK;
+}
+
+/// One end of a relayed connection: its socket, the bytes waiting to be
+/// written to it, and how far each direction has come. Plain sockets, as
+/// Qt's close whole when their peer ends its bytes.
+struct End {
+    int fd = -1;
+    QSocketNotifier *readable = nullptr;
+    QSocketNotifier *writable = nullptr;
+    /// Bytes for this end.
+    QByteArray outgoing;
+    /// This end has sent the end of its bytes.
+    bool ended = false;
+    /// The other end's end of bytes has been passed on to this one.
+    bool shut = false;
+
+    void close()
+    {
+        delete readable;
+        delete writable;
+        readable = writable = nullptr;
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+};
+
 /// One client of the relay: the SOCKS exchange, then the bytes both ways
-/// until either end closes.
+/// until both ends have sent all theirs. A handshake that does not end in
+/// time, or a half-closed connection that stays quiet, is closed.
 class RelayedConnection : public QObject {
   public:
-    RelayedConnection(QTcpSocket *client, std::shared_ptr<const ReachableHosts> reachable,
-                      QObject *parent)
-        : QObject(parent), m_client(client), m_reachable(std::move(reachable))
+    RelayedConnection(int client, std::shared_ptr<const ReachableHosts> reachable,
+                      const SocksRelayLimits &limits, QObject *parent)
+        : QObject(parent), m_reachable(std::move(reachable)), m_limits(limits)
     {
-        m_client->setParent(this);
-        m_client->setReadBufferSize(kBufferBytes);
-        connect(m_client, &QTcpSocket::readyRead, this, &RelayedConnection::onClientData);
-        connect(m_client, &QTcpSocket::disconnected, this,
-                [this] { onClosed(m_client, m_upstream); });
-        onClientData();
+        watch(m_client, client);
+        m_deadline.setSingleShot(true);
+        connect(&m_deadline, &QTimer::timeout, this, &RelayedConnection::close);
+        m_deadline.start(m_limits.handshakeMs);
+        settle();
+    }
+    ~RelayedConnection() override
+    {
+        m_client.close();
+        m_upstream.close();
     }
 
   private:
-    enum class Step { Greeting, Request, Connecting, Relaying, Closing };
+    enum class Step { Greeting, Request, Connecting, Relaying, Answering, Closed };
 
-    void refuse(const QByteArray &reply)
+    void watch(End &end, int fd)
     {
-        m_step = Step::Closing;
-        m_client->write(reply);
-        m_client->disconnectFromHost();
+        end.fd = fd;
+        end.readable = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        end.writable = new QSocketNotifier(fd, QSocketNotifier::Write, this);
+        // `settle` says what to wait for.
+        end.readable->setEnabled(false);
+        end.writable->setEnabled(false);
+        connect(end.readable, &QSocketNotifier::activated, this, [this, &end] { onReadable(end); });
+        connect(end.writable, &QSocketNotifier::activated, this, [this, &end] { onWritable(end); });
     }
 
-    void onClientData()
+    End &other(const End &end) { return &end == &m_client ? m_upstream : m_client; }
+
+    // Reads what `from` sent into `into`, up to what one direction holds;
+    // false when the connection broke.
+    bool receive(End &from, QByteArray &into)
     {
-        if (m_step == Step::Relaying) {
-            pump(m_client, m_upstream);
+        char buffer[16384];
+        while (into.size() < kBufferBytes) {
+            const ssize_t got =
+                ::recv(from.fd, buffer,
+                       size_t(std::min<qsizetype>(sizeof buffer, kBufferBytes - into.size())), 0);
+            if (got > 0) {
+                into.append(buffer, got);
+                m_moved = true;
+            } else if (got == 0) {
+                from.ended = true;
+                return true;
+            } else if (errno != EINTR) {
+                return wouldBlock();
+            }
+        }
+        return true;
+    }
+
+    // Writes what waits for `to`; false when the connection broke.
+    bool send(End &to)
+    {
+        while (!to.outgoing.isEmpty()) {
+            const ssize_t sent =
+                ::send(to.fd, to.outgoing.constData(), size_t(to.outgoing.size()), MSG_NOSIGNAL);
+            if (sent > 0) {
+                to.outgoing.remove(0, sent);
+                m_moved = true;
+            } else if (sent == 0 || errno != EINTR) {
+                return sent < 0 && wouldBlock();
+            }
+        }
+        return true;
+    }
+
+    void onReadable(End &end)
+    {
+        const bool fine = m_step == Step::Relaying ? receive(end, other(end).outgoing)
+                                                   : receive(end, m_opening) && readOpening();
+        if (!fine) {
+            close();
             return;
         }
-        if (m_step != Step::Greeting && m_step != Step::Request)
+        if (m_step == Step::Relaying && !send(other(end))) {
+            close();
             return;
-        m_opening += m_client->readAll();
+        }
+        settle();
+    }
+
+    void onWritable(End &end)
+    {
+        if (m_step == Step::Connecting && &end == &m_upstream) {
+            onUpstreamConnected();
+            return;
+        }
+        if (!send(end)) {
+            close();
+            return;
+        }
+        settle();
+    }
+
+    // Answers the greeting and the request as far as they came; false
+    // when the client can send no more of them.
+    bool readOpening()
+    {
         if (m_step == Step::Greeting) {
             const SocksGreeting greeting = parseSocksGreeting(m_opening);
-            if (greeting.parse == SocksParse::Incomplete)
-                return;
             if (greeting.parse == SocksParse::Refused) {
                 refuse(twoBytes(kVersion, kNoAcceptableWay));
-                return;
+                return true;
             }
+            if (greeting.parse == SocksParse::Incomplete)
+                return !m_client.ended;
             m_opening.remove(0, greeting.length);
-            m_client->write(twoBytes(kVersion, kNoPassword));
+            m_client.outgoing += twoBytes(kVersion, kNoPassword);
             m_step = Step::Request;
         }
+        if (m_step != Step::Request)
+            return true;
         const SocksConnect request = parseSocksConnect(m_opening);
         if (request.parse == SocksParse::Incomplete)
-            return;
+            return !m_client.ended;
         if (request.parse == SocksParse::Refused) {
             refuse(answer(request.refusal));
-            return;
+            return true;
         }
         if (!m_reachable->contains(request.host, request.port)) {
             refuse(answer(kNotAllowed));
-            return;
+            return true;
         }
         // The engine waits for the answer before it sends more; whatever
         // came early goes on once connected.
         m_opening.remove(0, request.length);
         m_step = Step::Connecting;
-        m_upstream = new QTcpSocket(this);
-        m_upstream->setReadBufferSize(kBufferBytes);
-        connect(m_upstream, &QTcpSocket::connected, this, &RelayedConnection::onUpstreamConnected);
-        connect(m_upstream, &QTcpSocket::errorOccurred, this,
-                [this](QAbstractSocket::SocketError error) {
-                    if (m_step == Step::Connecting)
-                        refuse(answer(error == QAbstractSocket::HostNotFoundError
-                                          ? kHostUnreachable
-                                          : kConnectionRefused));
-                });
-        connect(m_upstream, &QTcpSocket::disconnected, this,
-                [this] { onClosed(m_upstream, m_client); });
-        m_upstream->connectToHost(request.host, request.port);
+        m_port = request.port;
+        QHostAddress address;
+        if (address.setAddress(request.host)) {
+            m_addresses = {address};
+            connectNext();
+            return true;
+        }
+        QHostInfo::lookupHost(request.host, this, [this](const QHostInfo &found) {
+            if (m_step != Step::Connecting)
+                return;
+            if (found.error() != QHostInfo::NoError || found.addresses().isEmpty()) {
+                refuse(answer(kHostUnreachable));
+            } else {
+                m_addresses = found.addresses();
+                connectNext();
+            }
+            settle();
+        });
+        return true;
+    }
+
+    // Starts a connect to the next address the far end has; its end comes
+    // as the socket's first readiness to write.
+    void connectNext()
+    {
+        while (!m_addresses.isEmpty()) {
+            const QHostAddress address = m_addresses.takeFirst();
+            sockaddr_storage storage{};
+            socklen_t length = 0;
+            if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+                auto *ipv4 = reinterpret_cast<sockaddr_in *>(&storage);
+                ipv4->sin_family = AF_INET;
+                ipv4->sin_port = htons(m_port);
+                ipv4->sin_addr.s_addr = htonl(address.toIPv4Address());
+                length = sizeof *ipv4;
+            } else if (address.protocol() == QAbstractSocket::IPv6Protocol) {
+                auto *ipv6 = reinterpret_cast<sockaddr_in6 *>(&storage);
+                ipv6->sin6_family = AF_INET6;
+                ipv6->sin6_port = htons(m_port);
+                const Q_IPV6ADDR bytes = address.toIPv6Address();
+                std::copy(std::begin(bytes.c), std::end(bytes.c), ipv6->sin6_addr.s6_addr);
+                length = sizeof *ipv6;
+            } else {
+                continue;
+            }
+            const int fd =
+                ::socket(storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (fd < 0) {
+                refuse(answer(kGeneralFailure));
+                return;
+            }
+            if (::connect(fd, reinterpret_cast<sockaddr *>(&storage), length) == 0 ||
+                errno == EINPROGRESS) {
+                watch(m_upstream, fd);
+                return;
+            }
+            ::close(fd);
+        }
+        refuse(answer(kConnectionRefused));
     }
 
     void onUpstreamConnected()
     {
-        if (m_step != Step::Connecting)
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (::getsockopt(m_upstream.fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+            m_upstream.close();
+            connectNext();
+            settle();
             return;
+        }
         m_step = Step::Relaying;
-        m_client->write(answer(kSucceeded));
-        m_upstream->write(m_opening);
-        m_opening.clear();
-        connect(m_upstream, &QTcpSocket::readyRead, this, [this] { pump(m_upstream, m_client); });
-        connect(m_client, &QTcpSocket::bytesWritten, this, [this] { pump(m_upstream, m_client); });
-        connect(m_upstream, &QTcpSocket::bytesWritten, this,
-                [this] { pump(m_client, m_upstream); });
-        pump(m_client, m_upstream);
-        pump(m_upstream, m_client);
-    }
-
-    static void pump(QTcpSocket *from, QTcpSocket *to)
-    {
-        while (from->bytesAvailable() > 0 && to->bytesToWrite() < kBufferBytes) {
-            const QByteArray bytes = from->read(kBufferBytes - to->bytesToWrite());
-            if (bytes.isEmpty())
-                break;
-            to->write(bytes);
-        }
-    }
-
-    // One end closed: what it sent still goes to the other end, which then
-    // closes too; the connection goes when both have. A connection not yet
-    // made is given up.
-    void onClosed(QTcpSocket *closed, QTcpSocket *other)
-    {
-        const bool relaying = m_step == Step::Relaying;
-        m_step = Step::Closing;
-        if (relaying && other->state() == QAbstractSocket::ConnectedState) {
-            other->write(closed->readAll());
-            other->disconnectFromHost();
+        m_deadline.stop();
+        m_client.outgoing += answer(kSucceeded);
+        m_upstream.outgoing = std::exchange(m_opening, {});
+        m_moved = false;
+        if (!send(m_client) || !send(m_upstream)) {
+            close();
             return;
         }
-        if (other)
-            other->abort();
+        settle();
+    }
+
+    // Answers the client and closes once the answer is written.
+    void refuse(const QByteArray &reply)
+    {
+        m_step = Step::Answering;
+        m_upstream.close();
+        m_client.outgoing += reply;
+    }
+
+    // Passes on each end of bytes once what came before it is written,
+    // ends the connection when both directions are done, and listens only
+    // for what the connection can take now.
+    void settle()
+    {
+        if (m_step == Step::Relaying) {
+            for (End *from : {&m_client, &m_upstream}) {
+                End &to = other(*from);
+                if (from->ended && to.outgoing.isEmpty() && !to.shut) {
+                    ::shutdown(to.fd, SHUT_WR);
+                    to.shut = true;
+                }
+            }
+            if (m_client.shut && m_upstream.shut) {
+                close();
+                return;
+            }
+            // One direction is done: the other has a while between bytes.
+            if ((m_client.ended || m_upstream.ended) && (m_moved || !m_deadline.isActive()))
+                m_deadline.start(m_limits.halfClosedMs);
+            m_moved = false;
+        }
+        if (m_step == Step::Answering && m_client.outgoing.isEmpty()) {
+            close();
+            return;
+        }
+        const bool opening = m_step == Step::Greeting || m_step == Step::Request;
+        const bool relaying = m_step == Step::Relaying;
+        m_client.readable->setEnabled(
+            opening || (relaying && !m_client.ended && m_upstream.outgoing.size() < kBufferBytes));
+        m_client.writable->setEnabled(!m_client.outgoing.isEmpty());
+        if (m_upstream.fd >= 0) {
+            m_upstream.readable->setEnabled(relaying && !m_upstream.ended &&
+                                            m_client.outgoing.size() < kBufferBytes);
+            m_upstream.writable->setEnabled(m_step == Step::Connecting ||
+                                            !m_upstream.outgoing.isEmpty());
+        }
+    }
+
+    void close()
+    {
+        if (m_step == Step::Closed)
+            return;
+        m_step = Step::Closed;
+        m_deadline.stop();
+        m_client.close();
+        m_upstream.close();
         deleteLater();
     }
 
-    QTcpSocket *m_client;
-    QTcpSocket *m_upstream = nullptr;
     std::shared_ptr<const ReachableHosts> m_reachable;
+    SocksRelayLimits m_limits;
+    End m_client;
+    End m_upstream;
     Step m_step = Step::Greeting;
     QByteArray m_opening;
+    QList<QHostAddress> m_addresses;
+    quint16 m_port = 0;
+    // The handshake's deadline, then the quiet a half-closed connection
+    // may keep.
+    QTimer m_deadline;
+    // Bytes passed since the last settle.
+    bool m_moved = false;
+};
+
+/// The relay's listening socket: takes clients while their connections
+/// hold fewer descriptors than the cap, and pauses while they hold that
+/// many (until one ends) or the process has none left (until one ends or
+/// a while has passed). Nothing it does runs again and again on its own.
+class RelayListener : public QObject {
+  public:
+    RelayListener(std::shared_ptr<const ReachableHosts> reachable, const SocksRelayLimits &limits)
+        : m_reachable(std::move(reachable)), m_limits(limits)
+    {
+        rlimit limit{};
+        const quint64 soft = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 0;
+        m_cap = m_limits.descriptors > 0 ? m_limits.descriptors : relayDescriptorCap(soft);
+        m_retry.setSingleShot(true);
+        connect(&m_retry, &QTimer::timeout, this, &RelayListener::resume);
+    }
+    ~RelayListener() override
+    {
+        delete m_notifier;
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    /// Listens on a free port of 127.0.0.1; 0 when it could not.
+    quint16 listen()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
+            ::listen(m_fd, SOMAXCONN) != 0 ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return 0;
+        m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, &RelayListener::takeClients);
+        return ntohs(address.sin_port);
+    }
+
+  private:
+    // Each connection counts two descriptors: its client and its far end.
+    bool belowCap() const { return (m_open + 1) * 2 <= m_cap; }
+
+    void takeClients()
+    {
+        while (belowCap()) {
+            const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0) {
+                // A client that left while it waited: the next one.
+                if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO)
+                    continue;
+                if (wouldBlock())
+                    return;
+                // No descriptor left in the process or the system (or a
+                // fault that lasts): the socket stays readable, so waiting
+                // for it would come back at once.
+                m_notifier->setEnabled(false);
+                m_retry.start(m_limits.acceptRetryMs);
+                return;
+            }
+            ++m_open;
+            auto *connection = new RelayedConnection(fd, m_reachable, m_limits, this);
+            connect(connection, &QObject::destroyed, this, [this] {
+                --m_open;
+                resume();
+            });
+        }
+        m_notifier->setEnabled(false);
+    }
+
+    void resume()
+    {
+        if (!belowCap())
+            return;
+        m_retry.stop();
+        m_notifier->setEnabled(true);
+    }
+
+    std::shared_ptr<const ReachableHosts> m_reachable;
+    SocksRelayLimits m_limits;
+    int m_cap = 0;
+    int m_fd = -1;
+    QSocketNotifier *m_notifier = nullptr;
+    // Its child, so that it goes to the relay's thread with it.
+    QTimer m_retry{this};
+    int m_open = 0;
 };
 
 } // namespace
@@ -264,33 +560,31 @@ SocksConnect parseSocksConnect(QByteArrayView data)
     return request;
 }
 
-SocksRelay::SocksRelay(std::shared_ptr<const ReachableHosts> reachable)
+int relayDescriptorCap(quint64 softLimit)
+{
+    // A quarter of the process's limit at most: the engine, the program
+    // and each relayed connection's socket on the engine's side need theirs.
+    return int(std::min<quint64>(kMostDescriptors, softLimit / 4));
+}
+
+SocksRelay::SocksRelay(std::shared_ptr<const ReachableHosts> reachable, SocksRelayLimits limits)
     : m_thread(std::make_unique<QThread>())
 {
     m_thread->setObjectName(QStringLiteral("qfm-socks-relay"));
-    m_server = new QTcpServer;
-    m_server->moveToThread(m_thread.get());
+    auto *listener = new RelayListener(std::move(reachable), limits);
+    m_listener = listener;
+    listener->moveToThread(m_thread.get());
     m_thread->start();
-    QTcpServer *server = m_server;
     QMetaObject::invokeMethod(
-        m_server,
-        [server, reachable] {
-            QObject::connect(server, &QTcpServer::newConnection, server, [server, reachable] {
-                while (QTcpSocket *client = server->nextPendingConnection())
-                    new RelayedConnection(client, reachable, server);
-            });
-            server->listen(QHostAddress(QHostAddress::LocalHost), 0);
-        },
-        Qt::BlockingQueuedConnection);
-    m_port = m_server->serverPort();
+        listener, [this, listener] { m_port = listener->listen(); }, Qt::BlockingQueuedConnection);
 }
 
 SocksRelay::~SocksRelay()
 {
-    // The server and its connections belong to the relay's thread: they go
-    // there, before the thread ends.
+    // The listener and its connections belong to the relay's thread: they
+    // go there, before the thread ends.
     QMetaObject::invokeMethod(
-        m_server, [server = m_server] { delete server; }, Qt::BlockingQueuedConnection);
+        m_listener, [listener = m_listener] { delete listener; }, Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait();
 }

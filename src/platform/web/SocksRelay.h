@@ -5,8 +5,8 @@
 
 #include <memory>
 
+class QObject;
 class QThread;
-class QTcpServer;
 
 namespace qfm {
 
@@ -47,15 +47,43 @@ struct SocksConnect {
 /// Reads a connect request (the only command the relay carries out).
 SocksConnect parseSocksConnect(QByteArrayView data);
 
+/// What a relay takes on at once and how long it waits.
+struct SocksRelayLimits {
+    /// The descriptors its connections may hold (a client and its far end
+    /// count two); 0: `relayDescriptorCap` of the process's limit.
+    int descriptors = 0;
+    /// How long a client has for its greeting, its request and the far
+    /// end's connect.
+    int handshakeMs = 5000;
+    /// How long a connection one side of which has finished sending may
+    /// pass nothing before it is closed: a half-close is passed on, but
+    /// neither end holds the other open for ever with it.
+    int halfClosedMs = 10000;
+    /// How long accepting pauses when the process has no descriptor left
+    /// (unless a connection ends first).
+    int acceptRetryMs = 1000;
+};
+
+/// The descriptors a relay may hold in a process whose soft limit is
+/// `softLimit`: well below it, for the engine and the program need theirs.
+int relayDescriptorCap(quint64 softLimit);
+
 /// The web engine's one way to the network: a SOCKS 5 relay on the
 /// loopback address that connects only to places `reachable` holds and
 /// carries the bytes both ways. The engine's page requests pass the
 /// request filter first, which adds their places; its WebRTC sockets,
 /// which no filter sees, find every other place closed. It runs on a
 /// thread of its own, so neither the windows nor the engine wait for it.
+/// A page cannot make it take the process's descriptors: it holds no
+/// more connections than its cap (clients wait, unanswered, until one
+/// ends), a handshake has seconds to end, and when the process has no
+/// descriptor left it pauses instead of trying again and again. An end
+/// that finishes sending is passed on as such, so the other end can still
+/// answer.
 class SocksRelay {
   public:
-    explicit SocksRelay(std::shared_ptr<const ReachableHosts> reachable);
+    explicit SocksRelay(std::shared_ptr<const ReachableHosts> reachable,
+                        SocksRelayLimits limits = {});
     /// Closes every connection and stops the thread.
     ~SocksRelay();
     SocksRelay(const SocksRelay &) = delete;
@@ -66,7 +94,7 @@ class SocksRelay {
 
   private:
     std::unique_ptr<QThread> m_thread;
-    QTcpServer *m_server = nullptr;
+    QObject *m_listener = nullptr;
     quint16 m_port = 0;
 };
 
