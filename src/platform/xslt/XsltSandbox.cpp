@@ -177,7 +177,7 @@ QString XsltSandbox::stopReason() const
     if (m_overBudget)
         return QStringLiteral("The transformation was stopped: it took more than %1 MB of memory.")
             .arg(XsltTransform::kMemoryBudget >> 20);
-    if (m_stopped)
+    if (m_stopped || xpathSpent())
         return QStringLiteral("The transformation was stopped on request.");
     return {};
 }
@@ -302,6 +302,13 @@ void XsltSandbox::halt()
     // Stopped, not only failed: libxslt then leaves its loops at once.
     m_context->state = XSLT_STATE_STOPPED;
     limitXPath(0);
+}
+
+bool XsltSandbox::xpathSpent() const
+{
+    // libxml2 sets the count to the limit when it stops an expression.
+    const xmlXPathContext *xpath = m_context ? m_context->xpathCtxt : nullptr;
+    return m_instructionsLeft > 0 && xpath && xpath->opCount >= xpath->opLimit;
 }
 
 void XsltSandbox::limitXPath(unsigned long operations)

@@ -99,6 +99,9 @@ class XsltSandbox {
     /// Ends the transformation: at its next instruction and at the next
     /// operation of an XPath expression under way.
     void halt();
+    /// Whether an XPath expression ran out of the operations it had after
+    /// a stop request.
+    bool xpathSpent() const;
     /// Lets XPath evaluation run `operations` more operations.
     void limitXPath(unsigned long operations);
     bool isOurs(void *memory) const;
