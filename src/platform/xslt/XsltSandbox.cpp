@@ -151,9 +151,10 @@ bool XsltSandbox::mayRead(const XsltTransform::Bounds &bounds, const QString &pa
     return true;
 }
 
-void XsltSandbox::watch(_xsltTransformContext *context)
+void XsltSandbox::watch(_xsltTransformContext *context, qint64 budget)
 {
     m_context = context;
+    m_budget = budget;
     m_mark = kMarkBits | (++s_transformations & 0xffff'ffffULL);
     m_taken = 0;
     m_overBudget = false;
@@ -173,10 +174,10 @@ QString XsltSandbox::stopReason() const
         return QStringLiteral("The transformation was stopped: reading \"%1\" took more than %2 MB "
                               "of memory.")
             .arg(m_overBudgetReading)
-            .arg(XsltTransform::kMemoryBudget >> 20);
+            .arg(m_budget >> 20);
     if (m_overBudget)
         return QStringLiteral("The transformation was stopped: it took more than %1 MB of memory.")
-            .arg(XsltTransform::kMemoryBudget >> 20);
+            .arg(m_budget >> 20);
     if (m_stopped || xpathSpent())
         return QStringLiteral("The transformation was stopped on request.");
     return {};
@@ -185,7 +186,7 @@ QString XsltSandbox::stopReason() const
 Status XsltSandbox::read(const QString &path, QByteArray &bytes)
 {
     bytes.clear();
-    const qint64 left = XsltTransform::kMemoryBudget - (m_context ? m_taken : 0);
+    const qint64 left = m_context ? m_budget - m_taken : XsltTransform::kMemoryBudget;
     // Opened without waiting, so that a pipe with no writer cannot hold the
     // transformation; what was opened is what is looked at.
     const int fd = ::open(QFile::encodeName(path).constData(),
@@ -258,7 +259,7 @@ bool XsltSandbox::admit(std::size_t size)
 {
     poll();
     const qint64 after = m_taken + qint64(size);
-    if (after <= XsltTransform::kMemoryBudget)
+    if (after <= m_budget)
         return true;
     if (!m_overBudget) {
         m_overBudget = true;
@@ -269,7 +270,7 @@ bool XsltSandbox::admit(std::size_t size)
     // libxml2 does not check every small allocation: past the budget a
     // small block still comes from the reserve while the halted
     // transformation winds down, and only past that is it refused too.
-    return size < kSmallRequest && after <= XsltTransform::kMemoryBudget + kReserve;
+    return size < kSmallRequest && after <= m_budget + kReserve;
 }
 
 void XsltSandbox::counted(qint64 bytes)

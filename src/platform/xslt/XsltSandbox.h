@@ -57,9 +57,9 @@ class XsltSandbox {
     static bool mayRead(const XsltTransform::Bounds &bounds, const QString &path, QString &reason);
 
     /// Holds the transformation of `context` until the sandbox ends: its
-    /// memory is counted, and it stops at its next instruction once the
-    /// budget is spent or a stop is requested.
-    void watch(_xsltTransformContext *context);
+    /// memory is counted, and it stops once `budget` bytes are spent or a
+    /// stop is requested.
+    void watch(_xsltTransformContext *context, qint64 budget = XsltTransform::kMemoryBudget);
 
     /// Why the watched transformation must fail although libxslt may not
     /// have said so (a refused allocation in its last instruction); empty
@@ -112,6 +112,7 @@ class XsltSandbox {
     _xsltTransformContext *m_context = nullptr;
     /// The mark of the blocks this sandbox counted; one per transformation.
     quint64 m_mark = 0;
+    qint64 m_budget = XsltTransform::kMemoryBudget;
     qint64 m_taken = 0;
     bool m_overBudget = false;
     bool m_stopped = false;

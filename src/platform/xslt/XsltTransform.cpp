@@ -268,6 +268,30 @@ bool stripsSpace(xsltStylesheetPtr sheet)
     return false;
 }
 
+/// The budget of a transformation of `input`: it grows with the input's
+/// nodes, so that a large book or shelf is not taken for a sheet that
+/// blows up.
+qint64 budgetFor(xmlDocPtr input)
+{
+    qint64 nodes = 0;
+    xmlNodePtr node = input->children;
+    while (node) {
+        ++nodes;
+        if (node->type == XML_ELEMENT_NODE) {
+            for (xmlAttrPtr attribute = node->properties; attribute; attribute = attribute->next)
+                ++nodes;
+        }
+        if (node->type != XML_ENTITY_REF_NODE && node->children) {
+            node = node->children;
+            continue;
+        }
+        while (node && !node->next && node->parent != reinterpret_cast<xmlNodePtr>(input))
+            node = node->parent;
+        node = node ? node->next : nullptr;
+    }
+    return XsltTransform::kMemoryBudget + nodes * XsltTransform::kBudgetPerInputNode;
+}
+
 /// The result document, or null with `error` set.
 xmlDocPtr apply(xsltStylesheetPtr sheet, xmlDocPtr input,
                 const XsltTransform::Parameters &parameters, const XsltTransform::Bounds &bounds,
@@ -287,7 +311,7 @@ xmlDocPtr apply(xsltStylesheetPtr sheet, xmlDocPtr input,
     }
     xsltSetCtxtSecurityPrefs(securityPrefs(), context);
     xsltSetTransformErrorFunc(context, &capture, ErrorCapture::generic);
-    sandbox.watch(context);
+    sandbox.watch(context, budgetFor(source));
 
     // Values go in as strings, never as XPath expressions, whatever quotes
     // they hold.
