@@ -42,10 +42,11 @@ constexpr std::size_t kSmallRequest = 64 * 1024;
 /// halted, while it winds down.
 constexpr qint64 kReserve = qint64(16) << 20;
 
-/// How many XPath operations an expression under way may still run after
-/// `stopRequested`: about as long as the instructions a transformation may
-/// run on (a second or so).
-constexpr unsigned long kXPathOperationsAfterStop = 100'000'000;
+/// How many XPath operations may still run after `stopRequested`: some ten
+/// times what the slides of the largest book evaluate (999 pages, about
+/// 900,000 operations), so that pages under way still end whole, and under
+/// a second for an expression that would run for hours.
+constexpr unsigned long kXPathOperationsAfterStop = 10'000'000;
 
 /// The layout libxslt reads its debugger hooks from.
 struct DebuggerHooks {
