@@ -101,6 +101,20 @@ class XSLTTransformTest : public test::PublishTest {
         EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
     }
 
+    /// Runs over the book with a stop that comes at its tenth question, and
+    /// expects the run to end stopped, without a message: a stop is no
+    /// failure of the template.
+    void runStoppedAtOnce()
+    {
+        int asked = 0;
+        PageStop stop{[&asked] { return ++asked >= 10; }};
+        XSLTTransformArgs args = bookArgs();
+        args.stop = &stop;
+        EXPECT_TRUE(run(args));
+        EXPECT_TRUE(stop.stopped);
+        EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+    }
+
     /// The generated pages of the book folder.
     QStringList pages() const
     {
@@ -937,14 +951,7 @@ TEST_F(XSLTTransformTest, AStopWhileATemplateRunsEndsItAtOnceAndLeavesThePagesAs
     // The run asks a few times around the short templates; a template
     // under way is asked every few instructions, so the stop comes while
     // the long one runs.
-    int asked = 0;
-    PageStop stop{[&asked] { return ++asked >= 10; }};
-    XSLTTransformArgs args = bookArgs();
-    args.stop = &stop;
-    EXPECT_TRUE(run(args));
-    EXPECT_TRUE(stop.stopped);
-    // A stop is no failure of the template.
-    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+    runStoppedAtOnce();
     EXPECT_EQ(pages(), written);
     EXPECT_EQ(page(QStringLiteral("c.htm")), oldPage);
 }
@@ -1074,13 +1081,7 @@ TEST_F(XSLTTransformTest, ALongXPathExpressionEndsAfterACancel)
 
     // Stopped at once, once the template is under way.
     app.runCancel = nullptr;
-    int asked = 0;
-    PageStop stop{[&asked] { return ++asked >= 10; }};
-    XSLTTransformArgs args = bookArgs();
-    args.stop = &stop;
-    EXPECT_TRUE(run(args));
-    EXPECT_TRUE(stop.stopped);
-    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+    runStoppedAtOnce();
     EXPECT_TRUE(pages().isEmpty()) << pages().join(' ').toStdString();
 }
 
