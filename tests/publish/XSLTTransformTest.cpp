@@ -993,8 +993,9 @@ TEST_F(XSLTTransformTest, ATemplateStopsAtTheMemoryBudgetWhateverTakesIt)
         "</xsl:call-template></xsl:otherwise></xsl:choose></xsl:template>" +
         kClose;
     const auto reading = [](const QByteArray &href) {
-        return kOpen + "<xsl:template match=\"/\"><html><body><xsl:value-of select=\"count("
-                       "document('" +
+        return kOpen +
+               "<xsl:template match=\"/\"><html><body><xsl:value-of select=\"count("
+               "document('" +
                href + "')//*)\"/></body></html></xsl:template>" + kClose;
     };
     // Twenty MB of small elements, which take some thirty times that once
@@ -1065,8 +1066,8 @@ TEST_F(XSLTTransformTest, ALongXPathExpressionEndsAfterACancel)
     for (int depth = 0; depth < 7; ++depth)
         select = "count(//node()[" + select + " &gt; 0])";
     writeTemplate(QStringLiteral("qfx_long.xsl"),
-                  kOpen + "<xsl:template match=\"/\"><html><body><xsl:value-of select=\"" +
-                      select + "\"/></body></html></xsl:template>" + kClose);
+                  kOpen + "<xsl:template match=\"/\"><html><body><xsl:value-of select=\"" + select +
+                      "\"/></body></html></xsl:template>" + kClose);
 
     // Cancelled: the template may run on a little, and then fails.
     CancelState operation;

@@ -113,6 +113,7 @@ void XsltSandbox::install()
     }();
     Q_UNUSED(installed);
 }
+
 XsltSandbox::XsltSandbox(const XsltTransform::Bounds &bounds)
     : m_bounds(bounds), m_previous(t_sandbox)
 {
@@ -190,11 +191,11 @@ Status XsltSandbox::read(const QString &path, QByteArray &bytes)
     const qint64 left = m_context ? m_budget - m_taken : XsltTransform::kMemoryBudget;
     // Opened without waiting, so that a pipe with no writer cannot hold the
     // transformation; what was opened is what is looked at.
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        return Status::failure(
-            QStringLiteral("Cannot read \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        return Status::failure(QStringLiteral("Cannot read \"%1\": %2")
+                                   .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     const auto fail = [fd](const QString &message) {
         ::close(fd);
         return Status::failure(message);

@@ -4,7 +4,6 @@
 #include "platform/xslt/XsltTransform.h"
 
 #include <QByteArray>
-
 #include <QString>
 
 #include <cstddef>
