@@ -152,7 +152,9 @@ struct XSLTTransformArgs {
 /// folder, the shelf folder and the program folder (never the program's
 /// configuration file), and the source itself must lie there: a template
 /// that reads anything else, the network included, fails. So does one that
-/// takes more than `XsltTransform::kMemoryBudget`, and, when the state
+/// takes more than its memory budget (`XsltTransform::kMemoryBudget`, and
+/// `kBudgetPerInputNode` for each node of the source), or reads a file
+/// that is no regular file or does not fit into it, and, when the state
 /// carries the cancel request of a long operation (`runCancel`), one that
 /// runs on when Cancel is given. Such a failure names the template. A run
 /// given a `stop` is not failed by it: the stop ends the template under

@@ -1,4 +1,5 @@
 #include "platform/xslt/XsltTransform.h"
+#include "platform/xslt/XsltSandbox.h"
 
 #include "TestSupport.h"
 
@@ -11,6 +12,8 @@
 
 #include <libxml/globals.h>
 #include <libxml/xmlmemory.h>
+#include <libxslt/transform.h>
+#include <libxslt/xsltInternals.h>
 
 #include <malloc.h>
 
@@ -577,6 +580,47 @@ TEST_F(XsltTransformTest, AStopEndsATransformationUnderWayOnlyWhenAskedToStopAtO
                 << status.message().toStdString();
         }
     }
+}
+
+// A run counts only the blocks it took: one taken before it began and
+// freed or grown while it runs lowers nothing, whatever the allocator
+// gives back in its place.
+TEST(XsltSandbox, ABlockTakenBeforeARunCountsNothingWhenFreedDuringIt)
+{
+    XsltTransform::initialise();
+    xsltStylesheetPtr sheet = xsltNewStylesheet();
+    xmlDocPtr doc = xmlNewDoc(reinterpret_cast<const xmlChar *>("1.0"));
+    xsltTransformContextPtr context = xsltNewTransformContext(sheet, doc);
+    ASSERT_NE(context, nullptr);
+    constexpr std::size_t kBlock = 1 << 20;
+    void *freed = xmlMalloc(kBlock);
+    void *grown = xmlMalloc(kBlock);
+    {
+        const XsltTransform::Bounds bounds;
+        XsltSandbox sandbox(bounds);
+        sandbox.watch(context);
+        EXPECT_EQ(sandbox.taken(), 0);
+        EXPECT_FALSE(XsltSandbox::isCounted(freed));
+
+        void *own = xmlMalloc(1000);
+        ASSERT_NE(own, nullptr);
+        EXPECT_TRUE(XsltSandbox::isCounted(own));
+        const qint64 withOwn = sandbox.taken();
+        EXPECT_GE(withOwn, 1000);
+        xmlFree(freed);
+        EXPECT_EQ(sandbox.taken(), withOwn);
+        // Grown while it runs, the whole block is the run's.
+        grown = xmlRealloc(grown, 2 * kBlock);
+        ASSERT_NE(grown, nullptr);
+        EXPECT_GE(sandbox.taken(), withOwn + qint64(2 * kBlock));
+        xmlFree(grown);
+        EXPECT_EQ(sandbox.taken(), withOwn);
+        xmlFree(own);
+        EXPECT_EQ(sandbox.taken(), 0);
+    }
+    xsltFreeTransformContext(context);
+    xmlFreeDoc(doc);
+    xsltFreeStylesheet(sheet);
 }
 
 } // namespace

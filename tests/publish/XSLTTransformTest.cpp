@@ -7,10 +7,16 @@
 #include <QFileInfo>
 #include <QMap>
 
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace qfm {
 namespace {
@@ -92,6 +98,20 @@ class XSLTTransformTest : public test::PublishTest {
     {
         const Status status = run(args);
         EXPECT_TRUE(status) << status.message().toStdString();
+        EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+    }
+
+    /// Runs over the book with a stop that comes at its tenth question, and
+    /// expects the run to end stopped, without a message: a stop is no
+    /// failure of the template.
+    void runStoppedAtOnce()
+    {
+        int asked = 0;
+        PageStop stop{[&asked] { return ++asked >= 10; }};
+        XSLTTransformArgs args = bookArgs();
+        args.stop = &stop;
+        EXPECT_TRUE(run(args));
+        EXPECT_TRUE(stop.stopped);
         EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
     }
 
@@ -931,16 +951,139 @@ TEST_F(XSLTTransformTest, AStopWhileATemplateRunsEndsItAtOnceAndLeavesThePagesAs
     // The run asks a few times around the short templates; a template
     // under way is asked every few instructions, so the stop comes while
     // the long one runs.
-    int asked = 0;
-    PageStop stop{[&asked] { return ++asked >= 10; }};
-    XSLTTransformArgs args = bookArgs();
-    args.stop = &stop;
-    EXPECT_TRUE(run(args));
-    EXPECT_TRUE(stop.stopped);
-    // A stop is no failure of the template.
-    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+    runStoppedAtOnce();
     EXPECT_EQ(pages(), written);
     EXPECT_EQ(page(QStringLiteral("c.htm")), oldPage);
+}
+
+/// How far the process's resident memory rises above where it was while
+/// `work` runs, in MB: the kernel's peak is set back to the present first.
+qint64 residentRiseMb(const std::function<void()> &work)
+{
+    const auto field = [](const char *name) {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind(name, 0) == 0)
+                return qint64(std::stoll(line.substr(std::strlen(name)))) >> 10;
+        }
+        return qint64(-1);
+    };
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const qint64 before = field("VmRSS:");
+    work();
+    return field("VmHWM:") - before;
+}
+
+// A template's memory is held at the budget however it is taken: many
+// small nodes from one extension call, a large document, a huge file. A
+// file that is no regular file is never waited for. Each fails alone with
+// a message naming the template and what it read, and writes no page.
+TEST_F(XSLTTransformTest, ATemplateStopsAtTheMemoryBudgetWhateverTakesIt)
+{
+    // Two million tokens of a string doubled to four million characters,
+    // each an element with its text.
+    const QByteArray tokens =
+        kOpen.left(kOpen.size() - 1) +
+        " xmlns:str=\"http://exslt.org/strings\"><xsl:template match=\"/\"><html><body>"
+        "<xsl:call-template name=\"grow\"><xsl:with-param name=\"s\" select=\"'a '\"/>"
+        "</xsl:call-template></body></html></xsl:template><xsl:template name=\"grow\">"
+        "<xsl:param name=\"s\"/><xsl:choose><xsl:when test=\"string-length($s) &gt;= 4000000\">"
+        "<xsl:value-of select=\"count(str:tokenize($s, ' '))\"/></xsl:when><xsl:otherwise>"
+        "<xsl:call-template name=\"grow\"><xsl:with-param name=\"s\" select=\"concat($s, $s)\"/>"
+        "</xsl:call-template></xsl:otherwise></xsl:choose></xsl:template>" +
+        kClose;
+    const auto reading = [](const QByteArray &href) {
+        return kOpen +
+               "<xsl:template match=\"/\"><html><body><xsl:value-of select=\"count("
+               "document('" +
+               href + "')//*)\"/></body></html></xsl:template>" + kClose;
+    };
+    // Twenty MB of small elements, which take some thirty times that once
+    // parsed.
+    write(QStringLiteral("shelf/large.xml"),
+          "<d>" + QByteArray("<a>x</a>").repeated(2'500'000) + "</d>");
+    // Two GB that take no room on the disk.
+    {
+        QFile huge(path(QStringLiteral("shelf/huge.xml")));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize(qint64(2) << 30));
+    }
+    const QByteArray pipe = QFile::encodeName(path(QStringLiteral("shelf/pipe.xml")));
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+
+    struct Case {
+        QString templateName;
+        QByteArray sheet;
+        QString named; // besides the template, in the message
+    };
+    const Case cases[] = {
+        {QStringLiteral("qfx_tokens.xsl"), tokens, QStringLiteral("memory")},
+        {QStringLiteral("qfx_large.xsl"), reading("large.xml"), QStringLiteral("large.xml")},
+        {QStringLiteral("qfx_huge.xsl"), reading("huge.xml"), QStringLiteral("huge.xml")},
+        {QStringLiteral("qfx_pipe.xsl"), reading("pipe.xml"), QStringLiteral("pipe.xml")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.templateName.toStdString());
+        writeTemplate(c.templateName, c.sheet);
+        // Should the read of the pipe wait after all, a writer that comes
+        // when the test has given up lets it end, and fail.
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+        std::thread rescue([&] {
+            std::unique_lock lock(mutex);
+            if (!ended.wait_for(lock, std::chrono::seconds(60), [&] { return done; }))
+                ::close(::open(pipe.constData(), O_WRONLY | O_NONBLOCK));
+        });
+        Status status;
+        const qint64 rise = residentRiseMb([&] { status = run(bookArgs()); });
+        {
+            const std::lock_guard lock(mutex);
+            done = true;
+        }
+        ended.notify_one();
+        rescue.join();
+
+        EXPECT_FALSE(status);
+        ASSERT_EQ(reporter.texts().size(), 1) << reporter.texts().join('\n').toStdString();
+        const QString text = reporter.texts()[0];
+        EXPECT_TRUE(text.contains(QStringLiteral(" : ") + c.templateName)) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.named)) << text.toStdString();
+        EXPECT_TRUE(pages().isEmpty()) << pages().join(' ').toStdString();
+        // The budget, its reserve and the bytes of a file read for it.
+        EXPECT_LT(rise, 256 + 16 + 20 + 64);
+        ASSERT_TRUE(QFile::remove(FileSys::join(shelf, c.templateName)));
+    }
+}
+
+// One XPath expression that would run for hours (every node of the book
+// eight predicates deep) ends soon after a Cancel: the run is awaited,
+// whether the Cancel lets templates end as they would have or stops them
+// at once.
+TEST_F(XSLTTransformTest, ALongXPathExpressionEndsAfterACancel)
+{
+    QByteArray select = "count(//node())";
+    for (int depth = 0; depth < 7; ++depth)
+        select = "count(//node()[" + select + " &gt; 0])";
+    writeTemplate(QStringLiteral("qfx_long.xsl"),
+                  kOpen + "<xsl:template match=\"/\"><html><body><xsl:value-of select=\"" + select +
+                      "\"/></body></html></xsl:template>" + kClose);
+
+    // Cancelled: the template may run on a little, and then fails.
+    CancelState operation;
+    operation.cancel();
+    app.runCancel = &operation;
+    EXPECT_FALSE(run(bookArgs()));
+    ASSERT_EQ(reporter.texts().size(), 1) << reporter.texts().join('\n').toStdString();
+    EXPECT_TRUE(reporter.texts()[0].contains(QStringLiteral("stopped")))
+        << reporter.texts()[0].toStdString();
+    EXPECT_TRUE(reporter.texts()[0].contains(QStringLiteral(" : qfx_long.xsl")));
+    EXPECT_TRUE(pages().isEmpty()) << pages().join(' ').toStdString();
+
+    // Stopped at once, once the template is under way.
+    app.runCancel = nullptr;
+    runStoppedAtOnce();
+    EXPECT_TRUE(pages().isEmpty()) << pages().join(' ').toStdString();
 }
 
 // A run that changes every page puts them all in place before the pages

@@ -154,15 +154,12 @@ QString localPath(const xmlChar *uri)
     return QUrl::fromPercentEncoding(text.toUtf8());
 }
 
-/// A file outside the caller's bounds is not read, and the read fails the
-/// whole compile or transformation: a page that silently went without it
-/// would hide that the template tried.
-Status refusedRead(const QString &path, void *context, xsltLoadType type)
+/// A read the sandbox refuses (a file outside the caller's bounds, one that
+/// is no regular file, one larger than what is left of the budget) fails
+/// the whole compile or transformation: a page that silently went without
+/// it would hide that the template tried.
+void refuseRead(const QString &reason, void *context, xsltLoadType type)
 {
-    const XsltSandbox *sandbox = XsltSandbox::current();
-    QString reason;
-    if (!sandbox || sandbox->mayRead(path, reason))
-        return Status::success();
     const QByteArray utf8 = reason.toUtf8();
     if (type == XSLT_LOAD_DOCUMENT)
         xsltTransformError(static_cast<xsltTransformContextPtr>(context), nullptr, nullptr, "%s\n",
@@ -172,7 +169,6 @@ Status refusedRead(const QString &path, void *context, xsltLoadType type)
                            type == XSLT_LOAD_STYLESHEET ? static_cast<xsltStylesheetPtr>(context)
                                                         : nullptr,
                            nullptr, "%s\n", utf8.constData());
-    return Status::failure(reason);
 }
 
 /// libxslt's loader for xsl:import, xsl:include and document(). Its own
@@ -198,18 +194,31 @@ xmlDocPtr loadLocalDocument(const xmlChar *uri, xmlDictPtr dictionary, int, void
                    .arg(QString::fromUtf8(reinterpret_cast<const char *>(uri))));
         return nullptr;
     }
-    if (Status refused = refusedRead(path, context, type); !refused)
-        return nullptr;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        report(QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString()));
+    // Reads happen only within a sandbox: every load and transformation
+    // holds one.
+    XsltSandbox *sandbox = XsltSandbox::current();
+    if (!sandbox) {
+        report(QStringLiteral("Cannot read \"%1\" here.").arg(path));
         return nullptr;
     }
-    const QByteArray bytes = file.readAll();
+    if (QString reason; !sandbox->mayRead(path, reason)) {
+        refuseRead(reason, context, type);
+        return nullptr;
+    }
+    QByteArray bytes;
+    if (Status read = sandbox->read(path, bytes); !read) {
+        // A missing file is an empty node set.
+        if (QFileInfo::exists(path))
+            refuseRead(read.message(), context, type);
+        else
+            report(read.message());
+        return nullptr;
+    }
     QString error;
     const QByteArray url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded();
     xmlDocPtr doc =
         XmlDocument::parse(bytes, url, XmlDocument::Entities::Substitute, dictionary, error);
+    sandbox->readDone(bytes);
     if (!doc)
         report(QStringLiteral("Cannot read \"%1\": %2").arg(path, error));
     return doc;
@@ -236,7 +245,6 @@ xsltSecurityPrefsPtr securityPrefs()
 void initialiseLibrary()
 {
     static const bool initialised = [] {
-        XsltSandbox::install();
         xmlInitParser();
         exsltRegisterAll();
         xsltSetDefaultSecurityPrefs(securityPrefs());
@@ -260,6 +268,30 @@ bool stripsSpace(xsltStylesheetPtr sheet)
     return false;
 }
 
+/// The budget of a transformation of `input`: it grows with the input's
+/// nodes, so that a large book or shelf is not taken for a sheet that
+/// blows up.
+qint64 budgetFor(xmlDocPtr input)
+{
+    qint64 nodes = 0;
+    xmlNodePtr node = input->children;
+    while (node) {
+        ++nodes;
+        if (node->type == XML_ELEMENT_NODE) {
+            for (xmlAttrPtr attribute = node->properties; attribute; attribute = attribute->next)
+                ++nodes;
+        }
+        if (node->type != XML_ENTITY_REF_NODE && node->children) {
+            node = node->children;
+            continue;
+        }
+        while (node && !node->next && node->parent != reinterpret_cast<xmlNodePtr>(input))
+            node = node->parent;
+        node = node ? node->next : nullptr;
+    }
+    return XsltTransform::kMemoryBudget + nodes * XsltTransform::kBudgetPerInputNode;
+}
+
 /// The result document, or null with `error` set.
 xmlDocPtr apply(xsltStylesheetPtr sheet, xmlDocPtr input,
                 const XsltTransform::Parameters &parameters, const XsltTransform::Bounds &bounds,
@@ -279,7 +311,7 @@ xmlDocPtr apply(xsltStylesheetPtr sheet, xmlDocPtr input,
     }
     xsltSetCtxtSecurityPrefs(securityPrefs(), context);
     xsltSetTransformErrorFunc(context, &capture, ErrorCapture::generic);
-    sandbox.watch(context);
+    sandbox.watch(context, budgetFor(source));
 
     // Values go in as strings, never as XPath expressions, whatever quotes
     // they hold.
@@ -302,9 +334,11 @@ xmlDocPtr apply(xsltStylesheetPtr sheet, xmlDocPtr input,
             result = nullptr;
         }
     }
+    // A stop explains what libxslt then says (a failed allocation, an
+    // XPath operation limit), so it comes first.
     if (!result)
-        error = orDefault(capture.text(), orDefault(sandbox.stopReason(),
-                                                    QStringLiteral("the transformation failed.")));
+        error = orDefault(sandbox.stopReason(),
+                          orDefault(capture.text(), QStringLiteral("the transformation failed.")));
     xsltFreeTransformContext(context);
     xmlFreeDoc(copy);
     return result;

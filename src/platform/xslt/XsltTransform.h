@@ -60,10 +60,18 @@ public:
     /// names it. For the documents a caller reads for a sheet.
     static bool mayRead(const QString &path, const Bounds &bounds, QString &reason);
 
-    /// The memory one transformation may take. Past it the transformation
-    /// stops and fails: a sheet that doubles a string thirty times would
-    /// otherwise take the machine's memory and minutes of its time.
+    /// The memory one transformation may take besides its input. Past it
+    /// the transformation stops and fails: a sheet that doubles a string
+    /// thirty times would otherwise take the machine's memory and minutes
+    /// of its time.
     static constexpr qint64 kMemoryBudget = qint64(256) << 20;
+    /// What the budget grows by for each node of the input (element,
+    /// attribute, text): the shipped templates make some 3 KB of each on a
+    /// large book or shelf (the slides of a book of 5,000 pages, the
+    /// contents page of 120 books of 999 pages, which reads every book), so
+    /// the budget serves against sheets that blow up, not against the size
+    /// of the shelf.
+    static constexpr qint64 kBudgetPerInputNode = 4096;
 
     /// How far a transformation runs on after `stopRequested`: some thirty
     /// times what the largest book's pages take (a slide show of 999 pages,
