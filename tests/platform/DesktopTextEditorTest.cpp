@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -17,7 +18,7 @@ using qfm::test::writeFile;
 namespace {
 
 class DesktopTextEditorTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_root.isValid());
@@ -30,7 +31,9 @@ protected:
         // A folder named as a command, for a command line that hands its
         // file to a shell.
         writeFile(m_file, "<html><body>index</body></html>");
-        writeFile(path("work/.keep"), "");
+        // The editor's working folder, where such a command would leave its
+        // trace.
+        ASSERT_TRUE(QDir().mkpath(path("work")));
     }
 
     QString path(const QString &relative) const { return m_root.filePath(relative); }
@@ -127,7 +130,8 @@ TEST_F(DesktopTextEditorTest, ATerminalEditorOrNoneIsRefusedAndSaysWhy)
     const QByteArray editor = m_editor.toUtf8();
     const Case cases[] = {
         {"", "names no program for plain text"},
-        {entry("\"" + editor + "\" %F") + "Terminal=true\n", "(editor.desktop) cannot be started: it runs in a terminal"},
+        {entry("\"" + editor + "\" %F") + "Terminal=true\n",
+         "(editor.desktop) cannot be started: it runs in a terminal"},
         // An entry whose program is gone serves nothing.
         {entry("\"" + editor + "-gone\" %F"), "names no program for plain text"},
     };

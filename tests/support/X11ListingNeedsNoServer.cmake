@@ -1,6 +1,6 @@
 # Lists the tests of an X11 test executable through the X runner, as the
-# build does, where no X server can start and none is shown: every name
-# comes all the same, and no X server was asked for.
+# build does, where no X server can start and none is shown: the names come
+# all the same, and no X server was asked for.
 #
 #   cmake -DRUNNER=<run-under-x11.sh> -DTESTS=<executable> -DEXPECTED=<a test's name>
 #     -DWORK_DIR=<folder> -P X11ListingNeedsNoServer.cmake

@@ -14,8 +14,7 @@ namespace {
 struct GObjectUnref {
     void operator()(gpointer object) const { g_object_unref(object); }
 };
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 
 struct GErrorFree {
     void operator()(GError *error) const { g_error_free(error); }
@@ -50,7 +49,8 @@ Status DesktopTextEditor::open(const QString &file)
     const gboolean started = g_app_info_launch(editor.get(), &files, nullptr, &rawError);
     const GErrorPtr error(rawError);
     if (!started)
-        return failed(error ? QString::fromUtf8(error->message) : QStringLiteral("it did not start."));
+        return failed(error ? QString::fromUtf8(error->message)
+                            : QStringLiteral("it did not start."));
     return Status::success();
 }
 

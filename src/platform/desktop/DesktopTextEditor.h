@@ -10,7 +10,7 @@ namespace qfm {
 /// for plain text. A file's own type does not matter: an HTML page opens as
 /// text too.
 class DesktopTextEditor {
-public:
+  public:
     /// Starts the editor on `file`, handed over as its desktop entry's
     /// command line asks and quoted as desktop entries are; an editor that
     /// runs in a terminal is refused. A failure says why none started.
