@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-webengine-dev qt6-webengine-dev-tools
   libqt6webenginecore6-bin libqt6opengl6-dev libqt6svg6
   # C libraries
-  libxml2-dev libxslt1-dev libmimalloc-dev libzip-dev libcairo2-dev libpango1.0-dev libqpdf-dev
+  libxml2-dev libxslt1-dev libmimalloc-dev libzip-dev libcairo2-dev libpango1.0-dev libqpdf-dev libglib2.0-dev
   libx11-dev libx11-xcb-dev libxcb1-dev libxcb-randr0-dev libxcb-xtest0-dev libxrandr-dev libxtst-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,11 +1,11 @@
 #include "mainwin/OutsideCommands.h"
 
-#include "core/DesktopTextEditor.h"
 #include "core/Procedures.h"
 #include "mainwin/IShelfTreeHost.h"
 #include "mainwin/ShelfTree.h"
 #include "platform/base/CommandWait.h"
 #include "platform/base/WebAddress.h"
+#include "platform/desktop/DesktopTextEditor.h"
 #include "platform/fs/FileSys.h"
 #include "publish/PublishBookOnShelf.h"
 

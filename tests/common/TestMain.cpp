@@ -1,6 +1,8 @@
 // Shared main of every test executable: creates the application object
 // before the tests run. Windows are drawn offscreen unless the test run
-// chose a platform (the X11 tests run under their own X server).
+// chose a platform (the X11 tests run under their own X server). Listing
+// the tests makes no application object, so it needs no display: the
+// build lists the X11 tests without an X server.
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,9 @@
 
 int main(int argc, char **argv)
 {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The browser engine's sandbox refuses to start for the root user.
@@ -29,6 +34,5 @@ int main(int argc, char **argv)
     const qfm::test::ScopedHome home(scratch.filePath(QStringLiteral("home")));
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

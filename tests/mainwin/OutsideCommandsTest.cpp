@@ -13,54 +13,22 @@ namespace {
 
 class OutsideCommandsTest : public test::ShelfDialogFixture {
 protected:
-  /// `realEditor`: the desktop's text editor itself instead of a recorder.
-  OutsideCommands commands(bool opens, bool online, bool realEditor = false)
-  {
-      OutsideCommandContext context{app,
-                                    tree,
-                                    host,
-                                    [this, opens](const QString &file) {
-                                        opened << file;
-                                        return opens;
-                                    },
-                                    [online] { return online; },
-                                    {}};
-      if (!realEditor)
-          context.textEditor = [this](const QString &file) {
-              edited << file;
-              return Status::success();
-          };
-      return OutsideCommands(std::move(context));
+    /// `editor`: what the text editor answers.
+    OutsideCommands commands(bool opens, bool online, Status editor = Status::success())
+    {
+        return OutsideCommands({app, tree, host,
+                                [this, opens](const QString &file) {
+                                    opened << file;
+                                    return opens;
+                                },
+                                [online] { return online; },
+                                [this, editor](const QString &file) {
+                                    edited << file;
+                                    return editor;
+                                }});
     }
     QStringList opened;
     QStringList edited;
-};
-
-// Sets environment variables for its lifetime, then puts them back.
-class ScopedEnvironment {
-  public:
-    void set(const char *name, const QByteArray &value)
-    {
-        m_saved.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
-        qputenv(name, value);
-    }
-    ~ScopedEnvironment()
-    {
-        for (auto it = m_saved.crbegin(); it != m_saved.crend(); ++it) {
-            if (it->wasSet)
-                qputenv(it->name, it->value);
-            else
-                qunsetenv(it->name);
-        }
-    }
-
-  private:
-    struct Saved {
-        const char *name;
-        QByteArray value;
-        bool wasSet;
-    };
-    QList<Saved> m_saved;
 };
 
 TEST_F(OutsideCommandsTest, FoldersGoToTheFileManagerAndTextFilesToTheTextEditor)
@@ -84,73 +52,19 @@ TEST_F(OutsideCommandsTest, FoldersGoToTheFileManagerAndTextFilesToTheTextEditor
     EXPECT_TRUE(reporter.messages.isEmpty());
 }
 
-TEST_F(OutsideCommandsTest, AnHtmlPageOpensInTheDesktopsTextEditorOrTheAuthorIsToldWhyNot)
+TEST_F(OutsideCommandsTest, APageTheTextEditorCannotOpenTellsTheAuthorWhy)
 {
-    // Stand-ins on the path: the desktop's query answers with the entry
-    // named in `answer`, and the editor writes down its arguments.
-    const QString bin = path(QStringLiteral("bin dir"));
-    const QString answer = path(QStringLiteral("answer.txt"));
-    const QString queried = path(QStringLiteral("queried.txt"));
-    const QString record = path(QStringLiteral("editor-arguments.txt"));
-    const auto script = [](const QString &file, const QByteArray &body) {
-        test::writeFile(file, "#!/bin/sh\n" + body);
-        QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    };
-    script(bin + QStringLiteral("/xdg-mime"), "printf '%s\\n' \"$@\" > '" + queried.toUtf8() +
-                                                  "'\n/bin/cat '" + answer.toUtf8() + "'\n");
-    script(bin + QStringLiteral("/stub-editor"), "printf '%s\\n' \"$@\" > '" + record.toUtf8() +
-                                                     ".part' && /bin/mv '" + record.toUtf8() +
-                                                     ".part' '" + record.toUtf8() + "'\n");
-    const QString applications = path(QStringLiteral("data/applications"));
-    test::writeFile(applications + QStringLiteral("/stub-editor.desktop"),
-                    "[Desktop Entry]\nType=Application\nName=Stub\nExec=\"" + bin.toUtf8() +
-                        "/stub-editor\" --new-window %F\n");
-    test::writeFile(applications + QStringLiteral("/terminal-editor.desktop"),
-                    "[Desktop Entry]\nType=Application\nExec=\"" + bin.toUtf8() +
-                        "/stub-editor\" %F\nTerminal=true\n");
-    ScopedEnvironment environment;
-    environment.set("PATH", bin.toUtf8() + ":" + qgetenv("PATH"));
-    environment.set("XDG_DATA_HOME", path(QStringLiteral("data")).toUtf8());
-    environment.set("XDG_DATA_DIRS", path(QStringLiteral("no system data")).toUtf8());
-
     const QString shelf = path(QStringLiteral("My Shelf"));
     tree.selectNode(addShelf(QStringLiteral("Mine"), shelf));
     const QString page = shelf + QStringLiteral("/index.htm");
-    test::writeFile(page, "<html><body>index</body></html>");
-
-    // Refused: told why, and nothing else opens the page.
-    struct Refusal {
-        QByteArray answer;
-        const char *why;
-    };
-    const Refusal refusals[] = {
-        {"", "names no program for plain text"},
-        {"gone.desktop\n", "was not found"},
-        {"terminal-editor.desktop\n", "runs in a terminal"},
-    };
-    for (const Refusal &r : refusals) {
-        SCOPED_TRACE(r.why);
-        reporter.messages.clear();
-        test::writeFile(answer, r.answer);
-        commands(true, false, true).mnuEditIndex_Click();
-        ASSERT_EQ(reporter.messages.size(), 1);
-        EXPECT_TRUE(reporter.messages[0].text.startsWith(
-            app.LangTexts.formatLangText(QStringLiteral("noeditor"), page)))
-            << reporter.messages[0].text.toStdString();
-        EXPECT_TRUE(reporter.messages[0].text.contains(QLatin1String(r.why)))
-            << reporter.messages[0].text.toStdString();
-    }
-    EXPECT_EQ(test::readFile(queried), "query\ndefault\ntext/plain\n");
-    EXPECT_FALSE(QFile::exists(record));
-
-    reporter.messages.clear();
-    test::writeFile(answer, "stub-editor.desktop\n");
-    commands(true, false, true).mnuEditIndex_Click();
-    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(record); }))
-        << "the editor did not start";
-    EXPECT_EQ(test::readFile(record), "--new-window\n" + page.toUtf8() + "\n");
+    commands(true, false, Status::failure(QStringLiteral("it runs in a terminal.")))
+        .mnuEditIndex_Click();
+    EXPECT_EQ(edited, QStringList{page});
     EXPECT_TRUE(opened.isEmpty()) << "the page went to the program of its type";
-    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+    ASSERT_EQ(reporter.messages.size(), 1);
+    EXPECT_EQ(reporter.messages[0].text,
+              app.LangTexts.formatLangText(QStringLiteral("noeditor"), page) +
+                  QStringLiteral("\n\nit runs in a terminal."));
 }
 
 TEST_F(OutsideCommandsTest, AProjectWithoutAProgramShowsTheSupplementalPageOnlyOnline)

@@ -3,6 +3,13 @@
 # then stops both. Used for tests that need a real X server. Xvfb chooses a
 # free display number itself, so runs in parallel never share a server.
 set -u
+# Listing a test executable's tests needs no X server (the build lists them
+# to register each test with ctest).
+for argument in "$@"; do
+  if [ "$argument" = --gtest_list_tests ]; then
+    exec "$@"
+  fi
+done
 fifo_dir="$(mktemp -d)"
 trap 'rm -rf "$fifo_dir"' EXIT
 mkfifo "$fifo_dir/display"
