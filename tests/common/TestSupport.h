@@ -6,6 +6,8 @@
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +29,14 @@ inline void PrintTo(const QStringList &list, std::ostream *os)
     for (qsizetype i = 0; i < list.size(); ++i)
         *os << (i ? ", \"" : "\"") << list[i].toStdString() << '"';
     *os << '}';
+}
+inline void PrintTo(const QRect &rect, std::ostream *os)
+{
+    *os << "QRect(" << rect.x() << ", " << rect.y() << ", " << rect.width() << " x " << rect.height() << ')';
+}
+inline void PrintTo(const QSize &size, std::ostream *os)
+{
+    *os << "QSize(" << size.width() << " x " << size.height() << ')';
 }
 QT_END_NAMESPACE
 

@@ -14,8 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractEventDispatcher>
-#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDir>
 #include <QMap>
@@ -25,9 +23,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <X11/Xlib.h>
 #include <X11/keysym.h>
-#include <xcb/xcb.h>
 
 #include <functional>
 #include <utility>
@@ -43,39 +39,6 @@ const int kPages = 8;
 QString pageText(int page)
 {
     return QStringLiteral("<p>Page %1</p>").arg(page);
-}
-
-// Counts the presses of one key that reach the program, the ones the X
-// server repeats included: seen before any other filter, taken by none.
-class PressCounter : public QAbstractNativeEventFilter {
-public:
-    explicit PressCounter(unsigned keycode) : m_keycode(keycode)
-    {
-        QAbstractEventDispatcher::instance()->installNativeEventFilter(this);
-    }
-    ~PressCounter() override { QAbstractEventDispatcher::instance()->removeNativeEventFilter(this); }
-    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
-    {
-        const auto *event = static_cast<const xcb_generic_event_t *>(message);
-        if (type == "xcb_generic_event_t" && (event->response_type & ~0x80) == XCB_KEY_PRESS &&
-            static_cast<const xcb_key_press_event_t *>(message)->detail == m_keycode)
-            ++presses;
-        return false;
-    }
-    int presses = 0;
-
-private:
-    unsigned m_keycode;
-};
-
-unsigned keycodeOf(KeySym symbol)
-{
-    Display *display = XOpenDisplay(nullptr);
-    if (!display)
-        return 0;
-    const unsigned code = XKeysymToKeycode(display, symbol);
-    XCloseDisplay(display);
-    return code;
 }
 
 class PageCommandKeysX11 : public ::testing::Test {
@@ -137,13 +100,10 @@ protected:
     // Holds `keys` down while the program runs on until the X server has
     // repeated the key `presses` times over, as `counter` sees, then lets it
     // go and waits until every press has been acted on.
-    void hold(const QString &keys, const PressCounter &counter, int presses)
+    void hold(const QString &keys, const test::PressCounter &counter, int presses)
     {
-        ASSERT_TRUE(xdotool({QStringLiteral("keydown"), keys}));
-        const bool repeated = waitUntil([&] { return counter.presses > presses; }, 60000);
-        ASSERT_TRUE(xdotool({QStringLiteral("keyup"), keys}));
-        ASSERT_TRUE(repeated) << "the X server did not repeat the held key: " << counter.presses
-                              << " presses";
+        ASSERT_TRUE(test::holdKey(keys, counter, presses))
+            << "the X server did not repeat the held key: " << counter.presses << " presses";
         settle();
     }
 
@@ -185,7 +145,7 @@ namespace {
 struct HeldKey {
     const char *name;
     const char *keys;
-    KeySym key;
+    quint32 key;
     int fromPage;
     int page;
     int pages;
@@ -207,7 +167,7 @@ TEST_P(HeldKeyX11, ActsOncePerPressUnlessItMovesAmongExistingPages)
     const HeldKey c = GetParam();
     openEditor();
     goTo(c.fromPage);
-    PressCounter counter(keycodeOf(c.key));
+    test::PressCounter counter(c.key);
     hold(QLatin1String(c.keys), counter, 10);
     EXPECT_EQ(book.SlideIndex, c.page);
     EXPECT_EQ(book.MaxCount(), c.pages);

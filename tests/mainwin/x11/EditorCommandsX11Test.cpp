@@ -17,6 +17,7 @@
 #include "BuiltProgram.h"
 #include "OfflineMain.h"
 #include "TestSupport.h"
+#include "X11Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,8 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <X11/keysym.h>
 
 #include <functional>
 
@@ -192,6 +195,7 @@ protected:
     QtMessageReporter boxes{QStringLiteral("Quillframe Maker")};
     AppState app;
     QPointer<frmMain> form;
+    test::LastKey lastKey;
 };
 
 } // namespace
@@ -218,19 +222,15 @@ TEST_F(ProgramX11, BurstOfNextAndHeldNextKeepEveryPagesText)
     const std::optional<QString> shown = editor->htmlEditor().getHtml();
     EXPECT_TRUE(shown && shown->contains(QStringLiteral("Text of page 5"))) << shown.value_or(QString()).toStdString();
 
-    // Alt+N held down: the key repeats over the book's pages and stops on
-    // the last one; a held key appends no page.
-    ASSERT_TRUE(xdotool({QStringLiteral("keydown"), QStringLiteral("alt+n"), QStringLiteral("sleep"),
-                         QStringLiteral("1.5"), QStringLiteral("keyup"), QStringLiteral("alt+n")}));
-    // Settled: no move for two seconds after the last repeated key.
-    bool settled = false;
-    for (int round = 0; round < 60 && !settled; ++round) {
-        const int before = book.SlideIndex;
-        waitUntil([] { return false; }, 2000);
-        settled = book.SlideIndex == before && idle();
-    }
-    ASSERT_TRUE(settled);
-    EXPECT_EQ(book.SlideIndex, kPages) << "the held key did not repeat, or appended pages";
+    // Alt+N held down until the X server has repeated it more often than
+    // the pages left: the key moves over the book's pages and stops on the
+    // last one; a held key appends no page. Settled once the program has
+    // taken in every press and the last command has ended.
+    test::PressCounter counter(XK_n);
+    ASSERT_TRUE(test::holdKey(QStringLiteral("alt+n"), counter, 2 * kPages))
+        << "the X server did not repeat the held key: " << counter.presses << " presses";
+    ASSERT_TRUE(lastKey.pressAndWait(idle));
+    EXPECT_EQ(book.SlideIndex, kPages) << "the held key stopped early or appended pages";
     EXPECT_EQ(pageTexts(book), expected);
     EXPECT_FALSE(reporter.contains(QStringLiteral("errread"))) << reporter.texts().join('\n').toStdString();
 }
@@ -306,8 +306,9 @@ TEST_F(ProgramX11, DoubleClickOnADialogsOkOpensOneEditor)
             frmTutorialEdit *editor = form->books().editor();
             return clicked && editor && editor->isVisible() && !QApplication::activeModalWidget();
         })) << reporter.texts().join('\n').toStdString();
-        // Whatever the second click could still reach has arrived by now.
-        waitUntil([] { return false; }, 1500);
+        // Once the program has taken in every click (and a key pressed after
+        // them), whatever the second click reached has acted.
+        ASSERT_TRUE(lastKey.pressAndWait([] { return !QApplication::activeModalWidget(); }));
         EXPECT_EQ(editors().size(), 1);
         closeEditors();
         ASSERT_TRUE(waitUntil([&] { return form->isVisible(); }));

@@ -1,12 +1,14 @@
 #pragma once
 
-// Waits of the editor's x11 tests for what the X server and the window
-// manager have done, rather than for a time.
+// Waits of the x11 tests for what the X server, the window manager and the
+// program have done, rather than for a time.
 
 #include "TestSupport.h"
 #include "platform/hotkey/GlobalHotKey.h"
 #include "platform/hotkey/X11KeyGrab.h"
 
+#include <QAbstractEventDispatcher>
+#include <QAbstractNativeEventFilter>
 #include <QEvent>
 #include <QObject>
 #include <QPoint>
@@ -64,6 +66,42 @@ class EventCounter : public QObject {
     QEvent::Type m_type;
     int &m_count;
 };
+
+/// Counts the presses of one key that reach the program, the ones the X
+/// server repeats included: seen before any other filter, taken by none.
+class PressCounter : public QAbstractNativeEventFilter {
+  public:
+    /// `keysym`: the X key symbol of the key, such as XK_n.
+    explicit PressCounter(quint32 keysym) : m_keycode(x11keys::keycodeOf(x11keys::connection(), keysym))
+    {
+        QAbstractEventDispatcher::instance()->installNativeEventFilter(this);
+    }
+    ~PressCounter() override { QAbstractEventDispatcher::instance()->removeNativeEventFilter(this); }
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        const xcb_key_press_event_t *key = x11keys::keyEvent(type, message);
+        if (m_keycode && key && (key->response_type & ~0x80) == XCB_KEY_PRESS && key->detail == m_keycode)
+            ++presses;
+        return false;
+    }
+
+    int presses = 0;
+
+  private:
+    quint32 m_keycode;
+};
+
+/// Holds `keys` down through the X server until `counter` has seen more
+/// than `presses` presses (the server repeats a held key), then lets them
+/// go. False when the key did not repeat so often or xdotool failed.
+inline bool holdKey(const QString &keys, const PressCounter &counter, int presses)
+{
+    if (!xdotool({QStringLiteral("keydown"), keys}))
+        return false;
+    const bool repeated = waitUntil([&] { return counter.presses > presses; }, 60000);
+    return xdotool({QStringLiteral("keyup"), keys}) && repeated;
+}
 
 /// A key of the test's own, Ctrl+F12, grabbed wherever the focus is and
 /// kept from every window. Pressed through the X server after the keys
