@@ -13,6 +13,7 @@
 #include <QMutexLocker>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <utility>
 
 namespace qfm {
@@ -23,12 +24,6 @@ namespace {
 /// book folder itself first.
 const QString kWorkFolders[] = {QString(), QStringLiteral("highres"), QStringLiteral("thumbnails"),
                                 QStringLiteral("final"), QStringLiteral("final/highres")};
-
-bool entryExists(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
 
 QString folderOf(const QString &path)
 {
@@ -125,12 +120,48 @@ Status readJournal(const QString &folder, Journal &journal)
     return Status::success();
 }
 
+/// Syncs the folders of `paths` (relative to the book folder), each once:
+/// the names a step changed there hold before the next step begins.
+Status syncFoldersOf(const QString &folder, const QStringList &paths)
+{
+    QStringList folders;
+    for (const QString &path : paths) {
+        if (const QString sub = folderOf(path); !folders.contains(sub))
+            folders.append(sub);
+    }
+    for (const QString &sub : std::as_const(folders)) {
+        if (Status synced = FileSys::syncFolder(FileSys::join(folder, sub)); !synced)
+            return synced;
+    }
+    return Status::success();
+}
+
+QStringList sourcesOf(const QList<QPair<QString, QString>> &steps)
+{
+    QStringList paths;
+    for (const auto &step : steps)
+        paths.append(step.first);
+    return paths;
+}
+
+QStringList pathsOf(const clsFileMoves::Files &files)
+{
+    QStringList paths;
+    for (const auto &file : files)
+        paths.append(file.first);
+    return paths;
+}
+
+/// The caller has synced every folder of the step, so the files stand as
+/// the journal's removal says; its removal is synced in turn, so that no
+/// later change of the book can reach the disk while the journal is still
+/// there to settle the step over it.
 Status removeJournal(const QString &folder)
 {
     const QString path = FileSys::join(folder, clsFileMoves::journalName());
-    if (QFile::remove(path) || !entryExists(path))
-        return Status::success();
-    return Status::failure(QStringLiteral("The journal %1 could not be removed.").arg(path));
+    if (!QFile::remove(path) && FileSys::entryExists(path))
+        return Status::failure(QStringLiteral("The journal %1 could not be removed.").arg(path));
+    return FileSys::syncFolder(folder);
 }
 
 /// Parked files go for good once the step is final, which the journal's
@@ -161,24 +192,32 @@ Status settle(const QString &folder, const Journal &journal, bool &forward)
               FileSys::readFile(at(journal.files.first().first), first) &&
               first == journal.files.first().second;
     QStringList failed;
+    // Every folder a step touched is synced before the journal goes.
+    const auto synced = [&](const QStringList &paths) {
+        if (Status status = syncFoldersOf(folder, paths); !status)
+            failed << status.message();
+    };
     if (forward) {
         for (const auto &[from, to] : journal.steps) {
-            if (entryExists(at(from)) && !entryExists(at(to)))
+            if (FileSys::entryExists(at(from)) && !FileSys::entryExists(at(to)))
                 if (Status moved = FileSys::renameNoReplace(at(from), at(to)); !moved)
                     failed << moved.message();
         }
+        synced(sourcesOf(journal.steps));
         clsFileMoves::Files files;
         for (const auto &[path, bytes] : journal.files)
             files.append({at(path), bytes});
         if (Status written = FileSys::writeFilesTogether(files); !written)
             failed << written.message();
+        synced(pathsOf(journal.files));
     } else {
         for (auto step = journal.steps.crbegin(); step != journal.steps.crend(); ++step) {
-            if (entryExists(at(step->second)) && !entryExists(at(step->first)))
+            if (FileSys::entryExists(at(step->second)) && !FileSys::entryExists(at(step->first)))
                 if (Status back = FileSys::renameNoReplace(at(step->second), at(step->first));
                     !back)
                     failed << back.message();
         }
+        synced(sourcesOf(journal.steps));
     }
     if (!failed.isEmpty())
         return Status::failure(
@@ -193,23 +232,26 @@ Status settle(const QString &folder, const Journal &journal, bool &forward)
     return Status::success();
 }
 
-/// The leftovers of ended processes in the book folder and its work
-/// folders, as paths relative to the book folder. A linked subfolder leads
-/// elsewhere: nothing there is touched.
-QStringList leftovers(const QString &folder)
+/// The book folder and those of its work folders that are there. A linked
+/// subfolder leads elsewhere: nothing there is touched.
+QStringList workFolders(const QString &folder)
 {
-    QStringList paths;
+    QStringList folders;
     for (const QString &sub : kWorkFolders) {
         QString path = folder;
-        if (!sub.isEmpty() &&
-            (!FileSys::folderForWriting(folder, sub, path, FileSys::Missing::Leave) ||
-             !QFileInfo(path).isDir()))
-            continue;
-        const QStringList names = FileSys::leftoverNames(path);
-        for (const QString &name : names)
-            paths << (sub.isEmpty() ? name : sub + QLatin1Char('/') + name);
+        if (sub.isEmpty() ||
+            (FileSys::folderForWriting(folder, sub, path, FileSys::Missing::Leave) &&
+             QFileInfo(path).isDir()))
+            folders.append(path);
     }
-    return paths;
+    return folders;
+}
+
+bool holdsLeftovers(const QStringList &folders)
+{
+    return std::any_of(folders.cbegin(), folders.cend(), [](const QString &folder) {
+        return !FileSys::leftoverNames(folder).isEmpty();
+    });
 }
 
 /// The book folders in which a step of this process is under way, and the
@@ -227,18 +269,11 @@ QSet<QString> &stepsUnderWay()
     return folders;
 }
 
-QString folderKey(const QString &folder)
-{
-    const QFileInfo info(folder);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
-}
-
 /// Marks a book folder as having a step of this process under way while
 /// it lives.
 class StepUnderWay {
   public:
-    explicit StepUnderWay(const QString &folder) : m_key(folderKey(folder))
+    explicit StepUnderWay(const QString &folder) : m_key(FileSys::folderKey(folder))
     {
         const QMutexLocker guard(&stepsGuard());
         stepsUnderWay().insert(m_key);
@@ -267,7 +302,8 @@ QString clsFileMoves::journalName()
 bool clsFileMoves::exists(const QString &path) const
 {
     const auto planned = m_planned.constFind(path);
-    return planned != m_planned.cend() ? *planned : entryExists(FileSys::join(m_folder, path));
+    return planned != m_planned.cend() ? *planned
+                                       : FileSys::entryExists(FileSys::join(m_folder, path));
 }
 
 Status clsFileMoves::move(const QString &from, const QString &to)
@@ -316,6 +352,10 @@ Status clsFileMoves::run(const std::function<Status(Files &files)> &bookFiles)
             return Status::failure(failure.message() + QLatin1Char(' ') + settled.message());
         return forward ? settled : failure;
     };
+    // The journal's name on the disk before any file moves: a power cut
+    // must never find files moved and no journal that tells how.
+    if (Status synced = FileSys::syncFolder(m_folder); !synced)
+        return fail(synced);
 
     for (const auto &[from, to] : std::as_const(m_steps)) {
         if (Status moved = FileSys::renameNoReplace(FileSys::join(m_folder, from),
@@ -323,6 +363,8 @@ Status clsFileMoves::run(const std::function<Status(Files &files)> &bookFiles)
             !moved)
             return fail(moved);
     }
+    if (Status synced = syncFoldersOf(m_folder, sourcesOf(m_steps)); !synced)
+        return fail(synced);
     Files files;
     if (Status made = bookFiles(files); !made)
         return fail(made);
@@ -339,11 +381,16 @@ Status clsFileMoves::run(const std::function<Status(Files &files)> &bookFiles)
         journal.files.clear();
         return fail(written);
     }
+    // Its new content on the disk before the book file has its own.
+    if (Status synced = FileSys::syncFolder(m_folder); !synced)
+        return fail(synced);
     Files inPlace;
     for (const auto &[path, bytes] : std::as_const(files))
         inPlace.append({FileSys::join(m_folder, path), bytes});
     if (Status written = FileSys::writeFilesTogether(inPlace); !written)
         return fail(written);
+    if (Status synced = syncFoldersOf(m_folder, pathsOf(files)); !synced)
+        return fail(synced);
     // The change stands. A journal that cannot be removed now keeps the
     // book from being written over until a repair, which finds the book
     // file as written here, finishes it; its parked files stay till then.
@@ -355,11 +402,12 @@ Status clsFileMoves::run(const std::function<Status(Files &files)> &bookFiles)
 Status clsFileMoves::repair(const QString &bookFolder)
 {
     const QString journalPath = FileSys::join(bookFolder, journalName());
-    if (!entryExists(journalPath) && leftovers(bookFolder).isEmpty())
+    const QStringList folders = workFolders(bookFolder);
+    if (!FileSys::entryExists(journalPath) && !holdsLeftovers(folders))
         return Status::success();
 
     const QMutexLocker guard(&stepsGuard());
-    if (stepsUnderWay().contains(folderKey(bookFolder)))
+    if (stepsUnderWay().contains(FileSys::folderKey(bookFolder)))
         return Status::success();
     // Held by another process: it is at work in the book (its temporary
     // files are in use, its step under way). A folder that takes no lock
@@ -367,7 +415,7 @@ Status clsFileMoves::repair(const QString &bookFolder)
     BookLock probe;
     if (!probe.lock(bookFolder) && !BookLock::heldByThisProcess(bookFolder))
         return Status::success();
-    if (entryExists(journalPath)) {
+    if (FileSys::entryExists(journalPath)) {
         Journal journal;
         Status status = readJournal(bookFolder, journal);
         bool forward = false;
@@ -377,9 +425,8 @@ Status clsFileMoves::repair(const QString &bookFolder)
         if (!status)
             return status;
     }
-    const QStringList paths = leftovers(bookFolder);
-    for (const QString &path : paths)
-        QFile::remove(FileSys::join(bookFolder, path));
+    for (const QString &folder : folders)
+        FileSys::removeLeftovers(folder);
     return Status::success();
 }
 

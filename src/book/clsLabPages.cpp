@@ -37,12 +37,6 @@ Status checkPictureFolders(const QString &folder)
     return Status::success();
 }
 
-bool entryExists(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
 QString pictureName(int page, const QString &extension)
 {
     return QStringLiteral("pic") + PadTwoDigits(page) + extension;
@@ -269,7 +263,7 @@ Status clsLab::DeleteSnapshot()
     const QString folder = labPath();
     for (const QString &sub : kPictureFolders) {
         const QString path = folder + sub + pictureName(at, QStringLiteral(".png"));
-        if (entryExists(path) && !QFile::remove(path))
+        if (FileSys::entryExists(path) && !QFile::remove(path))
             return Status::failure(
                 QStringLiteral("The picture %1 could not be deleted.").arg(path));
     }

@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,14 +29,6 @@ struct Holder {
     QByteArray machine;
     QByteArray boot;
 };
-
-/// The canonical form of a folder as far as it exists, for comparing.
-QString sameFolderKey(const QString &folder)
-{
-    const QFileInfo info(folder);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
-}
 
 QByteArray lockPath(const QString &bookFolder)
 {
@@ -97,27 +88,11 @@ bool mayRun(const Holder &holder)
     // Started before this machine last started.
     if (!holder.boot.isEmpty() && holder.boot != QSysInfo::bootUniqueId())
         return false;
-    if (::kill(pid_t(holder.pid), 0) != 0 && errno == ESRCH)
+    if (FileSys::processEnded(holder.pid))
         return false;
     // The number may have gone to another program since.
     const QString program = programOf(holder.pid);
     return program.isEmpty() || program == QFileInfo(holder.program).fileName();
-}
-
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    const char *data = bytes.constData();
-    std::size_t left = std::size_t(bytes.size());
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        left -= std::size_t(written);
-    }
-    return true;
 }
 
 bool sameFile(int fd, const QByteArray &path)
@@ -140,8 +115,9 @@ int makeLockFile(const QByteArray &folder, const QByteArray &path)
     if (fd >= 0) {
         ::flock(fd, LOCK_EX | LOCK_NB);
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-        if (writeAll(fd, contents) && ::linkat(AT_FDCWD, self.constData(), AT_FDCWD,
-                                               path.constData(), AT_SYMLINK_FOLLOW) == 0)
+        const bool written = FileSys::writeAll(fd, contents.constData(), contents.size());
+        if (written && ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, path.constData(),
+                                AT_SYMLINK_FOLLOW) == 0)
             return fd;
         const int error = errno;
         ::close(fd);
@@ -158,7 +134,7 @@ int makeLockFile(const QByteArray &folder, const QByteArray &path)
     if (fd < 0)
         return -1;
     ::flock(fd, LOCK_EX | LOCK_NB);
-    const bool written = writeAll(fd, contents);
+    const bool written = FileSys::writeAll(fd, contents.constData(), contents.size());
     int error = errno;
     const bool named = sameFile(fd, path);
     if (written && named)
@@ -322,7 +298,7 @@ Status BookLock::lock(const QString &bookFolder)
         return refusal(bookFolder, taken, holder);
     m_fd = fd;
     m_path = lockPath(bookFolder);
-    m_folder = sameFolderKey(bookFolder);
+    m_folder = FileSys::folderKey(bookFolder);
     return Status::success();
 }
 
@@ -341,7 +317,7 @@ bool BookLock::isLocked() const
 
 bool BookLock::holds(const QString &bookFolder) const
 {
-    return isLocked() && m_folder == sameFolderKey(bookFolder);
+    return isLocked() && m_folder == FileSys::folderKey(bookFolder);
 }
 
 bool BookLock::heldByThisProcess(const QString &bookFolder)

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <array>
 #include <cerrno>
@@ -30,18 +31,6 @@ std::uint32_t bigEndian32(const unsigned char *at)
 std::uint32_t bigEndian16(const unsigned char *at)
 {
     return std::uint32_t(at[0]) << 8 | std::uint32_t(at[1]);
-}
-
-/// The CRC-32 of PNG chunks.
-std::uint32_t crc32(const unsigned char *bytes, std::size_t length)
-{
-    std::uint32_t crc = 0xffffffffu;
-    for (std::size_t i = 0; i < length; ++i) {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return crc ^ 0xffffffffu;
 }
 
 std::optional<QSize> validSize(std::uint32_t width, std::uint32_t height)
@@ -73,7 +62,7 @@ std::optional<QSize> pngSize(const unsigned char *head, std::size_t length)
     static constexpr unsigned char kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (length < 33 || std::memcmp(head, kSignature, sizeof kSignature) != 0 ||
         bigEndian32(head + 8) != 13 || std::memcmp(head + 12, "IHDR", 4) != 0 ||
-        crc32(head + 12, 17) != bigEndian32(head + 29))
+        ::crc32(0, head + 12, 17) != bigEndian32(head + 29))
         return std::nullopt;
     return validSize(bigEndian32(head + 16), bigEndian32(head + 20));
 }

@@ -216,9 +216,11 @@ void Regeneration::step()
 }
 
 /// Gives a shelf its templates, once a run, and begins to compile them.
+/// What an ended run left in the shelf's own folder goes first.
 void Regeneration::giveTemplates(const QString &shelf)
 {
     m_shelvesGiven.append(shelf);
+    FileSys::removeLeftovers(shelf);
     (void)CopyTemplateFiles(m_app, shelf);
     m_templates.prepareInBackground(m_app, shelf, QStringLiteral("qfx_"));
 }

@@ -89,7 +89,9 @@ QStringList ShelfBookFolders(const QString &shelf, int bookDepth = 4);
 /// book is finished. A book that fails is counted and the walk goes on with
 /// the next; a book whose file cannot be read is not written at all. The
 /// page templates are compiled once for the whole run and the shelves'
-/// options files read once.
+/// options files read once. What ended processes of the program left in a
+/// shelf's own folder goes before the run writes there
+/// (`FileSys::removeLeftovers`).
 ///
 /// At the end the progress window says how the run went and waits for
 /// OK; a cancelled run closes it.

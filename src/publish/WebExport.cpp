@@ -329,6 +329,10 @@ Status WebExportRun::prepare()
                                                   FileSys::lastComponent(m_export), made);
         !folder)
         return folder;
+    // What an ended run left in the shelf or the export would be published
+    // with them.
+    FileSys::removeLeftovers(m_shelf);
+    FileSys::removeLeftovers(m_export);
 
     // The export writes its own contents and contents pages at the end; a
     // cancelled export keeps those of the one before, never the shelf's,
@@ -528,6 +532,9 @@ std::unique_ptr<WebExportRun::ExportJob> WebExportRun::exportBook(const WalkStep
         job->failure = made;
         return job;
     }
+    // The book's pages are swapped in there, and an ended run may have
+    // left the pages they replaced.
+    FileSys::removeLeftovers(target);
     if (m_short)
         m_shortEntries.append(QStringLiteral("\"xxx\","));
 

@@ -76,7 +76,9 @@ QString MirroredName(const QString &shelfFolder, const QString &folder);
 /// addresses rely on: a book whose web folder an earlier book of the walk
 /// already has fails, naming both, and is left out of the export and its
 /// contents. A contents page that cannot be made or written ends the export
-/// as failed (`contentsFailed`).
+/// as failed (`contentsFailed`). What ended processes of the program left in
+/// the shelf folder, the export folder and each book's folder in it goes
+/// before the export copies or writes there (`FileSys::removeLeftovers`).
 WebExportResult convertToWebLong(AppState &app, const WebExportArgs &args);
 
 /// The variant with short book folders ("s01", "s02"... directly in the

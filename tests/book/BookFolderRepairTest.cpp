@@ -10,6 +10,8 @@
 #include <QDirIterator>
 #include <QFile>
 
+#include <unistd.h>
+
 using namespace qfm;
 using qfm::test::addPage;
 using qfm::test::BookFixture;
@@ -43,9 +45,11 @@ clsLab twoPageBook(BookFixture &fixture)
 TEST(BookFolderRepair, LeftoversOfEndedWritersGoWhenTheBookIsReadOrWritten)
 {
     const QString self = QString::number(QCoreApplication::applicationPid());
-    const QString other = QString::number(QCoreApplication::applicationPid() + 1);
+    const QString other = QString::number(qfm::test::endedProcessId());
+    const QString running = QString::number(::getppid());
     // Names as the program's writers make them: of another process, left
-    // when it ended; of this one, still being written.
+    // when it ended; of this one, still being written; of another that
+    // runs, an author's file that looks alike.
     const QStringList leftovers = {
         QStringLiteral(".qfm-%1-qframe.xml.Ab12Cd").arg(other),
         QStringLiteral(".qfm-%1-qframe.txt.zzzzzz").arg(other),
@@ -56,6 +60,7 @@ TEST(BookFolderRepair, LeftoversOfEndedWritersGoWhenTheBookIsReadOrWritten)
     const QStringList kept = {
         QStringLiteral(".qfm-%1-qframe.xml.Ab12Cd").arg(self),
         QStringLiteral(".qfm-removed-%1-1-pic02.png").arg(self),
+        QStringLiteral(".qfm-%1-notes.backup").arg(running),
         // The author's own, alike but none of the program's names.
         QStringLiteral(".qframe.xml.backup"),
         QStringLiteral(".qfm-notes.txt"),

@@ -15,7 +15,9 @@
 // "rename <path>" or "unlink <path>" and waits for one byte on its standard
 // input before it goes on; at the end of its input it goes on without
 // asking again. So the test knows how far the change has got, and kills the
-// child at the very moment it chooses.
+// child at the very moment it chooses. A folder synced to disk is reported
+// as "sync <path>", without a wait, so that the test sees the order in which
+// the names reach the disk.
 #include "book/clsLab.h"
 #include "core/AppState.h"
 #include "core/BookLock.h"
@@ -26,7 +28,9 @@
 #include <iostream>
 #include <string>
 
+#include <climits>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -66,6 +70,21 @@ extern "C" int renameat(int fromFolder, const char *from, int toFolder, const ch
 extern "C" int rename(const char *from, const char *to) noexcept
 {
     return renameat2(AT_FDCWD, from, AT_FDCWD, to, 0);
+}
+
+extern "C" int fsync(int fd)
+{
+    const long result = ::syscall(SYS_fsync, fd);
+    struct stat info {};
+    if (result == 0 && g_asking && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        char path[PATH_MAX] = {};
+        const std::string link = "/proc/self/fd/" + std::to_string(fd);
+        if (::readlink(link.c_str(), path, sizeof path - 1) > 0) {
+            std::printf("sync %s\n", path);
+            std::fflush(stdout);
+        }
+    }
+    return int(result);
 }
 
 extern "C" int unlink(const char *path) noexcept

@@ -187,8 +187,9 @@ struct Moment {
 
 /// Runs the child with `arguments`, lets it go on step by step and kills it
 /// at `moment`, while it waits to go on. True when it was killed, false
-/// when it ended first.
-inline bool runAndKill(const QStringList &arguments, const Moment &moment)
+/// when it ended first. `printed` gets the lines it printed.
+inline bool runAndKill(const QStringList &arguments, const Moment &moment,
+                       QByteArray *printed = nullptr)
 {
     Child child(arguments);
     EXPECT_TRUE(child.started());
@@ -212,6 +213,8 @@ inline bool runAndKill(const QStringList &arguments, const Moment &moment)
         }
     }
     const int status = child.wait();
+    if (printed)
+        *printed = child.printed;
     if (!killed) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
                     child.printed.split('\n').contains("done"))

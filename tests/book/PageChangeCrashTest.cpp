@@ -6,7 +6,10 @@
 #include "PageChangeChildProcess.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QMap>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 
@@ -94,7 +97,9 @@ TEST(PageChangeCrash, AnotherProcessAtWorkInTheBookKeepsItsJournalAndFiles)
                    {"the change", 300, nullptr, nullptr, 0}));
     ASSERT_TRUE(QFileInfo::exists(folder + kJournal));
     // What an ended writer of another process left.
-    writeFile(folder + QStringLiteral(".qfm-1-qframe.txt.Ab12Cd"), "left");
+    const QString left =
+        folder + QStringLiteral(".qfm-%1-qframe.txt.Ab12Cd").arg(qfm::test::endedProcessId());
+    writeFile(left, "left");
 
     // Another instance takes the book (its lock, which the killed one left)
     // before this one reads it: the half-done change is its to settle.
@@ -114,5 +119,83 @@ TEST(PageChangeCrash, AnotherProcessAtWorkInTheBookKeepsItsJournalAndFiles)
     const int status = holder.wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     expectWholeBook(fixture, false, 4, "after the other instance let go");
-    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral(".qfm-1-qframe.txt.Ab12Cd")));
+    EXPECT_FALSE(QFileInfo::exists(left));
+}
+
+// No test can cut the power, but the order in which a change syncs its
+// folders shows: the journal is on the disk before the first file moves,
+// the renames of every folder before the journal names the book files,
+// that journal before the book file has its new content, the book files
+// before the journal goes, and the journal's removal before anything else
+// of the book changes. A folder is synced once a step, not once a file.
+TEST(PageChangeCrash, EachStepOfAChangeReachesTheDiskBeforeTheNextBegins)
+{
+    BookFixture fixture;
+    const QString shelf = fixture.shelf().chopped(1);
+    const QString folder = makeBigBook(fixture);
+    QByteArray printed;
+    ASSERT_FALSE(
+        runAndKill({QStringLiteral("delete"), shelf, QStringLiteral("Big"), QStringLiteral("4")},
+                   {"never", INT_MAX, nullptr, nullptr, 0}, &printed));
+
+    const auto canonical = [](const QString &path) { return QFileInfo(path).canonicalFilePath(); };
+    struct Event {
+        QByteArray kind;
+        QString folder;
+        QString name;
+    };
+    QList<Event> events;
+    for (const QByteArray &line : printed.split('\n')) {
+        const qsizetype space = line.indexOf(' ');
+        if (space < 0)
+            continue;
+        const QByteArray kind = line.left(space);
+        const QFileInfo path(QFile::decodeName(line.mid(space + 1)));
+        events.append(kind == "sync" ? Event{kind, canonical(path.filePath()), QString()}
+                                     : Event{kind, canonical(path.path()), path.fileName()});
+    }
+    const QString book = canonical(folder);
+    const auto find = [&events](const char *kind, const QString &name, qsizetype from) {
+        for (qsizetype i = from; i < events.size(); ++i) {
+            if (events[i].kind == kind && events[i].name.startsWith(name))
+                return i;
+        }
+        return qsizetype(-1);
+    };
+    const auto syncedBetween = [&events](qsizetype after, qsizetype before, const QString &in) {
+        for (qsizetype i = after + 1; i < before; ++i) {
+            if (events[i].kind == "sync" && events[i].folder == in)
+                return true;
+        }
+        return false;
+    };
+
+    const qsizetype journal = find("rename", kJournal, 0);
+    const qsizetype namesBookFiles = find("rename", kJournal, journal + 1);
+    const qsizetype bookFile = find("rename", QStringLiteral("qframe.xml"), namesBookFiles);
+    const qsizetype journalGone = find("unlink", kJournal, bookFile);
+    const qsizetype parkedGone = find("unlink", QStringLiteral(".qfm-removed-"), journalGone);
+    ASSERT_TRUE(journal >= 0 && namesBookFiles > journal && bookFile > namesBookFiles &&
+                journalGone > bookFile && parkedGone > journalGone)
+        << printed.right(3000).toStdString();
+
+    EXPECT_TRUE(syncedBetween(journal, find("rename", QString(), journal + 1), book));
+    QMap<QString, qsizetype> lastRename;
+    for (qsizetype i = journal + 1; i < namesBookFiles; ++i) {
+        if (events[i].kind == "rename")
+            lastRename[events[i].folder] = i;
+    }
+    EXPECT_EQ(lastRename.keys(), QStringList({book, book + QStringLiteral("/highres"),
+                                              book + QStringLiteral("/thumbnails")}));
+    for (auto moved = lastRename.cbegin(); moved != lastRename.cend(); ++moved)
+        EXPECT_TRUE(syncedBetween(*moved, namesBookFiles, moved.key()))
+            << moved.key().toStdString();
+    EXPECT_TRUE(syncedBetween(namesBookFiles, bookFile, book));
+    const qsizetype lastBookFile =
+        std::max(bookFile, find("rename", QStringLiteral("qframe.txt"), namesBookFiles));
+    EXPECT_TRUE(syncedBetween(lastBookFile, journalGone, book));
+    EXPECT_TRUE(syncedBetween(journalGone, parkedGone, book));
+    EXPECT_LT(std::count_if(events.cbegin(), events.cend(),
+                            [](const Event &event) { return event.kind == "sync"; }),
+              12);
 }

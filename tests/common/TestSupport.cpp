@@ -11,7 +11,11 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace qfm::test {
 
@@ -143,6 +147,18 @@ QMap<QString, QByteArray> filesBelow(const QString &folder, Links links)
 QString testDataPath(const QString &relative)
 {
     return QStringLiteral(QFM_TEST_DATA_DIR "/") + relative;
+}
+
+qint64 endedProcessId()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    EXPECT_GT(child, 0) << "no child process could be started";
+    int status = 0;
+    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return child;
 }
 
 } // namespace qfm::test

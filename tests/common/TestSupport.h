@@ -144,4 +144,9 @@ QMap<QString, QByteArray> filesBelow(const QString &folder, Links links = Links:
 /// The source tree's folder of test data.
 QString testDataPath(const QString &relative);
 
+/// The number of a process that has ended and been waited for: a child
+/// started and reaped here. Its number is not given to another process
+/// before the system has used up the others.
+qint64 endedProcessId();
+
 } // namespace qfm::test

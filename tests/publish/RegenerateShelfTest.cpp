@@ -26,6 +26,7 @@
 #include <functional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace qfm {
 namespace {
@@ -523,6 +524,28 @@ TEST_F(RegenerateShelfTest, HighresCopiesOnlyMissingPngPictures)
 
     ASSERT_TRUE(SetShelfOption(shelf, QStringLiteral("saveHighRes"), QStringLiteral("maybe")));
     EXPECT_FALSE(CopyHighresPictures(ShelfOptionsSnapshot(), shelf, book));
+}
+
+// A run killed between the swap of a page and the removal of the old one
+// leaves the old page under the writers' hidden name in the shelf's own
+// folder; the next run removes what ended processes left there before it
+// writes, and keeps what is an author's.
+TEST_F(RegenerateShelfTest, ARunRemovesWhatEndedRunsLeftInTheShelfFolder)
+{
+    const QString book = addBook(QStringLiteral("A1 Start/B1 First/Books/Book One"));
+    const QString ended = QString::number(test::endedProcessId());
+    const QStringList leftovers = {QStringLiteral(".qfm-%1-index.htm.Ab12Cd").arg(ended),
+                                   QStringLiteral(".qfm-removed-%1-1-toc_1.htm").arg(ended)};
+    // The test's runner runs throughout: an author's file of a like name.
+    const QString authors = QStringLiteral(".qfm-%1-notes.backup").arg(::getppid());
+    for (const QString &name : leftovers + QStringList{authors})
+        test::writeFile(shelf + name, "left");
+
+    ASSERT_TRUE(regenerate().ran);
+    EXPECT_TRUE(published(book));
+    for (const QString &name : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(shelf + name)) << name.toStdString();
+    EXPECT_EQ(test::readFile(shelf + authors), "left");
 }
 
 } // namespace

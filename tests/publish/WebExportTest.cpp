@@ -176,6 +176,42 @@ TEST_F(WebExportTest, ExportMirrorsTheShelfWithWebNamesAndItsOwnContents)
     EXPECT_TRUE(test::readFile(exported(QStringLiteral("index.htm"))).contains("c1_Intro"));
 }
 
+// A run killed between the swap of a page and the removal of the old one
+// leaves the old page under the writers' hidden name, in the shelf or in
+// the export. The next export removes what ended processes left in both
+// before it copies anything, so none of it is published; an author's file
+// of a like name is the author's, and is exported as such.
+TEST_F(WebExportTest, AnExportRemovesWhatEndedRunsLeftAndPublishesNoneOfIt)
+{
+    addBook(QStringLiteral("a1 Tools/b2 Office/Books/c1 Intro"));
+    regenerate();
+    ASSERT_TRUE(exportShelf().completed) << reporter.texts().join('\n').toStdString();
+
+    const QString ended = QString::number(test::endedProcessId());
+    const QString bookFolder = QStringLiteral("a1_Tools/b2_Office/Books/c1_Intro/");
+    const QStringList inShelf = {QStringLiteral(".qfm-%1-index.htm.Ab12Cd").arg(ended),
+                                 QStringLiteral(".qfm-removed-%1-1-qframe1.css").arg(ended)};
+    const QStringList inExport = {QStringLiteral(".qfm-%1-toc_1.htm.zZ09aB").arg(ended),
+                                  bookFolder +
+                                      QStringLiteral(".qfm-%1-slide01.htm.Q1w2E3").arg(ended)};
+    // The test's runner runs throughout.
+    const QString authors = QStringLiteral(".qfm-%1-notes.backup").arg(::getppid());
+    for (const QString &name : inShelf + QStringList{authors})
+        test::writeFile(FileSys::join(shelf, name), "left");
+    for (const QString &name : inExport)
+        test::writeFile(exported(name), "left");
+
+    ASSERT_TRUE(exportShelf().completed) << reporter.texts().join('\n').toStdString();
+    for (const QString &name : inShelf) {
+        EXPECT_FALSE(QFileInfo::exists(FileSys::join(shelf, name))) << name.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(exported(name))) << name.toStdString();
+    }
+    for (const QString &name : inExport)
+        EXPECT_FALSE(QFileInfo::exists(exported(name))) << name.toStdString();
+    EXPECT_EQ(test::readFile(FileSys::join(shelf, authors)), "left");
+    EXPECT_EQ(test::readFile(exported(authors)), "left");
+}
+
 TEST_F(WebExportTest, ABooksFileIsReadOffTheMainThreadWhichServesEventsMeanwhile)
 {
     const QString book = addBook(QStringLiteral("a1 Tools/b2 Office/Books/c1 Intro"));

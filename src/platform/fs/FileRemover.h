@@ -11,7 +11,7 @@ namespace qfm {
 /// removes them in the order they came. At the program's end it removes
 /// what it still holds first; what a killed process leaves has the hidden
 /// name of a process's leftover (`FileSys::leftoverNames`), which the
-/// repair of a book folder removes.
+/// repair of a book folder and the next run over the folder remove.
 class FileRemover {
   public:
     /// Removes the entries of `paths` after those handed over before, a

@@ -9,6 +9,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -73,14 +75,6 @@ QStringList plainListing(const QString &folder, Entries kind)
     }
     ::closedir(dir);
     return names;
-}
-
-/// An entry exists under this exact name, even a symbolic link whose target
-/// is gone (a write there would not create a new name beside it).
-bool entryExists(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
 }
 
 /// One step of `resolveName`: `name` is a single component.
@@ -168,19 +162,38 @@ bool isCanonicalInside(const QString &path, const QString &root, bool orSame)
 }
 
 /// The names under which this program's writers keep a file of their own
-/// on its way into place (`PendingFile`) or out of it (`parkedName`). Both
-/// carry the process, so that what a process left when it ended can be
-/// told from what another one is still at work on.
+/// on its way into place (`PendingFile`: the target's name and the six
+/// letters or digits of `mkostemp`) or out of it (`parkedName`: a count
+/// from 1 and the file's name). Both carry the process as `getpid` writes
+/// it, so that what a process left when it ended can be told from what
+/// another one is still at work on.
 const QRegularExpression &temporaryPattern()
 {
-    static const QRegularExpression pattern(QStringLiteral(R"(^\.qfm-(\d+)-.+\.[A-Za-z0-9]{6}$)"));
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^\.qfm-([1-9]\d{0,9})-.+\.[A-Za-z0-9]{6}$)"));
     return pattern;
 }
 
 const QRegularExpression &parkedPattern()
 {
-    static const QRegularExpression pattern(QStringLiteral(R"(^\.qfm-removed-(\d+)-\d+-.+$)"));
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^\.qfm-removed-([1-9]\d{0,9})-[1-9]\d*-.+$)"));
     return pattern;
+}
+
+/// Whether `name` is a file name the program's writers make and the
+/// process named in it has ended.
+bool isLeftoverName(const QString &name)
+{
+    for (const QRegularExpression *pattern : {&temporaryPattern(), &parkedPattern()}) {
+        const QRegularExpressionMatch match = pattern->match(name);
+        if (match.hasMatch()) {
+            // A number no process can have is none of the program's.
+            const qint64 pid = match.captured(1).toLongLong();
+            return pid <= std::numeric_limits<pid_t>::max() && processEnded(pid);
+        }
+    }
+    return false;
 }
 
 QString temporaryPrefix()
@@ -257,17 +270,8 @@ class PendingFile {
     /// On failure the temporary file is dropped, so the old file stays.
     Status write(const char *data, qsizetype size)
     {
-        while (size > 0) {
-            const ssize_t written = ::write(m_fd, data, std::size_t(size));
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written < 0)
-                return fail(QString::fromLocal8Bit(std::strerror(errno)));
-            if (written == 0)
-                return fail(QStringLiteral("the disk may be full."));
-            data += written;
-            size -= written;
-        }
+        if (!writeAll(m_fd, data, size))
+            return fail(QString::fromLocal8Bit(std::strerror(errno)));
         return Status::success();
     }
 
@@ -478,6 +482,19 @@ bool existsIgnoringCase(const QString &path)
     return QFileInfo::exists(resolveComponent(info.path(), info.fileName()));
 }
 
+bool entryExists(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+QString folderKey(const QString &folder)
+{
+    const QFileInfo info(folder);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
 Status copyFolder(const QString &source, const QString &destination, bool overwrite)
 {
     if (!QFileInfo(source).isDir())
@@ -542,6 +559,42 @@ Status writeFileAtomic(const QString &path, const QByteArray &bytes, Sync sync, 
     if (Status status = file.finish(sync); !status)
         return status;
     return file.moveIntoPlace(replaced);
+}
+
+bool writeAll(int fd, const char *data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, std::size_t(size));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+Status syncFolder(const QString &folder)
+{
+    const auto failed = [&folder](int error) {
+        return Status::failure(QStringLiteral("The folder \"%1\" could not be synced to disk: %2")
+                                   .arg(folder, QString::fromLocal8Bit(std::strerror(error))));
+    };
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return failed(errno);
+    // As with a file: a file system that cannot sync keeps the names as
+    // any change does.
+    int error = 0;
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP)
+        error = errno;
+    ::close(fd);
+    return error == 0 ? Status::success() : failed(error);
 }
 
 Status writeFilesTogether(const QList<QPair<QString, QByteArray>> &allFiles)
@@ -637,19 +690,22 @@ QStringList leftoverNames(const QString &folder)
     // there is nothing: one plain pass over the names settles that.
     if (!holdsNameStarting(QFile::encodeName(folder), ".qfm-"))
         return {};
-    const qint64 self = ::getpid();
     QStringList names = QDir(folder).entryList(
         {QStringLiteral(".qfm-*")}, QDir::Files | QDir::System | QDir::Hidden, QDir::NoSort);
-    names.removeIf([self](const QString &name) {
-        for (const QRegularExpression *pattern : {&temporaryPattern(), &parkedPattern()}) {
-            const QRegularExpressionMatch match = pattern->match(name);
-            if (match.hasMatch())
-                return match.captured(1).toLongLong() == self;
-        }
-        return true;
-    });
+    names.removeIf([](const QString &name) { return !isLeftoverName(name); });
     sortNames(names);
     return names;
+}
+
+bool processEnded(qint64 pid)
+{
+    return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+void removeLeftovers(const QString &folder)
+{
+    for (const QString &name : leftoverNames(folder))
+        QFile::remove(join(folder, name));
 }
 
 Status readFile(const QString &path, QByteArray &bytes)

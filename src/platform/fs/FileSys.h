@@ -27,6 +27,14 @@ QString resolveName(const QString &folder, const QString &name);
 /// the letter case of its last component.
 bool existsIgnoringCase(const QString &path);
 
+/// Whether an entry has exactly the name `path`, a symbolic link whose
+/// target is gone too (a write there would not create a new name beside it).
+bool entryExists(const QString &path);
+
+/// The form of a folder path under which two spellings of one folder
+/// compare equal: canonical as far as it exists, else absolute and clean.
+QString folderKey(const QString &folder);
+
 /// Copies every file and subfolder of `source` into `destination`, creating
 /// it; existing files are replaced only when `overwrite` is true. Bytes are
 /// copied as they are. Symbolic links are not followed: those in `source`
@@ -69,6 +77,18 @@ Status copyFile(const QString &source, const QString &destination, bool overwrit
 Status writeFileAtomic(const QString &path, const QByteArray &bytes, Sync sync = Sync::ToDisk,
                        Unchanged unchanged = Unchanged::Replace, QString *replaced = nullptr);
 
+/// Writes all `size` bytes at `data` to the open file `fd`, going on after
+/// an interrupted or partial write. False on failure, with `errno` set
+/// (ENOSPC when the system took no byte and named no error).
+bool writeAll(int fd, const char *data, qsizetype size);
+
+/// Syncs the entries of `folder` to disk: that the names created, renamed
+/// or removed there hold after a power cut, in the order the caller syncs
+/// them. A file's sync keeps its data, not its name; some file systems
+/// (vfat on a USB stick) write names in no particular order. A file system
+/// that cannot sync a folder passes; a failed sync fails, naming the folder.
+Status syncFolder(const QString &folder);
+
 /// Writes several whole files as one step: each is written completely to a
 /// temporary file first (synced), and only then are they renamed into
 /// place. A
@@ -90,14 +110,26 @@ QString parkedName(const QString &name, int n);
 /// Whether `name` is one made by `parkedName`, by any process.
 bool isParkedName(const QString &name);
 
-/// The names of the files in `folder` (not below it) that the writers of
-/// another process of the program made there: the temporary files of the
-/// writers above and parked files (`parkedName`). When no other process is
-/// at work in the folder (the caller knows how: a book's lock), they are
-/// what a process left when it ended mid-way. This process's own are still
-/// in use and are not named, nor is any other file, however alike its name.
-/// Dangling links of such a name are named too; folders never.
+/// The names of the files in `folder` (not below it) that the writers of a
+/// process of the program that has ended left there when it ended mid-way:
+/// the temporary files of the writers above and parked files
+/// (`parkedName`), each named with its process. A file goes only when its
+/// name is exactly one those writers make and no process of that number
+/// runs: this process's own are still in use, those of another process at
+/// work too, and a number taken since by another program counts as running.
+/// No other file is named, however alike its name. Dangling links of such
+/// a name are named too; folders never.
 QStringList leftoverNames(const QString &folder);
+
+/// Whether no process of number `pid` runs on this machine any more. A
+/// process that has ended but was not yet waited for still counts as
+/// running, and so does one that cannot be asked (another user's).
+bool processEnded(qint64 pid);
+
+/// Removes the files `leftoverNames` names in `folder`. A run calls it on
+/// the folders it writes into before it writes there, so that what an
+/// ended run left is never published. One that cannot be removed stays.
+void removeLeftovers(const QString &folder);
 
 /// Reads a whole file.
 Status readFile(const QString &path, QByteArray &bytes);
