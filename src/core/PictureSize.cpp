@@ -149,4 +149,9 @@ QSize readPictureSize(const QString &path, QString &error)
     return read;
 }
 
+void allowLargePictures()
+{
+    QImageReader::setAllocationLimit(kPictureReadLimitMB);
+}
+
 } // namespace qfm

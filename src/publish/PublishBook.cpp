@@ -2,6 +2,7 @@
 
 #include "book/clsLab.h"
 #include "core/AppState.h"
+#include "core/BookLock.h"
 #include "core/Procedures.h"
 #include "platform/base/CommandWait.h"
 #include "platform/fs/FileSys.h"
@@ -20,6 +21,7 @@ namespace qfm {
 namespace {
 
 const QString kFinal = QStringLiteral("final");
+const QString kBookFile = QStringLiteral("qframe.xml");
 
 /// Mark-up text for an attribute in single or double quotes.
 QString escapedAttribute(const QString &value)
@@ -64,7 +66,8 @@ QString CreditLine(const AppState &app)
            app.AppName.toHtmlEscaped() + QStringLiteral("</a></div>");
 }
 
-Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates, PageStop *stop)
+Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates, PageStop *stop,
+                 QStringList *made)
 {
     if (stop && stop->requested && stop->requested()) {
         stop->stopped = true;
@@ -88,6 +91,8 @@ Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates, PageStop
     QStringList shown;
     if (const Status written = book.LabToXMLFile(); !written)
         shown.append(written.message());
+    else if (made)
+        made->append(kBookFile);
 
     yieldInCommand();
     const QString folder = book.labPath();
@@ -95,7 +100,8 @@ Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates, PageStop
     const bool final = book.Version == kFinal;
     const QString pages = final ? folder + kFinal + QLatin1Char('/') : folder;
     const auto copySupportFiles = [&]() -> Status {
-        if (Status copied = CopySupportFiles(shelf, folder, deeper); !copied)
+        if (Status copied = CopySupportFiles(shelf, folder, deeper, final ? nullptr : made);
+            !copied)
             return copied;
         if (!final)
             return Status::success();
@@ -105,7 +111,7 @@ Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates, PageStop
         QString finalFolder;
         if (Status made = FileSys::folderForWriting(folder, kFinal, finalFolder); !made)
             return made;
-        return CopySupportFiles(shelf, pages, true);
+        return CopySupportFiles(shelf, pages, true, made);
     };
     // The support files go in before the pages. A run that may stop the
     // book copies them once the pages are made, so that a stopped book is
@@ -123,7 +129,7 @@ Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates, PageStop
         return fail(prepared);
 
     Status supportCopied;
-    const XSLTTransformArgs args{.xmlFileName = QStringLiteral("qframe.xml"),
+    const XSLTTransformArgs args{.xmlFileName = kBookFile,
                                  .templateFolder = shelf,
                                  .templatePrefix = QStringLiteral("qfx_"),
                                  .xmlFolder = pages,
@@ -133,6 +139,7 @@ Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates, PageStop
                                  .pagePerFileElement = true,
                                  .feedback = feedback,
                                  .templates = templates,
+                                 .writtenPages = made,
                                  .stop = stop,
                                  .beforeWriting = stop ? std::function<Status()>([&] {
                                      supportCopied = copySupportFiles();
@@ -150,7 +157,7 @@ Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates, PageStop
     return shown.isEmpty() ? Status::success() : Status::failure(shown.join(QLatin1Char('\n')));
 }
 
-Status CopyFinal(AppState &app, const clsLab &book)
+Status CopyFinal(AppState &app, const clsLab &book, const QStringList &remade)
 {
     const auto fail = [&app](const Status &status) {
         app.reporter->show(QStringLiteral("CopyFinal Error: ") + status.message(),
@@ -172,8 +179,16 @@ Status CopyFinal(AppState &app, const clsLab &book)
         !made)
         return fail(made);
     for (const QString &name : names) {
-        if (Status copied =
-                FileSys::copyFile(FileSys::join(folder, name), FileSys::join(target, name), true);
+        // The lock file stands for whoever works on the book (the run that
+        // makes this copy): a copy of it would say that somebody holds the
+        // final copy as long as that process lives.
+        if (name == BookLock::fileName() || remade.contains(name))
+            continue;
+        // A copy made again and again is mostly the same: the files that
+        // hold the same bytes keep their time.
+        if (Status copied = FileSys::copyFile(FileSys::join(folder, name),
+                                              FileSys::join(target, name), true,
+                                              FileSys::Unchanged::Keep);
             !copied)
             return fail(copied);
     }

@@ -2,6 +2,7 @@
 // before the tests run. Windows are drawn offscreen unless the test run
 // chose a platform (the X11 tests run under their own X server).
 #include "TestSupport.h"
+#include "core/PictureSize.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,7 @@ int main(int argc, char **argv)
     const qfm::test::ScopedHome home(scratch.filePath(QStringLiteral("home")));
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    qfm::allowLargePictures();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
