@@ -109,8 +109,8 @@ Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates, PageStop
         // link the support files beside them, so those get the deeper
         // paths there.
         QString finalFolder;
-        if (Status made = FileSys::folderForWriting(folder, kFinal, finalFolder); !made)
-            return made;
+        if (Status folderMade = FileSys::folderForWriting(folder, kFinal, finalFolder); !folderMade)
+            return folderMade;
         return CopySupportFiles(shelf, pages, true, made);
     };
     // The support files go in before the pages. A run that may stop the
