@@ -1,4 +1,5 @@
 #include "core/AppState.h"
+#include "core/PictureSize.h"
 #include "core/ProgramFolder.h"
 #include "core/windows/QtMessageReporter.h"
 #include "mainwin/AppMain.h"
@@ -42,6 +43,7 @@ int main(int argc, char **argv)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
+    qfm::allowLargePictures();
     QApplication::setApplicationName(QStringLiteral("Quillframe Maker"));
     QApplication::setApplicationVersion(
         QStringLiteral("%1.%2.%3").arg(QFM_VERSION_MAJOR).arg(QFM_VERSION_MINOR).arg(QFM_VERSION_PATCH));

@@ -239,15 +239,15 @@ Status clsLab::bookFiles(QList<QPair<QString, QByteArray>> &files)
     for (const QString &name : names) {
         if (!name.startsWith(QLatin1String("CP_")))
             continue;
-        if (Status status =
-                FileSys::copyFile(folder + name, folder + QStringLiteral("final/") + name, true);
+        if (Status status = FileSys::copyFile(folder + name, folder + QStringLiteral("final/") + name,
+                                              true, FileSys::Unchanged::Keep);
             !status)
             return status;
         // Not every "CP_" file has a full-size copy.
         const QString full = folder + QStringLiteral("highres/") + name;
         if (hasHighres && QFileInfo(full).isFile()) {
-            if (Status status =
-                    FileSys::copyFile(full, folder + QStringLiteral("final/highres/") + name, true);
+            if (Status status = FileSys::copyFile(full, folder + QStringLiteral("final/highres/") + name,
+                                                  true, FileSys::Unchanged::Keep);
                 !status)
                 return status;
         }

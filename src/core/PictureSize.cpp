@@ -138,4 +138,9 @@ QSize readPictureSize(const QString &path, QString &error)
     return read;
 }
 
+void allowLargePictures()
+{
+    QImageReader::setAllocationLimit(kPictureReadLimitMB);
+}
+
 } // namespace qfm

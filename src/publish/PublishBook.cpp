@@ -2,6 +2,7 @@
 
 #include "book/clsLab.h"
 #include "core/AppState.h"
+#include "core/BookLock.h"
 #include "core/Procedures.h"
 #include "platform/base/CommandWait.h"
 #include "platform/fs/FileSys.h"
@@ -21,6 +22,7 @@ namespace qfm {
 namespace {
 
 const QString kFinal = QStringLiteral("final");
+const QString kBookFile = QStringLiteral("qframe.xml");
 
 /// Mark-up text for an attribute in single or double quotes.
 QString escapedAttribute(const QString &value)
@@ -65,7 +67,8 @@ QString CreditLine(const AppState &app)
            app.AppName.toHtmlEscaped() + QStringLiteral("</a></div>");
 }
 
-Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates, PageStop *stop)
+Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates, PageStop *stop,
+                 QStringList *made)
 {
     if (stop && stop->requested && stop->requested()) {
         stop->stopped = true;
@@ -89,6 +92,8 @@ Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates, PageStop
     QStringList shown;
     if (const Status written = book.LabToXMLFile(); !written)
         shown.append(written.message());
+    else if (made)
+        made->append(kBookFile);
 
     yieldInCommand();
     const QString folder = book.labPath();
@@ -96,7 +101,8 @@ Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates, PageStop
     const bool final = book.Version == kFinal;
     const QString pages = final ? folder + kFinal + QLatin1Char('/') : folder;
     const auto copySupportFiles = [&]() -> Status {
-        if (Status copied = CopySupportFiles(shelf, folder, deeper); !copied)
+        if (Status copied = CopySupportFiles(shelf, folder, deeper, final ? nullptr : made);
+            !copied)
             return copied;
         if (!final)
             return Status::success();
@@ -104,9 +110,9 @@ Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates, PageStop
         // link the support files beside them, so those get the deeper
         // paths there.
         QString finalFolder;
-        if (Status made = FileSys::folderForWriting(folder, kFinal, finalFolder); !made)
-            return made;
-        return CopySupportFiles(shelf, pages, true);
+        if (Status folderMade = FileSys::folderForWriting(folder, kFinal, finalFolder); !folderMade)
+            return folderMade;
+        return CopySupportFiles(shelf, pages, true, made);
     };
     // The support files go in before the pages. A run that may stop the
     // book copies them once the pages are made, so that a stopped book is
@@ -125,7 +131,7 @@ Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates, PageStop
 
     Status supportCopied;
     QStringList written;
-    const XSLTTransformArgs args{.xmlFileName = QStringLiteral("qframe.xml"),
+    const XSLTTransformArgs args{.xmlFileName = kBookFile,
                                  .templateFolder = shelf,
                                  .templatePrefix = QStringLiteral("qfx_"),
                                  .xmlFolder = pages,
@@ -149,6 +155,8 @@ Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates, PageStop
         return fail(supportCopied);
     if (!generated)
         shown.append(generated.message());
+    if (made)
+        made->append(written);
 
     // The contents show the time of the book's first page as the date of
     // its last publish. The generator leaves a page that holds the same
@@ -162,7 +170,7 @@ Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates, PageStop
     return shown.isEmpty() ? Status::success() : Status::failure(shown.join(QLatin1Char('\n')));
 }
 
-Status CopyFinal(AppState &app, const clsLab &book)
+Status CopyFinal(AppState &app, const clsLab &book, const QStringList &remade)
 {
     const auto fail = [&app](const Status &status) {
         app.reporter->show(QStringLiteral("CopyFinal Error: ") + status.message(),
@@ -184,8 +192,16 @@ Status CopyFinal(AppState &app, const clsLab &book)
         !made)
         return fail(made);
     for (const QString &name : names) {
-        if (Status copied =
-                FileSys::copyFile(FileSys::join(folder, name), FileSys::join(target, name), true);
+        // The lock file stands for whoever works on the book (the run that
+        // makes this copy): a copy of it would say that somebody holds the
+        // final copy as long as that process lives.
+        if (name == BookLock::fileName() || remade.contains(name))
+            continue;
+        // A copy made again and again is mostly the same: the files that
+        // hold the same bytes keep their time.
+        if (Status copied = FileSys::copyFile(FileSys::join(folder, name),
+                                              FileSys::join(target, name), true,
+                                              FileSys::Unchanged::Keep);
             !copied)
             return fail(copied);
     }

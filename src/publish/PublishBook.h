@@ -3,6 +3,7 @@
 #include "platform/base/Status.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace qfm {
 
@@ -34,16 +35,20 @@ struct PageStop;
 /// `templates`, when given, holds the compiled templates of a run over many
 /// books. `stop`, when given, may stop the book before anything is written
 /// or while its pages are made (none is then written); it tells whether it
-/// did.
+/// did. `made`, when given, receives the names of the files the book's
+/// pages folder got (kept ones too): its book file, support files and pages.
 Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates = nullptr,
-                 PageStop *stop = nullptr);
+                 PageStop *stop = nullptr, QStringList *made = nullptr);
 
-/// Copies the files of the book folder (not its subfolders) into its
-/// `final` folder, replacing earlier copies; creates that folder (one
+/// Copies the files of the book folder (not its subfolders, nor its lock
+/// file) into its `final` folder, replacing earlier copies that differ
+/// (one that holds the same bytes keeps its time); creates that folder (one
 /// level) when missing, and uses an existing one whose name differs only in
-/// letter case. A failure is shown as "CopyFinal Error: " with its
-/// description and ends the copy; files copied before it stay.
-Status CopyFinal(AppState &app, const clsLab &book);
+/// letter case. The files named in `remade` are not copied: the final
+/// copy's own run makes them again (what `WriteLab2` made of the book).
+/// A failure is shown as "CopyFinal Error: " with its description and ends
+/// the copy; files copied before it stay.
+Status CopyFinal(AppState &app, const clsLab &book, const QStringList &remade = {});
 
 /// The credit line the generator puts at the end of a book's pages: a `div`
 /// of class "cp" linking to the maker's site when the setting

@@ -328,13 +328,15 @@ void Regeneration::publishBook(BookJob &job)
     // A Cancel leaves the book as it was, unless its pages are being
     // written; its final copy, made from its pages, is then made too.
     PageStop stop{[&job] { return job.stopRequested(); }};
-    bool ok = WriteLab2(app, book, &m_templates, &stop).ok();
+    // What the book's run made, its final copy's run makes itself.
+    QStringList made;
+    bool ok = WriteLab2(app, book, &m_templates, &stop, &made).ok();
     if (stop.stopped) {
         job.abandoned = true;
         return;
     }
     if (QFileInfo(FileSys::resolveName(job.folder, QStringLiteral("final"))).isDir()) {
-        if (CopyFinal(app, book)) {
+        if (CopyFinal(app, book, made)) {
             book.Version = QStringLiteral("final");
             ok = WriteLab2(app, book, &m_templates).ok() && ok;
         } else {

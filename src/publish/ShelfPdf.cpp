@@ -197,31 +197,27 @@ ShelfPdfResult exportBookshelfPDF(AppState &app, const ExportNode &shelf, IProgr
                  0, 500, 570, 54, PdfPage::Align::Centre, 12);
     }
 
-    // Page counts are read once; every list below needs them.
-    QHash<QString, int> pageCounts;
-    const auto pageCount = [&](const ExportNode &node) {
-        const auto found = pageCounts.constFind(node.tag);
-        if (found != pageCounts.constEnd())
-            return *found;
-        clsLab book(app, &shelfOptions);
-        // A book that does not read ends the run when its turn comes.
-        (void)readBook(node, shelf.tag, book);
-        return pageCounts[node.tag] = book.MaxCount();
+    // The contents and the subcategory pages list pages made after them,
+    // which may run on over following pages of their own: each names its
+    // subcategory or book by a mark, given its page once it is made, and
+    // the document writes the number where that page really begins.
+    QHash<const ExportNode *, pdf::PdfPageMark *> marks;
+    const auto markOf = [&](const ExportNode &node) -> pdf::PdfPageMark & {
+        pdf::PdfPageMark *&mark = marks[&node];
+        if (!mark)
+            mark = &doc.addPageMark();
+        return *mark;
     };
 
     // Contents page: each subcategory with the number of its page.
     {
         PdfPage &page = newPage(doc, 10);
         text(page, QStringLiteral("Table of Contents"), 0, 100, 570, 154, PdfPage::Align::Centre, 34);
-        int c = 2;
         double y = 150;
         forEachSubcategory(shelf, [&](const ExportNode &sub) {
-            ++c;
             y += 30;
             text(page, displayed(sub.text), 60, y, 530, 20, PdfPage::Align::Left, 18);
-            text(page, QString::number(c), 400, y, 120, 20, PdfPage::Align::Right, 18);
-            for (const ExportNode &book : booksOf(sub))
-                c += pageCount(book) + 1;
+            page.addPageNumber(markOf(sub), 400, y, 120, 20, PdfPage::Align::Right, 7, 18);
         });
     }
 
@@ -235,23 +231,21 @@ ShelfPdfResult exportBookshelfPDF(AppState &app, const ExportNode &shelf, IProgr
         PdfPage &page = newPage(doc, 10);
         text(page, displayed(sub.text), 0, 50, 570, 154, PdfPage::Align::Centre, 34);
         ++pageNumber;
+        markOf(sub).page = pageNumber;
         pdf::PdfOutlineEntry &entry = top.AddXYOutline(displayed(sub.text), pageNumber, 0, 0);
         entry.style = 3;
 
         // The books of every subcategory of this name, one line each below
         // the other, with the numbers of their title pages.
-        int c = 3;
         double y = 100;
         forEachSubcategory(shelf, [&](const ExportNode &walked) {
-            ++c;
+            if (walked.text != sub.text)
+                return;
             for (const ExportNode &bookNode : booksOf(walked)) {
-                if (walked.text == sub.text) {
-                    y += 20;
-                    text(page, displayed(FileSys::lastComponent(bookNode.tag)), 60, y, 530, 20,
-                         PdfPage::Align::Left, 14);
-                    text(page, QString::number(c), 400, y, 120, 20, PdfPage::Align::Right, 14);
-                }
-                c += pageCount(bookNode) + 1;
+                y += 20;
+                text(page, displayed(FileSys::lastComponent(bookNode.tag)), 60, y, 530, 20,
+                     PdfPage::Align::Left, 14);
+                page.addPageNumber(markOf(bookNode), 400, y, 120, 20, PdfPage::Align::Right, 7, 14);
             }
         });
 
@@ -265,6 +259,8 @@ ShelfPdfResult exportBookshelfPDF(AppState &app, const ExportNode &shelf, IProgr
                 unreadable = true;
                 return;
             }
+            // Its title page comes first.
+            markOf(bookNode).page = pageNumber + 1;
             if (!addBookPagesToPDF(app, doc, book, pageNumber, entry, progress))
                 ++result.booksFailed;
             progress.setValue(++result.booksDone);

@@ -30,25 +30,17 @@ QByteArray recodeUtf16(const QByteArray &bytes, QStringConverter::Encoding encod
     return encode(text);
 }
 
-/// Both are files with the same bytes.
-bool sameBytes(const QString &source, const QString &target)
-{
-    const QFileInfo info(target);
-    if (!info.isFile() || info.isSymLink() || info.size() != QFileInfo(source).size())
-        return false;
-    QByteArray one;
-    QByteArray other;
-    return FileSys::readFile(source, one) && FileSys::readFile(target, other) && one == other;
-}
-
-Status rewriteForFinal(const QString &path)
+/// The shelf's file `source` as a final book's copy at `target`: text with
+/// the deeper paths, written only when that copy holds other bytes.
+Status writeForFinal(const QString &source, const QString &target)
 {
     QByteArray bytes;
-    if (Status read = FileSys::readFile(path, bytes); !read)
+    if (Status read = FileSys::readFile(source, bytes); !read)
         return read;
     const QByteArray changed = ReplaceInTextBytes(bytes, QStringLiteral("../../../../"),
                                                   QStringLiteral("../../../../../"));
-    return changed == bytes ? Status::success() : FileSys::writeFileAtomic(path, changed);
+    return FileSys::writeFileAtomic(target, changed, FileSys::Sync::ToDisk,
+                                    FileSys::Unchanged::Keep);
 }
 
 } // namespace
@@ -65,7 +57,8 @@ QByteArray ReplaceInTextBytes(const QByteArray &bytes, const QString &from, cons
     return result.replace(from.toLatin1(), to.toLatin1());
 }
 
-Status CopySupportFiles(const QString &shelfFolder, const QString &bookFolder, bool finalBook)
+Status CopySupportFiles(const QString &shelfFolder, const QString &bookFolder, bool finalBook,
+                        QStringList *copied)
 {
     for (const QString &name : FileSys::fileNames(shelfFolder)) {
         if (!name.startsWith(QLatin1String("CP_"), Qt::CaseInsensitive))
@@ -78,16 +71,16 @@ Status CopySupportFiles(const QString &shelfFolder, const QString &bookFolder, b
         // A link may lead to anyone's file, which would be published.
         if (QFileInfo(source).isSymLink())
             continue;
-        // A book that has the file as the shelf has it keeps it: copying it
+        // A book that has the file as it would get it keeps it: copying it
         // again would cost a sync for every book of a run.
-        if (!finalBook && sameBytes(source, target))
-            continue;
-        if (Status copied = FileSys::copyFile(source, target, true); !copied)
-            return copied;
-        if (finalBook && isTextFile(bookName)) {
-            if (Status rewritten = rewriteForFinal(target); !rewritten)
-                return rewritten;
-        }
+        const Status written = finalBook && isTextFile(bookName)
+                                   ? writeForFinal(source, target)
+                                   : FileSys::copyFile(source, target, true,
+                                                       FileSys::Unchanged::Keep);
+        if (!written)
+            return written;
+        if (copied)
+            copied->append(bookName);
         yieldInCommand();
     }
     return Status::success();

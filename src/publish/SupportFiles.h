@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace qfm {
 
@@ -14,9 +15,12 @@ namespace qfm {
 /// xml, xsl, txt, svg, json) every "../../../../" becomes "../../../../../";
 /// the files keep their encoding, and other files are never touched.
 /// Stops at the first file that cannot be copied or rewritten. A book's
-/// copy that holds the shelf's bytes already is left as it is. A "CP_"
+/// copy that holds the bytes it would get already is left as it is. A "CP_"
 /// entry that is a symbolic link is left out: it may lead to anyone's file.
-Status CopySupportFiles(const QString &shelfFolder, const QString &bookFolder, bool finalBook);
+/// `copied`, when given, receives the book's name of every file copied or
+/// kept.
+Status CopySupportFiles(const QString &shelfFolder, const QString &bookFolder, bool finalBook,
+                        QStringList *copied = nullptr);
 
 /// The bytes of a text file with one relative path prefix replaced by
 /// another, in the file's own encoding: UTF-16 (by its byte-order mark) is

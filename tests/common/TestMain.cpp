@@ -4,6 +4,7 @@
 // the tests makes no application object, so it needs no display: the
 // build lists the X11 tests without an X server.
 #include "TestSupport.h"
+#include "core/PictureSize.h"
 
 #include <gtest/gtest.h>
 
@@ -34,5 +35,6 @@ int main(int argc, char **argv)
     const qfm::test::ScopedHome home(scratch.filePath(QStringLiteral("home")));
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    qfm::allowLargePictures();
     return RUN_ALL_TESTS();
 }

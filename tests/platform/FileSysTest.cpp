@@ -358,8 +358,9 @@ TEST_F(FileSysTest, FailedWriteLeavesTheOldFile)
 }
 
 // Writers that leave a file alone when it holds the new bytes already: a
-// changed file, a shorter or longer one, and a link (whatever its target
-// holds) are replaced.
+// changed file (also one that differs only after the first megabyte), a
+// shorter or longer one, and a link (whatever its target holds) are
+// replaced.
 TEST_F(FileSysTest, AFileThatHoldsTheBytesAlreadyIsLeftAsItIs)
 {
     using Write = std::function<qfm::Status(const QList<QPair<QString, QByteArray>> &)>;
@@ -378,7 +379,21 @@ TEST_F(FileSysTest, AFileThatHoldsTheBytesAlreadyIsLeftAsItIs)
              }
              return qfm::Status::success();
          }},
+        {"copied",
+         [this](const QList<QPair<QString, QByteArray>> &files) {
+             for (const auto &[file, bytes] : files) {
+                 writeFile(path("source.bin"), bytes);
+                 if (qfm::Status status =
+                         fs::copyFile(path("source.bin"), file, true, fs::Unchanged::Keep);
+                     !status)
+                     return status;
+             }
+             return qfm::Status::success();
+         }},
     };
+    QByteArray large(3 << 20, 'x');
+    QByteArray largeChanged = large;
+    largeChanged[largeChanged.size() - 2] = 'y';
     const auto inode = [this](const char *name) {
         struct stat info {};
         EXPECT_EQ(::lstat(QFile::encodeName(path(name)).constData(), &info), 0);
@@ -393,6 +408,8 @@ TEST_F(FileSysTest, AFileThatHoldsTheBytesAlreadyIsLeftAsItIs)
         writeFile(path("w/shorter.txt"), "unchanged and more");
         writeFile(path("w/longer.txt"), "unch");
         writeFile(path("w/target.txt"), "unchanged");
+        writeFile(path("w/large.bin"), large);
+        writeFile(path("w/largeChanged.bin"), large);
         makeLink(path("w/target.txt"), "w/link.txt");
         // Nobody writes into the pipe: reading it would wait for ever.
         ASSERT_EQ(::mkfifo(QFile::encodeName(path("w/pipe.txt")).constData(), 0600), 0);
@@ -400,7 +417,11 @@ TEST_F(FileSysTest, AFileThatHoldsTheBytesAlreadyIsLeftAsItIs)
         const auto otherBefore = inode("w/other.txt");
         const auto shorterBefore = inode("w/shorter.txt");
         const auto longerBefore = inode("w/longer.txt");
+        const auto largeBefore = inode("w/large.bin");
+        const auto largeChangedBefore = inode("w/largeChanged.bin");
         ASSERT_TRUE(write({{path("w/same.txt"), "unchanged"},
+                           {path("w/large.bin"), large},
+                           {path("w/largeChanged.bin"), largeChanged},
                            {path("w/other.txt"), "new"},
                            {path("w/shorter.txt"), "unchanged"},
                            {path("w/longer.txt"), "unchanged"},
@@ -411,6 +432,9 @@ TEST_F(FileSysTest, AFileThatHoldsTheBytesAlreadyIsLeftAsItIs)
         EXPECT_NE(inode("w/other.txt"), otherBefore);
         EXPECT_NE(inode("w/shorter.txt"), shorterBefore);
         EXPECT_NE(inode("w/longer.txt"), longerBefore);
+        EXPECT_EQ(inode("w/large.bin"), largeBefore);
+        EXPECT_NE(inode("w/largeChanged.bin"), largeChangedBefore);
+        EXPECT_EQ(readFile(path("w/largeChanged.bin")), largeChanged);
         EXPECT_FALSE(QFileInfo(path("w/link.txt")).isSymLink());
         EXPECT_TRUE(QFileInfo(path("w/pipe.txt")).isFile());
         for (const char *file :
@@ -418,8 +442,10 @@ TEST_F(FileSysTest, AFileThatHoldsTheBytesAlreadyIsLeftAsItIs)
             EXPECT_EQ(readFile(path(file)), "unchanged") << file;
         EXPECT_EQ(readFile(path("w/other.txt")), "new");
         EXPECT_EQ(readFile(path("w/added.txt")), "added");
-        EXPECT_EQ(entries("w"), QStringList({"added.txt", "link.txt", "longer.txt", "other.txt",
-                                             "pipe.txt", "same.txt", "shorter.txt", "target.txt"}));
+        EXPECT_EQ(entries("w"),
+                  QStringList({"added.txt", "large.bin", "largeChanged.bin", "link.txt",
+                               "longer.txt", "other.txt", "pipe.txt", "same.txt", "shorter.txt",
+                               "target.txt"}));
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 
 namespace qfm {
 namespace {
@@ -303,6 +304,32 @@ TEST_F(BookPdfTest, LongTextGoesOnToFollowingPagesAndTheOutlineFollows)
     EXPECT_TRUE(facts.pageTexts.last().contains(QLatin1String("The end")));
     // The picture sits on the page before, after the text.
     EXPECT_EQ(imagesOf(pdfOf(book)), (QList<std::pair<int, int>>{{facts.pages - 1, 72}}));
+}
+
+TEST_F(BookPdfTest, APictureLargerThanAnEightKScreenGoesIntoThePdfAndItsThumbnail)
+{
+    clsLab book = makeBook({{QStringLiteral("Large"), QStringLiteral("<p>A large picture</p>"),
+                             QStringLiteral("pic01.png")}});
+    // 8000 by 8000 pixels of one colour: a small file, 256 MB once read at
+    // four bytes a pixel, as every picture is.
+    const QString large = book.labPath() + QStringLiteral("highres/pic01.png");
+    {
+        QImage image(8000, 8000, QImage::Format_RGB888);
+        image.fill(QColor(40, 120, 200));
+        ASSERT_TRUE(image.save(large));
+    }
+    ASSERT_TRUE(MakeBookPDF(app, book));
+    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+    const QList<std::pair<int, int>> images = imagesOf(pdfOf(book));
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_EQ(images[0].first, 2);
+
+    // Regenerate Thumbnails: the page's picture and its thumbnail are made
+    // from the full-size picture.
+    const Status regenerated = book.regenResizePics();
+    ASSERT_TRUE(regenerated.ok()) << regenerated.message().toStdString();
+    EXPECT_EQ(QImageReader(book.labPath() + QStringLiteral("pic01.png")).size().width(), 640);
+    EXPECT_TRUE(QImageReader(book.labPath() + QStringLiteral("thumbnails/pic01.png")).canRead());
 }
 
 } // namespace

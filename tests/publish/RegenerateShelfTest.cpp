@@ -2,6 +2,7 @@
 // book: the walk, cancel between books, failures that do not stop the run.
 #include "book/clsLab.h"
 #include "core/AppState.h"
+#include "core/BookLock.h"
 #include "platform/fs/FileSys.h"
 #include "platform/xml/XmlDocument.h"
 #include "publish/RegenerateShelf.h"
@@ -546,6 +547,56 @@ TEST_F(RegenerateShelfTest, ARunRemovesWhatEndedRunsLeftInTheShelfFolder)
     for (const QString &name : leftovers)
         EXPECT_FALSE(QFileInfo::exists(shelf + name)) << name.toStdString();
     EXPECT_EQ(test::readFile(shelf + authors), "left");
+}
+
+/// Where each file below `folder` lies on disk and when it was last
+/// written: a file written again, even with the same bytes, differs.
+QMap<QString, QString> fileStamps(const QString &folder)
+{
+    QMap<QString, QString> stamps;
+    QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::System,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        struct stat info {};
+        EXPECT_EQ(::lstat(QFile::encodeName(file).constData(), &info), 0) << file.toStdString();
+        stamps.insert(file.mid(folder.size()), QStringLiteral("%1 %2.%3")
+                                                   .arg(info.st_ino)
+                                                   .arg(info.st_mtim.tv_sec)
+                                                   .arg(info.st_mtim.tv_nsec));
+    }
+    return stamps;
+}
+
+TEST_F(RegenerateShelfTest, AFinalCopyTakesNoLockAlongAndKeepsTheFilesThatDidNotChange)
+{
+    const QString book = addBook(QStringLiteral("A1 Start/B1 First/Books/Book Final"));
+    const QString final = book + QStringLiteral("final/");
+    ASSERT_TRUE(QDir().mkpath(final));
+    RegenerateShelfResult result = regenerate();
+    ASSERT_EQ(result.booksDone, 1);
+    ASSERT_EQ(result.booksFailed, 0) << reporter.texts().join('\n').toStdString();
+    ASSERT_TRUE(published(final));
+    // The run held the book's lock while it copied the book: the copy has
+    // none, and once the run is over nothing holds the book (rename,
+    // delete and the book's options ask so of the book and of its shelf).
+    EXPECT_FALSE(QFileInfo::exists(final + BookLock::fileName()));
+    EXPECT_FALSE(QFileInfo::exists(book + BookLock::fileName()));
+    EXPECT_TRUE(BookLock::checkNoEditor(book));
+    EXPECT_TRUE(BookLock::checkNoEditor(shelf));
+    BookLock editor;
+    EXPECT_TRUE(editor.lock(book));
+    editor.unlock();
+
+    // A second run over the same book writes none of the copy's files
+    // again.
+    const QMap<QString, QString> before = fileStamps(final);
+    result = regenerate();
+    ASSERT_EQ(result.booksFailed, 0) << reporter.texts().join('\n').toStdString();
+    const QMap<QString, QString> after = fileStamps(final);
+    EXPECT_EQ(after.keys(), before.keys());
+    for (auto file = before.cbegin(); file != before.cend(); ++file)
+        EXPECT_EQ(after.value(file.key()), file.value()) << file.key().toStdString();
 }
 
 } // namespace

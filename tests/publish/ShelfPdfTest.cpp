@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 
 #include <functional>
 
@@ -35,7 +36,7 @@ class ShelfPdfTest : public test::PublishTest {
     /// A book of `pages` pages written into type/category/format/name below
     /// the shelf; its node for the shelf's tree.
     ExportNode book(const QString &type, const QString &category, const QString &name, int pages,
-                    const QString &format = QStringLiteral("Book"))
+                    const QString &format = QStringLiteral("Book"), int paragraphs = 1)
     {
         clsLab lab(app, &m_options);
         lab.TopDir = shelf() + QLatin1Char('/');
@@ -48,7 +49,7 @@ class ShelfPdfTest : public test::PublishTest {
             lab.SlideIndex = lab.MaxCount();
             EXPECT_TRUE(lab.NextSlideNoSave());
             lab.setCurrentTitle(QStringLiteral("%1 page %2").arg(name).arg(page));
-            lab.setCurrentText(QStringLiteral("<p>Text of %1 page %2</p>").arg(name).arg(page));
+            lab.setCurrentText(QStringLiteral("<p>Text of %1 page %2</p>").arg(name).arg(page).repeated(paragraphs));
             lab.setCurrentPic(QStringLiteral("[Empty]"));
         }
         EXPECT_TRUE(lab.LabToXMLFile());
@@ -73,6 +74,18 @@ class ShelfPdfTest : public test::PublishTest {
     ShelfOptionsSnapshot m_options;
     RecordingProgress progress;
 };
+
+/// The lines of a page that name one of `names`, as "name number".
+QMap<QString, int> numbersOnPage(const QString &page, const QStringList &names)
+{
+    QMap<QString, int> numbers;
+    for (const QString &line : page.split(QLatin1Char('\n'))) {
+        const QStringList words = line.simplified().split(QLatin1Char(' '));
+        if (words.size() == 2 && names.contains(words[0]))
+            numbers.insert(words[0], words[1].toInt());
+    }
+    return numbers;
+}
 
 TEST_F(ShelfPdfTest, OneSubcategoryWithTwoBooksGivesTheWorkedExample)
 {
@@ -258,6 +271,10 @@ TEST_F(ShelfPdfTest, AFailedBookEndsThereAndTheNextFollowsAtTheRightPage)
     EXPECT_EQ(office.kids[1].title, QStringLiteral("After"));
     EXPECT_EQ(office.kids[1].page, 7);
     EXPECT_EQ(office.kids[1].kids.value(0).page, 8);
+    // Office's list gives the pages the books really begin on.
+    EXPECT_EQ(numbersOnPage(facts.pageTexts.value(2), {QStringLiteral("Broken"), QStringLiteral("After")}),
+              (QMap<QString, int>{{QStringLiteral("Broken"), 4}, {QStringLiteral("After"), 7}}))
+        << facts.pageTexts.value(2).toStdString();
 }
 
 TEST_F(ShelfPdfTest, ABookFileThatDoesNotReadKeepsTheEarlierPdf)
@@ -310,6 +327,58 @@ TEST_F(ShelfPdfTest, AShelfWithoutCategoriesWritesNothing)
     ASSERT_EQ(reporter.messages.size(), 1);
     EXPECT_TRUE(reporter.messages[0].text.startsWith(QStringLiteral("PDF Bookshelf: ")));
     EXPECT_FALSE(QFile::exists(pdf()));
+}
+
+TEST_F(ShelfPdfTest, ContentsGiveThePagesWhereSubcategoriesAndBooksBeginAfterLongTexts)
+{
+    // Long's two pages run on over several pages each.
+    const ExportNode tree = shelfNode({folder(
+        QStringLiteral("A1 Tools"), QStringLiteral("Tools"),
+        {folder(QStringLiteral("A1 Tools/Office"), QStringLiteral("Office"),
+                {folder(QStringLiteral("A1 Tools/Office/Books"), QStringLiteral("Books"),
+                        {book("A1 Tools", "Office", "Long", 2, QStringLiteral("Book"), 150),
+                         book("A1 Tools", "Office", "Short", 1)})}),
+         folder(QStringLiteral("A1 Tools/Misc"), QStringLiteral("Misc"),
+                {folder(QStringLiteral("A1 Tools/Misc/Books"), QStringLiteral("Books"),
+                        {book("A1 Tools", "Misc", "Later", 1)})})})});
+
+    const ShelfPdfResult result = exportBookshelfPDF(app, tree, progress, m_options);
+    ASSERT_TRUE(result.written) << reporter.texts().join('\n').toStdString();
+    const test::PdfFacts facts = test::inspectPdf(pdf());
+    ASSERT_GT(facts.pages, 12);
+
+    // Where the outline leads: the page each name begins on.
+    QMap<QString, int> begins;
+    const test::PdfOutlineFacts &top = facts.outlines.value(0);
+    ASSERT_EQ(top.kids.size(), 3);
+    for (const test::PdfOutlineFacts &subcategory : top.kids.mid(1)) {
+        begins.insert(subcategory.title, subcategory.page);
+        for (const test::PdfOutlineFacts &book : subcategory.kids)
+            begins.insert(book.title, book.page);
+    }
+    ASSERT_EQ(begins.keys(), (QStringList{QStringLiteral("Later"), QStringLiteral("Long"),
+                                          QStringLiteral("Misc"), QStringLiteral("Office"),
+                                          QStringLiteral("Short")}));
+    // Short and Misc begin well after the pages made before them.
+    EXPECT_GT(begins[QStringLiteral("Short")], 8);
+    for (auto name = begins.cbegin(); name != begins.cend(); ++name) {
+        const QString page = facts.pageTexts.value(name.value() - 1);
+        EXPECT_TRUE(page.contains(QStringLiteral("Page %1 of %2").arg(name.value()).arg(facts.pages)))
+            << name.key().toStdString();
+        EXPECT_EQ(page.simplified().split(QLatin1Char(' ')).value(0), name.key());
+    }
+
+    const QStringList subcategories = {QStringLiteral("Office"), QStringLiteral("Misc")};
+    EXPECT_EQ(numbersOnPage(facts.pageTexts.value(1), subcategories),
+              (QMap<QString, int>{{QStringLiteral("Office"), begins[QStringLiteral("Office")]},
+                                  {QStringLiteral("Misc"), begins[QStringLiteral("Misc")]}}))
+        << facts.pageTexts.value(1).toStdString();
+    const QStringList books = {QStringLiteral("Long"), QStringLiteral("Short"), QStringLiteral("Later")};
+    EXPECT_EQ(numbersOnPage(facts.pageTexts.value(begins[QStringLiteral("Office")] - 1), books),
+              (QMap<QString, int>{{QStringLiteral("Long"), begins[QStringLiteral("Long")]},
+                                  {QStringLiteral("Short"), begins[QStringLiteral("Short")]}}));
+    EXPECT_EQ(numbersOnPage(facts.pageTexts.value(begins[QStringLiteral("Misc")] - 1), books),
+              (QMap<QString, int>{{QStringLiteral("Later"), begins[QStringLiteral("Later")]}}));
 }
 
 } // namespace

@@ -342,6 +342,27 @@ class PendingFile {
     bool m_replaces = false;
 };
 
+/// Files are copied and compared a piece of this size at a time.
+constexpr qint64 kCopyPiece = 1 << 20;
+
+/// Reads from `fd` until `size` bytes are in or the file ends: how many
+/// were read, or -1 when reading fails.
+qint64 readUpTo(int fd, char *data, qint64 size)
+{
+    qint64 total = 0;
+    while (total < size) {
+        const ssize_t got = ::read(fd, data + total, std::size_t(size - total));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        total += got;
+    }
+    return total;
+}
+
 /// Whether `path` names a regular file, not a link, that holds exactly
 /// `bytes`. Anything that cannot be read does not. A named pipe in a
 /// book's folder must not hold the write up: it is opened without waiting
@@ -356,22 +377,40 @@ bool holdsBytes(const QByteArray &path, const QByteArray &bytes)
     if (same) {
         // One byte more than expected, to see the end where it should be.
         QByteArray held(bytes.size() + 1, Qt::Uninitialized);
-        qsizetype total = 0;
-        for (;;) {
-            const ssize_t got = ::read(fd, held.data() + total, std::size_t(held.size() - total));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            total += got;
-            if (total == held.size())
-                break;
-        }
+        const qint64 total = readUpTo(fd, held.data(), held.size());
         same = total == bytes.size() &&
                std::memcmp(held.constData(), bytes.constData(), std::size_t(total)) == 0;
     }
     ::close(fd);
     return same;
+}
+
+/// Whether the file at `path` holds the bytes of `source` (open for
+/// reading, at its start), as `holdsBytes` asks it, read a piece at a time
+/// so that a large file is never held whole. `source` is back at its start
+/// afterwards.
+bool holdsBytesOf(const QByteArray &path, QFile &source)
+{
+    if (source.isSequential())
+        return false;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == source.size();
+    QByteArray held(kCopyPiece, Qt::Uninitialized);
+    while (same) {
+        const QByteArray piece = source.read(kCopyPiece);
+        if (piece.isEmpty()) {
+            // Both end here.
+            same = source.error() == QFileDevice::NoError && readUpTo(fd, held.data(), 1) == 0;
+            break;
+        }
+        same = readUpTo(fd, held.data(), piece.size()) == piece.size() &&
+               std::memcmp(held.constData(), piece.constData(), std::size_t(piece.size())) == 0;
+    }
+    ::close(fd);
+    return source.seek(0) && same;
 }
 
 /// Whether the folder holds an entry whose name begins with `prefix`;
@@ -506,7 +545,8 @@ Status copyFolder(const QString &source, const QString &destination, bool overwr
     return copyTree(source, destination, overwrite);
 }
 
-Status copyFile(const QString &source, const QString &destination, bool overwrite)
+Status copyFile(const QString &source, const QString &destination, bool overwrite,
+                Unchanged unchanged)
 {
     const QFileInfo sourceInfo(source);
     if (sourceInfo.isDir())
@@ -525,12 +565,13 @@ Status copyFile(const QString &source, const QString &destination, bool overwrit
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return cannotRead(source, in.errorString());
+    if (unchanged == Unchanged::Keep && holdsBytesOf(QFile::encodeName(destination), in))
+        return Status::success();
     PendingFile out(destination);
     if (Status status = out.open(); !status)
         return status;
-    constexpr qint64 kChunk = 1 << 20;
     for (;;) {
-        const QByteArray chunk = in.read(kChunk);
+        const QByteArray chunk = in.read(kCopyPiece);
         if (chunk.isEmpty()) {
             if (in.error() != QFileDevice::NoError)
                 return cannotRead(source, in.errorString());

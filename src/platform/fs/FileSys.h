@@ -56,8 +56,10 @@ enum class Sync { ToDisk, No };
 enum class Unchanged { Replace, Keep };
 
 /// Copies one file byte for byte, replacing the target when `overwrite`
-/// as `writeFileAtomic` replaces it (synced).
-Status copyFile(const QString &source, const QString &destination, bool overwrite);
+/// as `writeFileAtomic` replaces it (synced). With `Unchanged::Keep` a
+/// target that holds the source's bytes already is kept as it is.
+Status copyFile(const QString &source, const QString &destination, bool overwrite,
+                Unchanged unchanged = Unchanged::Replace);
 
 /// Every whole-file write of the program: a temporary file in the same
 /// folder, then a rename. A failed write leaves the old file as it was and

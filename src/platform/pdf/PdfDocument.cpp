@@ -97,7 +97,15 @@ struct LinkOp {
     QString uri;
 };
 
-using Op = std::variant<TextOp, ImageOp, RectOp>;
+// The number of the sheet on which a page begins, known only when the
+// document is laid out.
+struct PageNumberOp {
+    const PdfPageMark *mark = nullptr;
+    double x = 0, y = 0, width = 0, size = 0;
+    PdfPage::Align align = PdfPage::Align::Left;
+};
+
+using Op = std::variant<TextOp, ImageOp, RectOp, PageNumberOp>;
 
 // One page of the file.
 struct Sheet {
@@ -153,6 +161,7 @@ struct PdfDocument::Impl {
     std::vector<std::unique_ptr<PdfTextArea>> areas;
     std::vector<std::unique_ptr<PictureData>> pictureData;
     std::vector<std::unique_ptr<PdfPicture>> pictures;
+    std::vector<std::unique_ptr<PdfPageMark>> marks;
     TextAreaData *pendingArea = nullptr;
     PictureData *pendingPicture = nullptr;
 
@@ -346,6 +355,19 @@ void PdfPage::addText(const QString &text, double x, double y, double width, dou
     m_data->lastSheet().ops.emplace_back(std::move(op));
 }
 
+void PdfPage::addPageNumber(const PdfPageMark &mark, double x, double y, double width, double,
+                            Align align, int, double size)
+{
+    m_doc->settle();
+    PageNumberOp op{&mark, m_data->left + x, m_data->top + y, width, size, align};
+    // Any number takes one line of the box.
+    const Layout line = m_doc->m_impl->plainLayout(QStringLiteral("0"), width, size, align);
+    PangoRectangle logical;
+    pango_layout_get_extents(line.get(), nullptr, &logical);
+    m_data->filledTo = std::max(m_data->filledTo, op.y + double(logical.height) / PANGO_SCALE);
+    m_data->lastSheet().ops.emplace_back(op);
+}
+
 PdfLabel &PdfPage::addLabel(const QString &text, double x, double y, double width, double height)
 {
     m_doc->settle();
@@ -465,6 +487,12 @@ int PdfDocument::physicalPageCount()
     for (const auto &page : m_impl->pages)
         count += int(page->sheets.size());
     return count;
+}
+
+PdfPageMark &PdfDocument::addPageMark()
+{
+    m_impl->marks.push_back(std::make_unique<PdfPageMark>());
+    return *m_impl->marks.back();
 }
 
 PdfOutlineEntry &PdfDocument::addOutline(const QString &title)
@@ -764,6 +792,17 @@ Status PdfDocument::render(QByteArray &pdf, const RenderStop &stopped)
 
     const Status stop = Status::failure(QStringLiteral("The PDF file was not made: stopped."));
     CairoPtr cr(cairo_create(surface.get()));
+    const auto drawPageNumber = [&](const PageNumberOp &reference) {
+        const int page = reference.mark->page;
+        if (page < 1 || page > int(firstSheet.size()))
+            return;
+        TextOp number;
+        number.layout = m_impl->plainLayout(QString::number(firstSheet[size_t(page) - 1]),
+                                            reference.width, reference.size, reference.align);
+        number.x = reference.x;
+        number.y = reference.y;
+        drawText(cr.get(), number);
+    };
     int number = 0;
     // Links are written as annotations afterwards, with the outline's colours.
     std::vector<const std::vector<LinkOp> *> sheetLinks;
@@ -777,6 +816,8 @@ Status PdfDocument::render(QByteArray &pdf, const RenderStop &stopped)
                     drawText(cr.get(), *text);
                 else if (const auto *rect = std::get_if<RectOp>(&op))
                     drawRect(cr.get(), *rect);
+                else if (const auto *reference = std::get_if<PageNumberOp>(&op))
+                    drawPageNumber(*reference);
                 else if (Status drawn = drawImage(cr.get(), std::get<ImageOp>(op)); !drawn)
                     return drawn;
             }

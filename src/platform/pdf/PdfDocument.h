@@ -79,6 +79,16 @@ private:
     std::vector<std::unique_ptr<PdfOutlineEntry>> m_children;
 };
 
+/// A page named before it is made, as a contents page names the pages
+/// after it: its number is written where the page really begins once the
+/// document is laid out (see `PdfPage::addPageNumber`).
+class PdfPageMark {
+public:
+    /// The page (1 is the first page made with `addPage`), given once it
+    /// is made; 0 while it is not known.
+    int page = 0;
+};
+
 /// A block of HTML text laid out in a box of a page (see `PdfPage::addTextArea`).
 class PdfTextArea {
 public:
@@ -135,6 +145,13 @@ public:
     /// height. `font` 7 is the sans-serif family (every code is, today).
     void addText(const QString &text, double x, double y, double width, double height, Align align,
                  int font, double size);
+    /// The number of the page of the file on which the page of `mark`
+    /// begins, following pages counted (where an outline entry to that
+    /// page leads), in a box as `addText`. The number is found when the
+    /// document is laid out, so the page may be made after this one;
+    /// nothing is written for a mark whose page was never given.
+    void addPageNumber(const PdfPageMark &mark, double x, double y, double width, double height,
+                       Align align, int font, double size);
     /// A one-line caption of this page (drawn as is, wrapped at the page's
     /// edge).
     PdfLabel &addLabel(const QString &text, double x, double y, double width, double height);
@@ -192,6 +209,9 @@ public:
     int pageCount() const { return int(m_pages.size()); }
     /// Pages in the file, following pages included.
     int physicalPageCount();
+
+    /// A mark for a page that may not be made yet (see `PdfPageMark`).
+    PdfPageMark &addPageMark();
 
     /// A top-level outline entry that leads nowhere.
     PdfOutlineEntry &addOutline(const QString &title);
