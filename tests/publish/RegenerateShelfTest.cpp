@@ -589,14 +589,20 @@ TEST_F(RegenerateShelfTest, AFinalCopyTakesNoLockAlongAndKeepsTheFilesThatDidNot
     editor.unlock();
 
     // A second run over the same book writes none of the copy's files
-    // again.
+    // again; the page the contents date the book by only gets the time of
+    // the run.
     const QMap<QString, QString> before = fileStamps(final);
     result = regenerate();
     ASSERT_EQ(result.booksFailed, 0) << reporter.texts().join('\n').toStdString();
     const QMap<QString, QString> after = fileStamps(final);
     EXPECT_EQ(after.keys(), before.keys());
-    for (auto file = before.cbegin(); file != before.cend(); ++file)
-        EXPECT_EQ(after.value(file.key()), file.value()) << file.key().toStdString();
+    const auto inode = [](const QString &stamp) { return stamp.section(QLatin1Char(' '), 0, 0); };
+    for (auto file = before.cbegin(); file != before.cend(); ++file) {
+        if (file.key() == BookDatePage())
+            EXPECT_EQ(inode(after.value(file.key())), inode(file.value()));
+        else
+            EXPECT_EQ(after.value(file.key()), file.value()) << file.key().toStdString();
+    }
 }
 
 } // namespace
