@@ -82,6 +82,12 @@ bool isSlidePage(const QString &name)
     return slide.match(name).hasMatch();
 }
 
+/// A page the export copies as it is: any name with ".htm" in it.
+bool isPageName(const QString &name)
+{
+    return name.contains(QLatin1String(".htm"));
+}
+
 /// The book's file is due in the export when the export has none or an
 /// older one.
 bool isDue(const QString &source, const QString &copy)
@@ -91,10 +97,12 @@ bool isDue(const QString &source, const QString &copy)
 }
 
 /// What the export copies from the shelf: a file or folder itself, never a
-/// symbolic link, which may lead anywhere (a shelf may come from anyone).
+/// symbolic link, which may lead anywhere (a shelf may come from anyone),
+/// nor a file of the program's writers, which is never content, whether
+/// the run that made it ended or still runs.
 bool isOwnEntry(const QString &path)
 {
-    return !QFileInfo(path).isSymLink();
+    return !QFileInfo(path).isSymLink() && !FileSys::isWriterName(FileSys::lastComponent(path));
 }
 
 /// The video files of the book's own pages (provider "file"), by the
@@ -218,6 +226,12 @@ private:
     /// The book folders of the export by their folders in it, to find two
     /// books whose names differ only in blanks and "_".
     QHash<QString, QString> m_bookTargets;
+    /// The pages the shelf's contents templates make.
+    QStringList m_contentsPages;
+    /// The shelf's pages, copied into the export after the books.
+    QStringList m_shelfPages;
+    /// The shelf's search script, written into the export after the books.
+    QString m_searchScript;
 };
 
 WebExportResult WebExportRun::run()
@@ -334,16 +348,26 @@ Status WebExportRun::prepare()
     FileSys::removeLeftovers(m_shelf);
     FileSys::removeLeftovers(m_export);
 
-    // The export writes its own contents and contents pages at the end; a
-    // cancelled export keeps those of the one before, never the shelf's,
-    // whose links lead to folders the export does not have.
-    QStringList ownFiles{QStringLiteral("qframetoc.xml")};
-    for (const QString &name : FileSys::fileNames(m_shelf, {QStringLiteral("toc_*.xsl")}))
-        ownFiles.append(TemplatePageName(name));
+    // The export writes what leads to its books at the end, after the last
+    // book: its contents, contents pages, search page and search script,
+    // and the shelf's pages, which link them. A cancelled export keeps
+    // those of the one before, whose books are all there, and never takes
+    // the shelf's contents, whose links lead to folders the export does not
+    // have.
+    const QString contentsTemplates = m_short ? QStringLiteral("webtoc_*.xsl")
+                                              : QStringLiteral("toc_*.xsl");
+    for (const QString &name : FileSys::fileNames(m_shelf, {contentsTemplates}))
+        m_contentsPages.append(TemplatePageName(name));
+    const QStringList ownFiles = m_contentsPages + QStringList{QStringLiteral("qframetoc.xml"),
+                                                               QStringLiteral("qframe_urls.js")};
     for (const QString &name : FileSys::fileNames(m_shelf)) {
         if (ownFiles.contains(name, Qt::CaseInsensitive) ||
             !isOwnEntry(FileSys::join(m_shelf, name)))
             continue;
+        if (isPageName(name)) {
+            m_shelfPages.append(name);
+            continue;
+        }
         if (Status copied = FileSys::copyFile(FileSys::join(m_shelf, name),
                                               FileSys::join(m_export, name), true);
             !copied)
@@ -367,23 +391,16 @@ Status WebExportRun::prepare()
         (void)FileSys::copyFile(normal, FileSys::join(m_export, QStringLiteral("qframe1.css")),
                                 true);
 
-    if (Status written = FileSys::writeUtf16LeWithBom(
-            FileSys::join(m_export, QStringLiteral("search.htm")), WebSearchFramePage());
-        !written)
-        return written;
-
     if (m_short)
         return Status::success();
-    // The export's folders have "_" for blanks; the search script says so.
-    const QString script = FileSys::resolveName(m_export, QStringLiteral("qframe_urls.js"));
-    if (!QFileInfo(script).isFile())
+    // The export's copy of the shelf's search script is written with the
+    // contents; a shelf without one is not exported.
+    const QString script = FileSys::resolveName(m_shelf, QStringLiteral("qframe_urls.js"));
+    if (!QFileInfo(script).isFile() || !isOwnEntry(script))
         return Status::failure(
             QStringLiteral("The bookshelf has no search script qframe_urls.js; make its table of "
                            "contents first."));
-    QString text;
-    if (Status read = CharsetConverter::readTextFile(script, text); !read)
-        return read;
-    return CharsetConverter::writeUtf8File(script, text + QStringLiteral("var short_urls = true;"));
+    return CharsetConverter::readTextFile(script, m_searchScript);
 }
 
 Status WebExportRun::countBooks()
@@ -749,7 +766,7 @@ Status WebExportRun::copyBookFiles(const QString &pageFolder, const QString &tar
                                    const QStringList &generated)
 {
     for (const QString &name : FileSys::fileNames(pageFolder)) {
-        const bool page = name.contains(QLatin1String(".htm"));
+        const bool page = isPageName(name);
         const bool picture = PictureFiles::hasExtension(name, QStringLiteral("png")) ||
                              PictureFiles::hasExtension(name, QStringLiteral("jpg"));
         // Pages the generator has just made for the web stay as they are.
@@ -775,7 +792,7 @@ Status WebExportRun::copyVideos(const QString &folder, const QString &target,
             continue;
         const QString source = FileSys::resolveName(folder, name);
         const QFileInfo info(source);
-        if (!info.isFile() || info.isSymLink())
+        if (!info.isFile() || !isOwnEntry(source))
             continue;
         const QString copy = FileSys::join(target, info.fileName());
         if (!isDue(source, copy))
@@ -800,6 +817,28 @@ Status WebExportRun::finishContents()
     if (m_short) {
         if (Status written = writeShortScript(); !written)
             return written;
+    } else {
+        // The export's folders have "_" for blanks; the search script says so.
+        if (Status written = CharsetConverter::writeUtf8File(
+                FileSys::join(m_export, QStringLiteral("qframe_urls.js")),
+                m_searchScript + QStringLiteral("var short_urls = true;"));
+            !written)
+            return written;
+    }
+    for (const QString &name : std::as_const(m_shelfPages)) {
+        if (Status copied = FileSys::copyFile(FileSys::join(m_shelf, name),
+                                              FileSys::join(m_export, name), true);
+            !copied)
+            return copied;
+        yieldInLongOperation();
+    }
+    // The frame page is the search page of a shelf whose contents make
+    // none; written after the books, as the contents pages are.
+    if (!m_contentsPages.contains(QStringLiteral("search.htm"), Qt::CaseInsensitive)) {
+        if (Status written = FileSys::writeUtf16LeWithBom(
+                FileSys::join(m_export, QStringLiteral("search.htm")), WebSearchFramePage());
+            !written)
+            return written;
     }
     if (Status saved = m_toc.save(FileSys::join(m_export, QStringLiteral("qframetoc.xml")),
                                   XmlDocument::Declaration::VersionOnly);
@@ -823,9 +862,10 @@ Status WebExportRun::finishContents()
                                      .shelfFolder = m_shelf};
     // The generator has shown what went wrong; the export still ends with
     // the contents it could write, but not as a success.
+    // The contents pages link one another: once every book is there, a
+    // Cancel no longer stops them half made.
     AppState pages(static_cast<const BookState &>(m_app));
     pages.MakePDFs = m_makePdfs;
-    pages.runCancel = &m_app.cancel;
     if (!XSLTTransform(pages, contents))
         m_result.contentsFailed = true;
     return Status::success();

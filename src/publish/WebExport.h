@@ -76,8 +76,12 @@ QString MirroredName(const QString &shelfFolder, const QString &folder);
 /// addresses rely on: a book whose web folder an earlier book of the walk
 /// already has fails, naming both, and is left out of the export and its
 /// contents. A contents page that cannot be made or written ends the export
-/// as failed (`contentsFailed`). What ended processes of the program left in
-/// the shelf folder, the export folder and each book's folder in it goes
+/// as failed (`contentsFailed`). What leads to the books (the contents,
+/// their pages, the search page and the search script) is written after the
+/// last book: a cancelled export keeps those of the export before. The
+/// files of the program's writers are never copied
+/// (`FileSys::isWriterName`), and what ended processes of the program left
+/// in the shelf folder, the export folder and each book's folder in it goes
 /// before the export copies or writes there (`FileSys::removeLeftovers`).
 WebExportResult convertToWebLong(AppState &app, const WebExportArgs &args);
 

@@ -3,6 +3,7 @@
 // do not stop it, and cancel.
 #include "core/AppState.h"
 #include "platform/fs/FileSys.h"
+#include "platform/text/CharsetConverter.h"
 #include "platform/xml/XmlDocument.h"
 #include "publish/RegenerateShelf.h"
 #include "publish/ShelfOptions.h"
@@ -24,6 +25,8 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QMap>
+#include <QRegularExpression>
+#include <QUrl>
 
 #include "core/LanguageTexts.h"
 #include <atomic>
@@ -49,6 +52,37 @@ QStringList filesHolding(const QString &folder, const QByteArray &marker)
             found.append(it.key());
     }
     return found;
+}
+
+/// The links of the pages directly in `folder` (href and src, frames
+/// too) that lead to a file below it which is not there.
+QStringList missingLinkTargets(const QString &folder)
+{
+    static const QRegularExpression link(
+        QStringLiteral(R"re((?:href|src)\s*=\s*(?:"([^"]*)"|'([^']*)'))re"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression outside(QStringLiteral("^(?:[a-z][a-z0-9+.-]*:|#|//)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QStringList missing;
+    for (const QString &page : FileSys::fileNames(folder, {QStringLiteral("*.htm")})) {
+        // The books' support files, with links laid out for a book folder.
+        if (page.startsWith(QLatin1String("CP_")))
+            continue;
+        QString text;
+        EXPECT_TRUE(CharsetConverter::readTextFile(FileSys::join(folder, page), text));
+        for (auto it = link.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            QString target = match.captured(1) + match.captured(2);
+            if (target.isEmpty() || outside.match(target).hasMatch())
+                continue;
+            target = target.section(QLatin1Char('#'), 0, 0).section(QLatin1Char('?'), 0, 0);
+            const QString path =
+                QDir::cleanPath(FileSys::join(folder, QUrl::fromPercentEncoding(target.toUtf8())));
+            if (!target.isEmpty() && !QFileInfo::exists(path))
+                missing.append(page + QStringLiteral(" -> ") + target);
+        }
+    }
+    return missing;
 }
 
 class WebExportTest : public test::SampleShelfTest {
@@ -179,8 +213,7 @@ TEST_F(WebExportTest, ExportMirrorsTheShelfWithWebNamesAndItsOwnContents)
 // A run killed between the swap of a page and the removal of the old one
 // leaves the old page under the writers' hidden name, in the shelf or in
 // the export. The next export removes what ended processes left in both
-// before it copies anything, so none of it is published; an author's file
-// of a like name is the author's, and is exported as such.
+// before it copies anything, so none of it is published.
 TEST_F(WebExportTest, AnExportRemovesWhatEndedRunsLeftAndPublishesNoneOfIt)
 {
     addBook(QStringLiteral("a1 Tools/b2 Office/Books/c1 Intro"));
@@ -195,8 +228,8 @@ TEST_F(WebExportTest, AnExportRemovesWhatEndedRunsLeftAndPublishesNoneOfIt)
                                   bookFolder +
                                       QStringLiteral(".qfm-%1-slide01.htm.Q1w2E3").arg(ended)};
     // The test's runner runs throughout.
-    const QString authors = QStringLiteral(".qfm-%1-notes.backup").arg(::getppid());
-    for (const QString &name : inShelf + QStringList{authors})
+    const QString running = QStringLiteral(".qfm-%1-notes.backup").arg(::getppid());
+    for (const QString &name : inShelf + QStringList{running})
         test::writeFile(FileSys::join(shelf, name), "left");
     for (const QString &name : inExport)
         test::writeFile(exported(name), "left");
@@ -208,8 +241,56 @@ TEST_F(WebExportTest, AnExportRemovesWhatEndedRunsLeftAndPublishesNoneOfIt)
     }
     for (const QString &name : inExport)
         EXPECT_FALSE(QFileInfo::exists(exported(name))) << name.toStdString();
-    EXPECT_EQ(test::readFile(FileSys::join(shelf, authors)), "left");
-    EXPECT_EQ(test::readFile(exported(authors)), "left");
+    // A name the writers of a run at work make stays in the shelf, and is
+    // not copied: it is never content.
+    EXPECT_EQ(test::readFile(FileSys::join(shelf, running)), "left");
+    EXPECT_FALSE(QFileInfo::exists(exported(running)));
+}
+
+// The writers' hidden files in a book folder, its final pages, its
+// thumbnails or a support folder are half a write or an old page kept for
+// an undo, whether their run ended or still runs: none is copied. An
+// author's file of a like name is the author's.
+TEST_F(WebExportTest, AnExportCopiesNoFileOfTheWritersWhetherTheirRunEndedOrNot)
+{
+    const QString book = addBook(QStringLiteral("a1 Tools/b2 Office/Books/c1 Intro"));
+    const QString final = addBook(QStringLiteral("a1 Tools/b2 Office/Books/c2 Final"));
+    ASSERT_TRUE(QDir().mkpath(final + QStringLiteral("final")));
+    regenerate();
+
+    QStringList left;
+    for (const QString &pid : {QString::number(test::endedProcessId()),
+                               QString::number(::getpid())}) {
+        left << book + QStringLiteral(".qfm-%1-slide01.htm.Ab12Cd").arg(pid)
+             << book + QStringLiteral(".qfm-removed-%1-1-slide02.htm").arg(pid)
+             << book + QStringLiteral(".qfm-removed-%1-2-pic01.png").arg(pid)
+             << book + QStringLiteral("thumbnails/.qfm-removed-%1-1-pic01.png").arg(pid)
+             << book + QStringLiteral("highres/.qfm-%1-pic01.png.Zz09aB").arg(pid)
+             << final + QStringLiteral("final/.qfm-removed-%1-1-slide01.htm").arg(pid)
+             << shelf + QStringLiteral("/_resources/.qfm-removed-%1-1-book.svg").arg(pid);
+    }
+    // Only the run at work: the ended run's are gone from the shelf before
+    // anything is copied.
+    left << shelf + QStringLiteral("/.qfm-%1-index.htm.Ab12Cd").arg(::getpid());
+    for (const QString &path : left)
+        test::writeFile(path, "WRITERS-LEFTOVER");
+    // No six letters after the name: none of the writers' names.
+    const QString authors = QStringLiteral(".qfm-%1-notes.htm").arg(::getpid());
+    test::writeFile(book + authors, "<p>notes</p>");
+
+    ASSERT_TRUE(exportShelf().completed) << reporter.texts().join('\n').toStdString();
+    const QString folder = exported(QString());
+    QStringList copied;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (test::readFile(path).contains("WRITERS-LEFTOVER") ||
+            FileSys::isWriterName(FileSys::lastComponent(path)))
+            copied.append(QDir(folder).relativeFilePath(path));
+    }
+    EXPECT_EQ(copied, QStringList());
+    EXPECT_EQ(test::readFile(exported(QStringLiteral("a1_Tools/b2_Office/Books/c1_Intro/") + authors)),
+              "<p>notes</p>");
 }
 
 TEST_F(WebExportTest, ABooksFileIsReadOffTheMainThreadWhichServesEventsMeanwhile)
@@ -311,6 +392,44 @@ TEST_F(WebExportTest, CancelStopsAfterTheBookWithoutNewContents)
     EXPECT_TRUE(QFileInfo(exported(QStringLiteral("a1_Tools/b1_One/Books/c1_First/slide04.htm"))).isFile());
     EXPECT_FALSE(QFileInfo(exported(QStringLiteral("a1_Tools/b1_One/Books/c2_Second/slide01.htm"))).exists());
     EXPECT_EQ(test::readFile(exported(QStringLiteral("qframetoc.xml"))), "<bookshelf>earlier</bookshelf>");
+}
+
+// A cancelled export writes no page that leads to the books: the first
+// export of a shelf leaves none, a later one keeps the pages and search
+// script of the export before, whose books are all there.
+TEST_F(WebExportTest, ACancelledExportLeavesNoPageLeadingToPagesItDidNotWrite)
+{
+    addBook(QStringLiteral("a1 Tools/b1 One/Books/c1 First"));
+    addBook(QStringLiteral("a1 Tools/b1 One/Books/c2 Second"));
+    regenerate();
+    RecordingProgress progress;
+    progress.onValue = [this](int value) {
+        if (value == 1)
+            app.cancel.cancel();
+    };
+    ASSERT_TRUE(exportShelf(&progress, 1).cancelled);
+    EXPECT_EQ(missingLinkTargets(exported(QString())), QStringList());
+    for (const QString &name : {QStringLiteral("search.htm"), QStringLiteral("index.htm"),
+                                QStringLiteral("qframe_urls.js")})
+        EXPECT_FALSE(QFileInfo::exists(exported(name))) << name.toStdString();
+
+    ASSERT_TRUE(exportShelf().completed) << reporter.texts().join('\n').toStdString();
+    EXPECT_EQ(missingLinkTargets(exported(QString())), QStringList());
+    QMap<QString, QByteArray> before;
+    for (const QString &name : {QStringLiteral("search.htm"), QStringLiteral("index.htm"),
+                                QStringLiteral("qframetocp.htm"), QStringLiteral("qframe_urls.js")})
+        before.insert(name, test::readFile(exported(name)));
+
+    // A book added since, and the export cancelled before it.
+    addBook(QStringLiteral("a1 Tools/b1 One/Books/c3 Third"));
+    regenerate();
+    RecordingProgress again;
+    again.onValue = progress.onValue;
+    ASSERT_TRUE(exportShelf(&again, 1).cancelled);
+    EXPECT_FALSE(QFileInfo::exists(exported(QStringLiteral("a1_Tools/b1_One/Books/c3_Third/index.htm"))));
+    EXPECT_EQ(missingLinkTargets(exported(QString())), QStringList());
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it)
+        EXPECT_TRUE(test::readFile(exported(it.key())) == it.value()) << it.key().toStdString();
 }
 
 TEST_F(WebExportTest, BooksExportedAtOnceGetTheFilesOfOneAtATime)

@@ -181,19 +181,27 @@ const QRegularExpression &parkedPattern()
     return pattern;
 }
 
-/// Whether `name` is a file name the program's writers make and the
-/// process named in it has ended.
-bool isLeftoverName(const QString &name)
+/// The process named in `name` when it is a file name the program's
+/// writers make; 0 when it is none.
+qint64 writerProcessOf(const QString &name)
 {
     for (const QRegularExpression *pattern : {&temporaryPattern(), &parkedPattern()}) {
         const QRegularExpressionMatch match = pattern->match(name);
         if (match.hasMatch()) {
             // A number no process can have is none of the program's.
             const qint64 pid = match.captured(1).toLongLong();
-            return pid <= std::numeric_limits<pid_t>::max() && processEnded(pid);
+            return pid <= std::numeric_limits<pid_t>::max() ? pid : 0;
         }
     }
-    return false;
+    return 0;
+}
+
+/// Whether `name` is a file name the program's writers make and the
+/// process named in it has ended.
+bool isLeftoverName(const QString &name)
+{
+    const qint64 pid = writerProcessOf(name);
+    return pid != 0 && processEnded(pid);
 }
 
 QString temporaryPrefix()
@@ -452,7 +460,7 @@ Status copyTree(const QString &source, const QString &destination, bool overwrit
     for (const QFileInfo &entry : std::as_const(entries)) {
         // Links could lead out of the tree or round in a circle; devices,
         // pipes and sockets have no bytes to copy.
-        if (entry.isSymLink())
+        if (entry.isSymLink() || isWriterName(entry.fileName()))
             continue;
         const QString target = join(destination, entry.fileName());
         if (entry.isDir()) {
@@ -723,6 +731,11 @@ QString parkedName(const QString &name, int n)
 bool isParkedName(const QString &name)
 {
     return parkedPattern().match(name).hasMatch();
+}
+
+bool isWriterName(const QString &name)
+{
+    return writerProcessOf(name) != 0;
 }
 
 QStringList leftoverNames(const QString &folder)

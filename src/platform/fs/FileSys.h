@@ -37,9 +37,10 @@ QString folderKey(const QString &folder);
 
 /// Copies every file and subfolder of `source` into `destination`, creating
 /// it; existing files are replaced only when `overwrite` is true. Bytes are
-/// copied as they are. Symbolic links are not followed: those in `source`
-/// are left out, and `destination` or a folder below it that is a link
-/// fails the copy, naming it, since the copy would land where it points.
+/// copied as they are. The files of the program's writers (`isWriterName`)
+/// are left out. Symbolic links are not followed: those in `source` are
+/// left out, and `destination` or a folder below it that is a link fails
+/// the copy, naming it, since the copy would land where it points.
 Status copyFolder(const QString &source, const QString &destination, bool overwrite);
 
 /// Whether a whole-file write waits for its data to reach the disk before
@@ -111,6 +112,12 @@ QString parkedName(const QString &name, int n);
 
 /// Whether `name` is one made by `parkedName`, by any process.
 bool isParkedName(const QString &name);
+
+/// Whether `name` is one the program's writers make (a temporary file on
+/// its way into place or a parked one, see `leftoverNames`), whether its
+/// process has ended or still runs: such a file is half a write or an old
+/// copy kept for an undo, never content, and nothing copies it elsewhere.
+bool isWriterName(const QString &name);
 
 /// The names of the files in `folder` (not below it) that the writers of a
 /// process of the program that has ended left there when it ended mid-way:
