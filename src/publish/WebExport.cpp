@@ -862,10 +862,9 @@ Status WebExportRun::finishContents()
                                      .shelfFolder = m_shelf};
     // The generator has shown what went wrong; the export still ends with
     // the contents it could write, but not as a success.
-    // The contents pages link one another: once every book is there, a
-    // Cancel no longer stops them half made.
     AppState pages(static_cast<const BookState &>(m_app));
     pages.MakePDFs = m_makePdfs;
+    pages.runCancel = &m_app.cancel;
     if (!XSLTTransform(pages, contents))
         m_result.contentsFailed = true;
     return Status::success();
