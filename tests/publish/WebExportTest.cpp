@@ -289,8 +289,8 @@ TEST_F(WebExportTest, AnExportCopiesNoFileOfTheWritersWhetherTheirRunEndedOrNot)
             copied.append(QDir(folder).relativeFilePath(path));
     }
     EXPECT_EQ(copied, QStringList());
-    EXPECT_EQ(test::readFile(exported(QStringLiteral("a1_Tools/b2_Office/Books/c1_Intro/") + authors)),
-              "<p>notes</p>");
+    const QString intro = exported(QStringLiteral("a1_Tools/b2_Office/Books/c1_Intro/"));
+    EXPECT_EQ(test::readFile(intro + authors), "<p>notes</p>");
 }
 
 TEST_F(WebExportTest, ABooksFileIsReadOffTheMainThreadWhichServesEventsMeanwhile)
@@ -426,7 +426,8 @@ TEST_F(WebExportTest, ACancelledExportLeavesNoPageLeadingToPagesItDidNotWrite)
     RecordingProgress again;
     again.onValue = progress.onValue;
     ASSERT_TRUE(exportShelf(&again, 1).cancelled);
-    EXPECT_FALSE(QFileInfo::exists(exported(QStringLiteral("a1_Tools/b1_One/Books/c3_Third/index.htm"))));
+    EXPECT_FALSE(
+        QFileInfo::exists(exported(QStringLiteral("a1_Tools/b1_One/Books/c3_Third/index.htm"))));
     EXPECT_EQ(missingLinkTargets(exported(QString())), QStringList());
     for (auto it = before.constBegin(); it != before.constEnd(); ++it)
         EXPECT_TRUE(test::readFile(exported(it.key())) == it.value()) << it.key().toStdString();
