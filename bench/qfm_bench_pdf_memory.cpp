@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 
 using namespace qfm;
 
@@ -77,8 +78,12 @@ int main(int argc, char **argv)
             }
             shown->SetBounds(570, 570);
         }
+        // Rendered on a thread of its own, as the shelf PDF renders.
         QByteArray bytes;
-        if (Status rendered = doc.render(bytes); !rendered) {
+        Status rendered;
+        std::thread renderer([&] { rendered = doc.render(bytes); });
+        renderer.join();
+        if (!rendered) {
             std::fprintf(stderr, "%s\n", qPrintable(rendered.message()));
             return 1;
         }
