@@ -3,47 +3,19 @@
 // fifth page a PNG), rendered once. Prints the peak memory of the render
 // and what the process still holds once the document is gone; it is no
 // test and asserts nothing.
+#include "BenchPicture.h"
 #include "PeakMemory.h"
 #include "platform/pdf/PdfDocument.h"
 
 #include <QCoreApplication>
-#include <QImage>
-#include <QPainter>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <string>
+#include <cstdlib>
 #include <thread>
 
 using namespace qfm;
-
-namespace {
-
-long residentKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-
-QImage picture(int width, int height, int seed)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv(seed * 37 % 360, 60, 230));
-    QPainter painter(&image);
-    for (int i = 0; i < 60; ++i) {
-        painter.setPen(QColor::fromHsv((seed + i) * 53 % 360, 200, 120));
-        painter.drawRect((i * 97 + seed) % width, (i * 61) % height, 120, 40);
-        painter.drawLine(0, (i * 43) % height, width, (i * 71) % height);
-    }
-    return image;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -52,11 +24,11 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString jpeg = dir.filePath(QStringLiteral("pic.jpg"));
     const QString png = dir.filePath(QStringLiteral("pic.png"));
-    if (!picture(1600, 1000, 1).save(jpeg) || !picture(1600, 1000, 2).save(png)) {
+    if (!bench::picture(1600, 1000, 1).save(jpeg) || !bench::picture(1600, 1000, 2).save(png)) {
         std::fprintf(stderr, "cannot write the pictures\n");
         return 1;
     }
-    const long before = residentKb();
+    const long before = bench::residentKb();
     {
         pdf::PdfDocument doc;
         // The outline beside the pages, as the shelf PDF opens.
@@ -91,6 +63,6 @@ int main(int argc, char **argv)
     }
     std::printf("resident before: %ld kB\n", before);
     std::printf("peak memory (VmHWM): %ld kB\n", qfm::bench::peakRssKb());
-    std::printf("resident after the document: %ld kB\n", residentKb());
+    std::printf("resident after the document: %ld kB\n", bench::residentKb());
     return 0;
 }
