@@ -546,8 +546,8 @@ TEST_F(LongOperationX11, CancelWhileTheShelfPdfIsLaidOutWritesNoPdfAndOkEndsTheW
     EXPECT_FALSE(QFileInfo::exists(pdf)) << "the PDF was written after Cancel";
     EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
     EXPECT_FALSE(app.cancel.isRunning());
-    // The window stays with its status line and ends as after every run:
-    // OK closes it, opening no folder, and the main window takes input again.
+    // The window stays and ends as after every run: OK closes it, opening
+    // no folder, and no window holds the input any longer.
     auto *ok = progress->findChild<QPushButton *>(QStringLiteral("btnOK"));
     ASSERT_TRUE(progress->isVisible());
     EXPECT_TRUE(ok->isEnabled()) << "OK stayed disabled after Cancel";
