@@ -2,6 +2,7 @@
 // paragraphs of HTML text and a full-size picture in highres/ (JPEG pages
 // 1280 x 800, every fifth a PNG 800 x 600). Prints pages per second and the
 // peak memory; it is no test and asserts nothing.
+#include "BenchPicture.h"
 #include "PeakMemory.h"
 #include "book/clsLab.h"
 #include "core/AppState.h"
@@ -10,8 +11,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QImage>
-#include <QPainter>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -25,20 +24,6 @@ namespace {
 
 constexpr int kPages = 200;
 constexpr int kRounds = 3;
-
-// A picture with some detail, so that its compressed size is realistic.
-QImage picture(int width, int height, int seed)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv(seed * 37 % 360, 60, 230));
-    QPainter painter(&image);
-    for (int i = 0; i < 40; ++i) {
-        painter.setPen(QColor::fromHsv((seed + i) * 53 % 360, 200, 120));
-        painter.drawRect((i * 97 + seed) % width, (i * 61) % height, 120, 40);
-        painter.drawLine(0, (i * 43) % height, width, (i * 71) % height);
-    }
-    return image;
-}
 
 } // namespace
 
@@ -73,7 +58,7 @@ int main(int argc, char **argv)
         const bool png = page % 5 == 0;
         const QString name =
             QStringLiteral("pic%1.%2").arg(page, 2, 10, QLatin1Char('0')).arg(png ? "png" : "jpg");
-        const QImage image = png ? picture(800, 600, page) : picture(1280, 800, page);
+        const QImage image = png ? bench::picture(800, 600, page) : bench::picture(1280, 800, page);
         if (!image.save(highres + name)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(highres + name));
             return 1;

@@ -153,6 +153,7 @@ ShelfPdfResult exportBookshelfPDF(AppState &app, const ExportNode &shelf, IProgr
     number.PageOffset = 0;
     number.textColor = kPdfGrey;
 
+    progress.setResultFolder(QString());
     progress.showProgress(app.GetLangText(QStringLiteral("bkspdf")));
     int books = 0;
     forEachSubcategory(shelf, [&books](const ExportNode &sub) { books += int(booksOf(sub).size()); });
@@ -272,10 +273,16 @@ ShelfPdfResult exportBookshelfPDF(AppState &app, const ExportNode &shelf, IProgr
             }
         }
     });
-    if (cancelled) {
+    // A cancelled run ends its window as every run does, with OK, which
+    // then opens nothing: the main window takes input again once it is
+    // closed.
+    const auto endCancelled = [&] {
         result.cancelled = true;
+        progress.finish();
         return result;
-    }
+    };
+    if (cancelled)
+        return endCancelled();
     if (unreadable) {
         progress.finish();
         return result;
@@ -288,8 +295,7 @@ ShelfPdfResult exportBookshelfPDF(AppState &app, const ExportNode &shelf, IProgr
     if (app.cancel.CancelFlag()) {
         app.cancel.clear();
         yieldInLongOperation();
-        result.cancelled = true;
-        return result;
+        return endCancelled();
     }
     if (!status)
         app.reporter->show(QStringLiteral("PDF Bookshelf: ") + status.message(), Kind::Error);

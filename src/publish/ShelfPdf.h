@@ -35,8 +35,9 @@ struct ShelfPdfResult {
 ///
 /// Progress goes to `progress`; Cancel, read after each book and while the
 /// file is laid out (which runs on a thread of its own meanwhile), ends the
-/// run without writing anything (the window stays); a Cancel given any time
-/// before the write is honoured. Failures are shown: before
+/// run without writing anything (the window stays with OK enabled, which
+/// opens no folder); a Cancel given any time before the write is honoured.
+/// Failures are shown: before
 /// the shelf's facts are read, and outside the books, as "PDF Bookshelf: "
 /// and the description, ending the run; a book's as "Add Book to PDF: ",
 /// after which the next book follows, except for a book whose file does

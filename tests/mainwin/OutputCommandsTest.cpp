@@ -141,6 +141,31 @@ TEST_F(OutputCommandsTest, RegenerationCancelledAfterTheFirstBookThenRunToTheEnd
     EXPECT_EQ(reporter.texts(), (QStringList{question, question}));
 }
 
+TEST_F(OutputCommandsTest, TheProgressWindowShowsItsStatusLinesWhole)
+{
+    auto *label = control<QLabel>(progress, "Label1");
+    progress.showProgress(app.GetLangText(QStringLiteral("3135")));
+    // What a regeneration ends with, and a book folder with a long name.
+    const QString lines[] = {
+        app.GetLangText(QStringLiteral("3136")),
+        app.LangTexts.formatLangText(QStringLiteral("rgfail"), QStringLiteral("12")),
+        app.GetLangText(QStringLiteral("3135")) +
+            QStringLiteral(" A Field Guide to the Birds of the Eastern Coast and Its Islands"),
+    };
+    for (const QString &line : lines) {
+        SCOPED_TRACE(line.toStdString());
+        progress.setStatus(line);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QRect room = label->contentsRect();
+        const QRect needed = label->fontMetrics().boundingRect(
+            room, int(label->alignment()) | Qt::TextWordWrap, line);
+        EXPECT_TRUE(room.contains(needed)) << "the text needs " << needed.width() << "x"
+                                           << needed.height() << ", the label has "
+                                           << room.width() << "x" << room.height();
+    }
+    progress.closeProgress();
+}
+
 TEST_F(OutputCommandsTest, WebExportRunsOnceInItsWindowAndOpensTheExport)
 {
     tree.selectNode(shelfNode);

@@ -207,7 +207,7 @@ TEST_F(ShelfPdfTest, EveryNodeIsVisitedAndSameNamedSubcategoriesShareTheirList)
     EXPECT_EQ(facts.outlines[0].kids[3].kids[0].page, 9);
 }
 
-TEST_F(ShelfPdfTest, CancelDuringABookFinishesItAndWritesNothing)
+TEST_F(ShelfPdfTest, CancelDuringABookFinishesItWritesNothingAndEndsTheWindow)
 {
     const ExportNode tree = shelfNode({folder(
         QStringLiteral("A1 Tools"), QStringLiteral("Tools"),
@@ -226,7 +226,9 @@ TEST_F(ShelfPdfTest, CancelDuringABookFinishesItAndWritesNothing)
     EXPECT_EQ(result.booksDone, 2);
     EXPECT_EQ(progress.value(), 2);
     EXPECT_FALSE(progress.statuses.contains(QStringLiteral("Adding Three")));
-    EXPECT_FALSE(progress.finished);
+    // The window ends with OK, which opens no folder.
+    EXPECT_TRUE(progress.finished);
+    EXPECT_TRUE(progress.resultFolder.isEmpty());
     EXPECT_FALSE(app.cancel.CancelFlag());
     EXPECT_FALSE(app.cancel.isRunning());
     EXPECT_EQ(test::readFile(pdf()), QByteArray("earlier"));

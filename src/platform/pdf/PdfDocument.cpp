@@ -7,7 +7,7 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
-#include <qpdf/Buffer.hh>
+#include <qpdf/Pl_Function.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -939,13 +939,16 @@ Status PdfDocument::render(QByteArray &pdf, const RenderStop &stopped)
             for (const LinkOp &link : *sheetLinks[i])
                 annotations.appendItem(qpdf.makeIndirectObject(linkAnnotation(link)));
         }
+        // Written straight into the result: a buffer of the writer's own
+        // and its copy would hold the whole file twice more.
         QPDFWriter writer(qpdf);
-        writer.setOutputMemory();
+        Pl_Function output("document", nullptr, [&pdf](const unsigned char *data, size_t size) {
+            pdf.append(reinterpret_cast<const char *>(data), qsizetype(size));
+        });
+        writer.setOutputPipeline(&output);
         writer.write();
-        std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-        pdf = QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()),
-                         qsizetype(buffer->getSize()));
     } catch (const std::exception &e) {
+        pdf.clear();
         return Status::failure(QStringLiteral("The PDF file's outline cannot be written: %1")
                                    .arg(QString::fromUtf8(e.what())));
     }

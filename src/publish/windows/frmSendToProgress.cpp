@@ -25,6 +25,8 @@ frmSendToProgress::frmSendToProgress(AppState &app, FolderOpener openFolder, QWi
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setTextFormat(Qt::PlainText);
+    // A status line longer than the window's width goes on over more lines.
+    Label1->setWordWrap(true);
     Label1->setMinimumWidth(360);
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
@@ -66,6 +68,13 @@ void frmSendToProgress::showProgress(const QString &caption)
 void frmSendToProgress::setStatus(const QString &text)
 {
     Label1->setText(text);
+    // A window's layout does not make the window taller for a wrapped
+    // label: the window grows to the height its width needs.
+    QLayout *lines = layout();
+    lines->activate();
+    const int needed = lines->totalHeightForWidth(width());
+    if (needed > height())
+        resize(width(), needed);
 }
 
 void frmSendToProgress::setMaximum(int maximum)

@@ -514,7 +514,7 @@ TEST_F(LongOperationX11, ReturnPressesTheOkOfAFinishedProgressWindow)
     EXPECT_TRUE(otherWindows.isEmpty()) << otherWindows.join(QStringLiteral(", ")).toStdString();
 }
 
-TEST_F(LongOperationX11, CancelWhileTheShelfPdfIsLaidOutWritesNoPdf)
+TEST_F(LongOperationX11, CancelWhileTheShelfPdfIsLaidOutWritesNoPdfAndOkEndsTheWindow)
 {
     ASSERT_TRUE(makeSlowToRender(books.first(), 30));
     const QString pdf = FileSys::join(shelf, QStringLiteral("qframes.pdf"));
@@ -545,8 +545,15 @@ TEST_F(LongOperationX11, CancelWhileTheShelfPdfIsLaidOutWritesNoPdf)
     EXPECT_TRUE(clicked) << "the run never waited with its Cancel to click";
     EXPECT_FALSE(QFileInfo::exists(pdf)) << "the PDF was written after Cancel";
     EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
-    // As after a Cancel between books: the window stays, without the end's OK.
-    EXPECT_TRUE(progress->isVisible());
-    EXPECT_FALSE(progress->findChild<QPushButton *>(QStringLiteral("btnOK"))->isEnabled());
     EXPECT_FALSE(app.cancel.isRunning());
+    // The window stays and ends as after every run: OK closes it, opening
+    // no folder, and no window holds the input any longer.
+    auto *ok = progress->findChild<QPushButton *>(QStringLiteral("btnOK"));
+    ASSERT_TRUE(progress->isVisible());
+    EXPECT_TRUE(ok->isEnabled()) << "OK stayed disabled after Cancel";
+    EXPECT_FALSE(cancel->isEnabled());
+    EXPECT_TRUE(clickInto(ok) && waitUntil([&] { return !progress->isVisible(); }, 10000))
+        << "a click on OK did not close the window";
+    EXPECT_TRUE(openedFolders.isEmpty()) << openedFolders.join(' ').toStdString();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
