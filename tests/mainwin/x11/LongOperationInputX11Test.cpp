@@ -24,10 +24,13 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QMap>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProcess>
@@ -39,6 +42,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
+
+#include <chrono>
+#include <filesystem>
 
 using namespace qfm;
 using qfm::test::waitUntil;
@@ -549,4 +555,75 @@ TEST_F(LongOperationX11, CancelWhileTheShelfPdfIsLaidOutWritesNoPdf)
     EXPECT_TRUE(progress->isVisible());
     EXPECT_FALSE(progress->findChild<QPushButton *>(QStringLiteral("btnOK"))->isEnabled());
     EXPECT_FALSE(app.cancel.isRunning());
+}
+
+TEST_F(LongOperationX11, CancelDuringBookPdfsReportsEveryBookItChangedWithItsPdf)
+{
+    // More books than the run hands out at once, so that a Cancel leaves
+    // some of them alone.
+    const int count = 2 * std::max(2, QThread::idealThreadCount()) + 3;
+    for (int i = int(books.size()) + 1; i <= count; ++i) {
+        const QString book =
+            FileSys::join(shelf, QStringLiteral("Guides/Software/Books/Book %1").arg(i, 2, 10,
+                                                                                      QLatin1Char('0')));
+        ASSERT_TRUE(FileSys::copyFolder(qfm::test::kSampleBook, book, true));
+        books << book;
+    }
+    // Every file dated a day back, so that a file written again within the
+    // same second shows.
+    QDirIterator files(shelf, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const std::filesystem::path path = files.next().toStdString();
+        std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) -
+                                                   std::chrono::hours(24));
+    }
+    const auto snapshot = [](const QString &book) {
+        QMap<QString, QPair<QByteArray, QDateTime>> found;
+        const QMap<QString, QByteArray> bytes = test::filesBelow(book);
+        for (auto it = bytes.constBegin(); it != bytes.constEnd(); ++it)
+            found.insert(it.key(),
+                         {it.value(), QFileInfo(FileSys::join(book, it.key())).lastModified()});
+        return found;
+    };
+    QList<QMap<QString, QPair<QByteArray, QDateTime>>> before;
+    for (const QString &book : std::as_const(books))
+        before.append(snapshot(book));
+
+    form->shelfTree().selectNode(shelfNode);
+    reporter.answers = {true};
+    // The bar steps once for every book the run ends.
+    int steps = 0;
+    bool clicked = false;
+    const QMetaObject::Connection held =
+        QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int value) {
+            steps = std::max(steps, value);
+            if (value < 1 || clicked)
+                return;
+            clicked = clickInto(cancel) && waitUntil([&] { return app.cancel.CancelFlag(); }, 10000);
+        });
+
+    EXPECT_TRUE(form->menus().UniMenu1_ItemClick(QStringLiteral("mnuRegenBookPDFs")));
+    QObject::disconnect(held);
+
+    ASSERT_TRUE(clicked) << "a click on Cancel did not cancel";
+    EXPECT_FALSE(app.cancel.isRunning());
+    int changed = 0;
+    for (qsizetype i = 0; i < books.size(); ++i) {
+        const QString &book = books.at(i);
+        SCOPED_TRACE(book.toStdString());
+        const bool linksPdf =
+            test::readFile(book + QStringLiteral("/index.htm")).contains("qframe.pdf");
+        // Pages that link the book's PDF come with it.
+        if (linksPdf) {
+            EXPECT_TRUE(QFileInfo(book + QStringLiteral("/qframe.pdf")).isFile());
+        }
+        if (snapshot(book) == before.at(i))
+            continue;
+        // A book the run changed it finished.
+        ++changed;
+        EXPECT_TRUE(linksPdf);
+    }
+    EXPECT_EQ(steps, changed) << "a book the run changed was not counted";
+    EXPECT_GE(changed, 1);
+    EXPECT_LT(changed, count) << "the Cancel stopped nothing";
 }
