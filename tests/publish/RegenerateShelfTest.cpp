@@ -24,8 +24,6 @@
 #include <QFileInfo>
 #include <QImage>
 
-#include <chrono>
-#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <type_traits>
@@ -204,29 +202,6 @@ TEST_F(RegenerateShelfTest, BooksPublishedAtOnceGetTheFilesOfOneAtATime)
     EXPECT_EQ(manyProgress.value(), 9);
 }
 
-/// Every file below a folder with its bytes and its time of last change.
-QMap<QString, QPair<QByteArray, QDateTime>> filesWithTimes(const QString &folder)
-{
-    QMap<QString, QPair<QByteArray, QDateTime>> files;
-    const QMap<QString, QByteArray> bytes = test::filesBelow(folder);
-    for (auto it = bytes.constBegin(); it != bytes.constEnd(); ++it)
-        files.insert(it.key(),
-                     {it.value(), QFileInfo(FileSys::join(folder, it.key())).lastModified()});
-    return files;
-}
-
-/// Dates every file below a folder a day back, so that a file written
-/// again within the same second shows.
-void dateBack(const QString &folder)
-{
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const std::filesystem::path path = it.next().toStdString();
-        std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) -
-                                                   std::chrono::hours(24));
-    }
-}
-
 TEST_F(RegenerateShelfTest, ACancelReportsEveryBookItChangedAndLeavesEveryOtherAsItWas)
 {
     const QString reference = dir.path() + QStringLiteral("/reference/");
@@ -257,8 +232,8 @@ TEST_F(RegenerateShelfTest, ACancelReportsEveryBookItChangedAndLeavesEveryOtherA
         if (round.pdfs) {
             ASSERT_TRUE(SetShelfOption(onShelf, QStringLiteral("bookPDFs"), QStringLiteral("true")));
         }
-        dateBack(onShelf);
-        const auto before = filesWithTimes(onShelf);
+        test::dateFilesBack(onShelf);
+        const auto before = test::filesAndTimesBelow(onShelf);
 
         RecordingProgress progress;
         progress.onValue = [this, &round](int value) {
@@ -283,7 +258,7 @@ TEST_F(RegenerateShelfTest, ACancelReportsEveryBookItChangedAndLeavesEveryOtherA
         EXPECT_GE(reported.size(), round.cancelAfter);
         EXPECT_LT(reported.size(), 9);
 
-        const auto after = filesWithTimes(onShelf);
+        const auto after = test::filesAndTimesBelow(onShelf);
         for (const QString &book : manyBooks()) {
             SCOPED_TRACE(book.toStdString());
             const QString prefix = book + QLatin1Char('/');

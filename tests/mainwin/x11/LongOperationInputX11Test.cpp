@@ -24,13 +24,10 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
-#include <QMap>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProcess>
@@ -42,9 +39,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
-
-#include <chrono>
-#include <filesystem>
 
 using namespace qfm;
 using qfm::test::waitUntil;
@@ -569,25 +563,10 @@ TEST_F(LongOperationX11, CancelDuringBookPdfsReportsEveryBookItChangedWithItsPdf
         ASSERT_TRUE(FileSys::copyFolder(qfm::test::kSampleBook, book, true));
         books << book;
     }
-    // Every file dated a day back, so that a file written again within the
-    // same second shows.
-    QDirIterator files(shelf, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const std::filesystem::path path = files.next().toStdString();
-        std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) -
-                                                   std::chrono::hours(24));
-    }
-    const auto snapshot = [](const QString &book) {
-        QMap<QString, QPair<QByteArray, QDateTime>> found;
-        const QMap<QString, QByteArray> bytes = test::filesBelow(book);
-        for (auto it = bytes.constBegin(); it != bytes.constEnd(); ++it)
-            found.insert(it.key(),
-                         {it.value(), QFileInfo(FileSys::join(book, it.key())).lastModified()});
-        return found;
-    };
+    test::dateFilesBack(shelf);
     QList<QMap<QString, QPair<QByteArray, QDateTime>>> before;
     for (const QString &book : std::as_const(books))
-        before.append(snapshot(book));
+        before.append(test::filesAndTimesBelow(book));
 
     form->shelfTree().selectNode(shelfNode);
     reporter.answers = {true};
@@ -617,7 +596,7 @@ TEST_F(LongOperationX11, CancelDuringBookPdfsReportsEveryBookItChangedWithItsPdf
         if (linksPdf) {
             EXPECT_TRUE(QFileInfo(book + QStringLiteral("/qframe.pdf")).isFile());
         }
-        if (snapshot(book) == before.at(i))
+        if (test::filesAndTimesBelow(book) == before.at(i))
             continue;
         // A book the run changed it finished.
         ++changed;
