@@ -88,8 +88,9 @@ QStringList ShelfBookFolders(const QString &shelf, int bookDepth = 4);
 /// too; its PNG pictures copied into `highres/` when the shelf keeps
 /// full-size pictures; its PDF through `makeBookPdf` when `makePdfs` is set
 /// or the shelf option `bookPDFs` is true, on the book's thread once its
-/// pages are written, so that the progress window keeps answering. A book that fails is counted and the walk goes on with
-/// the next; a book whose file cannot be read is not written at all. The
+/// pages are written, so that the progress window keeps answering. A book
+/// that fails is counted and the walk goes on with the next; a book whose
+/// file cannot be read is not written at all. The
 /// page templates are compiled once for the whole run and the shelves'
 /// options files read once. What ended processes of the program left in a
 /// shelf's own folder goes before the run writes there
