@@ -159,6 +159,21 @@ public:
     /// Before it writes, a page change that a crash cut short is settled and
     /// the leftovers of ended writers are removed (`clsFileMoves::repair`).
     Status LabToXMLFile();
+
+    /// The book's files as `LabToXMLFile` writes them, made and checked as
+    /// it checks them (a failure shown as it shows it), but not yet
+    /// written: a caller that may still drop the book writes them only once
+    /// it keeps it (`writeBookFiles`).
+    struct BookFiles {
+        /// Paths relative to the book folder, the book file first.
+        QList<QPair<QString, QByteArray>> files;
+        /// The book file as it was found unchanged, or null.
+        QByteArray onDisk;
+    };
+    Status prepareBookFiles(BookFiles &prepared);
+    /// Writes what `prepareBookFiles` made, as one step; a failure is shown
+    /// as `LabToXMLFile` shows it.
+    Status writeBookFiles(const BookFiles &prepared);
     /// Reads the book folder's `qframe.xml` into this object, page by page
     /// from page `SlideIndex` + 1. A missing file reads nothing. A file that
     /// does not load, or holds a value that is not what it should be (a

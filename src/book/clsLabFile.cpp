@@ -79,25 +79,36 @@ QString clsLab::StripOrderPrefix(QString &s)
 
 Status clsLab::LabToXMLFile()
 {
+    BookFiles prepared;
+    if (Status made = prepareBookFiles(prepared); !made)
+        return made;
+    return writeBookFiles(prepared);
+}
+
+Status clsLab::prepareBookFiles(BookFiles &prepared)
+{
     // A step that a crash left half done is settled before the book file
     // is written over: afterwards it could not be told which side it was on.
     if (Status repaired = clsFileMoves::repair(labPath()); !repaired)
         return saveFailed(repaired);
-    QByteArray onDisk;
-    if (Status may = mayReplaceBookFile(&onDisk); !may)
+    if (Status may = mayReplaceBookFile(&prepared.onDisk); !may)
         return may;
-    QList<QPair<QString, QByteArray>> files;
-    if (Status made = bookFiles(files); !made)
+    if (Status made = bookFiles(prepared.files); !made)
         return saveFailed(made);
+    return Status::success();
+}
+
+Status clsLab::writeBookFiles(const BookFiles &prepared)
+{
     const QString folder = labPath();
     QList<QPair<QString, QByteArray>> inPlace;
-    for (const auto &[path, bytes] : std::as_const(files))
+    for (const auto &[path, bytes] : std::as_const(prepared.files))
         inPlace.append({folder + path, bytes});
     // The book text and the book XML are written as one step: a failure
     // leaves both as they were.
     if (Status written = FileSys::writeFilesTogether(inPlace); !written)
         return saveFailed(written);
-    noteBookFilesWritten(files, onDisk);
+    noteBookFilesWritten(prepared.files, prepared.onDisk);
     return Status::success();
 }
 

@@ -56,7 +56,7 @@ ExportNode exportNodeOf(const ShelfNode &node)
 OutputCommands::OutputCommands(AppState &app, ShelfTree &tree, IBrowserPane &browser,
                                QWidget *window)
     : m_app(app), m_tree(tree), m_browser(browser), m_window(window),
-      m_pdfMaker([&app](clsLab &book) { return MakeBookPDF(app, book); })
+      m_pdfMaker([](AppState &bookApp, clsLab &book) { return MakeBookPDF(bookApp, book); })
 {
 }
 

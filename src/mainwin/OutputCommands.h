@@ -35,7 +35,7 @@ class ShelfTree;
 /// the run, never of the program.
 class OutputCommands {
 public:
-    using BookPdfMaker = std::function<Status(clsLab &book)>;
+    using BookPdfMaker = std::function<Status(AppState &app, clsLab &book)>;
     using FolderOpener = std::function<void(const QString &folder)>;
     /// Shows the web-export window modally and returns when it has closed.
     using ExportWindowRunner = std::function<void(frmSendBookshelf &window)>;

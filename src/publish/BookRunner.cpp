@@ -22,6 +22,8 @@ struct BookRunner::Slot {
     enum class State { HandedOut, Done, NotBegun };
     std::unique_ptr<BookTask> task;
     State state = State::HandedOut;
+    /// Its work ran to its end on a worker: the book may have changed.
+    bool worked = false;
 };
 
 BookRunner::BookRunner(const CancelState &cancel, int threads)
@@ -75,10 +77,23 @@ qsizetype BookRunner::run(qsizetype count, const Start &start, const Finish &fin
     }
 
     // Nothing begins any more; books under way end whole before the run's
-    // state they use goes away.
+    // state they use goes away. One that ran to its end has changed its
+    // files: it is ended too, so that the run reports every book it changed.
     m_closing = true;
-    for (qsizetype index = ended; index < handed; ++index)
+    for (qsizetype index = ended; index < handed; ++index) {
         waitFor(index);
+        std::unique_ptr<BookTask> task;
+        {
+            const std::lock_guard lock(m_mutex);
+            Slot &slot = *m_slots[std::size_t(index)];
+            if (slot.worked)
+                task = std::move(slot.task);
+        }
+        if (task) {
+            (void)finish(*task);
+            ++ended;
+        }
+    }
     std::unique_lock lock(m_mutex);
     m_serversGone.wait(lock, [this] { return m_servers == 0; });
     m_slots.clear();
@@ -145,8 +160,10 @@ void BookRunner::serve()
             const std::lock_guard lock(m_mutex);
             if (task && task->abandoned)
                 notBegun = leave(index);
-            else if (task)
+            else if (task) {
                 m_slots[std::size_t(index)]->state = Slot::State::Done;
+                m_slots[std::size_t(index)]->worked = true;
+            }
             awaited = index == m_awaited;
         }
         // A book that is never ended goes here, on its own thread, beside

@@ -91,9 +91,10 @@ private:
 ///   the main thread was waiting for (ended when it had begun and was not
 ///   abandoned). Books before it are ended; books after it that were
 ///   already under way are abandoned where their work allows (see
-///   `BookTask::stopRequested`) or end whole on their threads, but are not
-///   ended: their messages are dropped and they are not counted, as if they
-///   had never been handed out.
+///   `BookTask::stopRequested`) or end whole on their threads. A book that
+///   ended whole there has changed what it works on, so it is ended after
+///   the others, in order (its `finish` no longer decides anything); the
+///   rest are left as if they had never been handed out.
 /// - The runner returns only when no worker works on a book of the run.
 class BookRunner {
 public:
@@ -109,7 +110,7 @@ public:
     /// Runs books 0 to `count` - 1: `start` sets a book up on the main
     /// thread when its turn to be handed out comes, `finish` ends it there
     /// in order and says whether the run goes on. Returns the number of
-    /// books ended.
+    /// books ended (those ended after a stop included).
     qsizetype run(qsizetype count, const Start &start, const Finish &finish);
 
     /// Whether the run stopped before its last book (Cancel, or a book

@@ -88,12 +88,25 @@ Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates, PageStop
         return fail(copied);
 
     // The book file's failure has been shown; the pages are still made,
-    // from the book file as it was.
+    // from the book file as it was. A run that may stop the book writes
+    // the book file with its pages, so that a stopped book is left as it
+    // was; the pages are then made from the book file as it will be.
     QStringList shown;
-    if (const Status written = book.LabToXMLFile(); !written)
-        shown.append(written.message());
-    else if (made)
-        made->append(kBookFile);
+    clsLab::BookFiles bookFiles;
+    const auto writeBookFiles = [&] {
+        if (const Status written = stop ? book.writeBookFiles(bookFiles) : book.LabToXMLFile();
+            !written)
+            shown.append(written.message());
+        else if (made)
+            made->append(kBookFile);
+    };
+    bool bookFilesMade = false;
+    if (!stop)
+        writeBookFiles();
+    else if (const Status prepared = book.prepareBookFiles(bookFiles); !prepared)
+        shown.append(prepared.message());
+    else
+        bookFilesMade = true;
 
     yieldInCommand();
     const QString folder = book.labPath();
@@ -143,7 +156,11 @@ Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates, PageStop
                                  .templates = templates,
                                  .writtenPages = &written,
                                  .stop = stop,
+                                 .sourceText = bookFilesMade ? bookFiles.files.first().second
+                                                             : QByteArray(),
                                  .beforeWriting = stop ? std::function<Status()>([&] {
+                                     if (bookFilesMade)
+                                         writeBookFiles();
                                      supportCopied = copySupportFiles();
                                      return supportCopied;
                                  })

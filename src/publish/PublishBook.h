@@ -34,9 +34,10 @@ struct PageStop;
 /// runs. The status tells the caller whether everything went well.
 /// `templates`, when given, holds the compiled templates of a run over many
 /// books. `stop`, when given, may stop the book before anything is written
-/// or while its pages are made (none is then written); it tells whether it
-/// did. `made`, when given, receives the names of the files the book's
-/// pages folder got (kept ones too): its book file, support files and pages.
+/// or while its pages are made (nothing is then written: the book file and
+/// the support files are written with the pages); it tells whether it did.
+/// `made`, when given, receives the names of the files the book's pages
+/// folder got (kept ones too): its book file, support files and pages.
 Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates = nullptr,
                  PageStop *stop = nullptr, QStringList *made = nullptr);
 

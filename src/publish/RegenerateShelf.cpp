@@ -100,8 +100,7 @@ private:
     void publishBook(BookJob &job);
     bool finishBook(BookJob &job);
     QString shelfOf(const QString &folder) const;
-    /// Each book gets its PDF at its end, on the main thread, which then
-    /// still needs the book.
+    /// Each book gets its PDF on its thread once its pages are written.
     bool makesBookPdfs() const { return m_makePdfs && m_args.makeBookPdf; }
     void giveTemplates(const QString &shelf);
     void step();
@@ -349,19 +348,21 @@ void Regeneration::publishBook(BookJob &job)
         job.messages.show(QStringLiteral("Error in Convert: ") + copied.message(), Kind::Error);
         ok = false;
     }
+    // Pages that link the book's PDF are written: the PDF is made whatever
+    // comes, a Cancel included.
+    if (makesBookPdfs())
+        ok = m_args.makeBookPdf(app, book).ok() && ok;
     job.ok = ok;
-    // Without a PDF to make the book is done: it is let go here, on the
-    // thread that read it, which frees its memory at once. The main thread
-    // would wait on this thread's allocator for it, book after book, while
-    // the other books wait for the main thread.
-    if (!makesBookPdfs()) {
-        job.book.reset();
-        job.lock.unlock();
-    }
+    // The book is done: it is let go here, on the thread that read it,
+    // which frees its memory at once. The main thread would wait on this
+    // thread's allocator for it, book after book, while the other books
+    // wait for the main thread.
+    job.book.reset();
+    job.lock.unlock();
 }
 
 /// The book's end on the main thread, in the order of the walk: what its
-/// work showed, and its PDF.
+/// work showed.
 bool Regeneration::finishBook(BookJob &job)
 {
     job.messages.replay(*m_app.reporter);
@@ -370,16 +371,7 @@ bool Regeneration::finishBook(BookJob &job)
                              Kind::Error);
         return false;
     }
-    if (!job.prepared || !job.read)
-        return false;
-    // The worker is done with the book: from here it shows what it has to
-    // say itself.
-    job.app.reporter = m_app.reporter;
-    job.app.MainForm = m_app.MainForm;
-    bool ok = job.ok;
-    if (makesBookPdfs())
-        ok = m_args.makeBookPdf(*job.book).ok() && ok;
-    return ok;
+    return job.prepared && job.read && job.ok;
 }
 
 } // namespace

@@ -26,9 +26,10 @@ struct RegenerateShelfArgs {
     /// The books get their PDFs, and their pages link them; the shelf
     /// option `bookPDFs` true asks for them too.
     bool makePdfs = false;
-    /// Writes a book's PDF when book PDFs are made; it shows its own
-    /// failures. Without one no PDF is written.
-    std::function<Status(clsLab &book)> makeBookPdf;
+    /// Writes a book's PDF when book PDFs are made, on the book's worker
+    /// thread with the book's own copy of the program state, through whose
+    /// reporter it shows its own failures. Without one no PDF is written.
+    std::function<Status(AppState &app, clsLab &book)> makeBookPdf;
     /// How far below `folder` the book folders lie: 4 on a shelf, 5 in the
     /// template library, whose subfolders are small shelves.
     int bookDepth = 4;
@@ -73,11 +74,12 @@ QStringList ShelfBookFolders(const QString &shelf, int bookDepth = 4);
 /// own with its own copy of the program state, documents and files; they
 /// are finished on the main thread one by one in the order of the walk
 /// (their messages shown, the bar moved, the cancel flag read). After a
-/// cancel no book begins, and the run reports the books up to the one it
-/// waited for, as `BookRunner` says; a book under way is left as it was
-/// unless its pages are already being written, so a Cancel is served at
-/// once even for a long book. A book whose work throws fails with a
-/// message naming it.
+/// cancel no book begins, as `BookRunner` says; a book under way is left as
+/// it was (its book file included) unless its pages are already being
+/// written, so a Cancel is served at once even for a long book. Every book
+/// the run wrote is reported and counted, also one that was under way at
+/// the Cancel, and gets its PDF when the run makes PDFs. A book whose work
+/// throws fails with a message naming it.
 ///
 /// Per book: its folder fields from the folder, its pictures and
 /// thumbnails made again when `RegenPictures` is set (on the main thread,
@@ -85,9 +87,10 @@ QStringList ShelfBookFolders(const QString &shelf, int bookDepth = 4);
 /// book with a `final` folder gets its final copy (`CopyFinal`) published
 /// too; its PNG pictures copied into `highres/` when the shelf keeps
 /// full-size pictures; its PDF through `makeBookPdf` when `makePdfs` is set
-/// or the shelf option `bookPDFs` is true, on the main thread when the
-/// book is finished. A book that fails is counted and the walk goes on with
-/// the next; a book whose file cannot be read is not written at all. The
+/// or the shelf option `bookPDFs` is true, on the book's thread once its
+/// pages are written, so that the progress window keeps answering. A book
+/// that fails is counted and the walk goes on with the next; a book whose
+/// file cannot be read is not written at all. The
 /// page templates are compiled once for the whole run and the shelves'
 /// options files read once. What ended processes of the program left in a
 /// shelf's own folder goes before the run writes there

@@ -657,7 +657,9 @@ bool WebExportRun::finishBook(ExportJob &job)
     if (job.contents)
         appendBookContents(*job.contents, job.qframe);
     if (!job.failure) {
-        m_result.failure = job.failure;
+        // A book ended after the stop keeps the failure that stopped the run.
+        if (m_result.failure)
+            m_result.failure = job.failure;
         return false;
     }
     if (!job.thrown().isEmpty()) {

@@ -261,13 +261,18 @@ bool PageRun::loadSources()
     const QString path = FileSys::resolveName(m_args.xmlFolder, m_args.xmlFileName);
     if (!XsltTransform::mayRead(path, m_bounds, m_sourceRefused))
         return false;
-    if (!m_source.load(path))
+    const auto load = [this, &path](XmlDocument &doc) {
+        return (m_args.sourceText.isNull() ? doc.load(path)
+                                           : doc.loadBytes(m_args.sourceText, path))
+            .ok();
+    };
+    if (!load(m_source))
         return false;
     // Books in a "Labs" folder are exercises, which take no feedback.
     if (m_args.feedback.isEmpty() ||
         FileSys::components(m_args.outputFolder).contains(QLatin1String("Labs")))
         return true;
-    if (!m_feedbackCopy.load(path))
+    if (!load(m_feedbackCopy))
         return false;
     m_hasFeedbackCopy = true;
     appendFeedbackPage();

@@ -113,6 +113,9 @@ struct XSLTTransformArgs {
     QString shelfFolder = {};
     /// When given, the run may be stopped before its pages are written.
     PageStop *stop = nullptr;
+    /// When not null, the text of the source document, read instead of
+    /// the file (which is to hold it once the pages are written).
+    QByteArray sourceText = {};
     /// When given, runs once the pages are made, before the first is
     /// written; its failure writes no page and is returned without a
     /// message, for the caller to report.

@@ -12,6 +12,8 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <chrono>
+#include <filesystem>
 #include <csignal>
 
 #include <sys/wait.h>
@@ -142,6 +144,25 @@ QMap<QString, QByteArray> filesBelow(const QString &folder, Links links)
                          : readFile(path));
     }
     return files;
+}
+
+QMap<QString, QPair<QByteArray, QDateTime>> filesAndTimesBelow(const QString &folder)
+{
+    QMap<QString, QPair<QByteArray, QDateTime>> files;
+    const QMap<QString, QByteArray> bytes = filesBelow(folder);
+    for (auto it = bytes.constBegin(); it != bytes.constEnd(); ++it)
+        files.insert(it.key(), {it.value(), QFileInfo(QDir(folder).filePath(it.key())).lastModified()});
+    return files;
+}
+
+void dateFilesBack(const QString &folder)
+{
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const std::filesystem::path path = it.next().toStdString();
+        std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) -
+                                                   std::chrono::hours(24));
+    }
 }
 
 QString testDataPath(const QString &relative)

@@ -3,6 +3,7 @@
 #include "core/MessageReporter.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -140,6 +141,14 @@ enum class Links {
 /// Every file below a folder (hidden ones too) by its path relative to it,
 /// with its bytes.
 QMap<QString, QByteArray> filesBelow(const QString &folder, Links links = Links::Followed);
+
+/// Every file below a folder, by its path relative to it, with its bytes and
+/// its time of last change.
+QMap<QString, QPair<QByteArray, QDateTime>> filesAndTimesBelow(const QString &folder);
+
+/// Dates every file below a folder a day back, so that a file written again
+/// within the same second shows in `filesAndTimesBelow`.
+void dateFilesBack(const QString &folder);
 
 /// The source tree's folder of test data.
 QString testDataPath(const QString &relative);

@@ -110,7 +110,7 @@ private:
     int m_poolSize = 0;
 };
 
-TEST_F(BookRunnerTest, NoBookBeginsAfterCancelAndNoneAfterTheOneWaitedForIsEnded)
+TEST_F(BookRunnerTest, NoBookBeginsAfterCancelAndEveryBookThatRanWholeIsEnded)
 {
     // Book 0 is held until book 1 has pressed Cancel, so book 2, handed
     // out beside them, can only be taken after the Cancel.
@@ -126,15 +126,15 @@ TEST_F(BookRunnerTest, NoBookBeginsAfterCancelAndNoneAfterTheOneWaitedForIsEnded
     });
     const auto operation = cancel.begin();
     BookRunner runner(cancel, 2);
-    EXPECT_EQ(books.run(runner, 12), 1);
+    EXPECT_EQ(books.run(runner, 12), 2);
     EXPECT_TRUE(runner.stopped());
     EXPECT_EQ(books.begun(), (std::set<qsizetype>{0, 1}));
-    // Book 1 ended whole on its thread, but after the book the Cancel
-    // stopped at nothing is ended, however many threads there are.
-    EXPECT_EQ(books.ended, (std::vector<qsizetype>{0}));
+    // Book 1 ended whole on its thread after the Cancel: what it did is
+    // ended too, after the book the Cancel stopped at.
+    EXPECT_EQ(books.ended, (std::vector<qsizetype>{0, 1}));
 }
 
-TEST_F(BookRunnerTest, ABookThatEndsTheRunBeginsNoLaterBookAndEndsNoneAfterIt)
+TEST_F(BookRunnerTest, ABookThatEndsTheRunBeginsNoLaterBookAndOnesUnderWayAreStillEnded)
 {
     std::promise<void> secondBegun;
     std::shared_future<void> gate = secondBegun.get_future().share();
@@ -153,9 +153,9 @@ TEST_F(BookRunnerTest, ABookThatEndsTheRunBeginsNoLaterBookAndEndsNoneAfterIt)
         }
     });
     const auto operation = cancel.begin();
-    EXPECT_EQ(books.run(runner, 12), 1);
+    EXPECT_EQ(books.run(runner, 12), 2);
     EXPECT_EQ(books.begun(), (std::set<qsizetype>{0, 1}));
-    EXPECT_EQ(books.ended, (std::vector<qsizetype>{0}));
+    EXPECT_EQ(books.ended, (std::vector<qsizetype>{0, 1}));
 }
 
 TEST_F(BookRunnerTest, WhatAWorkerThrowsBecomesItsBooksFailureAndTheRunGoesOn)
@@ -193,7 +193,7 @@ TEST_F(BookRunnerTest, BooksAreEndedInTheOrderOfTheWalkWhateverOrderTheyFinishIn
     EXPECT_EQ(books.ended, (std::vector<qsizetype>{0, 1, 2, 3, 4, 5}));
 }
 
-TEST_F(BookRunnerTest, ABookUnderWayAtACancelMayLeaveItselfAsItWasAndIsNotEnded)
+TEST_F(BookRunnerTest, ABookThatLeftItselfAsItWasAtACancelIsNotEnded)
 {
     // Book 0 works until it is told the run stopped; book 1 presses
     // Cancel once book 0 is under way.
@@ -215,11 +215,12 @@ TEST_F(BookRunnerTest, ABookUnderWayAtACancelMayLeaveItselfAsItWasAndIsNotEnded)
     });
     const auto operation = cancel.begin();
     BookRunner runner(cancel, 2);
-    EXPECT_EQ(books.run(runner, 6), 0);
+    EXPECT_EQ(books.run(runner, 6), 1);
     EXPECT_TRUE(told);
     EXPECT_TRUE(runner.stopped());
     EXPECT_EQ(books.begun(), (std::set<qsizetype>{0, 1}));
-    EXPECT_TRUE(books.ended.empty());
+    // Book 1, which pressed Cancel, ran whole.
+    EXPECT_EQ(books.ended, (std::vector<qsizetype>{1}));
     // The abandoned book is let go on its own thread, beside the others,
     // not on the thread that waits for the end of the run.
     EXPECT_EQ(books.letGoOnRunThread().count(0), 0u);

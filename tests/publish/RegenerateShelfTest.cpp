@@ -25,6 +25,8 @@
 #include <QImage>
 
 #include <functional>
+#include <mutex>
+#include <type_traits>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,7 +70,9 @@ protected:
         args.name = QStringLiteral("Sample shelf");
         args.progress = progress;
         args.threads = threads;
-        args.makeBookPdf = [this](clsLab &book) {
+        // Books end their PDFs on their own threads.
+        args.makeBookPdf = [this](AppState &, clsLab &book) {
+            const std::lock_guard lock(pdfMutex);
             pdfBooks.append(book.labPath());
             test::writeFile(book.labPath() + QStringLiteral("qframe.pdf"), "%PDF-1.4\n");
             return Status::success();
@@ -84,6 +88,7 @@ protected:
     }
 
     QString shelf;
+    std::mutex pdfMutex;
     QStringList pdfBooks;
 };
 
@@ -197,58 +202,100 @@ TEST_F(RegenerateShelfTest, BooksPublishedAtOnceGetTheFilesOfOneAtATime)
     EXPECT_EQ(manyProgress.value(), 9);
 }
 
-TEST_F(RegenerateShelfTest, CancelWhileBooksArePublishedAtOnceLeavesEveryFinishedBookWhole)
+TEST_F(RegenerateShelfTest, ACancelReportsEveryBookItChangedAndLeavesEveryOtherAsItWas)
 {
     const QString reference = dir.path() + QStringLiteral("/reference/");
     makeShelf(reference);
-    for (const QString &book : manyBooks()) {
+    for (const QString &book : manyBooks())
         addBook(book, reference);
-        addBook(book);
-    }
     ASSERT_EQ(regenerate(nullptr, 1, reference).booksDone, 9);
     const QMap<QString, QByteArray> whole = test::filesBelow(reference);
+    const QString finishing = app.GetLangText(QStringLiteral("3135")) + QLatin1Char(' ');
 
-    RecordingProgress progress;
-    progress.onValue = [this](int value) {
-        if (value == 1)
-            app.cancel.cancel();
+    struct Round {
+        int threads;
+        int cancelAfter;
+        bool pdfs;
     };
-    const RegenerateShelfResult result = regenerate(&progress, 2);
-    EXPECT_TRUE(result.cancelled);
-    EXPECT_TRUE(progress.closed);
-    EXPECT_FALSE(app.cancel.isRunning());
-    // What the run says does not hang on how many books were under way:
-    // the book the Cancel came after, as one at a time.
-    EXPECT_EQ(result.booksDone, 1);
-    EXPECT_EQ(result.booksFailed, 0);
-    EXPECT_EQ(progress.value(), 1);
-    const QString question = app.LangTexts.formatLangText(QStringLiteral("3130"), QStringLiteral("Sample shelf"));
-    EXPECT_EQ(reporter.texts(), (QStringList{question, question}));
-
-    const QMap<QString, QByteArray> after = test::filesBelow(shelf);
-    int wholeBooks = 0;
-    for (const QString &book : manyBooks()) {
-        SCOPED_TRACE(book.toStdString());
-        int same = 0;
-        int pages = 0;
-        for (auto it = whole.constBegin(); it != whole.constEnd(); ++it) {
-            if (!it.key().startsWith(book + QLatin1Char('/')) || !it.key().endsWith(".htm"))
-                continue;
-            ++pages;
-            same += after.value(it.key()) == it.value() ? 1 : 0;
+    int number = 0;
+    for (const Round &round : {Round{2, 1, false}, Round{4, 1, false}, Round{4, 3, false},
+                               Round{2, 1, true}, Round{4, 2, true}}) {
+        SCOPED_TRACE(QStringLiteral("%1 threads, Cancel after book %2%3")
+                         .arg(round.threads)
+                         .arg(round.cancelAfter)
+                         .arg(round.pdfs ? QStringLiteral(", PDFs") : QString())
+                         .toStdString());
+        const QString onShelf = dir.path() + QStringLiteral("/round%1/").arg(++number);
+        makeShelf(onShelf);
+        for (const QString &book : manyBooks())
+            addBook(book, onShelf);
+        if (round.pdfs) {
+            ASSERT_TRUE(SetShelfOption(onShelf, QStringLiteral("bookPDFs"), QStringLiteral("true")));
         }
-        ASSERT_GT(pages, 4);
-        // Every page of the book as the full run made it, or none at all.
-        EXPECT_TRUE(same == pages || same == 0) << same << " of " << pages;
-        wholeBooks += same == pages ? 1 : 0;
-        if (same == 0) {
-            EXPECT_FALSE(published(shelf + book + QLatin1Char('/')));
+        test::dateFilesBack(onShelf);
+        const auto before = test::filesAndTimesBelow(onShelf);
+
+        RecordingProgress progress;
+        progress.onValue = [this, &round](int value) {
+            if (value == round.cancelAfter)
+                app.cancel.cancel();
+        };
+        const RegenerateShelfResult result = regenerate(&progress, round.threads, onShelf);
+        EXPECT_TRUE(result.cancelled);
+        EXPECT_TRUE(progress.closed);
+        EXPECT_FALSE(app.cancel.isRunning());
+
+        QStringList reported;
+        for (const QString &status : std::as_const(progress.statuses)) {
+            if (status.startsWith(finishing))
+                reported.append(status.mid(finishing.size()));
+        }
+        EXPECT_EQ(result.booksDone + result.booksFailed, reported.size());
+        EXPECT_EQ(result.booksFailed, 0);
+        EXPECT_EQ(progress.value(), reported.size());
+        // The Cancel stopped the run: no more books than the threads had
+        // been handed got done.
+        EXPECT_GE(reported.size(), round.cancelAfter);
+        EXPECT_LT(reported.size(), 9);
+
+        const auto after = test::filesAndTimesBelow(onShelf);
+        for (const QString &book : manyBooks()) {
+            SCOPED_TRACE(book.toStdString());
+            const QString prefix = book + QLatin1Char('/');
+            const auto below = [&prefix](const auto &files) {
+                std::remove_cvref_t<decltype(files)> kept;
+                for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
+                    if (it.key().startsWith(prefix))
+                        kept.insert(it.key(), it.value());
+                }
+                return kept;
+            };
+            const QString folder = onShelf + book + QLatin1Char('/');
+            // Pages that link the book's PDF come with it.
+            if (test::readFile(folder + QStringLiteral("index.htm")).contains("qframe.pdf")) {
+                EXPECT_TRUE(QFileInfo(folder + QStringLiteral("qframe.pdf")).isFile());
+            }
+            if (!reported.contains(FileSys::lastComponent(folder))) {
+                // Its book file included: not a byte, not a time changed.
+                EXPECT_TRUE(below(after) == below(before)) << "changed, but not reported";
+                continue;
+            }
+            EXPECT_TRUE(published(folder));
+            EXPECT_NE(after.value(prefix + QStringLiteral("qframe.xml")),
+                      before.value(prefix + QStringLiteral("qframe.xml")));
+            if (round.pdfs) {
+                EXPECT_TRUE(
+                    test::readFile(folder + QStringLiteral("index.htm")).contains("qframe.pdf"));
+                continue;
+            }
+            // Every page as the full run made it.
+            for (auto it = whole.constBegin(); it != whole.constEnd(); ++it) {
+                if (it.key().startsWith(prefix) && it.key().endsWith(QLatin1String(".htm"))) {
+                    EXPECT_EQ(after.value(it.key()).first, it.value()) << it.key().toStdString();
+                }
+            }
         }
     }
-    // Books under way when the Cancel came end whole; no more can be
-    // under way than two threads were handed.
-    EXPECT_GE(wholeBooks, result.booksDone);
-    EXPECT_LE(wholeBooks, 3);
 }
 
 TEST_F(RegenerateShelfTest, ABookFolderReachedTwiceIsPublishedOnce)
@@ -310,6 +357,7 @@ TEST_F(RegenerateShelfTest, ShelfOptionBookPdfsMakesEveryBookItsPdf)
     // not link a PDF.
     EXPECT_FALSE(app.MakePDFs);
     EXPECT_EQ(progress.caption, app.GetLangText(QStringLiteral("3133")) + QStringLiteral(" + PDF"));
+    pdfBooks.sort();
     EXPECT_EQ(pdfBooks, (QStringList{one, two}));
     // The pages link the PDF.
     EXPECT_TRUE(test::readFile(one + QStringLiteral("index.htm")).contains("qframe.pdf"));

@@ -570,10 +570,11 @@ Status XmlDocument::load(const QString &path, Entities entities)
     return Status::success();
 }
 
-Status XmlDocument::loadBytes(const QByteArray &bytes)
+Status XmlDocument::loadBytes(const QByteArray &bytes, const QString &basePath)
 {
     QString error;
-    xmlDocPtr doc = parse(bytes, {}, Entities::Keep, nullptr, error);
+    xmlDocPtr doc = parse(bytes, basePath.isEmpty() ? QByteArray() : fileUrl(basePath),
+                          Entities::Keep, nullptr, error);
     if (!doc)
         return Status::failure(QStringLiteral("Cannot read the XML text: %1").arg(error));
     adopt(doc);

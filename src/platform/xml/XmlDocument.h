@@ -129,7 +129,9 @@ public:
     /// becomes the base of relative references (style sheet imports).
     Status load(const QString &path, Entities entities = Entities::Keep);
     /// Parses bytes (an XML text in any encoding its declaration names).
-    Status loadBytes(const QByteArray &bytes);
+    /// `basePath`, when given, stands for the file the text is to be: its
+    /// URL becomes the base of relative references, as with `load`.
+    Status loadBytes(const QByteArray &bytes, const QString &basePath = {});
 
     /// The parser behind `load`, for the layers that hand documents to
     /// libxml2 or libxslt themselves: the safe options, a new document the

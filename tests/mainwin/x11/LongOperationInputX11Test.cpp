@@ -557,3 +557,59 @@ TEST_F(LongOperationX11, CancelWhileTheShelfPdfIsLaidOutWritesNoPdfAndOkEndsTheW
     EXPECT_TRUE(openedFolders.isEmpty()) << openedFolders.join(' ').toStdString();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
+
+TEST_F(LongOperationX11, CancelDuringBookPdfsReportsEveryBookItChangedWithItsPdf)
+{
+    // More books than the run hands out at once, so that a Cancel leaves
+    // some of them alone.
+    const int count = 2 * std::max(2, QThread::idealThreadCount()) + 3;
+    for (int i = int(books.size()) + 1; i <= count; ++i) {
+        const QString book =
+            FileSys::join(shelf, QStringLiteral("Guides/Software/Books/Book %1").arg(i, 2, 10,
+                                                                                      QLatin1Char('0')));
+        ASSERT_TRUE(FileSys::copyFolder(qfm::test::kSampleBook, book, true));
+        books << book;
+    }
+    test::dateFilesBack(shelf);
+    QList<QMap<QString, QPair<QByteArray, QDateTime>>> before;
+    for (const QString &book : std::as_const(books))
+        before.append(test::filesAndTimesBelow(book));
+
+    form->shelfTree().selectNode(shelfNode);
+    reporter.answers = {true};
+    // The bar steps once for every book the run ends.
+    int steps = 0;
+    bool clicked = false;
+    const QMetaObject::Connection held =
+        QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int value) {
+            steps = std::max(steps, value);
+            if (value < 1 || clicked)
+                return;
+            clicked = clickInto(cancel) && waitUntil([&] { return app.cancel.CancelFlag(); }, 10000);
+        });
+
+    EXPECT_TRUE(form->menus().UniMenu1_ItemClick(QStringLiteral("mnuRegenBookPDFs")));
+    QObject::disconnect(held);
+
+    ASSERT_TRUE(clicked) << "a click on Cancel did not cancel";
+    EXPECT_FALSE(app.cancel.isRunning());
+    int changed = 0;
+    for (qsizetype i = 0; i < books.size(); ++i) {
+        const QString &book = books.at(i);
+        SCOPED_TRACE(book.toStdString());
+        const bool linksPdf =
+            test::readFile(book + QStringLiteral("/index.htm")).contains("qframe.pdf");
+        // Pages that link the book's PDF come with it.
+        if (linksPdf) {
+            EXPECT_TRUE(QFileInfo(book + QStringLiteral("/qframe.pdf")).isFile());
+        }
+        if (test::filesAndTimesBelow(book) == before.at(i))
+            continue;
+        // A book the run changed it finished.
+        ++changed;
+        EXPECT_TRUE(linksPdf);
+    }
+    EXPECT_EQ(steps, changed) << "a book the run changed was not counted";
+    EXPECT_GE(changed, 1);
+    EXPECT_LT(changed, count) << "the Cancel stopped nothing";
+}
