@@ -107,8 +107,10 @@ void BookRunner::handOut(qsizetype index, std::unique_ptr<BookTask> task)
     const bool needsWorker = task->needsWorker;
     task->m_stopRequested = [this, index] { return !mayBegin(index); };
     slot->task = std::move(task);
-    if (!needsWorker)
+    if (!needsWorker) {
         slot->state = Slot::State::Done;
+        slot->worked = slot->task->changedAtStart;
+    }
     m_slots.push_back(std::move(slot));
     if (!needsWorker)
         return;
@@ -139,8 +141,9 @@ void BookRunner::serve()
             }
             index = m_queue.front();
             m_queue.pop_front();
-            if (mayBegin(index))
-                task = m_slots[std::size_t(index)]->task.get();
+            BookTask *queued = m_slots[std::size_t(index)]->task.get();
+            if (queued->changedAtStart || mayBegin(index))
+                task = queued;
             else
                 notBegun = leave(index);
         }

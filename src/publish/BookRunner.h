@@ -51,6 +51,11 @@ public:
     /// Set up so that no worker is needed (a book that failed on the main
     /// thread already, or that has nothing to do there).
     bool needsWorker = true;
+    /// Set up when its setting up changed the book already (its pictures
+    /// were made again): it can no longer be left as it was, so it begins
+    /// and ends whole whatever stops the run, and is ended as a book that
+    /// ran (see the rule of a stop).
+    bool changedAtStart = false;
     /// Set by `work` when the book's failure ends the whole run: no book
     /// after it begins from then on.
     bool endsRun = false;
@@ -62,7 +67,10 @@ public:
     /// an earlier book that ended the run); `work` may ask it between its
     /// steps and leave the book as it was, so that a Cancel is served at
     /// once. Any thread may ask.
-    bool stopRequested() const { return m_stopRequested && m_stopRequested(); }
+    bool stopRequested() const
+    {
+        return !changedAtStart && m_stopRequested && m_stopRequested();
+    }
 
     /// What `work` threw, as a sentence; empty when it threw nothing.
     const QString &thrown() const { return m_thrown; }
@@ -95,6 +103,9 @@ private:
 ///   ended whole there has changed what it works on, so it is ended after
 ///   the others, in order (its `finish` no longer decides anything); the
 ///   rest are left as if they had never been handed out.
+/// - A book its setting up changed already (`changedAtStart`) is under way
+///   from then on: it begins whatever stops the run, its work is never told
+///   to stop, and it is ended as one that ran whole.
 /// - The runner returns only when no worker works on a book of the run.
 class BookRunner {
 public:

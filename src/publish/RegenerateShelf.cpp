@@ -260,7 +260,10 @@ std::unique_ptr<BookJob> Regeneration::prepareBook(const QString &folder)
     if (m_app.RegenPictures) {
         if (!placeBook(*job))
             return job;
-        // The run stops between books, not inside one.
+        // The run stops between books, not inside one: a Cancel from here
+        // on lets the book end whole, its pages made for its new pictures,
+        // and it is reported.
+        job->changedAtStart = true;
         const Status pictures = book.regenResizePics(
             {[](int, int) {
                  yieldInLongOperation();

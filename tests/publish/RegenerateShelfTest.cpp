@@ -3,6 +3,7 @@
 #include "book/clsLab.h"
 #include "core/AppState.h"
 #include "core/BookLock.h"
+#include "core/IMainWindow.h"
 #include "platform/fs/FileSys.h"
 #include "platform/xml/XmlDocument.h"
 #include "publish/RegenerateShelf.h"
@@ -216,12 +217,34 @@ TEST_F(RegenerateShelfTest, ACancelReportsEveryBookItChangedAndLeavesEveryOtherA
         int threads;
         int cancelAfter;
         bool pdfs;
+        /// Pictures are made again, and the Cancel comes as the pictures
+        /// of book `cancelAfter` begin, on the main thread before the book
+        /// goes to a worker.
+        bool pictures = false;
+    };
+    // The picture work of each book shows the busy pointer as it begins.
+    struct PictureStarts : IMainWindow {
+        void showWindow() override {}
+        void refreshWindow() override {}
+        QRectF geometryTwips() const override { return {}; }
+        void setCaption(const QString &) override {}
+        void setBusy(bool busy) override
+        {
+            if (busy && onStart)
+                onStart(++started);
+        }
+        int started = 0;
+        std::function<void(int)> onStart;
     };
     int number = 0;
-    for (const Round &round : {Round{2, 1, false}, Round{4, 1, false}, Round{4, 3, false},
-                               Round{2, 1, true}, Round{4, 2, true}}) {
-        SCOPED_TRACE(QStringLiteral("%1 threads, Cancel after book %2%3")
+    for (const Round &round :
+         {Round{2, 1, false}, Round{4, 1, false}, Round{4, 3, false}, Round{2, 1, true},
+          Round{4, 2, true}, Round{2, 2, false, true}, Round{4, 5, false, true},
+          Round{1, 1, false, true}}) {
+        SCOPED_TRACE(QStringLiteral("%1 threads, Cancel %2 book %3%4")
                          .arg(round.threads)
+                         .arg(round.pictures ? QStringLiteral("as the pictures begin of")
+                                             : QStringLiteral("after"))
                          .arg(round.cancelAfter)
                          .arg(round.pdfs ? QStringLiteral(", PDFs") : QString())
                          .toStdString());
@@ -236,11 +259,16 @@ TEST_F(RegenerateShelfTest, ACancelReportsEveryBookItChangedAndLeavesEveryOtherA
         const auto before = test::filesAndTimesBelow(onShelf);
 
         RecordingProgress progress;
-        progress.onValue = [this, &round](int value) {
-            if (value == round.cancelAfter)
+        PictureStarts window;
+        app.MainForm = &window;
+        app.RegenPictures = round.pictures;
+        const auto cancelAt = [this, &round](int book) {
+            if (book == round.cancelAfter)
                 app.cancel.cancel();
         };
+        (round.pictures ? window.onStart : progress.onValue) = cancelAt;
         const RegenerateShelfResult result = regenerate(&progress, round.threads, onShelf);
+        app.MainForm = nullptr;
         EXPECT_TRUE(result.cancelled);
         EXPECT_TRUE(progress.closed);
         EXPECT_FALSE(app.cancel.isRunning());
@@ -254,8 +282,9 @@ TEST_F(RegenerateShelfTest, ACancelReportsEveryBookItChangedAndLeavesEveryOtherA
         EXPECT_EQ(result.booksFailed, 0);
         EXPECT_EQ(progress.value(), reported.size());
         // The Cancel stopped the run: no more books than the threads had
-        // been handed got done.
-        EXPECT_GE(reported.size(), round.cancelAfter);
+        // been handed got done. Books handed out before it may have left
+        // their work at the Cancel; the one whose pictures it came in ends.
+        EXPECT_GE(reported.size(), round.pictures ? 1 : round.cancelAfter);
         EXPECT_LT(reported.size(), 9);
 
         const auto after = test::filesAndTimesBelow(onShelf);
@@ -286,6 +315,11 @@ TEST_F(RegenerateShelfTest, ACancelReportsEveryBookItChangedAndLeavesEveryOtherA
             if (round.pdfs) {
                 EXPECT_TRUE(
                     test::readFile(folder + QStringLiteral("index.htm")).contains("qframe.pdf"));
+                continue;
+            }
+            if (round.pictures) {
+                // Its thumbnails were made within the shelf's limits.
+                EXPECT_EQ(QImage(folder + QStringLiteral("thumbnails/pic01.png")).width(), 120);
                 continue;
             }
             // Every page as the full run made it.
