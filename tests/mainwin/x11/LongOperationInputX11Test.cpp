@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
@@ -611,5 +612,63 @@ TEST_F(LongOperationX11, CancelDuringBookPdfsReportsEveryBookItChangedWithItsPdf
     }
     EXPECT_EQ(steps, changed) << "a book the run changed was not counted";
     EXPECT_GE(changed, 1);
+    EXPECT_LT(changed, count) << "the Cancel stopped nothing";
+}
+
+TEST_F(LongOperationX11, CancelWhileABooksPicturesAreMadeReportsThatBookWhole)
+{
+    const int count = 2 * std::max(2, QThread::idealThreadCount()) + 3;
+    for (int i = int(books.size()) + 1; i <= count; ++i) {
+        const QString book =
+            FileSys::join(shelf, QStringLiteral("Guides/Software/Books/Book %1").arg(i, 2, 10,
+                                                                                      QLatin1Char('0')));
+        ASSERT_TRUE(FileSys::copyFolder(qfm::test::kSampleBook, book, true));
+        books << book;
+    }
+    test::dateFilesBack(shelf);
+    QList<QMap<QString, QPair<QByteArray, QDateTime>>> before;
+    for (const QString &book : std::as_const(books))
+        before.append(test::filesAndTimesBelow(book));
+
+    form->shelfTree().selectNode(shelfNode);
+    reporter.answers = {true};
+    int steps = 0;
+    const QMetaObject::Connection counted = QObject::connect(
+        bar, &QProgressBar::valueChanged, bar, [&](int value) { steps = std::max(steps, value); });
+    // A book's pictures are made on the main thread before the book goes
+    // to a worker. As the run writes its first thumbnail, the user clicks
+    // Cancel while the rest of that book's pictures are made.
+    QFileSystemWatcher watcher;
+    for (const QString &book : std::as_const(books))
+        watcher.addPath(book + QStringLiteral("/thumbnails"));
+    qsizetype clickedIn = -1;
+    bool clicked = false;
+    QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, &watcher,
+                     [&](const QString &folder) {
+                         const qsizetype book = books.indexOf(QFileInfo(folder).path());
+                         if (clicked || book < 0)
+                             return;
+                         clickedIn = book;
+                         clicked = clickInto(cancel) &&
+                                   waitUntil([&] { return app.cancel.CancelFlag(); }, 10000);
+                     });
+
+    EXPECT_TRUE(form->menus().UniMenu1_ItemClick(QStringLiteral("mnuRegenAllThumbnails")));
+    QObject::disconnect(counted);
+
+    ASSERT_TRUE(clicked) << "a click on Cancel did not cancel";
+    EXPECT_FALSE(app.cancel.isRunning());
+    int changed = 0;
+    for (qsizetype i = 0; i < books.size(); ++i) {
+        SCOPED_TRACE(books.at(i).toStdString());
+        if (test::filesAndTimesBelow(books.at(i)) == before.at(i))
+            continue;
+        ++changed;
+        // A book the run changed has the pages of its new pictures.
+        EXPECT_TRUE(QFileInfo(books.at(i) + QStringLiteral("/index.htm")).isFile());
+    }
+    SCOPED_TRACE("the click came in " + books.at(clickedIn).toStdString());
+    EXPECT_NE(test::filesAndTimesBelow(books.at(clickedIn)), before.at(clickedIn));
+    EXPECT_EQ(steps, changed) << "a book the run changed was not counted";
     EXPECT_LT(changed, count) << "the Cancel stopped nothing";
 }
