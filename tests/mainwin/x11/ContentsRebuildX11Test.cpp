@@ -51,7 +51,7 @@ namespace {
 /// after `bound`, so that a program that reads the pipe on its main thread,
 /// where the test's own checks would run, cannot hold the test for ever.
 class PipeGate {
-public:
+  public:
     PipeGate(const QString &path, const QString &spare, std::chrono::seconds bound)
         : m_path(QFile::encodeName(path)), m_spare(QFile::encodeName(spare)), m_bound(bound)
     {
@@ -101,7 +101,7 @@ public:
         m_wake.notify_all();
     }
 
-private:
+  private:
     void feed()
     {
         // Blocks until a reader opens the pipe.
@@ -144,7 +144,7 @@ private:
 
 /// Counts the paint events of the widgets of one window.
 class PaintCounter : public QObject {
-public:
+  public:
     explicit PaintCounter(QWidget *window) : m_window(window) { qApp->installEventFilter(this); }
     ~PaintCounter() override { qApp->removeEventFilter(this); }
 
@@ -158,7 +158,7 @@ public:
 
     int paints = 0;
 
-private:
+  private:
     QWidget *m_window;
 };
 
