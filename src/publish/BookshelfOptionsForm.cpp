@@ -4,8 +4,8 @@
 #include "platform/base/CommandWait.h"
 #include "platform/fs/FileSys.h"
 #include "platform/xml/XmlDocument.h"
-#include "publish/clsLabLib.h"
 #include "publish/CopyTemplateFiles.h"
+#include "publish/PublishBookOnShelf.h"
 #include "publish/ShelfOptions.h"
 
 #include <QDir>
@@ -206,13 +206,7 @@ Status SaveBookshelfOptions(AppState &app, const BookshelfOptionsEdit &edit,
             beforeRegeneration();
         if (regenerate)
             regenerate(edit.shelfFolder, edit.shelfName);
-        clsLabLib shelf(app);
-        shelf.setTopDir(edit.shelfFolder);
-        shelf.LibName = edit.shelfName;
-        shelf.noiseWords = app.settings.noiseWords;
-        if (const TocResult toc = shelf.MakeXMLTOC(); !toc.files)
-            app.reporter->show(QStringLiteral("XMLToc: ") + toc.files.message(),
-                               MessageReporter::Kind::Error);
+        (void)RebuildShelfContents(app, edit.shelfFolder, edit.shelfName);
     }
     return WriteShelfOptions(app, edit.shelfFolder, fields);
 }

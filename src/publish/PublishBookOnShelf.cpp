@@ -2,7 +2,9 @@
 
 #include "book/clsLab.h"
 #include "core/AppState.h"
+#include "platform/base/CommandWait.h"
 #include "platform/fs/FileSys.h"
+#include "publish/BookRunner.h"
 #include "publish/PublishBook.h"
 #include "publish/clsLabLib.h"
 
@@ -41,11 +43,20 @@ Status PublishBookOnShelf(AppState &app, clsLab &book)
 
 bool RebuildShelfContents(AppState &app, const QString &folder, const QString &name)
 {
-    clsLabLib library(app);
+    // Reading every book of a large shelf takes seconds: the work runs on a
+    // thread of its own with its own copy of the state, which reaches no
+    // window and keeps its messages for the main thread.
+    BookMessages messages;
+    AppState worker(static_cast<const BookState &>(app));
+    worker.MainForm = nullptr;
+    worker.reporter = &messages;
+    clsLabLib library(worker);
     library.setTopDir(folder);
     library.LibName = name;
     library.noiseWords = app.settings.noiseWords;
-    const TocResult toc = library.MakeXMLTOC();
+    TocResult toc;
+    runInCommand([&] { toc = library.MakeXMLTOC(); });
+    messages.replay(*app.reporter);
     if (!toc.files)
         app.reporter->show(QStringLiteral("XMLToc: ") + toc.files.message(), MessageReporter::Kind::Error);
     return bool(toc.files);

@@ -17,8 +17,12 @@ class clsLab;
 Status PublishBookOnShelf(AppState &app, clsLab &book);
 
 /// Makes the contents pages of the shelf (or template library) in `folder`,
-/// called `name`, from its books; a failure is shown as "XMLToc: " and its
-/// description (the generator shows its own). False when it failed.
+/// called `name`, from its books (`clsLabLib::MakeXMLTOC`); a failure is
+/// shown as "XMLToc: " and its description (the generator shows its own).
+/// False when it failed. The work runs on a thread of its own while the
+/// command waits (`runInCommand`): the window keeps painting, the user's
+/// input waits for the end, and the messages are shown once the work is
+/// done.
 bool RebuildShelfContents(AppState &app, const QString &folder, const QString &name);
 
 } // namespace qfm

@@ -10,10 +10,7 @@
 #include "publish/IProgressWindow.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QHash>
-
-#include <thread>
 
 namespace qfm {
 
@@ -95,13 +92,8 @@ PdfPage &newPage(PdfDocument &doc, double margin)
 Status renderServingCancel(PdfDocument &doc, QByteArray &bytes, const CancelState &cancel)
 {
     Status status;
-    QEventLoop loop;
-    std::thread renderer([&] {
-        status = doc.render(bytes, [&cancel] { return cancel.CancelFlag(); });
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    waitInLongOperation(loop);
-    renderer.join();
+    runInLongOperation(
+        [&] { status = doc.render(bytes, [&cancel] { return cancel.CancelFlag(); }); });
     return status;
 }
 

@@ -6,13 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -228,4 +235,41 @@ TEST(CommandWait, StartupPauseKeepsEventsFlowing)
     EXPECT_TRUE(fired);
     EXPECT_GE(clock.elapsed(), 50);
     qfm::pauseAtStartup(0);
+}
+
+TEST(CommandWait, WorkRunsOnAThreadOfItsOwnWhileTheWaitServesTimersAndWhatItThrowsComesBack)
+{
+    struct Case {
+        const char *what;
+        void (*run)(const std::function<void()> &work);
+    };
+    const Case cases[] = {{"inside a command", qfm::runInCommand},
+                          {"in a long operation", qfm::runInLongOperation}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // The work ends only once a timer of the waiting thread has fired.
+        std::atomic<bool> fired{false};
+        QTimer::singleShot(0, [&] { fired = true; });
+        QThread *workThread = nullptr;
+        bool firedDuringWork = false;
+        c.run([&] {
+            workThread = QThread::currentThread();
+            // Bounded, so that a wait that serves nothing cannot hold the
+            // test for ever.
+            const QDeadlineTimer bound(30000);
+            while (!fired && !bound.hasExpired())
+                std::this_thread::yield();
+            firedDuringWork = fired;
+        });
+        EXPECT_TRUE(firedDuringWork) << "the wait served no timer while the work ran";
+        EXPECT_NE(workThread, QThread::currentThread());
+
+        bool caught = false;
+        try {
+            c.run([] { throw std::runtime_error("no disk"); });
+        } catch (const std::runtime_error &error) {
+            caught = std::string(error.what()) == "no disk";
+        }
+        EXPECT_TRUE(caught) << "what the work threw did not come back";
+    }
 }

@@ -1,6 +1,7 @@
 // The bookshelf's table of contents: the shelf walk, qframetoc.xml, the
 // search script qframe_urls.js and the contents and option pages.
 #include "publish/ShelfContents.h"
+#include "publish/PublishBookOnShelf.h"
 #include "publish/ScriptText.h"
 #include "publish/clsLabLib.h"
 
@@ -8,12 +9,14 @@
 #include "platform/fs/FileSys.h"
 #include "platform/xml/XmlDocument.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QThread>
 
 namespace qfm {
 namespace {
@@ -84,6 +87,21 @@ QStringList outline(const XmlDocument &toc)
     }
     return lines;
 }
+
+/// Notes, for every message, whether it was shown on the main thread.
+class ThreadNotingReporter : public MessageReporter {
+  public:
+    void show(const QString &text, Kind) override
+    {
+        shown.append(text);
+        onMainThread.append(QThread::currentThread() == QCoreApplication::instance()->thread());
+    }
+    bool askOkCancel(const QString &) override { return false; }
+    bool askYesNo(const QString &) override { return false; }
+
+    QStringList shown;
+    QList<bool> onMainThread;
+};
 
 class ShelfContentsTest : public test::PublishTest {
   protected:
@@ -340,6 +358,34 @@ TEST_F(ShelfContentsTest, AFailedContentsRunDoesNotKeepTheOptionsRunFromRunning)
     EXPECT_TRUE(result.pages.message().contains(QStringLiteral("toc_index.xsl")));
     EXPECT_TRUE(QFile::exists(shelf() + QStringLiteral("list.htm")));
     EXPECT_TRUE(QFile::exists(shelf() + QStringLiteral("qframetoc.xml")));
+}
+
+TEST_F(ShelfContentsTest, ARebuildShowsWhatItsWorkSaysOnTheMainThread)
+{
+    mkdir(QStringLiteral("T/C/Books/One"));
+    write(QStringLiteral("shelf/qfx_slide.xsl"), "<x/>");
+    write(QStringLiteral("shelf/toc_index.xsl"), "not a style sheet");
+    struct Case {
+        const char *what;
+        QString folder;
+        bool built;
+        QString message;
+    };
+    const Case cases[] = {
+        {"a template that fails", shelf(), true, QStringLiteral("toc_index.xsl")},
+        {"a shelf that is not there", path(QStringLiteral("nowhere")), false,
+         QStringLiteral("XMLToc: The bookshelf folder")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ThreadNotingReporter noting;
+        app.reporter = &noting;
+        EXPECT_EQ(RebuildShelfContents(app, c.folder, QStringLiteral("Shelf")), c.built);
+        const QString shown = noting.shown.join(QLatin1Char('\n'));
+        EXPECT_TRUE(shown.contains(c.message)) << shown.toStdString();
+        EXPECT_FALSE(noting.onMainThread.contains(false)) << "shown from the work's thread";
+    }
+    app.reporter = &reporter;
 }
 
 } // namespace

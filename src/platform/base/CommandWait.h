@@ -6,6 +6,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <exception>
+#include <functional>
+#include <thread>
 
 namespace qfm {
 
@@ -70,7 +73,39 @@ inline void pause(int ms, QEventLoop::ProcessEventsFlags flags)
     loop.exec(flags);
 }
 
+/// Runs `work` on a thread of its own while `wait` serves the calling
+/// thread; whatever `work` throws is thrown here once it has ended. Never a
+/// thread of Qt's pools: Qt's painting waits for those.
+inline void runOnOwnThread(const std::function<void()> &work, int (*wait)(QEventLoop &))
+{
+    QEventLoop loop;
+    std::exception_ptr thrown;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+        // Queued: the loop may not have begun yet, and it lives on the
+        // waiting thread.
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    wait(loop);
+    worker.join();
+    if (thrown)
+        std::rethrow_exception(thrown);
+}
+
 } // namespace detail
+
+/// Runs `work` on a thread of its own and waits for it inside a command:
+/// the window repaints and timers fire meanwhile, the user's keys and
+/// clicks wait for the command's end. `work` touches no window and shows
+/// nothing; what it has to say is kept and shown once this returns.
+inline void runInCommand(const std::function<void()> &work)
+{
+    detail::runOnOwnThread(work, waitInCommand);
+}
 
 /// A pause of `ms` milliseconds inside a command (a capture's delay).
 inline void pauseInCommand(int ms)
@@ -95,6 +130,14 @@ inline void yieldInLongOperation()
 inline int waitInLongOperation(QEventLoop &loop)
 {
     return loop.exec(QEventLoop::AllEvents);
+}
+
+/// Runs `work` on a thread of its own and waits for it between the steps
+/// of a long operation, with the input rule of `yieldInLongOperation`: its
+/// Cancel stays clickable, and `work` is to watch the cancel flag.
+inline void runInLongOperation(const std::function<void()> &work)
+{
+    detail::runOnOwnThread(work, waitInLongOperation);
 }
 
 /// One yield of the start-up, while the splash is up and before the main

@@ -2,24 +2,21 @@
 // not served during the wait, and it is served as soon as the wait is over,
 // without any further event from the X server to wake the program.
 #include "TestSupport.h"
+#include "X11Waits.h"
 #include "platform/base/CommandWait.h"
 
 #include <gtest/gtest.h>
 
-#include <QAbstractEventDispatcher>
-#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QRasterWindow>
 
-#include <xcb/xcb.h>
-
-#include <cstdlib>
 #include <functional>
 
 namespace {
 
+using qfm::test::ServerMark;
 using qfm::test::waitUntil;
 
 class KeyWindow : public QRasterWindow {
@@ -32,58 +29,6 @@ class KeyWindow : public QRasterWindow {
         if (event->key() == Qt::Key_A)
             ++presses;
     }
-};
-
-// A change of one of the window's properties, which the X server reports
-// back like any event: it comes after every event the server sent before.
-class ServerMark : public QAbstractNativeEventFilter {
-  public:
-    explicit ServerMark(const QWindow &window) : m_window(xcb_window_t(window.winId()))
-    {
-        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        m_connection = x11 ? x11->connection() : nullptr;
-        if (!m_connection)
-            return;
-        const char name[] = "_QFM_TEST_MARK";
-        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-            m_connection, xcb_intern_atom(m_connection, 0, sizeof name - 1, name), nullptr);
-        if (reply) {
-            m_atom = reply->atom;
-            std::free(reply);
-        }
-        QAbstractEventDispatcher::instance()->installNativeEventFilter(this);
-    }
-    ~ServerMark() override { QAbstractEventDispatcher::instance()->removeNativeEventFilter(this); }
-
-    bool isAvailable() const { return m_atom != 0; }
-
-    void set()
-    {
-        ++m_sent;
-        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, m_atom,
-                            XCB_ATOM_CARDINAL, 32, 1, &m_sent);
-        xcb_flush(m_connection);
-    }
-    bool arrived() const { return m_seen == m_sent; }
-
-    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
-    {
-        const auto *event = static_cast<const xcb_generic_event_t *>(message);
-        if (type == "xcb_generic_event_t" &&
-            (event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY) {
-            const auto *change = static_cast<const xcb_property_notify_event_t *>(message);
-            if (change->window == m_window && change->atom == m_atom)
-                m_seen = m_sent;
-        }
-        return false;
-    }
-
-  private:
-    xcb_connection_t *m_connection = nullptr;
-    xcb_window_t m_window;
-    xcb_atom_t m_atom = 0;
-    quint32 m_sent = 0;
-    quint32 m_seen = 0;
 };
 
 } // namespace

@@ -1,0 +1,311 @@
+// The rebuild of a shelf's contents in the real program on an X server with
+// a window manager, as the user meets it: while the rebuild reads the
+// shelf's books, the main window repaints when the window manager resizes
+// it, and a click on the bookshelf tree starts nothing until the rebuild has
+// ended, then selects what was clicked. A book file that is a named pipe
+// holds the rebuild at that book for as long as the test needs.
+#include "BuiltProgram.h"
+#include "OfflineMain.h"
+#include "TestSupport.h"
+#include "X11Waits.h"
+#include "core/AppState.h"
+#include "mainwin/AppMain.h"
+#include "mainwin/MainMenus.h"
+#include "mainwin/ShelfTree.h"
+#include "platform/fs/FileSys.h"
+#include "publish/ShelfOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWindow>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+using namespace qfm;
+using qfm::test::waitUntil;
+using qfm::test::xdotool;
+
+namespace {
+
+/// Puts a named pipe in the place of the file `path` and holds whoever
+/// opens it to read until `release`: then a thread of the test feeds the
+/// reader the file's bytes, puts the file back in the pipe's place (later
+/// readers find the file) and ends the read. It feeds the reader by itself
+/// after `bound`, so that a program that reads the pipe on its main thread,
+/// where the test's own checks would run, cannot hold the test for ever.
+class PipeGate {
+  public:
+    PipeGate(const QString &path, const QString &spare, std::chrono::seconds bound)
+        : m_path(QFile::encodeName(path)), m_spare(QFile::encodeName(spare)), m_bound(bound)
+    {
+        if (::rename(m_path.constData(), m_spare.constData()) != 0 ||
+            ::mkfifo(m_path.constData(), 0600) != 0)
+            return;
+        m_bytes = test::readFile(spare);
+        m_ready = true;
+        m_feeder = std::thread([this] { feed(); });
+    }
+
+    ~PipeGate()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_wake.notify_all();
+        // A feeder that no reader came to waits in its open: a reader of
+        // our own lets it go, and it feeds nothing.
+        m_abandoned = true;
+        if (m_feeder.joinable() && !m_opened) {
+            const int reader = ::open(m_path.constData(), O_RDONLY | O_NONBLOCK);
+            m_feeder.join();
+            if (reader >= 0)
+                ::close(reader);
+        } else if (m_feeder.joinable()) {
+            m_feeder.join();
+        }
+    }
+
+    PipeGate(const PipeGate &) = delete;
+    PipeGate &operator=(const PipeGate &) = delete;
+
+    bool isReady() const { return m_ready; }
+    /// A reader has opened the pipe and waits for its bytes.
+    bool holdsReader() const { return m_opened && !m_fed; }
+    /// The reader has been fed and the file is back.
+    bool fed() const { return m_fed; }
+
+    void release()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_wake.notify_all();
+    }
+
+  private:
+    void feed()
+    {
+        // Blocks until a reader opens the pipe.
+        const int writer = ::open(m_path.constData(), O_WRONLY);
+        if (writer < 0)
+            return;
+        m_opened = true;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait_for(lock, m_bound, [this] { return m_released; });
+        }
+        qsizetype written = 0;
+        while (!m_abandoned && written < m_bytes.size()) {
+            const ssize_t n = ::write(writer, m_bytes.constData() + written,
+                                      std::size_t(m_bytes.size() - written));
+            if (n <= 0)
+                break;
+            written += n;
+        }
+        // The file back before the read ends: whatever reads it next finds
+        // the file, not the pipe.
+        (void)::rename(m_spare.constData(), m_path.constData());
+        m_fed = true;
+        ::close(writer);
+    }
+
+    const QByteArray m_path;
+    const QByteArray m_spare;
+    const std::chrono::seconds m_bound;
+    QByteArray m_bytes;
+    bool m_ready = false;
+    std::atomic<bool> m_opened{false};
+    std::atomic<bool> m_fed{false};
+    std::atomic<bool> m_abandoned{false};
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_released = false;
+    std::thread m_feeder;
+};
+
+/// Counts the paint events of the widgets of one window.
+class PaintCounter : public QObject {
+  public:
+    explicit PaintCounter(QWidget *window) : m_window(window) { qApp->installEventFilter(this); }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->window() == m_window)
+            ++paints;
+        return false;
+    }
+
+    int paints = 0;
+
+  private:
+    QWidget *m_window;
+};
+
+} // namespace
+
+TEST(ContentsRebuildX11, TheMainWindowRepaintsDuringTheRebuildAndAClickWaitsForItsEnd)
+{
+    QTemporaryDir dir;
+    const test::ScopedHome home(dir.filePath(QStringLiteral("home")));
+    ASSERT_TRUE(test::copyBuiltTemplates(dir.path()));
+    const QString shelf = dir.filePath(QStringLiteral("Team Shelf"));
+    ASSERT_TRUE(QDir().mkpath(shelf));
+    AppState app;
+    test::RecordingReporter reporter;
+    app.reporter = &reporter;
+    app.ProgramFolder = dir.path();
+    app.LangTexts.load(dir.filePath(QStringLiteral("lang/EN/program.xml")));
+    ShelfOptionFields fields;
+    fields.bookshelfName = QStringLiteral("Team Shelf");
+    ASSERT_TRUE(WriteShelfOptions(app, shelf, fields));
+    QStringList books;
+    for (int i = 1; i <= 3; ++i) {
+        books << FileSys::join(shelf, QStringLiteral("Guides/Software/Books/Book %1").arg(i));
+        ASSERT_TRUE(FileSys::copyFolder(test::kSampleBook, books.last(), true));
+    }
+    test::writeTestConfig(dir.path(), QStringLiteral("Team"), shelf);
+
+    QPointer<frmMain> form = test::MainOffline(app);
+    ASSERT_TRUE(form);
+    form->showNormal();
+    form->raise();
+    form->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return form->isActiveWindow(); }, 10000));
+    auto *tree = form->findChild<QTreeWidget *>(QStringLiteral("tvTreeView"));
+    ASSERT_TRUE(tree);
+    tree->expandAll();
+    ShelfNode shelfNode;
+    ShelfNode firstBook;
+    for (const ShelfNode &node : form->shelfTree().nodes()) {
+        if (node.text() == QLatin1String("Team"))
+            shelfNode = node;
+        else if (node.text() == QLatin1String("Book 1"))
+            firstBook = node;
+    }
+    ASSERT_FALSE(shelfNode.isNull());
+    ASSERT_FALSE(firstBook.isNull());
+    form->shelfTree().selectNode(shelfNode);
+    tree->scrollToItem(firstBook.item());
+    ASSERT_TRUE(waitUntil([&] { return test::placeKnown(form); }, 10000));
+    test::ServerMark mark(*form->windowHandle());
+    ASSERT_TRUE(mark.isAvailable());
+    reporter.messages.clear();
+
+    // The rebuild reads the second book's file on its way through the
+    // shelf; the test holds it there.
+    const QString toc = FileSys::join(shelf, QStringLiteral("qframetoc.xml"));
+    ASSERT_FALSE(QFileInfo::exists(toc));
+    PipeGate gate(books.at(1) + QStringLiteral("/qframe.xml"),
+                  dir.filePath(QStringLiteral("qframe.xml.spare")), std::chrono::seconds(60));
+    ASSERT_TRUE(gate.isReady());
+
+    // Each step is taken on a tick of a timer, so that between them the
+    // program's own wait serves what comes in, by its own rule.
+    enum class Step { WaitForHold, Resized, Clicked, Done };
+    Step step = Step::WaitForHold;
+    QDeadlineTimer stepBound;
+    bool held = false;
+    bool repainted = false;
+    bool clickArrived = false;
+    bool clickWaited = false;
+    bool tocWrittenMeanwhile = true;
+    QSize larger;
+    int paintsBefore = 0;
+    PaintCounter paints(form);
+    QTimer watch;
+    const auto finish = [&] {
+        tocWrittenMeanwhile = QFileInfo::exists(toc);
+        step = Step::Done;
+        watch.stop();
+        gate.release();
+    };
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        switch (step) {
+        case Step::WaitForHold:
+            if (!gate.holdsReader())
+                return;
+            held = true;
+            // The window manager makes the window larger: the window must
+            // take its new size and paint it.
+            larger = form->size() + QSize(60, 40);
+            paintsBefore = paints.paints;
+            if (!xdotool({QStringLiteral("windowsize"), QString::number(form->winId()),
+                          QString::number(larger.width()), QString::number(larger.height())}))
+                return finish();
+            step = Step::Resized;
+            stepBound = QDeadlineTimer(20000);
+            return;
+        case Step::Resized: {
+            repainted = form->size() == larger && paints.paints > paintsBefore;
+            if (!repainted && !stepBound.hasExpired())
+                return;
+            // A click on another node of the tree, then a mark behind it.
+            const QPoint at =
+                tree->viewport()->mapToGlobal(tree->visualItemRect(firstBook.item()).center());
+            if (!xdotool({QStringLiteral("mousemove"), QString::number(at.x()),
+                          QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")}))
+                return finish();
+            mark.set();
+            step = Step::Clicked;
+            stepBound = QDeadlineTimer(20000);
+            return;
+        }
+        case Step::Clicked:
+            // Once the mark is in, the program has read the click: it
+            // has been served or set aside.
+            clickArrived = mark.arrived();
+            if (!clickArrived && !stepBound.hasExpired())
+                return;
+            clickWaited = form->shelfTree().selectedNode().tag() == shelfNode.tag();
+            return finish();
+        case Step::Done:
+            return;
+        }
+    });
+    watch.start(10);
+
+    EXPECT_TRUE(form->menus().UniMenu1_ItemClick(QStringLiteral("mnuMakeTOC")));
+    watch.stop();
+
+    EXPECT_TRUE(gate.fed());
+    // The contents hold every book, the held one included.
+    const QByteArray written = test::readFile(toc);
+    for (const char *book : {"Book 1", "Book 2", "Book 3"})
+        EXPECT_TRUE(written.contains(book)) << book;
+    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+    EXPECT_TRUE(held) << "the main window served nothing while the rebuild read the shelf";
+    if (held) {
+        EXPECT_FALSE(tocWrittenMeanwhile);
+        EXPECT_TRUE(repainted) << "the main window did not repaint at its new size";
+        EXPECT_TRUE(clickArrived);
+        EXPECT_TRUE(clickWaited) << "the click acted during the rebuild";
+        // The click comes through once the command has ended.
+        EXPECT_TRUE(waitUntil(
+            [&] { return form->shelfTree().selectedNode().tag() == firstBook.tag(); }, 10000))
+            << "the click made during the rebuild was lost";
+    }
+
+    form->close();
+    waitUntil([&] { return !form; }, 10000);
+}
