@@ -10,6 +10,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
@@ -84,17 +85,22 @@ TEST_F(PdfDocumentTest, ARenderOnAnotherThreadStopsWhenAskedAndGivesNoFile)
 
     // Made on this thread, laid out on a thread of its own.
     int asked = 0;
-    QByteArray bytes("earlier");
+    const QString file = m_dir.filePath(QStringLiteral("whole.pdf"));
     Status status;
-    std::thread([&] { status = doc.render(bytes, [&asked] { return ++asked > 3; }); }).join();
+    {
+        FileSys::PendingFile out(file);
+        ASSERT_TRUE(out.open());
+        std::thread([&] { status = doc.render(out, [&asked] { return ++asked > 3; }); }).join();
+    }
     EXPECT_FALSE(status);
-    EXPECT_TRUE(bytes.isEmpty());
+    EXPECT_TRUE(test::filesBelow(m_dir.path()).isEmpty());
     EXPECT_EQ(asked, 4) << "the render went on after it was asked to stop";
 
-    std::thread([&] { status = doc.render(bytes, [] { return false; }); }).join();
+    FileSys::PendingFile out(file);
+    ASSERT_TRUE(out.open());
+    std::thread([&] { status = doc.render(out, [] { return false; }); }).join();
     ASSERT_TRUE(status) << status.message().toStdString();
-    const QString file = m_dir.filePath(QStringLiteral("whole.pdf"));
-    test::writeFile(file, bytes);
+    ASSERT_TRUE(out.moveIntoPlace());
     const test::PdfFacts facts = test::inspectPdf(file);
     EXPECT_TRUE(facts.checkPassed) << facts.checkOutput.toStdString();
     EXPECT_EQ(facts.pages, 10);
