@@ -218,7 +218,8 @@ public:
     /// A top-level outline entry leading to a page.
     PdfOutlineEntry &AddXYOutline(const QString &title, int page, double x, double y);
 
-    /// Asked between the pages of a save: true ends it early.
+    /// Asked between the pages of a render and while its file is written:
+    /// true ends it early.
     using RenderStop = std::function<bool()>;
 
     /// Lays the document out and writes its file into `file` (open),
