@@ -8,6 +8,7 @@
 #include "platform/pdf/PdfDocument.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -51,15 +52,15 @@ int main(int argc, char **argv)
             shown->SetBounds(570, 570);
         }
         // Rendered on a thread of its own, as the shelf PDF renders.
-        QByteArray bytes;
+        const QString file = dir.filePath(QStringLiteral("bench.pdf"));
         Status rendered;
-        std::thread renderer([&] { rendered = doc.render(bytes); });
+        std::thread renderer([&] { rendered = doc.save(file); });
         renderer.join();
         if (!rendered) {
             std::fprintf(stderr, "%s\n", qPrintable(rendered.message()));
             return 1;
         }
-        std::printf("PDF of %d pages: %.1f MB\n", pages, double(bytes.size()) / 1e6);
+        std::printf("PDF of %d pages: %.1f MB\n", pages, double(QFileInfo(file).size()) / 1e6);
     }
     std::printf("resident before: %ld kB\n", before);
     std::printf("peak memory (VmHWM): %ld kB\n", qfm::bench::peakRssKb());

@@ -152,14 +152,18 @@ Status MakeBookPDF(AppState &app, clsLab &book)
         }
     }
 
-    QByteArray bytes;
-    Status status = doc.render(bytes);
-    if (!status) {
-        app.reporter->show(QStringLiteral("Create PDF: ") + status.message(),
-                           MessageReporter::Kind::Error);
-        return status;
+    // A failed write shows its own description; a failed render says
+    // what was being made.
+    FileSys::PendingFile file(book.labPath() + QStringLiteral("qframe.pdf"));
+    Status status = file.open();
+    if (status) {
+        if (status = doc.render(file); !status) {
+            app.reporter->show(QStringLiteral("Create PDF: ") + status.message(),
+                               MessageReporter::Kind::Error);
+            return status;
+        }
+        status = file.moveIntoPlace();
     }
-    status = FileSys::writeFileAtomic(book.labPath() + QStringLiteral("qframe.pdf"), bytes);
     if (!status)
         app.reporter->show(status.message(), MessageReporter::Kind::Error);
     yieldInCommand();

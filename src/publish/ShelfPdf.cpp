@@ -88,12 +88,12 @@ PdfPage &newPage(PdfDocument &doc, double margin)
 /// Lays out the whole file on a thread of its own (not one of Qt's pool,
 /// which Qt's painting waits for) while the main thread serves the progress
 /// window: the render of a large shelf is the longest step of the run, and
-/// its Cancel stops it at the next page.
-Status renderServingCancel(PdfDocument &doc, QByteArray &bytes, const CancelState &cancel)
+/// its Cancel stops it at the next page, or while the file is written.
+Status renderServingCancel(PdfDocument &doc, FileSys::PendingFile &file, const CancelState &cancel)
 {
     Status status;
     runInLongOperation(
-        [&] { status = doc.render(bytes, [&cancel] { return cancel.CancelFlag(); }); });
+        [&] { status = doc.render(file, [&cancel] { return cancel.CancelFlag(); }); });
     return status;
 }
 
@@ -281,21 +281,25 @@ ShelfPdfResult exportBookshelfPDF(AppState &app, const ExportNode &shelf, IProgr
     }
 
     yieldInLongOperation();
-    QByteArray bytes;
-    Status status = renderServingCancel(doc, bytes, app.cancel);
-    // Honoured up to the write: no event is served from here to the file.
+    // The file goes to a temporary file beside the target; an earlier
+    // file stays as it was until the rename.
+    FileSys::PendingFile file(FileSys::join(shelf.tag, QStringLiteral("qframes.pdf")));
+    Status written = file.open();
+    const Status status = written ? renderServingCancel(doc, file, app.cancel) : Status::success();
+    // Honoured up to the write: no event is served from here to the
+    // rename.
     if (app.cancel.CancelFlag()) {
         app.cancel.clear();
         yieldInLongOperation();
         return endCancelled();
     }
+    if (status && written)
+        written = file.moveIntoPlace();
     if (!status)
         app.reporter->show(QStringLiteral("PDF Bookshelf: ") + status.message(), Kind::Error);
-    else if (status = FileSys::writeFileAtomic(FileSys::join(shelf.tag, QStringLiteral("qframes.pdf")),
-                                               bytes);
-             !status)
-        app.reporter->show(status.message(), Kind::Error);
-    result.written = status.ok();
+    else if (!written)
+        app.reporter->show(written.message(), Kind::Error);
+    result.written = status && written;
     yieldInLongOperation();
     progress.setResultFolder(shelf.tag);
     progress.finish();

@@ -10,9 +10,12 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QFileInfo>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 
+#include <optional>
 #include <thread>
 
 namespace qfm::pdf {
@@ -84,20 +87,118 @@ TEST_F(PdfDocumentTest, ARenderOnAnotherThreadStopsWhenAskedAndGivesNoFile)
 
     // Made on this thread, laid out on a thread of its own.
     int asked = 0;
-    QByteArray bytes("earlier");
+    const QString file = m_dir.filePath(QStringLiteral("whole.pdf"));
     Status status;
-    std::thread([&] { status = doc.render(bytes, [&asked] { return ++asked > 3; }); }).join();
+    {
+        FileSys::PendingFile out(file);
+        ASSERT_TRUE(out.open());
+        std::thread([&] { status = doc.render(out, [&asked] { return ++asked > 3; }); }).join();
+    }
     EXPECT_FALSE(status);
-    EXPECT_TRUE(bytes.isEmpty());
+    EXPECT_TRUE(test::filesBelow(m_dir.path()).isEmpty());
     EXPECT_EQ(asked, 4) << "the render went on after it was asked to stop";
 
-    std::thread([&] { status = doc.render(bytes, [] { return false; }); }).join();
+    FileSys::PendingFile out(file);
+    ASSERT_TRUE(out.open());
+    std::thread([&] { status = doc.render(out, [] { return false; }); }).join();
     ASSERT_TRUE(status) << status.message().toStdString();
-    const QString file = m_dir.filePath(QStringLiteral("whole.pdf"));
-    test::writeFile(file, bytes);
+    ASSERT_TRUE(out.moveIntoPlace());
     const test::PdfFacts facts = test::inspectPdf(file);
     EXPECT_TRUE(facts.checkPassed) << facts.checkOutput.toStdString();
     EXPECT_EQ(facts.pages, 10);
+}
+
+TEST_F(PdfDocumentTest, AStoppedOrFailedRenderKeepsTheEarlierFileAndLeavesNoTemporaryFile)
+{
+    const QString target = m_dir.filePath(QStringLiteral("out.pdf"));
+    const auto makeDocument = [](PdfDocument &doc, bool coloured) {
+        for (int i = 0; i < 20; ++i)
+            doc.addPage().addText(QStringLiteral("page %1").arg(i + 1), 0, 0, 500, 20,
+                                  PdfPage::Align::Left, 7, 12);
+        // Outline colours make a second pass that rewrites cairo's file.
+        if (coloured)
+            doc.AddXYOutline(QStringLiteral("Start"), 1, 0, 0).color = QStringLiteral("483D8B");
+    };
+    enum class Fault { StopOnPage, StopOnLastAsk, DiskFull };
+    struct Case {
+        const char *name;
+        bool coloured;
+        Fault fault;
+    };
+    const Case cases[] = {
+        {"stopped while cairo writes", false, Fault::StopOnPage},
+        {"stopped while cairo writes, second pass", true, Fault::StopOnPage},
+        {"stopped as the file is finished", false, Fault::StopOnLastAsk},
+        {"stopped while qpdf writes", true, Fault::StopOnLastAsk},
+        {"disk full", false, Fault::DiskFull},
+        {"disk full, second pass", true, Fault::DiskFull},
+    };
+    // How often a whole render asks whether to stop: between pages, and
+    // with the second pass while qpdf's writer writes.
+    const auto asksOfRender = [&](bool coloured) {
+        int asks = 0;
+        PdfDocument doc;
+        makeDocument(doc, coloured);
+        FileSys::PendingFile file(m_dir.filePath(QStringLiteral("counted.pdf")));
+        EXPECT_TRUE(file.open());
+        EXPECT_TRUE(doc.render(file, [&asks] { return ++asks, false; }));
+        return asks;
+    };
+    const int plainAsks = asksOfRender(false);
+    const int rewrittenAsks = asksOfRender(true);
+    ASSERT_GT(rewrittenAsks, plainAsks + 1) << "qpdf's writer does not ask";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int lastAsk = c.coloured ? rewrittenAsks : plainAsks;
+        const int stopAt = c.fault == Fault::StopOnPage      ? 5
+                           : c.fault == Fault::StopOnLastAsk ? lastAsk
+                                                             : 0;
+
+        test::writeFile(target, "earlier");
+        PdfDocument doc;
+        makeDocument(doc, c.coloured);
+        Status status;
+        int asked = 0;
+        {
+            FileSys::PendingFile file(target);
+            ASSERT_TRUE(file.open());
+            std::optional<test::FileSizeLimit> limit;
+            if (c.fault == Fault::DiskFull) {
+                limit.emplace(2000);
+                ASSERT_TRUE(limit->active());
+            }
+            status = doc.render(file, [&] { return ++asked == stopAt; });
+        }
+        EXPECT_FALSE(status);
+        if (c.fault == Fault::DiskFull) {
+            EXPECT_TRUE(status.message().contains(target)) << status.message().toStdString();
+        } else {
+            EXPECT_EQ(asked, stopAt);
+        }
+        const QMap<QString, QByteArray> left = test::filesBelow(m_dir.path());
+        EXPECT_EQ(left.keys(), QStringList{QStringLiteral("out.pdf")});
+        EXPECT_EQ(left.value(QStringLiteral("out.pdf")), QByteArray("earlier"));
+    }
+}
+
+TEST_F(PdfDocumentTest, ALongDocumentIsNeverHeldInMemoryWhole)
+{
+    // A process of its own, so that its peak memory is the save's alone.
+    const QString file = m_dir.filePath(QStringLiteral("long.pdf"));
+    QProcess child;
+    child.start(QStringLiteral(QFM_PDF_RENDER_CHILD), {file, QStringLiteral("40")});
+    ASSERT_TRUE(child.waitForFinished(300000)) << child.errorString().toStdString();
+    ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+    ASSERT_EQ(figures.size(), 3);
+    const qint64 grownBytes = (figures[1].toLongLong() - figures[0].toLongLong()) * 1024;
+    const qint64 fileBytes = figures[2].toLongLong();
+    ASSERT_GT(fileBytes, 40'000'000) << "the pictures compressed: the file shows nothing";
+    EXPECT_LT(grownBytes, fileBytes / 2)
+        << "the save grew by " << grownBytes << " bytes for a file of " << fileBytes;
+    const test::PdfFacts facts = test::inspectPdf(file);
+    EXPECT_TRUE(facts.checkPassed) << facts.checkOutput.toStdString();
+    EXPECT_EQ(facts.pages, 40);
 }
 
 TEST_F(PdfDocumentTest, NumberLabelsCountFromTheEndOfTheFrontMatter)

@@ -219,137 +219,6 @@ Status cannotRead(const QString &path, const QString &reason)
     return Status::failure(QStringLiteral("Cannot read \"%1\": %2").arg(path, reason));
 }
 
-/// One whole file on its way to its place: written completely to a hidden
-/// temporary file beside the target, then renamed over it. The rename
-/// replaces whatever entry has the target's name, a symbolic link too, so a
-/// write never lands where a link points. Dropped before `moveIntoPlace`,
-/// the temporary file goes and the old file stays as it was.
-///
-/// Straight system calls: a run writes thousands of pages, and Qt's file
-/// classes ask the file system about a file several times each; and
-/// `QSaveFile` writes through a link into the file it points to.
-class PendingFile {
-  public:
-    explicit PendingFile(QString path) : m_path(std::move(path)) {}
-    PendingFile(const PendingFile &) = delete;
-    PendingFile &operator=(const PendingFile &) = delete;
-    ~PendingFile() { drop(); }
-
-    Status open()
-    {
-        const QByteArray target = QFile::encodeName(m_path);
-        struct stat existing {};
-        // The entry itself, not what a link points to: a link is replaced,
-        // and the file behind it keeps its bytes and its permissions.
-        const bool exists = ::lstat(target.constData(), &existing) == 0;
-        m_replaces = exists;
-        if (exists && S_ISDIR(existing.st_mode))
-            return cannotWrite(m_path, QStringLiteral("a folder has this name."));
-        // A page is as readable as a file the program creates anew; a
-        // replaced file keeps its permissions.
-        m_mode = exists && S_ISREG(existing.st_mode) ? (existing.st_mode & 07777) : 0644;
-        // Hidden, so that a listing of the folder never shows it as a page;
-        // beside the target, so that the rename stays on one file system;
-        // named with this process, so that one left by a process that ended
-        // mid-write can be told from one still being written.
-        const qsizetype slash = target.lastIndexOf('/');
-        const QByteArray folder = slash < 0    ? QByteArray(".")
-                                  : slash == 0 ? QByteArray("/")
-                                               : target.left(slash);
-        m_temporary =
-            folder + '/' + QFile::encodeName(temporaryPrefix()) + target.mid(slash + 1) + ".XXXXXX";
-        m_fd = ::mkostemp(m_temporary.data(), O_CLOEXEC);
-        if (m_fd >= 0)
-            return Status::success();
-        const int error = errno;
-        m_temporary.clear();
-        // A missing folder is the caller's mistake (callers create their
-        // folders), so it is reported as such rather than created here.
-        if (error == ENOENT || error == ENOTDIR) {
-            const QString folderPath = QFileInfo(m_path).absolutePath();
-            const QString reason = QFileInfo::exists(folderPath)
-                                       ? QStringLiteral("\"%1\" is not a folder.")
-                                       : QStringLiteral("the folder \"%1\" does not exist.");
-            return cannotWrite(m_path, reason.arg(folderPath));
-        }
-        return cannotWrite(m_path, QString::fromLocal8Bit(std::strerror(error)));
-    }
-
-    /// On failure the temporary file is dropped, so the old file stays.
-    Status write(const char *data, qsizetype size)
-    {
-        if (!writeAll(m_fd, data, size))
-            return fail(QString::fromLocal8Bit(std::strerror(errno)));
-        return Status::success();
-    }
-
-    /// The data complete in the temporary file (on the disk with
-    /// `Sync::ToDisk`), ready for the rename.
-    Status finish(Sync sync)
-    {
-        if (::fchmod(m_fd, m_mode) != 0)
-            return fail(QString::fromLocal8Bit(std::strerror(errno)));
-        // A file system that cannot sync (EINVAL, ENOTSUP) keeps the data
-        // as any write does; a failed sync of data it did take means the
-        // data may be lost.
-        if (sync == Sync::ToDisk && ::fsync(m_fd) != 0 && errno != EINVAL && errno != ENOTSUP)
-            return fail(QString::fromLocal8Bit(std::strerror(errno)));
-        const int fd = std::exchange(m_fd, -1);
-        if (::close(fd) != 0)
-            return fail(QString::fromLocal8Bit(std::strerror(errno)));
-        return Status::success();
-    }
-
-    /// With `replaced`, the entry the new file replaces is swapped with
-    /// it rather than dropped, and `replaced` gets the temporary path it
-    /// then has (empty when nothing was kept).
-    Status moveIntoPlace(QString *replaced = nullptr)
-    {
-        const QByteArray target = QFile::encodeName(m_path);
-        if (replaced && m_replaces) {
-            // The entry is moved as it is, a link as the link: nothing is
-            // followed.
-            if (::renameat2(AT_FDCWD, m_temporary.constData(), AT_FDCWD, target.constData(),
-                            RENAME_EXCHANGE) == 0) {
-                *replaced = QFile::decodeName(std::exchange(m_temporary, QByteArray()));
-                return Status::success();
-            }
-            // A file system that cannot swap, or an entry gone meanwhile:
-            // the plain rename below, which keeps nothing.
-            if (const int error = errno;
-                error != EINVAL && error != ENOSYS && error != ENOTSUP && error != ENOENT)
-                return fail(QString::fromLocal8Bit(std::strerror(error)));
-        }
-        if (std::rename(m_temporary.constData(), target.constData()) != 0)
-            return fail(QString::fromLocal8Bit(std::strerror(errno)));
-        m_temporary.clear();
-        return Status::success();
-    }
-
-  private:
-    Status fail(const QString &reason)
-    {
-        drop();
-        return cannotWrite(m_path, reason);
-    }
-
-    void drop()
-    {
-        if (m_fd >= 0)
-            ::close(std::exchange(m_fd, -1));
-        if (!m_temporary.isEmpty())
-            ::unlink(m_temporary.constData());
-        m_temporary.clear();
-    }
-
-    QString m_path;
-    QByteArray m_temporary;
-    int m_fd = -1;
-    mode_t m_mode = 0644;
-    /// An entry had the target's name when the file was opened.
-    bool m_replaces = false;
-};
-
 /// Files are copied and compared a piece of this size at a time.
 constexpr qint64 kCopyPiece = 1 << 20;
 
@@ -591,6 +460,151 @@ Status copyFile(const QString &source, const QString &destination, bool overwrit
     if (Status status = out.finish(Sync::ToDisk); !status)
         return status;
     return out.moveIntoPlace();
+}
+
+// ---- PendingFile -----------------------------------------------------------
+//
+// Straight system calls: a run writes thousands of pages, and Qt's file
+// classes ask the file system about a file several times each; and
+// `QSaveFile` writes through a link into the file it points to.
+
+PendingFile::PendingFile(QString path) : m_path(std::move(path)) {}
+
+PendingFile::~PendingFile()
+{
+    drop();
+}
+
+Status PendingFile::open()
+{
+    const QByteArray target = QFile::encodeName(m_path);
+    struct stat existing {};
+    // The entry itself, not what a link points to: a link is replaced,
+    // and the file behind it keeps its bytes and its permissions.
+    const bool exists = ::lstat(target.constData(), &existing) == 0;
+    m_replaces = exists;
+    if (exists && S_ISDIR(existing.st_mode))
+        return cannotWrite(m_path, QStringLiteral("a folder has this name."));
+    // A page is as readable as a file the program creates anew; a
+    // replaced file keeps its permissions.
+    m_mode = exists && S_ISREG(existing.st_mode) ? (existing.st_mode & 07777) : 0644;
+    // Hidden, so that a listing of the folder never shows it as a page;
+    // beside the target, so that the rename stays on one file system;
+    // named with this process, so that one left by a process that ended
+    // mid-write can be told from one still being written.
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash < 0    ? QByteArray(".")
+                              : slash == 0 ? QByteArray("/")
+                                           : target.left(slash);
+    m_temporary =
+        folder + '/' + QFile::encodeName(temporaryPrefix()) + target.mid(slash + 1) + ".XXXXXX";
+    m_fd = ::mkostemp(m_temporary.data(), O_CLOEXEC);
+    if (m_fd >= 0)
+        return Status::success();
+    const int error = errno;
+    m_temporary.clear();
+    // A missing folder is the caller's mistake (callers create their
+    // folders), so it is reported as such rather than created here.
+    if (error == ENOENT || error == ENOTDIR) {
+        const QString folderPath = QFileInfo(m_path).absolutePath();
+        const QString reason = QFileInfo::exists(folderPath)
+                                   ? QStringLiteral("\"%1\" is not a folder.")
+                                   : QStringLiteral("the folder \"%1\" does not exist.");
+        return cannotWrite(m_path, reason.arg(folderPath));
+    }
+    return cannotWrite(m_path, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+Status PendingFile::write(const char *data, qsizetype size)
+{
+    // A piece that fills the buffer goes out with it, straight from where
+    // it is: a whole file given at once is never copied.
+    if (m_buffer.size() + size > kWriteBuffer) {
+        if (Status status = flush(); !status)
+            return status;
+        if (size >= kWriteBuffer) {
+            if (!writeAll(m_fd, data, size))
+                return fail(QString::fromLocal8Bit(std::strerror(errno)));
+            return Status::success();
+        }
+    }
+    if (m_buffer.capacity() < kWriteBuffer)
+        m_buffer.reserve(kWriteBuffer);
+    m_buffer.append(data, size);
+    return Status::success();
+}
+
+Status PendingFile::flush()
+{
+    if (m_buffer.isEmpty())
+        return Status::success();
+    const bool written = writeAll(m_fd, m_buffer.constData(), m_buffer.size());
+    m_buffer.resize(0);
+    if (!written)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    return Status::success();
+}
+
+Status PendingFile::finish(Sync sync)
+{
+    if (Status status = flush(); !status)
+        return status;
+    m_buffer = QByteArray();
+    if (::fchmod(m_fd, m_mode) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    // A file system that cannot sync (EINVAL, ENOTSUP) keeps the data
+    // as any write does; a failed sync of data it did take means the
+    // data may be lost.
+    if (sync == Sync::ToDisk && ::fsync(m_fd) != 0 && errno != EINVAL && errno != ENOTSUP)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    const int fd = std::exchange(m_fd, -1);
+    if (::close(fd) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    return Status::success();
+}
+
+QString PendingFile::temporaryPath() const
+{
+    return QFile::decodeName(m_temporary);
+}
+
+Status PendingFile::moveIntoPlace(QString *replaced)
+{
+    const QByteArray target = QFile::encodeName(m_path);
+    if (replaced && m_replaces) {
+        // The entry is moved as it is, a link as the link: nothing is
+        // followed.
+        if (::renameat2(AT_FDCWD, m_temporary.constData(), AT_FDCWD, target.constData(),
+                        RENAME_EXCHANGE) == 0) {
+            *replaced = QFile::decodeName(std::exchange(m_temporary, QByteArray()));
+            return Status::success();
+        }
+        // A file system that cannot swap, or an entry gone meanwhile:
+        // the plain rename below, which keeps nothing.
+        if (const int error = errno;
+            error != EINVAL && error != ENOSYS && error != ENOTSUP && error != ENOENT)
+            return fail(QString::fromLocal8Bit(std::strerror(error)));
+    }
+    if (std::rename(m_temporary.constData(), target.constData()) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    m_temporary.clear();
+    return Status::success();
+}
+
+Status PendingFile::fail(const QString &reason)
+{
+    drop();
+    return cannotWrite(m_path, reason);
+}
+
+void PendingFile::drop()
+{
+    if (m_fd >= 0)
+        ::close(std::exchange(m_fd, -1));
+    if (!m_temporary.isEmpty())
+        ::unlink(m_temporary.constData());
+    m_temporary.clear();
+    m_buffer = QByteArray();
 }
 
 Status writeFileAtomic(const QString &path, const QByteArray &bytes, Sync sync, Unchanged unchanged,

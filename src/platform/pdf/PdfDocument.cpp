@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <set>
 #include <variant>
 
@@ -622,10 +623,19 @@ void PdfDocument::settle()
 
 namespace {
 
-cairo_status_t appendBytes(void *closure, const unsigned char *data, unsigned int length)
+/// Where cairo writes the file: the temporary file of a pending write,
+/// with the first failure kept to be reported as it was.
+struct CairoOutput {
+    FileSys::PendingFile *file = nullptr;
+    Status status;
+};
+
+cairo_status_t writeToFile(void *closure, const unsigned char *data, unsigned int length)
 {
-    static_cast<QByteArray *>(closure)->append(reinterpret_cast<const char *>(data), length);
-    return CAIRO_STATUS_SUCCESS;
+    auto *output = static_cast<CairoOutput *>(closure);
+    if (output->status)
+        output->status = output->file->write(reinterpret_cast<const char *>(data), length);
+    return output->status ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
 // A link area of a page (PDF space: points from the bottom left).
@@ -759,15 +769,46 @@ struct OutlineColor {
     QString color;
 };
 
+/// Thrown out of qpdf's writer when the file cannot take more or the
+/// render is stopped; the reason is kept beside it.
+struct WriteStopped {};
+
 } // namespace
 
-Status PdfDocument::render(QByteArray &pdf, const RenderStop &stopped)
+Status PdfDocument::render(FileSys::PendingFile &file, const RenderStop &stopped)
 {
     settle();
-    pdf.clear();
-    QByteArray bytes;
-    SurfacePtr surface(cairo_pdf_surface_create_for_stream(appendBytes, &bytes, PageWidth, PageHeight));
-    const auto cairoFailure = [](cairo_status_t status) {
+    // cairo's file goes to the disk, never into memory: a long document
+    // with a picture on every page makes a file of gigabytes. Outline
+    // colours, links and the way a viewer opens the file are written by a
+    // second pass; cairo's file is then a temporary one beside the target,
+    // which qpdf reads as it needs it, a page's content only when it
+    // writes that page.
+    const auto coloured = [](auto &self, const PdfOutlineEntry &parent) -> bool {
+        return std::any_of(parent.m_children.begin(), parent.m_children.end(),
+                           [&self](const auto &entry) {
+                               return !entry->color.isEmpty() || self(self, *entry);
+                           });
+    };
+    const auto linked = [](const auto &page) {
+        return std::any_of(page->sheets.begin(), page->sheets.end(),
+                           [](const auto &sheet) { return !sheet->links.empty(); });
+    };
+    const bool rewritten = viewMode == 2 || coloured(coloured, m_outlineRoot) ||
+                           std::any_of(m_impl->pages.begin(), m_impl->pages.end(), linked);
+    std::optional<FileSys::PendingFile> scratch;
+    if (rewritten) {
+        scratch.emplace(file.path());
+        if (Status status = scratch->open(); !status)
+            return status;
+    }
+    FileSys::PendingFile &drawn = rewritten ? *scratch : file;
+    CairoOutput output{&drawn, Status::success()};
+    SurfacePtr surface(
+        cairo_pdf_surface_create_for_stream(writeToFile, &output, PageWidth, PageHeight));
+    const auto cairoFailure = [&output](cairo_status_t status) {
+        if (!output.status)
+            return output.status;
         return Status::failure(QStringLiteral("The PDF file cannot be made: %1")
                                    .arg(QString::fromUtf8(cairo_status_to_string(status))));
     };
@@ -880,20 +921,19 @@ Status PdfDocument::render(QByteArray &pdf, const RenderStop &stopped)
         return cairoFailure(cairo_surface_status(surface.get()));
     surface.reset();
 
-    const bool colored = std::any_of(colors.begin(), colors.end(),
-                                     [](const OutlineColor &c) { return !c.color.isEmpty(); });
-    const bool linked = std::any_of(sheetLinks.begin(), sheetLinks.end(),
-                                    [](const std::vector<LinkOp> *links) { return !links->empty(); });
     if (stopped && stopped())
         return stop;
-    if (!colored && !linked && viewMode != 2) {
-        pdf = std::move(bytes);
-        return Status::success();
-    }
+    if (!rewritten)
+        return file.finish(FileSys::Sync::ToDisk);
+    if (Status status = drawn.finish(FileSys::Sync::No); !status)
+        return status;
 
+    // A failed write or a stop ends qpdf's writer by an exception of our
+    // own; the reason is kept here.
+    Status written = Status::success();
     try {
         QPDF qpdf;
-        qpdf.processMemoryFile("document", bytes.constData(), size_t(bytes.size()));
+        qpdf.processFile(QFile::encodeName(drawn.temporaryPath()).constData());
         QPDFObjectHandle root = qpdf.getRoot();
         if (viewMode == 2)
             root.replaceKey("/PageMode", QPDFObjectHandle::newName("/UseOutlines"));
@@ -939,28 +979,36 @@ Status PdfDocument::render(QByteArray &pdf, const RenderStop &stopped)
             for (const LinkOp &link : *sheetLinks[i])
                 annotations.appendItem(qpdf.makeIndirectObject(linkAnnotation(link)));
         }
-        // Written straight into the result: a buffer of the writer's own
-        // and its copy would hold the whole file twice more.
         QPDFWriter writer(qpdf);
-        Pl_Function output("document", nullptr, [&pdf](const unsigned char *data, size_t size) {
-            pdf.append(reinterpret_cast<const char *>(data), qsizetype(size));
-        });
-        writer.setOutputPipeline(&output);
+        Pl_Function pipeline("document", nullptr,
+                             [&](const unsigned char *data, size_t size) {
+                                 if (stopped && stopped())
+                                     written = stop;
+                                 else
+                                     written = file.write(reinterpret_cast<const char *>(data),
+                                                          qsizetype(size));
+                                 if (!written)
+                                     throw WriteStopped();
+                             });
+        writer.setOutputPipeline(&pipeline);
         writer.write();
+    } catch (const WriteStopped &) {
+        return written;
     } catch (const std::exception &e) {
-        pdf.clear();
         return Status::failure(QStringLiteral("The PDF file's outline cannot be written: %1")
                                    .arg(QString::fromUtf8(e.what())));
     }
-    return Status::success();
+    return file.finish(FileSys::Sync::ToDisk);
 }
 
 Status PdfDocument::save(const QString &path)
 {
-    QByteArray bytes;
-    if (Status status = render(bytes); !status)
+    FileSys::PendingFile file(path);
+    if (Status status = file.open(); !status)
         return status;
-    return FileSys::writeFileAtomic(path, bytes);
+    if (Status status = render(file); !status)
+        return status;
+    return file.moveIntoPlace();
 }
 
 } // namespace qfm::pdf

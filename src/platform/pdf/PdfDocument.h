@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/base/Status.h"
+#include "platform/fs/FileSys.h"
 
-#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -218,13 +218,19 @@ public:
     /// A top-level outline entry leading to a page.
     PdfOutlineEntry &AddXYOutline(const QString &title, int page, double x, double y);
 
-    /// Asked between the pages of a render: true ends it early.
+    /// Asked between the pages of a render and while its file is written:
+    /// true ends it early.
     using RenderStop = std::function<bool()>;
 
-    /// The whole file. A render that `stopped` ends early fails and leaves
-    /// `pdf` empty. The document may be rendered on another thread than
-    /// the one that made it, provided nothing else touches it meanwhile.
-    Status render(QByteArray &pdf, const RenderStop &stopped = {});
+    /// Lays the document out and writes its file into `file` (open),
+    /// streamed through the disk and never held in memory whole; on success
+    /// `file` is complete, synced and closed, ready for its rename into
+    /// place, which is the caller's. A render that fails or is `stopped`
+    /// (asked between pages and while the file is written) leaves no
+    /// temporary file once `file` is dropped, and the target as it was. The
+    /// document may be rendered on another thread than the one that made
+    /// it, provided nothing else touches it meanwhile.
+    Status render(FileSys::PendingFile &file, const RenderStop &stopped = {});
     /// Writes the file atomically: a failed save leaves an earlier file as
     /// it was.
     Status save(const QString &path);

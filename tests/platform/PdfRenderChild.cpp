@@ -1,0 +1,69 @@
+// Saves a PDF of many pages, each with a large picture that does not
+// compress, in a process of its own, and prints how much its resident
+// memory grew meanwhile: the PDF writer's test compares that with the size
+// of the file. Arguments: the file to write and the number of pages.
+// Prints "<resident kB before> <peak kB after> <file bytes>".
+#include "platform/pdf/PdfDocument.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QImage>
+#include <QRandomGenerator>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+/// A figure of /proc/self/status in kB ("VmHWM:"); -1 when there is none.
+long statusKb(const std::string &field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(field.size()));
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    if (argc != 3)
+        return 2;
+    const QString file = QString::fromLocal8Bit(argv[1]);
+    const int pages = std::atoi(argv[2]);
+    // Noise: JPEG data that the PDF holds as it is, at its full size.
+    QImage noise(1200, 1200, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < noise.height(); ++y)
+        random.fillRange(reinterpret_cast<quint32 *>(noise.scanLine(y)), noise.width());
+    const QString picture = QFileInfo(file).absolutePath() + QStringLiteral("/noise.jpg");
+    if (!noise.save(picture, "JPEG", 95))
+        return 3;
+    noise = QImage();
+
+    qfm::pdf::PdfDocument doc;
+    // The outline's colours and the viewer's mode make the second pass
+    // that rewrites cairo's file.
+    doc.viewMode = 2;
+    qfm::pdf::PdfOutlineEntry &top = doc.addOutline(QStringLiteral("Pages"));
+    for (int i = 1; i <= pages; ++i) {
+        qfm::pdf::PdfPage &page = doc.addPage();
+        qfm::pdf::PdfPicture *shown = nullptr;
+        if (!page.addPicture(picture, 0, 0, 100, shown))
+            return 4;
+        shown->SetBounds(570, 570);
+        top.AddXYOutline(QStringLiteral("Page %1").arg(i), i, 0, 0).color = QStringLiteral("483D8B");
+    }
+    const long before = statusKb("VmRSS:");
+    if (const qfm::Status saved = doc.save(file); !saved) {
+        std::fprintf(stderr, "%s\n", qPrintable(saved.message()));
+        return 5;
+    }
+    std::printf("%ld %ld %lld\n", before, statusKb("VmHWM:"), QFileInfo(file).size());
+    return 0;
+}
