@@ -362,6 +362,31 @@ protected:
             EXPECT_TRUE(QFileInfo(book).isDir()) << book.toStdString();
     }
 
+    using FilesAndTimes = QMap<QString, QPair<QByteArray, QDateTime>>;
+
+    /// More books than a run hands out at once, so that a Cancel leaves
+    /// some of them alone, their files dated back; the number of books.
+    int addBooksBeyondWhatARunHandsOut()
+    {
+        const int count = 2 * std::max(2, QThread::idealThreadCount()) + 3;
+        for (int i = int(books.size()) + 1; i <= count; ++i) {
+            const QString book = FileSys::join(
+                shelf, QStringLiteral("Guides/Software/Books/Book %1").arg(i, 2, 10, QLatin1Char('0')));
+            EXPECT_TRUE(FileSys::copyFolder(qfm::test::kSampleBook, book, true));
+            books << book;
+        }
+        test::dateFilesBack(shelf);
+        return count;
+    }
+
+    QList<FilesAndTimes> snapshotOfEachBook() const
+    {
+        QList<FilesAndTimes> files;
+        for (const QString &book : books)
+            files.append(test::filesAndTimesBelow(book));
+        return files;
+    }
+
     QTemporaryDir dir;
     std::unique_ptr<test::ScopedHome> home;
     QString shelf;
@@ -561,20 +586,8 @@ TEST_F(LongOperationX11, CancelWhileTheShelfPdfIsLaidOutWritesNoPdfAndOkEndsTheW
 
 TEST_F(LongOperationX11, CancelDuringBookPdfsReportsEveryBookItChangedWithItsPdf)
 {
-    // More books than the run hands out at once, so that a Cancel leaves
-    // some of them alone.
-    const int count = 2 * std::max(2, QThread::idealThreadCount()) + 3;
-    for (int i = int(books.size()) + 1; i <= count; ++i) {
-        const QString book =
-            FileSys::join(shelf, QStringLiteral("Guides/Software/Books/Book %1").arg(i, 2, 10,
-                                                                                      QLatin1Char('0')));
-        ASSERT_TRUE(FileSys::copyFolder(qfm::test::kSampleBook, book, true));
-        books << book;
-    }
-    test::dateFilesBack(shelf);
-    QList<QMap<QString, QPair<QByteArray, QDateTime>>> before;
-    for (const QString &book : std::as_const(books))
-        before.append(test::filesAndTimesBelow(book));
+    const int count = addBooksBeyondWhatARunHandsOut();
+    const QList<FilesAndTimes> before = snapshotOfEachBook();
 
     form->shelfTree().selectNode(shelfNode);
     reporter.answers = {true};
@@ -617,18 +630,8 @@ TEST_F(LongOperationX11, CancelDuringBookPdfsReportsEveryBookItChangedWithItsPdf
 
 TEST_F(LongOperationX11, CancelWhileABooksPicturesAreMadeReportsThatBookWhole)
 {
-    const int count = 2 * std::max(2, QThread::idealThreadCount()) + 3;
-    for (int i = int(books.size()) + 1; i <= count; ++i) {
-        const QString book =
-            FileSys::join(shelf, QStringLiteral("Guides/Software/Books/Book %1").arg(i, 2, 10,
-                                                                                      QLatin1Char('0')));
-        ASSERT_TRUE(FileSys::copyFolder(qfm::test::kSampleBook, book, true));
-        books << book;
-    }
-    test::dateFilesBack(shelf);
-    QList<QMap<QString, QPair<QByteArray, QDateTime>>> before;
-    for (const QString &book : std::as_const(books))
-        before.append(test::filesAndTimesBelow(book));
+    const int count = addBooksBeyondWhatARunHandsOut();
+    const QList<FilesAndTimes> before = snapshotOfEachBook();
 
     form->shelfTree().selectNode(shelfNode);
     reporter.answers = {true};
