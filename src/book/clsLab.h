@@ -172,7 +172,8 @@ public:
     };
     Status prepareBookFiles(BookFiles &prepared);
     /// Writes what `prepareBookFiles` made, as one step; a failure is shown
-    /// as `LabToXMLFile` shows it.
+    /// as `LabToXMLFile` shows it. A book file found unchanged then and
+    /// changed since is not written over.
     Status writeBookFiles(const BookFiles &prepared);
     /// Reads the book folder's `qframe.xml` into this object, page by page
     /// from page `SlideIndex` + 1. A missing file reads nothing. A file that
@@ -302,6 +303,8 @@ private:
     bool changedOnDisk(QByteArray *bytes = nullptr) const;
     Status AutoSaveTick();
     Status mayReplaceBookFile(QByteArray *unchangedBytes = nullptr);
+    Status writePreparedFiles(const BookFiles &prepared);
+    Status changedElsewhere() const;
     Status saveFailed(const Status &status);
     Status bookFiles(QList<QPair<QString, QByteArray>> &files);
     /// `before`: the book file's bytes as `changedOnDisk` found them

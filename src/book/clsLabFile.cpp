@@ -82,7 +82,7 @@ Status clsLab::LabToXMLFile()
     BookFiles prepared;
     if (Status made = prepareBookFiles(prepared); !made)
         return made;
-    return writeBookFiles(prepared);
+    return writePreparedFiles(prepared);
 }
 
 Status clsLab::prepareBookFiles(BookFiles &prepared)
@@ -99,6 +99,18 @@ Status clsLab::prepareBookFiles(BookFiles &prepared)
 }
 
 Status clsLab::writeBookFiles(const BookFiles &prepared)
+{
+    // Written later than it was checked (after a run's pages were made):
+    // a file found unchanged then and changed since holds somebody's work.
+    if (!prepared.onDisk.isNull()) {
+        QByteArray bytes;
+        if (!FileSys::readFile(m_diskCopy.path, bytes) || bytes != prepared.onDisk)
+            return saveFailed(changedElsewhere());
+    }
+    return writePreparedFiles(prepared);
+}
+
+Status clsLab::writePreparedFiles(const BookFiles &prepared)
 {
     const QString folder = labPath();
     QList<QPair<QString, QByteArray>> inPlace;
@@ -141,10 +153,15 @@ Status clsLab::mayReplaceBookFile(QByteArray *unchangedBytes)
                            "read.\r\n\r\nReplace it with the book as it is here? The changes "
                            "made elsewhere are then lost.")
                 .arg(m_diskCopy.path)))
-        return Status::failure(
-            QStringLiteral("The book was not saved: its file %1 has been changed elsewhere.")
-                .arg(m_diskCopy.path));
+        return changedElsewhere();
     return Status::success();
+}
+
+Status clsLab::changedElsewhere() const
+{
+    return Status::failure(
+        QStringLiteral("The book was not saved: its file %1 has been changed elsewhere.")
+            .arg(m_diskCopy.path));
 }
 
 Status clsLab::saveFailed(const Status &status)

@@ -90,20 +90,21 @@ Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates, PageStop
     // The book file's failure has been shown; the pages are still made,
     // from the book file as it was. A run that may stop the book writes
     // the book file with its pages, so that a stopped book is left as it
-    // was; the pages are then made from the book file as it will be.
+    // was; the pages are then made from the book file as it will be, and
+    // are not written when it cannot be.
     QStringList shown;
     clsLab::BookFiles bookFiles;
     const auto writeBookFiles = [&] {
-        if (const Status written = stop ? book.writeBookFiles(bookFiles) : book.LabToXMLFile();
-            !written)
-            shown.append(written.message());
-        else if (made)
+        const Status written = stop ? book.writeBookFiles(bookFiles) : book.LabToXMLFile();
+        if (written && made)
             made->append(kBookFile);
+        return written;
     };
     bool bookFilesMade = false;
-    if (!stop)
-        writeBookFiles();
-    else if (const Status prepared = book.prepareBookFiles(bookFiles); !prepared)
+    if (!stop) {
+        if (const Status written = writeBookFiles(); !written)
+            shown.append(written.message());
+    } else if (const Status prepared = book.prepareBookFiles(bookFiles); !prepared)
         shown.append(prepared.message());
     else
         bookFilesMade = true;
@@ -159,8 +160,10 @@ Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates, PageStop
                                  .sourceText = bookFilesMade ? bookFiles.files.first().second
                                                              : QByteArray(),
                                  .beforeWriting = stop ? std::function<Status()>([&] {
-                                     if (bookFilesMade)
-                                         writeBookFiles();
+                                     if (bookFilesMade) {
+                                         if (Status written = writeBookFiles(); !written)
+                                             return written;
+                                     }
                                      supportCopied = copySupportFiles();
                                      return supportCopied;
                                  })

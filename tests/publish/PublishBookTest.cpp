@@ -6,7 +6,9 @@
 #include "book/clsLab.h"
 #include "platform/fs/FileSys.h"
 #include "publish/ShelfOptions.h"
+#include "publish/XSLTTransform.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -255,6 +257,65 @@ TEST_F(PublishBookTest, ATemplateMissingFromTheLibraryStopsBeforeAnythingIsWritt
     ASSERT_EQ(reporter.messages.size(), 1);
     EXPECT_TRUE(reporter.messages.first().text.startsWith(QStringLiteral("WriteLab Error: ")));
     EXPECT_TRUE(filesBelow(book.labPath()).isEmpty());
+}
+
+// A run that may stop the book (a shelf's regeneration) writes the book
+// file only once the pages are made, from the text it will hold: when the
+// book file cannot be written then, no page is, and the book stays as it was.
+TEST_F(PublishBookTest, AStoppableRunWritesNoPageWhenItsBookFileCannotBeWritten)
+{
+    struct Case {
+        const char *what;
+        /// Done between the pages' making and their writing.
+        void (*meanwhile)(const clsLab &book);
+        /// The book file afterwards, when it is not the book's own.
+        QByteArray bookFile;
+    };
+    const Case cases[] = {
+        {"the book text's name is taken by a folder",
+         [](const clsLab &book) {
+             ASSERT_TRUE(QFile::remove(book.labPath() + QStringLiteral("qframe.txt")));
+             ASSERT_TRUE(QDir().mkdir(book.labPath() + QStringLiteral("qframe.txt")));
+         },
+         {}},
+        {"another program changed the book file",
+         [](const clsLab &book) {
+             test::writeFile(book.labPath() + QStringLiteral("qframe.xml"), "<qframe>theirs</qframe>");
+         },
+         "<qframe>theirs</qframe>"},
+    };
+    int number = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        clsLab book = makeBook(QStringLiteral("Book %1").arg(++number));
+        ASSERT_TRUE(WriteLab2(app, book));
+        book.SlideIndex = 2;
+        book.setCurrentText(QStringLiteral("<p>Page 2, rewritten</p>"));
+        const QString folder = book.labPath();
+        const auto before = test::filesAndTimesBelow(folder);
+        reporter.messages.clear();
+
+        // Asked first before the run begins, then between the templates.
+        int asked = 0;
+        PageStop stop{[&] {
+            if (++asked == 2)
+                c.meanwhile(book);
+            return false;
+        }};
+        EXPECT_FALSE(WriteLab2(app, book, nullptr, &stop));
+        EXPECT_FALSE(stop.stopped);
+        ASSERT_GE(asked, 2);
+        const auto after = test::filesAndTimesBelow(folder);
+        for (const QString &page : {QStringLiteral("slide02.htm"), QStringLiteral("qframe.htm"),
+                                    QStringLiteral("logo.gif")})
+            EXPECT_EQ(after.value(page), before.value(page)) << page.toStdString();
+        EXPECT_FALSE(test::readFile(folder + QStringLiteral("slide02.htm")).contains("rewritten"));
+        EXPECT_TRUE(reporter.texts().join('\n').contains(QStringLiteral("LabtoXMLFile Error: ")))
+            << reporter.texts().join('\n').toStdString();
+        if (!c.bookFile.isEmpty()) {
+            EXPECT_EQ(test::readFile(folder + QStringLiteral("qframe.xml")), c.bookFile);
+        }
+    }
 }
 
 TEST_F(PublishBookTest, CopyFinalCopiesTheFilesAndReplacesEarlierCopies)
