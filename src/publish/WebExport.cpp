@@ -358,8 +358,11 @@ Status WebExportRun::prepare()
                                               : QStringLiteral("toc_*.xsl");
     for (const QString &name : FileSys::fileNames(m_shelf, {contentsTemplates}))
         m_contentsPages.append(TemplatePageName(name));
-    const QStringList ownFiles = m_contentsPages + QStringList{QStringLiteral("qframetoc.xml"),
-                                                               QStringLiteral("qframe_urls.js")};
+    // The shelf's own contents pages stay behind in a short export too.
+    QStringList ownFiles = m_contentsPages + QStringList{QStringLiteral("qframetoc.xml"),
+                                                         QStringLiteral("qframe_urls.js")};
+    for (const QString &name : FileSys::fileNames(m_shelf, {QStringLiteral("toc_*.xsl")}))
+        ownFiles.append(TemplatePageName(name));
     for (const QString &name : FileSys::fileNames(m_shelf)) {
         if (ownFiles.contains(name, Qt::CaseInsensitive) ||
             !isOwnEntry(FileSys::join(m_shelf, name)))

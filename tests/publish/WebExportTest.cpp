@@ -210,6 +210,30 @@ TEST_F(WebExportTest, ExportMirrorsTheShelfWithWebNamesAndItsOwnContents)
     EXPECT_TRUE(test::readFile(exported(QStringLiteral("index.htm"))).contains("c1_Intro"));
 }
 
+TEST_F(WebExportTest, AShortExportTakesNoneOfTheShelfsContentsPages)
+{
+    addBook(QStringLiteral("a1 Tools/b2 Office/Books/c1 Intro"));
+    regenerate();
+    const QStringList shelfContents = {QStringLiteral("index.htm"), QStringLiteral("search.htm"),
+                                       QStringLiteral("qframetocp.htm")};
+    for (const QString &page : shelfContents)
+        ASSERT_TRUE(QFileInfo(FileSys::join(shelf, page)).isFile()) << page.toStdString();
+
+    WebExportArgs args;
+    args.shelf = test::shelfTree(shelf, QStringLiteral("My Shelf"));
+    args.exportOption = true;
+    const WebExportResult result = convertToWeb(app, args);
+    ASSERT_TRUE(result.completed) << reporter.texts().join('\n').toStdString();
+    EXPECT_EQ(result.booksExported, 1);
+    // Their links lead to the shelf's folders, which a short export renames.
+    for (const QString &page : shelfContents) {
+        const QString copy = exported(page);
+        EXPECT_FALSE(QFileInfo::exists(copy) &&
+                     test::readFile(copy) == test::readFile(FileSys::join(shelf, page)))
+            << page.toStdString();
+    }
+}
+
 // A run killed between the swap of a page and the removal of the old one
 // leaves the old page under the writers' hidden name, in the shelf or in
 // the export. The next export removes what ended processes left in both
