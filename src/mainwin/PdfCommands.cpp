@@ -53,8 +53,11 @@ void PdfCommands::mnuRegenPDF()
         return;
     }
     yieldInCommand();
-    const BusyPointer busy(m_app.MainForm);
-    MakeBookPDF(m_app, book);
+    {
+        const BusyPointer busy(m_app.MainForm);
+        MakeBookPDF(m_app, book);
+    }
+    yieldInCommand();
 }
 
 } // namespace qfm

@@ -3,7 +3,6 @@
 #include "book/PictureFiles.h"
 #include "book/clsLab.h"
 #include "core/AppState.h"
-#include "platform/base/CommandWait.h"
 #include "platform/fs/FileSys.h"
 #include "platform/pdf/PdfDocument.h"
 
@@ -152,21 +151,21 @@ Status MakeBookPDF(AppState &app, clsLab &book)
         }
     }
 
-    // A failed write shows its own description; a failed render says
+    // A failed write shows its own description; a failed layout says
     // what was being made.
     FileSys::PendingFile file(book.labPath() + QStringLiteral("qframe.pdf"));
     Status status = file.open();
     if (status) {
-        if (status = doc.render(file); !status) {
+        if (status = doc.render(file); !status && !doc.fileFailed()) {
             app.reporter->show(QStringLiteral("Create PDF: ") + status.message(),
                                MessageReporter::Kind::Error);
             return status;
         }
-        status = file.moveIntoPlace();
     }
+    if (status)
+        status = file.moveIntoPlace();
     if (!status)
         app.reporter->show(status.message(), MessageReporter::Kind::Error);
-    yieldInCommand();
     return status;
 }
 

@@ -295,8 +295,11 @@ ShelfPdfResult exportBookshelfPDF(AppState &app, const ExportNode &shelf, IProgr
     }
     if (status && written)
         written = file.moveIntoPlace();
+    // A failed write shows its own description.
     if (!status)
-        app.reporter->show(QStringLiteral("PDF Bookshelf: ") + status.message(), Kind::Error);
+        app.reporter->show(doc.fileFailed() ? status.message()
+                                            : QStringLiteral("PDF Bookshelf: ") + status.message(),
+                           Kind::Error);
     else if (!written)
         app.reporter->show(written.message(), Kind::Error);
     result.written = status && written;

@@ -265,13 +265,38 @@ TEST_F(BookPdfTest, AMissingPictureWritesNothingAndKeepsTheEarlierFile)
 
 TEST_F(BookPdfTest, AFailedWriteShowsItsDescriptionAlone)
 {
-    clsLab book = makeBook({{QStringLiteral("One"), QStringLiteral("a"), QStringLiteral("[Empty]")}});
-    QDir().mkpath(pdfOf(book)); // a folder where the file should go
-    EXPECT_FALSE(MakeBookPDF(app, book));
-    ASSERT_EQ(reporter.messages.size(), 1);
-    EXPECT_FALSE(reporter.messages[0].text.startsWith(QStringLiteral("Create PDF")));
-    EXPECT_FALSE(reporter.messages[0].text.isEmpty());
-    EXPECT_TRUE(QFileInfo(pdfOf(book)).isDir());
+    {
+        SCOPED_TRACE("a folder where the file should go");
+        clsLab book =
+            makeBook({{QStringLiteral("One"), QStringLiteral("a"), QStringLiteral("[Empty]")}});
+        QDir().mkpath(pdfOf(book));
+        EXPECT_FALSE(MakeBookPDF(app, book));
+        ASSERT_EQ(reporter.messages.size(), 1);
+        EXPECT_FALSE(reporter.messages[0].text.startsWith(QStringLiteral("Create PDF")));
+        EXPECT_FALSE(reporter.messages[0].text.isEmpty());
+        EXPECT_TRUE(QFileInfo(pdfOf(book)).isDir());
+    }
+    {
+        SCOPED_TRACE("a disk that takes no more");
+        reporter.messages.clear();
+        clsLab book =
+            makeBook({{QStringLiteral("Two"), QStringLiteral("b"), QStringLiteral("[Empty]")}});
+        QDir(pdfOf(book)).removeRecursively();
+        test::writeFile(pdfOf(book), "earlier");
+        Status made;
+        {
+            const test::FileSizeLimit full(2000);
+            ASSERT_TRUE(full.active());
+            made = MakeBookPDF(app, book);
+        }
+        EXPECT_FALSE(made);
+        ASSERT_EQ(reporter.messages.size(), 1);
+        EXPECT_FALSE(reporter.messages[0].text.startsWith(QStringLiteral("Create PDF")))
+            << reporter.messages[0].text.toStdString();
+        EXPECT_TRUE(reporter.messages[0].text.contains(pdfOf(book)))
+            << reporter.messages[0].text.toStdString();
+        EXPECT_EQ(test::readFile(pdfOf(book)), "earlier");
+    }
 }
 
 TEST_F(BookPdfTest, LongTextGoesOnToFollowingPagesAndTheOutlineFollows)

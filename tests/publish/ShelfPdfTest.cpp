@@ -301,6 +301,31 @@ TEST_F(ShelfPdfTest, ABookFileThatDoesNotReadKeepsTheEarlierPdf)
     EXPECT_EQ(test::readFile(pdf()), QByteArray("earlier"));
 }
 
+TEST_F(ShelfPdfTest, AWriteTheDiskRefusesShowsItsDescriptionAloneAndKeepsTheEarlierPdf)
+{
+    const ExportNode tree = shelfNode({folder(
+        QStringLiteral("A1 Tools"), QStringLiteral("Tools"),
+        {folder(QStringLiteral("A1 Tools/Office"), QStringLiteral("Office"),
+                {folder(QStringLiteral("A1 Tools/Office/Books"), QStringLiteral("Books"),
+                        {book("A1 Tools", "Office", "Only", 2)})})})});
+    test::writeFile(pdf(), "earlier");
+    reporter.messages.clear();
+
+    ShelfPdfResult result;
+    {
+        const test::FileSizeLimit full(2000);
+        ASSERT_TRUE(full.active());
+        result = exportBookshelfPDF(app, tree, progress, m_options);
+    }
+    EXPECT_FALSE(result.written);
+    EXPECT_TRUE(progress.finished);
+    ASSERT_EQ(reporter.messages.size(), 1) << reporter.texts().join('\n').toStdString();
+    EXPECT_FALSE(reporter.messages[0].text.startsWith(QStringLiteral("PDF Bookshelf")))
+        << reporter.messages[0].text.toStdString();
+    EXPECT_TRUE(reporter.messages[0].text.contains(pdf())) << reporter.messages[0].text.toStdString();
+    EXPECT_EQ(test::readFile(pdf()), QByteArray("earlier"));
+}
+
 TEST_F(ShelfPdfTest, TheTitlePageReadsAnOptionsFileNamedInAnotherCase)
 {
     // As a shelf copied from a disk that ignores case may hold it; its pages

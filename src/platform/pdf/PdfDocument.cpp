@@ -778,6 +778,11 @@ struct WriteStopped {};
 Status PdfDocument::render(FileSys::PendingFile &file, const RenderStop &stopped)
 {
     settle();
+    m_fileFailed = false;
+    const auto fileFailure = [this](const Status &status) {
+        m_fileFailed = true;
+        return status;
+    };
     // cairo's file goes to the disk, never into memory: a long document
     // with a picture on every page makes a file of gigabytes. Outline
     // colours, links and the way a viewer opens the file are written by a
@@ -800,15 +805,15 @@ Status PdfDocument::render(FileSys::PendingFile &file, const RenderStop &stopped
     if (rewritten) {
         scratch.emplace(file.path());
         if (Status status = scratch->open(); !status)
-            return status;
+            return fileFailure(status);
     }
     FileSys::PendingFile &drawn = rewritten ? *scratch : file;
     CairoOutput output{&drawn, Status::success()};
     SurfacePtr surface(
         cairo_pdf_surface_create_for_stream(writeToFile, &output, PageWidth, PageHeight));
-    const auto cairoFailure = [&output](cairo_status_t status) {
+    const auto cairoFailure = [&output, &fileFailure](cairo_status_t status) {
         if (!output.status)
-            return output.status;
+            return fileFailure(output.status);
         return Status::failure(QStringLiteral("The PDF file cannot be made: %1")
                                    .arg(QString::fromUtf8(cairo_status_to_string(status))));
     };
@@ -923,14 +928,19 @@ Status PdfDocument::render(FileSys::PendingFile &file, const RenderStop &stopped
 
     if (stopped && stopped())
         return stop;
+    const auto finish = [&fileFailure](FileSys::PendingFile &made, FileSys::Sync sync) {
+        const Status finished = made.finish(sync);
+        return finished ? finished : fileFailure(finished);
+    };
     if (!rewritten)
-        return file.finish(FileSys::Sync::ToDisk);
-    if (Status status = drawn.finish(FileSys::Sync::No); !status)
+        return finish(file, FileSys::Sync::ToDisk);
+    if (Status status = finish(drawn, FileSys::Sync::No); !status)
         return status;
 
     // A failed write or a stop ends qpdf's writer by an exception of our
     // own; the reason is kept here.
     Status written = Status::success();
+    bool halted = false;
     try {
         QPDF qpdf;
         qpdf.processFile(QFile::encodeName(drawn.temporaryPath()).constData());
@@ -982,9 +992,10 @@ Status PdfDocument::render(FileSys::PendingFile &file, const RenderStop &stopped
         QPDFWriter writer(qpdf);
         Pl_Function pipeline("document", nullptr,
                              [&](const unsigned char *data, size_t size) {
-                                 if (stopped && stopped())
+                                 if (stopped && stopped()) {
+                                     halted = true;
                                      written = stop;
-                                 else
+                                 } else
                                      written = file.write(reinterpret_cast<const char *>(data),
                                                           qsizetype(size));
                                  if (!written)
@@ -993,12 +1004,12 @@ Status PdfDocument::render(FileSys::PendingFile &file, const RenderStop &stopped
         writer.setOutputPipeline(&pipeline);
         writer.write();
     } catch (const WriteStopped &) {
-        return written;
+        return halted ? written : fileFailure(written);
     } catch (const std::exception &e) {
         return Status::failure(QStringLiteral("The PDF file's outline cannot be written: %1")
                                    .arg(QString::fromUtf8(e.what())));
     }
-    return file.finish(FileSys::Sync::ToDisk);
+    return finish(file, FileSys::Sync::ToDisk);
 }
 
 Status PdfDocument::save(const QString &path)

@@ -231,6 +231,9 @@ public:
     /// document may be rendered on another thread than the one that made
     /// it, provided nothing else touches it meanwhile.
     Status render(FileSys::PendingFile &file, const RenderStop &stopped = {});
+    /// The last render failed in writing its file (the disk, not the
+    /// document): its failure is the system's description of the write.
+    bool fileFailed() const { return m_fileFailed; }
     /// Writes the file atomically: a failed save leaves an earlier file as
     /// it was.
     Status save(const QString &path);
@@ -249,6 +252,7 @@ private:
     PdfLabelLayer m_labels;
     std::vector<std::unique_ptr<PdfPage>> m_pages;
     PdfOutlineEntry m_outlineRoot;
+    bool m_fileFailed = false;
 };
 
 } // namespace qfm::pdf
