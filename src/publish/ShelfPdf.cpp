@@ -282,7 +282,9 @@ ShelfPdfResult exportBookshelfPDF(AppState &app, const ExportNode &shelf, IProgr
 
     yieldInLongOperation();
     // The file goes to a temporary file beside the target; an earlier
-    // file stays as it was until the rename.
+    // file stays as it was until the rename. What a killed run left there
+    // (gigabytes, for a large shelf) goes first.
+    FileSys::removeLeftovers(shelf.tag);
     FileSys::PendingFile file(FileSys::join(shelf.tag, QStringLiteral("qframes.pdf")));
     Status written = file.open();
     const Status status = written ? renderServingCancel(doc, file, app.cancel) : Status::success();

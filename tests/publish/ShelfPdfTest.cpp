@@ -301,7 +301,7 @@ TEST_F(ShelfPdfTest, ABookFileThatDoesNotReadKeepsTheEarlierPdf)
     EXPECT_EQ(test::readFile(pdf()), QByteArray("earlier"));
 }
 
-TEST_F(ShelfPdfTest, AWriteTheDiskRefusesShowsItsDescriptionAloneAndKeepsTheEarlierPdf)
+TEST_F(ShelfPdfTest, AWriteTheDiskRefusesShowsItsDescriptionAloneAndLeavesOnlyTheEarlierPdf)
 {
     const ExportNode tree = shelfNode({folder(
         QStringLiteral("A1 Tools"), QStringLiteral("Tools"),
@@ -309,6 +309,10 @@ TEST_F(ShelfPdfTest, AWriteTheDiskRefusesShowsItsDescriptionAloneAndKeepsTheEarl
                 {folder(QStringLiteral("A1 Tools/Office/Books"), QStringLiteral("Books"),
                         {book("A1 Tools", "Office", "Only", 2)})})})});
     test::writeFile(pdf(), "earlier");
+    // What a killed run left beside the file goes too.
+    const QString leftover = FileSys::join(
+        shelf(), QStringLiteral(".qfm-%1-qframes.pdf.a1b2c3").arg(test::endedProcessId()));
+    test::writeFile(leftover, "half a PDF");
     reporter.messages.clear();
 
     ShelfPdfResult result;
@@ -324,6 +328,7 @@ TEST_F(ShelfPdfTest, AWriteTheDiskRefusesShowsItsDescriptionAloneAndKeepsTheEarl
         << reporter.messages[0].text.toStdString();
     EXPECT_TRUE(reporter.messages[0].text.contains(pdf())) << reporter.messages[0].text.toStdString();
     EXPECT_EQ(test::readFile(pdf()), QByteArray("earlier"));
+    EXPECT_FALSE(QFileInfo::exists(leftover));
 }
 
 TEST_F(ShelfPdfTest, TheTitlePageReadsAnOptionsFileNamedInAnotherCase)
