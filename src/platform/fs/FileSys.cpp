@@ -767,7 +767,13 @@ QStringList leftoverNames(const QString &folder)
 
 bool processEnded(qint64 pid)
 {
-    return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+    if (pid <= 0)
+        return false;
+    // A number no process can have (read from a file from anywhere) names
+    // none that runs; cut to a process number it could name them all.
+    if (pid > std::numeric_limits<pid_t>::max())
+        return true;
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
 }
 
 void removeLeftovers(const QString &folder)
