@@ -125,8 +125,6 @@ TEST(BookLock, ALockWhoseHolderIsGoneIsTakenOverOneStillHeldIsNot)
     otherProgram[1] = "someone-else";
     QList<QByteArray> earlierBoot = own.split('\n');
     earlierBoot[4] = "00000000-0000-0000-0000-000000000000";
-    QList<QByteArray> noSuchNumber = own.split('\n');
-    noSuchNumber[0] = "4294967295";
 
     struct Case {
         const char *what;
@@ -137,7 +135,6 @@ TEST(BookLock, ALockWhoseHolderIsGoneIsTakenOverOneStillHeldIsNot)
         {"left empty by a power cut", {}},
         {"its process number now runs another program", otherProgram.join('\n')},
         {"made before the machine last started", earlierBoot.join('\n')},
-        {"its process number is one no process can have", noSuchNumber.join('\n')},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

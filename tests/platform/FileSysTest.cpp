@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -999,4 +1001,10 @@ TEST_F(FileSysTest, OnlyWhatEndedProcessesOfTheProgramLeftIsALeftover)
     left.sort();
     stay.sort();
     EXPECT_EQ(left, stay);
+
+    // The rule for a process number read from a file, of any size.
+    EXPECT_TRUE(fs::processEnded(ended.toLongLong()));
+    EXPECT_FALSE(fs::processEnded(::getpid()));
+    EXPECT_TRUE(fs::processEnded(qint64(std::numeric_limits<pid_t>::max()) + 1));
+    EXPECT_TRUE(fs::processEnded(4294967295));
 }
