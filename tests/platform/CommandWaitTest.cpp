@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -16,10 +15,10 @@
 #include <QThread>
 #include <QTimer>
 
-#include <atomic>
+#include <chrono>
+#include <future>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -248,18 +247,17 @@ TEST(CommandWait, WorkRunsOnAThreadOfItsOwnWhileTheWaitServesTimersAndWhatItThro
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         // The work ends only once a timer of the waiting thread has fired.
-        std::atomic<bool> fired{false};
-        QTimer::singleShot(0, [&] { fired = true; });
+        std::promise<void> fired;
+        std::future<void> firing = fired.get_future();
+        QTimer::singleShot(0, [&] { fired.set_value(); });
         QThread *workThread = nullptr;
         bool firedDuringWork = false;
         c.run([&] {
             workThread = QThread::currentThread();
             // Bounded, so that a wait that serves nothing cannot hold the
             // test for ever.
-            const QDeadlineTimer bound(30000);
-            while (!fired && !bound.hasExpired())
-                std::this_thread::yield();
-            firedDuringWork = fired;
+            firedDuringWork =
+                firing.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
         });
         EXPECT_TRUE(firedDuringWork) << "the wait served no timer while the work ran";
         EXPECT_NE(workThread, QThread::currentThread());

@@ -175,8 +175,9 @@ class ServerMark : public QAbstractNativeEventFilter {
         if (type == "xcb_generic_event_t" &&
             (event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY) {
             const auto *change = static_cast<const xcb_property_notify_event_t *>(message);
+            // One notice for each change, in order.
             if (change->window == m_window && change->atom == m_atom)
-                m_seen = m_sent;
+                ++m_seen;
         }
         return false;
     }
