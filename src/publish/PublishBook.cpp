@@ -214,8 +214,9 @@ Status CopyFinal(AppState &app, const clsLab &book, const QStringList &remade)
     for (const QString &name : names) {
         // The lock file stands for whoever works on the book (the run that
         // makes this copy): a copy of it would say that somebody holds the
-        // final copy as long as that process lives.
-        if (name == BookLock::fileName() || remade.contains(name))
+        // final copy as long as that process lives. A writer's file is no
+        // content either.
+        if (name == BookLock::fileName() || FileSys::isWriterName(name) || remade.contains(name))
             continue;
         // A copy made again and again is mostly the same: the files that
         // hold the same bytes keep their time.

@@ -655,6 +655,10 @@ TEST_F(RegenerateShelfTest, AFinalCopyTakesNoLockAlongAndKeepsTheFilesThatDidNot
     const QString book = addBook(QStringLiteral("A1 Start/B1 First/Books/Book Final"));
     const QString final = book + QStringLiteral("final/");
     ASSERT_TRUE(QDir().mkpath(final));
+    // A file of a writer that still runs (an author's, by its name) stays
+    // in the book and reaches no copy.
+    const QString writers = QStringLiteral(".qfm-%1-notes.backup").arg(::getppid());
+    test::writeFile(book + writers, "notes");
     RegenerateShelfResult result = regenerate();
     ASSERT_EQ(result.booksDone, 1);
     ASSERT_EQ(result.booksFailed, 0) << reporter.texts().join('\n').toStdString();
@@ -664,6 +668,8 @@ TEST_F(RegenerateShelfTest, AFinalCopyTakesNoLockAlongAndKeepsTheFilesThatDidNot
     // delete and the book's options ask so of the book and of its shelf).
     EXPECT_FALSE(QFileInfo::exists(final + BookLock::fileName()));
     EXPECT_FALSE(QFileInfo::exists(book + BookLock::fileName()));
+    EXPECT_TRUE(QFileInfo::exists(book + writers));
+    EXPECT_FALSE(QFileInfo::exists(final + writers));
     EXPECT_TRUE(BookLock::checkNoEditor(book));
     EXPECT_TRUE(BookLock::checkNoEditor(shelf));
     BookLock editor;
