@@ -156,7 +156,8 @@ struct XSLTTransformArgs {
 /// configuration file), and the source itself must lie there: a template
 /// that reads anything else, the network included, fails. So does one that
 /// takes more than its memory budget (`XsltTransform::kMemoryBudget`, and
-/// `kBudgetPerInputNode` for each node of the source), or reads a file
+/// `kBudgetPerInputNode` for each node of the source, up to
+/// `kMostMemoryBudget`), or reads a file
 /// that is no regular file or does not fit into it, and, when the state
 /// carries the cancel request of a long operation (`runCancel`), one that
 /// runs on when Cancel is given. Such a failure names the template. A run

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -27,6 +28,20 @@ namespace {
 const QByteArray kOpen = "<xsl:stylesheet version=\"1.0\" "
                          "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">";
 const QByteArray kClose = "</xsl:stylesheet>";
+
+/// The body of a sheet that doubles a result tree fragment forty times:
+/// its memory grows node by node, without end.
+const QByteArray kTreeThatDoubles =
+    "<xsl:template match=\"/\"><xsl:call-template name=\"grow\"><xsl:with-param name=\"t\">"
+    "<p>0123456789abcdef</p></xsl:with-param></xsl:call-template></xsl:template>"
+    "<xsl:template name=\"grow\"><xsl:param name=\"t\"/><xsl:param name=\"n\" select=\"0\"/>"
+    "<xsl:choose><xsl:when test=\"$n = 40\"><r><xsl:copy-of select=\"$t\"/></r></xsl:when>"
+    "<xsl:otherwise><xsl:call-template name=\"grow\"><xsl:with-param name=\"t\">"
+    "<xsl:copy-of select=\"$t\"/><xsl:copy-of select=\"$t\"/></xsl:with-param>"
+    "<xsl:with-param name=\"n\" select=\"$n + 1\"/></xsl:call-template></xsl:otherwise>"
+    "</xsl:choose></xsl:template>";
+
+constexpr int kManyNodes = 100'000;
 
 class XsltTransformTest : public ::testing::Test {
 protected:
@@ -57,6 +72,13 @@ protected:
     XmlDocument hundredNodes() const
     {
         return input("<doc>" + QByteArray("<n/>").repeated(100) + "</doc>");
+    }
+
+    /// A document of `kManyNodes` `n` elements, whose nodes let a
+    /// transformation take some 650 MB.
+    XmlDocument manyNodes() const
+    {
+        return input("<doc>" + QByteArray("<n/>").repeated(kManyNodes) + "</doc>");
     }
 
     QString toText(const XmlDocument &doc, const XsltTransform::Parameters &parameters = {})
@@ -499,16 +521,7 @@ TEST_F(XsltTransformTest, ExpansionWithoutEndStopsAtTheMemoryBudget)
          "<xsl:otherwise><xsl:call-template name=\"grow\"><xsl:with-param name=\"s\" "
          "select=\"concat($s, $s)\"/><xsl:with-param name=\"n\" select=\"$n + 1\"/>"
          "</xsl:call-template></xsl:otherwise></xsl:choose></xsl:template>"},
-        // A result tree fragment that doubles: nodes, not one string.
-        {"a tree that doubles",
-         "<xsl:template match=\"/\"><xsl:call-template name=\"grow\"><xsl:with-param name=\"t\">"
-         "<p>0123456789abcdef</p></xsl:with-param></xsl:call-template></xsl:template>"
-         "<xsl:template name=\"grow\"><xsl:param name=\"t\"/><xsl:param name=\"n\" select=\"0\"/>"
-         "<xsl:choose><xsl:when test=\"$n = 40\"><r><xsl:copy-of select=\"$t\"/></r></xsl:when>"
-         "<xsl:otherwise><xsl:call-template name=\"grow\"><xsl:with-param name=\"t\">"
-         "<xsl:copy-of select=\"$t\"/><xsl:copy-of select=\"$t\"/></xsl:with-param>"
-         "<xsl:with-param name=\"n\" select=\"$n + 1\"/></xsl:call-template></xsl:otherwise>"
-         "</xsl:choose></xsl:template>"},
+        {"a tree that doubles", kTreeThatDoubles},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -523,6 +536,45 @@ TEST_F(XsltTransformTest, ExpansionWithoutEndStopsAtTheMemoryBudget)
     // The next transformation has its whole budget again.
     loadSheet("<xsl:output method=\"text\"/><xsl:template match=\"/\">after</xsl:template>");
     EXPECT_EQ(toText(input("<doc/>")), QStringLiteral("after"));
+}
+
+// The budget grows with the nodes of the input: a sheet that makes 3 KB of
+// each of many nodes, more than the budget of a small input, ends whole.
+TEST_F(XsltTransformTest, TheBudgetGrowsWithTheNodesOfTheInput)
+{
+    static_assert(qint64(kManyNodes) * 3 * 1024 > XsltTransform::kMemoryBudget);
+    loadSheet("<xsl:output method=\"text\"/><xsl:param name=\"text\"/>"
+              "<xsl:template match=\"/\" xmlns:exsl=\"http://exslt.org/common\">"
+              "<xsl:variable name=\"made\"><xsl:for-each select=\"//n\"><p>"
+              "<xsl:value-of select=\"$text\"/></p></xsl:for-each></xsl:variable>"
+              "<xsl:value-of select=\"count(exsl:node-set($made)/p)\"/></xsl:template>");
+    EXPECT_EQ(toText(manyNodes(), {{QStringLiteral("text"), QString(3 * 1024, QLatin1Char('x'))}}),
+              QString::number(kManyNodes));
+}
+
+// Over an input whose nodes would let it take more, a sheet that blows up
+// stops at the ceiling of the budget, and the process's memory with it: in
+// a process of its own, so that its peak is the transformation's alone.
+TEST_F(XsltTransformTest, TheBudgetGrowsNoFurtherThanItsCeiling)
+{
+    constexpr qint64 kCeilingMb = 320;
+    // The ceiling and its reserve for winding down, what the allocator
+    // holds besides the blocks it gives out (a quarter more for so many
+    // small nodes), and the process itself with its input.
+    constexpr qint64 kMostPeakMb = kCeilingMb * 3 / 2 + 64;
+    ASSERT_GT(XsltTransform::kMemoryBudget + kManyNodes * XsltTransform::kBudgetPerInputNode,
+              kMostPeakMb << 20)
+        << "without the ceiling the input's nodes would allow no more";
+    QProcess child;
+    child.start(QStringLiteral(QFM_XSLT_BUDGET_CHILD),
+                {write(QStringLiteral("doubles.xsl"), kOpen + kTreeThatDoubles + kClose),
+                 QString::number(kManyNodes), QString::number(kCeilingMb)});
+    ASSERT_TRUE(child.waitForFinished(300000)) << child.errorString().toStdString();
+    ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+    const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[1].contains("more than 320 MB of memory")) << lines[1].toStdString();
+    EXPECT_LT(lines[0].toLongLong() >> 10, kMostPeakMb);
 }
 
 TEST_F(XsltTransformTest, AStopRequestEndsATransformationThatWouldRunOn)

@@ -21,6 +21,7 @@
 #include <libxslt/xsltInternals.h>
 #include <libxslt/xsltutils.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -270,8 +271,8 @@ bool stripsSpace(xsltStylesheetPtr sheet)
 
 /// The budget of a transformation of `input`: it grows with the input's
 /// nodes, so that a large book or shelf is not taken for a sheet that
-/// blows up.
-qint64 budgetFor(xmlDocPtr input)
+/// blows up, up to the bounds' ceiling.
+qint64 budgetFor(xmlDocPtr input, const XsltTransform::Bounds &bounds)
 {
     qint64 nodes = 0;
     xmlNodePtr node = input->children;
@@ -289,7 +290,8 @@ qint64 budgetFor(xmlDocPtr input)
             node = node->parent;
         node = node ? node->next : nullptr;
     }
-    return XsltTransform::kMemoryBudget + nodes * XsltTransform::kBudgetPerInputNode;
+    return std::min(XsltTransform::kMemoryBudget + nodes * XsltTransform::kBudgetPerInputNode,
+                    bounds.mostMemory.value_or(XsltTransform::kMostMemoryBudget));
 }
 
 /// The result document, or null with `error` set.
@@ -311,7 +313,7 @@ xmlDocPtr apply(xsltStylesheetPtr sheet, xmlDocPtr input,
     }
     xsltSetCtxtSecurityPrefs(securityPrefs(), context);
     xsltSetTransformErrorFunc(context, &capture, ErrorCapture::generic);
-    sandbox.watch(context, budgetFor(source));
+    sandbox.watch(context, budgetFor(source, bounds));
 
     // Values go in as strings, never as XPath expressions, whatever quotes
     // they hold.

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 struct _xsltStylesheet;
 
@@ -54,6 +55,9 @@ public:
         /// transformation would have made: once it answers true the
         /// transformation is stopped at once, and fails.
         std::function<bool()> stopAtOnce;
+        /// The most memory a transformation may take however large its
+        /// input; `kMostMemoryBudget` when not given.
+        std::optional<qint64> mostMemory;
     };
 
     /// Whether `bounds` let the file at `path` be read; when not, `reason`
@@ -72,6 +76,13 @@ public:
     /// the budget serves against sheets that blow up, not against the size
     /// of the shelf.
     static constexpr qint64 kBudgetPerInputNode = 4096;
+    /// The most the budget grows to, however large the input: it holds
+    /// what each of the threads that publish books at once may take
+    /// (without it a file of a million small nodes would let a sheet that
+    /// blows up take 4 GB on each), and is some three times what the
+    /// largest input of the shipped templates takes (about 600 MB, the
+    /// contents page of a shelf of 120 books of 999 pages).
+    static constexpr qint64 kMostMemoryBudget = qint64(2) << 30;
 
     /// How far a transformation runs on after `stopRequested`: some thirty
     /// times what the largest book's pages take (a slide show of 999 pages,
