@@ -114,14 +114,15 @@ protected:
         reporter.messages.clear();
     }
 
-    WebExportResult exportShelf(RecordingProgress *progress = nullptr, int threads = 0)
+    WebExportResult exportShelf(RecordingProgress *progress = nullptr, int threads = 0,
+                                bool shortFolders = false)
     {
         WebExportArgs args;
         args.shelf = test::shelfTree(shelf, QStringLiteral("My Shelf"));
         args.exportOption = true;
         args.progress = progress;
         args.threads = threads;
-        return convertToWebLong(app, args);
+        return shortFolders ? convertToWeb(app, args) : convertToWebLong(app, args);
     }
 
     QString exported(const QString &relative) const
@@ -219,10 +220,7 @@ TEST_F(WebExportTest, AShortExportTakesNoneOfTheShelfsContentsPages)
     for (const QString &page : shelfContents)
         ASSERT_TRUE(QFileInfo(FileSys::join(shelf, page)).isFile()) << page.toStdString();
 
-    WebExportArgs args;
-    args.shelf = test::shelfTree(shelf, QStringLiteral("My Shelf"));
-    args.exportOption = true;
-    const WebExportResult result = convertToWeb(app, args);
+    const WebExportResult result = exportShelf(nullptr, 0, true);
     ASSERT_TRUE(result.completed) << reporter.texts().join('\n').toStdString();
     EXPECT_EQ(result.booksExported, 1);
     // Their links lead to the shelf's folders, which a short export renames.
