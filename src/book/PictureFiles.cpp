@@ -1,5 +1,6 @@
 #include "book/PictureFiles.h"
 
+#include "platform/base/MemoryBudget.h"
 #include "platform/fs/FileSys.h"
 
 #include <QBuffer>
@@ -35,10 +36,24 @@ bool hasExtension(const QString &path, const QString &extension)
     return QFileInfo(path).suffix().compare(extension, Qt::CaseInsensitive) == 0;
 }
 
-Status load(const QString &path, QImage &image)
+Status load(const QString &path, QImage &image, MemoryBudget::Reservation *held)
 {
     QImageReader reader(path);
     QImage read;
+    // Pictures come with shelves from anyone, and are read on every thread
+    // of a run: what reading takes, from the size the header declares, is
+    // reserved from the process's budget first. The image read stays
+    // counted while it is read, or for as long as the caller asks.
+    MemoryBudget::Reservation own;
+    MemoryBudget::Reservation &reserved = held ? *held : own;
+    const QImage::Format format = reader.imageFormat();
+    const qint64 bytes = MemoryBudget::pictureBytes(
+        reader.size(),
+        format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel());
+    if (Status status = MemoryBudget::process().reserve(
+            bytes, reserved, QStringLiteral("Reading the picture %1").arg(path));
+        !status)
+        return status;
     if (!reader.read(&read))
         return Status::failure(QStringLiteral("The picture %1 could not be read: %2.")
                                    .arg(path, reader.errorString()));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/MemoryBudget.h"
 #include "platform/base/Status.h"
 
 #include <QByteArray>
@@ -36,8 +37,12 @@ enum class Spelling { AsStored, AsOnDisk };
 Status pageFile(const QString &folder, const QString &name, QString &path,
                 Spelling spelling = Spelling::AsStored);
 
-/// Reads a picture file whole.
-Status load(const QString &path, QImage &image);
+/// Reads a picture file whole. What reading takes (from the size its
+/// header declares) is reserved from `MemoryBudget::process()` first,
+/// waiting while other work holds it; a picture larger than the whole
+/// budget fails, naming it. Given `held`, the reservation is kept there for
+/// as long as the caller holds the picture.
+Status load(const QString &path, QImage &image, MemoryBudget::Reservation *held = nullptr);
 
 /// Writes a picture in the format its file name's extension names (never
 /// JPEG data under ".png" or the other way round), atomically.

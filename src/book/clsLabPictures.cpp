@@ -118,7 +118,9 @@ Status clsLab::regenerate(const PictureSteps &steps)
     const int pageWidth = maxWidth;
     const auto prepare = [&](const Picture &item) {
         Made made;
-        made.status = PictureFiles::load(source + item.name, made.picture);
+        // The full-size picture counts until only its smaller copies are left.
+        MemoryBudget::Reservation read;
+        made.status = PictureFiles::load(source + item.name, made.picture, &read);
         if (!made.status)
             return made;
         if (item.jpeg) {

@@ -5,6 +5,7 @@
 #include <libxml/HTMLtree.h>
 #include <libxml/tree.h>
 #include <libxml/xmlIO.h>
+#include <libxml/xmlsave.h>
 
 namespace qfm::PageText {
 
@@ -183,7 +184,7 @@ void clearRoot(XmlDocument &page)
     xmlFreeNode(root);
 }
 
-QByteArray htmlBytes(XmlDocument &page)
+QByteArray htmlBytes(XmlDocument &page, const MemoryTake &take)
 {
     xmlDocPtr doc = page.handle();
     if (!doc || page.root().isNull())
@@ -201,6 +202,11 @@ QByteArray htmlBytes(XmlDocument &page)
         page.root().name().compare(QLatin1String("html"), Qt::CaseInsensitive) == 0;
     QByteArray bytes;
     const qsizetype size = qsizetype(xmlOutputBufferGetSize(buffer));
+    // The library's writer fails quietly past a memory budget.
+    if (buffer->error || (take && !take(size + 16))) {
+        xmlOutputBufferClose(buffer);
+        return {};
+    }
     bytes.reserve(size + 16);
     if (doctype)
         bytes.append("<!DOCTYPE html>\n");
@@ -209,8 +215,28 @@ QByteArray htmlBytes(XmlDocument &page)
     return bytes;
 }
 
-QString xmlText(const XmlDocument &page, bool withDeclaration)
+QString xmlText(const XmlDocument &page, bool withDeclaration, const MemoryTake &take)
 {
+    // Measured in the library's buffers first: the bytes, and the text at
+    // twice their size, are taken only once the take allows them.
+    if (take) {
+        qint64 size = 0;
+        for (xmlNodePtr child = page.handle() ? page.handle()->children : nullptr; child;
+             child = child->next) {
+            xmlBufferPtr buffer = xmlBufferCreate();
+            if (!buffer)
+                return {};
+            if (xmlSaveCtxtPtr saver =
+                    xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_NO_DECL | XML_SAVE_AS_XML)) {
+                xmlSaveTree(saver, child);
+                xmlSaveClose(saver);
+            }
+            size += xmlBufferLength(buffer) + 1;
+            xmlBufferFree(buffer);
+        }
+        if (!take((size + 64) * 3))
+            return {};
+    }
     return QString::fromUtf8(page.toBytes(withDeclaration
                                               ? XmlDocument::Declaration::VersionAndEncoding
                                               : XmlDocument::Declaration::None));

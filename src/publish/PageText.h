@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace qfm::PageText {
 
 /// The elements named `name` (as written, prefix included) in and below
@@ -31,14 +33,21 @@ bool takeAsRoot(XmlDocument &page, XmlDocument &from, const XmlElement &element)
 /// for the next page of a series: a new document for every page would take
 /// the XML library's global lock twice a page, on every thread of a run.
 void clearRoot(XmlDocument &page);
+/// Asked for the memory a page's text is about to take beyond the XML
+/// library's own, before it is taken; false refuses it, and the page is
+/// then not made. The caller gives back what it granted once the text is
+/// gone.
+using MemoryTake = std::function<bool(qint64 bytes)>;
+
 /// The document as an HTML page, written by the HTML serialiser (void
 /// elements without end tags, never `<script/>`), as UTF-8 bytes. Its head
 /// is made to say so (an existing charset declaration is set to UTF-8, a
 /// missing one added), and a page without a document type gets the HTML
-/// one.
-QByteArray htmlBytes(XmlDocument &page);
+/// one. Empty when `take` refuses the bytes.
+QByteArray htmlBytes(XmlDocument &page, const MemoryTake &take = {});
 
 /// The document as XML text, with the UTF-8 declaration when asked for.
-QString xmlText(const XmlDocument &page, bool withDeclaration);
+/// Null when `take` refuses the text (its bytes and its characters).
+QString xmlText(const XmlDocument &page, bool withDeclaration, const MemoryTake &take = {});
 
 } // namespace qfm::PageText

@@ -23,6 +23,7 @@
 #include <QStringList>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -114,14 +115,44 @@ bool holdsOutputMarker(const QByteArray &bytes)
     return false;
 }
 
-/// `CleanXSLTOutput` on the UTF-8 bytes of a page.
-void cleanOutput(QByteArray &bytes)
+/// `CleanXSLTOutput` on the UTF-8 bytes of a page; false when `take`
+/// refuses the memory of the cleaned copy.
+bool cleanOutput(QByteArray &bytes, const PageText::MemoryTake &take)
 {
     if (!holdsOutputMarker(bytes))
-        return;
+        return true;
+    // A replacement that grows the page makes a new copy of it.
+    if (take && !take(bytes.size() * 2))
+        return false;
     for (const auto &[marker, replacement] : kOutputMarkers)
         bytes.replace(marker, replacement);
+    return true;
 }
+
+/// The memory a page's bytes take outside the XML library while the page
+/// is made and written, counted against its template's budget until the
+/// page is on its way into place.
+class PageMemory {
+  public:
+    explicit PageMemory(XsltTransform::ResultMemory &memory) : m_memory(memory) {}
+    ~PageMemory() { m_memory.giveBack(m_held); }
+    PageMemory(const PageMemory &) = delete;
+    PageMemory &operator=(const PageMemory &) = delete;
+
+    PageText::MemoryTake take()
+    {
+        return [this](qint64 bytes) {
+            if (!m_memory.take(bytes))
+                return false;
+            m_held += bytes;
+            return true;
+        };
+    }
+
+  private:
+    XsltTransform::ResultMemory &m_memory;
+    qint64 m_held = 0;
+};
 
 /// What the templates of a run may read, and when they stop: templates come
 /// with shelves from anyone, and what they read is published.
@@ -169,10 +200,13 @@ class PageRun {
 
     Next writeTextResult(const XsltTransform &sheet, const XsltTransform::Parameters &parameters,
                          const QString &fileName, const QString &pageName);
-    Next writeSinglePage(XmlDocument &output, const QString &fileName, const QString &pageName);
+    Next writeSinglePage(XmlDocument &output, const QString &fileName, const QString &pageName,
+                         XsltTransform::ResultMemory &memory);
     Next writePageSeries(XmlDocument &output, const QList<XmlElement> &files,
-                         const QString &fileName);
-    Next writePage(const QString &fileName, const QString &pageName, QByteArray bytes);
+                         const QString &fileName, XsltTransform::ResultMemory &memory);
+    Next writePage(const QString &fileName, const QString &pageName, const QByteArray &bytes,
+                   const PageText::MemoryTake &take = {});
+    void dropPagesFrom(std::size_t first);
     void writePages();
     void removeReplaced(const QStringList &paths) const;
     bool stopAsked() const;
@@ -202,11 +236,14 @@ class PageRun {
     XmlDocument m_credit;
     bool m_creditRead = false;
     bool m_creditValid = false;
-    /// The pages made, written once every template has run.
+    /// The pages made, each written beside its place as soon as it is
+    /// made (a run's pages together may be far larger than memory), and
+    /// moved into place once every template has run.
     struct Page {
         QString fileName;
         QString pageName;
-        QByteArray bytes;
+        /// Null when the file there holds the page's bytes already.
+        std::unique_ptr<FileSys::PendingFile> file;
     };
     std::vector<Page> m_pages;
 };
@@ -396,26 +433,45 @@ PageRun::Next PageRun::runTemplate(const QString &fileName)
 
     const bool withFeedback =
         !m_args.feedback.isEmpty() && fileName == kSlideTemplate && m_hasFeedbackCopy;
-    XmlDocument output;
-    if (const Status status =
-            sheet.transform(withFeedback ? m_feedbackCopy : m_source, list, output, m_bounds);
+    // The pages are made and written within the template's memory budget:
+    // an HTML page may be several times its result (every "&" five bytes).
+    const std::size_t firstPage = m_pages.size();
+    bool textResult = false;
+    Next next = Next::Continue;
+    const auto makePages = [&](XmlDocument &output, XsltTransform::ResultMemory &memory) {
+        // Text alone, without an element around it, is a text result too.
+        if (!output.hasRoot()) {
+            textResult = true;
+            return Status::success();
+        }
+        const QList<XmlElement> files =
+            PageText::elementsByTagName(output.root(), QStringLiteral("file"));
+        next = files.isEmpty() || !m_args.pagePerFileElement
+                   ? writeSinglePage(output, fileName, pageName, memory)
+                   : writePageSeries(output, files, fileName, memory);
+        return Status::success();
+    };
+    if (const Status status = sheet.transform(withFeedback ? m_feedbackCopy : m_source, list,
+                                              makePages, m_bounds);
         !status) {
+        dropPagesFrom(firstPage);
         // Stopped, not failed: the run ends without a page.
         if (stopRequested())
             return Next::EndRun;
         report(QStringLiteral("Tranform error - ") + status.message() + QStringLiteral(" : ") +
                onSource(fileName));
-        return Next::Continue;
+        return next;
     }
-    // Text alone, without an element around it, is a text result too.
-    if (!output.hasRoot())
+    if (textResult)
         return writeTextResult(sheet, list, fileName, pageName);
+    return next;
+}
 
-    const QList<XmlElement> files =
-        PageText::elementsByTagName(output.root(), QStringLiteral("file"));
-    if (files.isEmpty() || !m_args.pagePerFileElement)
-        return writeSinglePage(output, fileName, pageName);
-    return writePageSeries(output, files, fileName);
+/// Drops the pages made from `first` on: their template failed.
+void PageRun::dropPagesFrom(std::size_t first)
+{
+    if (first < m_pages.size())
+        m_pages.erase(m_pages.begin() + std::ptrdiff_t(first), m_pages.end());
 }
 
 PageRun::Next PageRun::writeTextResult(const XsltTransform &sheet,
@@ -442,23 +498,29 @@ PageRun::Next PageRun::writeTextResult(const XsltTransform &sheet,
     return next;
 }
 
+/// A page whose memory the budget refused is not made; the template then
+/// fails with the budget's message.
 PageRun::Next PageRun::writeSinglePage(XmlDocument &output, const QString &fileName,
-                                       const QString &pageName)
+                                       const QString &pageName,
+                                       XsltTransform::ResultMemory &memory)
 {
+    PageMemory held(memory);
     if (takesCreditLine(fileName))
         appendCreditLine(output, lastChildElement(output.root()));
     const bool clean = !pageName.contains(QLatin1String(".xml"));
     if (isHtmlPage(pageName)) {
-        QByteArray bytes = PageText::htmlBytes(output);
-        if (clean)
-            cleanOutput(bytes);
-        return writePage(fileName, pageName, bytes);
+        QByteArray bytes = PageText::htmlBytes(output, held.take());
+        if (bytes.isEmpty() || (clean && !cleanOutput(bytes, held.take())))
+            return Next::Continue;
+        return writePage(fileName, pageName, bytes, held.take());
     }
-    QString text =
-        PageText::xmlText(output, pageName.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive));
+    QString text = PageText::xmlText(
+        output, pageName.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive), held.take());
+    if (text.isNull())
+        return Next::Continue;
     if (clean)
         CleanXSLTOutput(text);
-    return writePage(fileName, pageName, CharsetConverter::toUtf8(text));
+    return writePage(fileName, pageName, CharsetConverter::toUtf8(text), held.take());
 }
 
 /// A `file` element inside another: its page is part of the other's.
@@ -475,7 +537,8 @@ bool nestedFiles(const QList<XmlElement> &files)
 }
 
 PageRun::Next PageRun::writePageSeries(XmlDocument &output, const QList<XmlElement> &files,
-                                       const QString &fileName)
+                                       const QString &fileName,
+                                       XsltTransform::ResultMemory &memory)
 {
     QString stem = files.first().attribute(QStringLiteral("stem"));
     if (stem.isEmpty())
@@ -504,37 +567,58 @@ PageRun::Next PageRun::writePageSeries(XmlDocument &output, const QList<XmlEleme
             PageText::elementsByTagName(page.root(), QStringLiteral("div"));
         if (!divs.isEmpty())
             appendCreditLine(page, divs.last());
-        QByteArray bytes = PageText::htmlBytes(page);
-        cleanOutput(bytes);
-        if (writePage(fileName, pageName, std::move(bytes)) == Next::EndRun || stopRequested())
+        PageMemory held(memory);
+        QByteArray bytes = PageText::htmlBytes(page, held.take());
+        if (bytes.isEmpty() || !cleanOutput(bytes, held.take()))
+            return Next::Continue;
+        if (writePage(fileName, pageName, bytes, held.take()) == Next::EndRun || stopRequested())
             return Next::EndRun;
     }
     return Next::Continue;
 }
 
-PageRun::Next PageRun::writePage(const QString &fileName, const QString &pageName, QByteArray bytes)
+/// Writes the page beside its place, unless the file there holds its
+/// bytes already (as `FileSys::Unchanged::Keep`); a page that cannot be
+/// written ends the run. `take` counts what the comparison reads.
+PageRun::Next PageRun::writePage(const QString &fileName, const QString &pageName,
+                                 const QByteArray &bytes, const PageText::MemoryTake &take)
 {
-    m_pages.push_back({fileName, pageName, std::move(bytes)});
+    const QString path = FileSys::join(m_args.outputFolder, pageName);
+    Page page{fileName, pageName, nullptr};
+    if (take && !take(bytes.size()))
+        return Next::Continue;
+    if (!FileSys::holdsBytes(path, bytes)) {
+        auto file = std::make_unique<FileSys::PendingFile>(path);
+        Status written = file->open();
+        if (written)
+            written = file->write(bytes.constData(), bytes.size());
+        if (written)
+            written = file->finish(FileSys::Sync::No);
+        if (!written)
+            return endRun(written.message(), fileName);
+        page.file = std::move(file);
+    }
+    m_pages.push_back(std::move(page));
     return Next::Continue;
 }
 
-/// Writes the pages made, in the order they were made; the first that
-/// cannot be written ends the run. The pages they replace go only once
+/// Moves the pages made into place, in the order they were made; the first
+/// that cannot be moved ends the run. The pages they replace go only once
 /// all are in place: on some file systems freeing a file costs as much as
 /// writing one, and a stop waits for a book under way to be whole.
 void PageRun::writePages()
 {
     QStringList replaced;
     for (const Page &page : m_pages) {
-        QString old;
-        const Status written =
-            FileSys::writeFileAtomic(FileSys::join(m_args.outputFolder, page.pageName), page.bytes,
-                                     FileSys::Sync::No, FileSys::Unchanged::Keep, &old);
-        if (!old.isEmpty())
-            replaced.append(old);
-        if (!written) {
-            endRun(written.message(), page.fileName);
-            break;
+        if (page.file) {
+            QString old;
+            const Status moved = page.file->moveIntoPlace(&old);
+            if (!old.isEmpty())
+                replaced.append(old);
+            if (!moved) {
+                endRun(moved.message(), page.fileName);
+                break;
+            }
         }
         if (m_args.writtenPages)
             m_args.writtenPages->append(page.pageName);

@@ -157,7 +157,9 @@ struct XSLTTransformArgs {
 /// that reads anything else, the network included, fails. So does one that
 /// takes more than its memory budget (`XsltTransform::kMemoryBudget`, and
 /// `kBudgetPerInputNode` for each node of the source, up to
-/// `kMostMemoryBudget`), or reads a file
+/// `kMostMemoryBudget`, and never more than `MemoryBudget::process()`
+/// holds: writing its pages counts too, and the runs of all threads share
+/// that total), or reads a file
 /// that is no regular file or does not fit into it, and, when the state
 /// carries the cancel request of a long operation (`runCancel`), one that
 /// runs on when Cancel is given. Such a failure names the template. A run
@@ -173,8 +175,9 @@ struct XSLTTransformArgs {
 /// would replace `qframe_urls.js`, `qframetoc.xml` or the source document (not run), and a page
 /// that cannot be written (the run ends; pages written stay).
 ///
-/// Every page is made before the first is written, in the order of the
-/// templates: a run stopped through `stop` writes none. The pages they
+/// Every page is made, and written beside its place, before the first is
+/// moved into place, in the order of the templates: a run stopped through
+/// `stop` puts none in place. The pages they
 /// replace are removed once all are written; a stop asked then does not
 /// stop the run, which leaves what is left of them to `FileRemover`.
 Status XSLTTransform(AppState &app, const XSLTTransformArgs &args);

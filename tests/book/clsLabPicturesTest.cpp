@@ -4,11 +4,13 @@
 #include "BookTestSupport.h"
 
 #include "book/PictureFiles.h"
+#include "platform/base/MemoryBudget.h"
 #include "core/IMainWindow.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 
@@ -234,6 +236,42 @@ TEST(clsLabPictures, RegenerationKeepsToTheShelfLimits)
         EXPECT_EQ(window.calls, (QList<bool>{true, false})) << c.name;
         EXPECT_TRUE(fixture.reporter.messages.isEmpty()) << c.name;
     }
+}
+
+// Pictures read on several threads at once draw from one budget for the
+// whole process: three that fit one at a time are read one after another,
+// not side by side, and one that declares more pixels than the whole
+// budget is refused, naming it, before it is read.
+TEST(clsLabPictures, PicturesReadAtOnceKeepToOneMemoryBudget)
+{
+    constexpr qint64 kBudgetMb = 100;
+    const qint64 old = MemoryBudget::process().total();
+    MemoryBudget::process().setTotal(kBudgetMb << 20);
+    const auto restore = qScopeGuard([old] { MemoryBudget::process().setTotal(old); });
+
+    BookFixture fixture;
+    FakeMainWindow window;
+    fixture.app.MainForm = &window;
+    clsLab book = fixture.makeBook();
+    // 64 MB each once read, at four bytes a pixel.
+    for (const char *name : {"pic01.png", "pic02.png", "pic03.png"})
+        writePicture(book.labPath() + QStringLiteral("highres/") + QLatin1String(name), 4000, 4000);
+    Status status;
+    const qint64 rise = test::residentRiseMb([&] { status = book.regenResizePics(); });
+    ASSERT_TRUE(status.ok()) << status.message().toStdString();
+    for (const char *name : {"pic01.png", "pic02.png", "pic03.png"})
+        EXPECT_EQ(pictureSize(book.labPath() + QLatin1String(name)).width(), 640) << name;
+    // One picture read and its copies, and what the allocator holds besides.
+    EXPECT_LT(rise, kBudgetMb + 48);
+
+    // A small file whose header declares 144 MB of pixels.
+    const QString huge = book.labPath() + QStringLiteral("highres/pic04.png");
+    writePicture(huge, 6000, 6000);
+    status = book.regenResizePics();
+    EXPECT_FALSE(status.ok());
+    EXPECT_TRUE(status.message().contains(huge)) << status.message().toStdString();
+    EXPECT_TRUE(status.message().contains(QStringLiteral("memory"))) << status.message().toStdString();
+    EXPECT_FALSE(QFile::exists(book.labPath() + QStringLiteral("pic04.png")));
 }
 
 TEST(clsLabPictures, RegenerationStopsAtAnUnreadablePicture)

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+#include <string>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -180,6 +184,22 @@ qint64 endedProcessId()
     while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     return child;
+}
+
+qint64 residentRiseMb(const std::function<void()> &work)
+{
+    const auto field = [](const char *name) {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind(name, 0) == 0)
+                return qint64(std::stoll(line.substr(std::strlen(name)))) >> 10;
+        }
+        return qint64(-1);
+    };
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const qint64 before = field("VmRSS:");
+    work();
+    return field("VmHWM:") - before;
 }
 
 } // namespace qfm::test

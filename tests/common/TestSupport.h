@@ -158,4 +158,8 @@ QString testDataPath(const QString &relative);
 /// before the system has used up the others.
 qint64 endedProcessId();
 
+/// How far the process's resident memory rises above where it was while
+/// `work` runs, in MB: the kernel's peak is set back to the present first.
+qint64 residentRiseMb(const std::function<void()> &work);
+
 } // namespace qfm::test

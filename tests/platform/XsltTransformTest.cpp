@@ -577,6 +577,28 @@ TEST_F(XsltTransformTest, TheBudgetGrowsNoFurtherThanItsCeiling)
     EXPECT_LT(lines[0].toLongLong() >> 10, kMostPeakMb);
 }
 
+// The transformation's context is freed before the caller uses the result,
+// which still allocates under the sandbox: the sandbox has let go of the
+// context by then, so that a stop or the budget's end met while the page
+// is written never reaches the freed context.
+TEST_F(XsltTransformTest, TheSandboxLetsGoOfTheContextBeforeTheResultIsUsed)
+{
+    loadSheet("<xsl:template match=\"/\"><out><xsl:value-of select=\"name(*)\"/></out>"
+              "</xsl:template>");
+    bool watched = true;
+    QByteArray written;
+    const Status status = m_sheet.transform(
+        input("<doc/>"), {},
+        [&](XmlDocument &result, XsltTransform::ResultMemory &memory) {
+            watched = memory.watchesContext();
+            written = result.toBytes(XmlDocument::Declaration::None);
+            return Status::success();
+        });
+    ASSERT_TRUE(status) << status.message().toStdString();
+    EXPECT_FALSE(watched);
+    EXPECT_EQ(written.trimmed(), QByteArray("<out>doc</out>"));
+}
+
 TEST_F(XsltTransformTest, AStopRequestEndsATransformationThatWouldRunOn)
 {
     // A hundred nodes six loops deep: 10^12 rounds.

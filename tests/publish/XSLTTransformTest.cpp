@@ -1,6 +1,7 @@
 #include "publish/XSLTTransform.h"
 
 #include "PublishTestSupport.h"
+#include "platform/base/MemoryBudget.h"
 #include "platform/fs/FileSys.h"
 
 #include <QDir>
@@ -956,24 +957,6 @@ TEST_F(XSLTTransformTest, AStopWhileATemplateRunsEndsItAtOnceAndLeavesThePagesAs
     EXPECT_EQ(page(QStringLiteral("c.htm")), oldPage);
 }
 
-/// How far the process's resident memory rises above where it was while
-/// `work` runs, in MB: the kernel's peak is set back to the present first.
-qint64 residentRiseMb(const std::function<void()> &work)
-{
-    const auto field = [](const char *name) {
-        std::ifstream status("/proc/self/status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.rfind(name, 0) == 0)
-                return qint64(std::stoll(line.substr(std::strlen(name)))) >> 10;
-        }
-        return qint64(-1);
-    };
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const qint64 before = field("VmRSS:");
-    work();
-    return field("VmHWM:") - before;
-}
-
 // A template's memory is held at the budget however it is taken: many
 // small nodes from one extension call, a large document, a huge file. A
 // file that is no regular file is never waited for. Each fails alone with
@@ -1036,7 +1019,7 @@ TEST_F(XSLTTransformTest, ATemplateStopsAtTheMemoryBudgetWhateverTakesIt)
                 ::close(::open(pipe.constData(), O_WRONLY | O_NONBLOCK));
         });
         Status status;
-        const qint64 rise = residentRiseMb([&] { status = run(bookArgs()); });
+        const qint64 rise = test::residentRiseMb([&] { status = run(bookArgs()); });
         {
             const std::lock_guard lock(mutex);
             done = true;
@@ -1054,6 +1037,97 @@ TEST_F(XSLTTransformTest, ATemplateStopsAtTheMemoryBudgetWhateverTakesIt)
         EXPECT_LT(rise, 256 + 16 + 20 + 64);
         ASSERT_TRUE(QFile::remove(FileSys::join(shelf, c.templateName)));
     }
+}
+
+/// Sets the process's memory budget for untrusted work to `mb` while it
+/// lives.
+struct ProcessBudget {
+    explicit ProcessBudget(qint64 mb) : old(MemoryBudget::process().total())
+    {
+        MemoryBudget::process().setTotal(mb << 20);
+    }
+    ~ProcessBudget() { MemoryBudget::process().setTotal(old); }
+    qint64 old;
+};
+
+/// A template whose page holds `paragraphs` paragraphs of `length` times
+/// `character` (an XML character reference).
+QByteArray repeatingTemplate(int paragraphs, int length, const QByteArray &character)
+{
+    return kOpen.left(kOpen.size() - 1) +
+           " xmlns:str=\"http://exslt.org/strings\"><xsl:template match=\"/\"><html><body>"
+           "<xsl:call-template name=\"p\"><xsl:with-param name=\"n\" select=\"" +
+           QByteArray::number(paragraphs) +
+           "\"/><xsl:with-param name=\"s\" select=\"str:padding(" + QByteArray::number(length) +
+           ", '" + character +
+           "')\"/></xsl:call-template></body></html></xsl:template>"
+           "<xsl:template name=\"p\"><xsl:param name=\"n\"/><xsl:param name=\"s\"/>"
+           "<xsl:if test=\"$n &gt; 0\"><p><xsl:value-of select=\"$s\"/></p>"
+           "<xsl:call-template name=\"p\"><xsl:with-param name=\"n\" select=\"$n - 1\"/>"
+           "<xsl:with-param name=\"s\" select=\"$s\"/></xsl:call-template></xsl:if>"
+           "</xsl:template>" +
+           kClose;
+}
+
+// A page that grows when it is written (HTML writes each "&" as five
+// bytes) counts against its template's budget as it is written: a template
+// whose result fits fails there, naming itself, writes no page, and the
+// process's memory stays within the budget.
+TEST_F(XSLTTransformTest, APageThatGrowsWhenWrittenStaysWithinTheBudget)
+{
+    constexpr qint64 kBudgetMb = 96;
+    const ProcessBudget budget(kBudgetMb);
+    // 20 MB of "&" in the result, 100 MB once written.
+    writeTemplate(QStringLiteral("qfx_amp.xsl"), repeatingTemplate(400, 50'000, "&#38;"));
+    Status status;
+    const qint64 rise = test::residentRiseMb([&] { status = run(bookArgs()); });
+    EXPECT_FALSE(status);
+    ASSERT_EQ(reporter.texts().size(), 1) << reporter.texts().join('\n').toStdString();
+    EXPECT_TRUE(reporter.texts()[0].contains(QStringLiteral(" : qfx_amp.xsl")))
+        << reporter.texts()[0].toStdString();
+    EXPECT_TRUE(reporter.texts()[0].contains(QStringLiteral("memory")))
+        << reporter.texts()[0].toStdString();
+    EXPECT_TRUE(pages().isEmpty()) << pages().join(' ').toStdString();
+    // The budget, its reserve for winding down and what the allocator holds
+    // besides.
+    EXPECT_LT(rise, kBudgetMb + 16 + 48);
+}
+
+// Templates run on several threads at once share one budget: each of four
+// runs, which alone fits, waits for the others rather than adding to them,
+// and every page is written whole.
+TEST_F(XSLTTransformTest, TemplatesOnSeveralThreadsShareOneBudget)
+{
+    constexpr qint64 kBudgetMb = 100;
+    constexpr int kRuns = 4;
+    const ProcessBudget budget(kBudgetMb);
+    // 200 paragraphs of 100,000 letters: 20 MB in the result and as many
+    // in the page.
+    writeTemplate(QStringLiteral("qfx_big.xsl"), repeatingTemplate(200, 100'000, "a"));
+    QStringList folders;
+    for (int i = 0; i < kRuns; ++i) {
+        const QString folder = QStringLiteral("shelf/Crafts/Pottery/Books/Copy%1").arg(i);
+        write(folder + QStringLiteral("/qframe.xml"), bookXml);
+        folders.append(path(folder));
+    }
+    std::vector<Status> statuses(kRuns);
+    const qint64 rise = test::residentRiseMb([&] {
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kRuns; ++i) {
+            threads.emplace_back([&, i] {
+                XSLTTransformArgs args = bookArgs();
+                args.xmlFolder = args.outputFolder = folders[i];
+                statuses[std::size_t(i)] = XSLTTransform(app, args);
+            });
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+    });
+    for (int i = 0; i < kRuns; ++i) {
+        EXPECT_TRUE(statuses[std::size_t(i)]) << statuses[std::size_t(i)].message().toStdString();
+        EXPECT_GT(QFileInfo(folders[i] + QStringLiteral("/big.htm")).size(), 20'000'000) << i;
+    }
+    EXPECT_LT(rise, kBudgetMb + 16 + 48);
 }
 
 // One XPath expression that would run for hours (every node of the book

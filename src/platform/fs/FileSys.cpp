@@ -607,6 +607,11 @@ void PendingFile::drop()
     m_buffer = QByteArray();
 }
 
+bool holdsBytes(const QString &path, const QByteArray &bytes)
+{
+    return holdsBytes(QFile::encodeName(path), bytes);
+}
+
 Status writeFileAtomic(const QString &path, const QByteArray &bytes, Sync sync, Unchanged unchanged,
                        QString *replaced)
 {

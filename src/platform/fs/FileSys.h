@@ -62,6 +62,11 @@ enum class Unchanged { Replace, Keep };
 Status copyFile(const QString &source, const QString &destination, bool overwrite,
                 Unchanged unchanged = Unchanged::Replace);
 
+/// Whether `path` names a regular file, not a link, that holds exactly
+/// `bytes`: the test of `Unchanged::Keep`, for a writer that keeps the
+/// file as `writeFileAtomic` would.
+bool holdsBytes(const QString &path, const QByteArray &bytes);
+
 /// Every whole-file write of the program: a temporary file in the same
 /// folder, then a rename. A failed write leaves the old file as it was and
 /// names the file. A symbolic link at `path` is replaced by the new file;

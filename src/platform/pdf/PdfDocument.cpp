@@ -1,5 +1,7 @@
 #include "platform/pdf/PdfDocument.h"
 
+#include "platform/base/MemoryBudget.h"
+
 #include "platform/fs/FileSys.h"
 #include "platform/pdf/HtmlText.h"
 
@@ -683,6 +685,15 @@ Status drawImage(cairo_t *cr, const ImageOp &op)
                                     reinterpret_cast<const unsigned char *>(bytes->constData()),
                                     (unsigned long)bytes->size(), freeBytes, bytes);
     } else {
+        // The picture read, its copy in the surface's format and the
+        // surface: three times its pixels, reserved from the process's
+        // budget before it is read (pictures come from anyone).
+        MemoryBudget::Reservation reserved;
+        if (Status status = MemoryBudget::process().reserve(
+                3 * MemoryBudget::pictureBytes(QSize(op.pixelWidth, op.pixelHeight)), reserved,
+                QStringLiteral("Reading the picture %1").arg(op.file));
+            !status)
+            return status;
         QImage image(op.file);
         if (image.isNull())
             return Status::failure(QStringLiteral("The picture %1 cannot be read.").arg(op.file));

@@ -156,6 +156,7 @@ bool XsltSandbox::mayRead(const XsltTransform::Bounds &bounds, const QString &pa
 void XsltSandbox::watch(_xsltTransformContext *context, qint64 budget)
 {
     m_context = context;
+    m_counting = true;
     m_budget = budget;
     m_mark = kMarkBits | (++s_transformations & 0xffff'ffffULL);
     m_taken = 0;
@@ -188,7 +189,7 @@ QString XsltSandbox::stopReason() const
 Status XsltSandbox::read(const QString &path, QByteArray &bytes)
 {
     bytes.clear();
-    const qint64 left = m_context ? m_budget - m_taken : XsltTransform::kMemoryBudget;
+    const qint64 left = m_counting ? m_budget - m_taken : XsltTransform::kMemoryBudget;
     // Opened without waiting, so that a pipe with no writer cannot hold the
     // transformation; what was opened is what is looked at.
     const int fd =
@@ -227,7 +228,7 @@ Status XsltSandbox::read(const QString &path, QByteArray &bytes)
     }
     ::close(fd);
     bytes.truncate(done);
-    if (m_context)
+    if (m_counting)
         counted(bytes.size());
     m_reading = path;
     return Status::success();
@@ -235,7 +236,7 @@ Status XsltSandbox::read(const QString &path, QByteArray &bytes)
 
 void XsltSandbox::readDone(QByteArray &bytes)
 {
-    if (m_context)
+    if (m_counting)
         counted(-bytes.size());
     bytes = QByteArray();
     m_reading.clear();
@@ -244,7 +245,7 @@ void XsltSandbox::readDone(QByteArray &bytes)
 bool XsltSandbox::isCounted(void *memory)
 {
     const XsltSandbox *sandbox = t_sandbox;
-    return sandbox && sandbox->m_context && memory && sandbox->isOurs(memory);
+    return sandbox && sandbox->m_counting && memory && sandbox->isOurs(memory);
 }
 
 bool XsltSandbox::isOurs(void *memory) const
@@ -275,6 +276,18 @@ bool XsltSandbox::admit(std::size_t size)
     return size < kSmallRequest && after <= m_budget + kReserve;
 }
 
+bool XsltSandbox::take(qint64 bytes)
+{
+    if (!m_counting || bytes <= 0)
+        return true;
+    if (m_taken + bytes > m_budget) {
+        admit(std::size_t(bytes));
+        return false;
+    }
+    counted(bytes);
+    return true;
+}
+
 void XsltSandbox::counted(qint64 bytes)
 {
     m_taken += bytes;
@@ -302,6 +315,8 @@ void XsltSandbox::poll()
 void XsltSandbox::halt()
 {
     m_halted = true;
+    if (!m_context)
+        return;
     // Stopped, not only failed: libxslt then leaves its loops at once.
     m_context->state = XSLT_STATE_STOPPED;
     limitXPath(0);
@@ -316,7 +331,7 @@ bool XsltSandbox::xpathSpent() const
 
 void XsltSandbox::limitXPath(unsigned long operations)
 {
-    xmlXPathContextPtr xpath = m_context->xpathCtxt;
+    xmlXPathContextPtr xpath = m_context ? m_context->xpathCtxt : nullptr;
     if (!xpath)
         return;
     // A limit of 0 would turn the count off: the smallest is one
@@ -328,7 +343,7 @@ void XsltSandbox::limitXPath(unsigned long operations)
 void *XsltSandbox::countedMalloc(std::size_t size)
 {
     XsltSandbox *sandbox = t_sandbox;
-    if (!sandbox || !sandbox->m_context)
+    if (!sandbox || !sandbox->m_counting)
         return std::malloc(size);
     if (size > SIZE_MAX - kMarkSize || !sandbox->admit(size + kMarkSize))
         return nullptr;
@@ -343,7 +358,7 @@ void *XsltSandbox::countedMalloc(std::size_t size)
 void *XsltSandbox::countedRealloc(void *memory, std::size_t size)
 {
     XsltSandbox *sandbox = t_sandbox;
-    if (!sandbox || !sandbox->m_context)
+    if (!sandbox || !sandbox->m_counting)
         return std::realloc(memory, size);
     if (!memory)
         return countedMalloc(size);
@@ -374,7 +389,7 @@ void XsltSandbox::countedFree(void *memory)
     if (!memory)
         return;
     XsltSandbox *sandbox = t_sandbox;
-    if (sandbox && sandbox->m_context && sandbox->isOurs(memory)) {
+    if (sandbox && sandbox->m_counting && sandbox->isOurs(memory)) {
         sandbox->counted(-usableSize(memory));
         // A later block in the same place is not taken for a counted one.
         writeMark(memory, 0);

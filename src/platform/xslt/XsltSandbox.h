@@ -55,10 +55,23 @@ class XsltSandbox {
     /// The same rule for any bounds.
     static bool mayRead(const XsltTransform::Bounds &bounds, const QString &path, QString &reason);
 
-    /// Holds the transformation of `context` until the sandbox ends: its
-    /// memory is counted, and it stops once `budget` bytes are spent or a
-    /// stop is requested.
+    /// Holds the transformation of `context` until `unwatch`: its memory is
+    /// counted, and it stops once `budget` bytes are spent or a stop is
+    /// requested.
     void watch(_xsltTransformContext *context, qint64 budget = XsltTransform::kMemoryBudget);
+    /// Lets go of the context before it is freed. Memory is still counted
+    /// against the budget until the sandbox ends: what the caller makes of
+    /// the result (its serialisation) is part of the transformation's
+    /// cost. Past the budget an allocation is refused then.
+    void unwatch() { m_context = nullptr; }
+    /// Whether a transformation's context is watched.
+    bool watching() const { return m_context != nullptr; }
+    /// Counts `bytes` that the caller holds outside libxml2 (a page's
+    /// serialised bytes) against the budget; false, counting nothing, when
+    /// they do not fit, and the transformation then fails with the reason.
+    bool take(qint64 bytes);
+    /// Gives back what `take` counted.
+    void giveBack(qint64 bytes) { counted(-bytes); }
 
     /// Why the watched transformation must fail although libxslt may not
     /// have said so (a refused allocation in its last instruction); empty
@@ -109,6 +122,8 @@ class XsltSandbox {
     const XsltTransform::Bounds &m_bounds;
     XsltSandbox *m_previous;
     _xsltTransformContext *m_context = nullptr;
+    /// From `watch` to the sandbox's end.
+    bool m_counting = false;
     /// The mark of the blocks this sandbox counted; one per transformation.
     quint64 m_mark = 0;
     qint64 m_budget = XsltTransform::kMemoryBudget;

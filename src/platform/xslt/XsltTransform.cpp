@@ -1,5 +1,6 @@
 #include "platform/xslt/XsltTransform.h"
 
+#include "platform/base/MemoryBudget.h"
 #include "platform/xslt/XsltSandbox.h"
 
 #include <QFile>
@@ -294,26 +295,43 @@ qint64 budgetFor(xmlDocPtr input, const XsltTransform::Bounds &bounds)
                     bounds.mostMemory.value_or(XsltTransform::kMostMemoryBudget));
 }
 
-/// The result document, or null with `error` set.
-xmlDocPtr apply(xsltStylesheetPtr sheet, xmlDocPtr input,
-                const XsltTransform::Parameters &parameters, const XsltTransform::Bounds &bounds,
-                QString &error)
+/// Runs the sheet over `input` and hands the result to `use`, all within
+/// one memory budget: reserved from the process's budget before the
+/// transformation begins, and counting every block libxml2 takes on this
+/// thread until `use` has made what it makes of the result and the result
+/// is gone.
+Status apply(xsltStylesheetPtr sheet, xmlDocPtr input, const XsltTransform::Parameters &parameters,
+             const XsltTransform::Bounds &bounds, const XsltTransform::ResultUse &use)
 {
     initialiseLibrary();
     XsltSandbox sandbox(bounds);
     xmlDocPtr copy = stripsSpace(sheet) ? xmlCopyDoc(input, 1) : nullptr;
     xmlDocPtr source = copy ? copy : input;
 
+    // A budget larger than the process's whole would only fail later.
+    MemoryBudget &process = MemoryBudget::process();
+    const qint64 budget = std::min(budgetFor(source, bounds), process.total());
+    MemoryBudget::Reservation reservation;
+    const auto stop = [&bounds] {
+        return (bounds.stopAtOnce && bounds.stopAtOnce()) ||
+               (bounds.stopRequested && bounds.stopRequested());
+    };
+    if (Status reserved =
+            process.reserve(budget, reservation, QStringLiteral("The transformation"), stop);
+        !reserved) {
+        xmlFreeDoc(copy);
+        return reserved;
+    }
+
     ErrorCapture capture;
     xsltTransformContextPtr context = xsltNewTransformContext(sheet, source);
     if (!context) {
         xmlFreeDoc(copy);
-        error = QStringLiteral("out of memory.");
-        return nullptr;
+        return Status::failure(QStringLiteral("out of memory."));
     }
     xsltSetCtxtSecurityPrefs(securityPrefs(), context);
     xsltSetTransformErrorFunc(context, &capture, ErrorCapture::generic);
-    sandbox.watch(context, budgetFor(source, bounds));
+    sandbox.watch(context, budget);
 
     // Values go in as strings, never as XPath expressions, whatever quotes
     // they hold.
@@ -338,12 +356,27 @@ xmlDocPtr apply(xsltStylesheetPtr sheet, xmlDocPtr input,
     }
     // A stop explains what libxslt then says (a failed allocation, an
     // XPath operation limit), so it comes first.
+    QString error;
     if (!result)
         error = orDefault(sandbox.stopReason(),
                           orDefault(capture.text(), QStringLiteral("the transformation failed.")));
+    // The sandbox lets go of the context before it is freed: what follows
+    // still allocates within the budget, and a stop then must not reach
+    // the freed context.
+    sandbox.unwatch();
     xsltFreeTransformContext(context);
     xmlFreeDoc(copy);
-    return result;
+    if (!result)
+        return Status::failure(error);
+
+    XmlDocument output;
+    output.adopt(result);
+    XsltTransform::ResultMemory memory(sandbox);
+    Status used = use(output, memory);
+    // Memory past the budget makes libxml2's writers fail quietly.
+    if (const QString stopped = sandbox.stopReason(); !stopped.isEmpty())
+        return Status::failure(stopped);
+    return used;
 }
 
 QString outputMethodOf(xsltStylesheetPtr sheet)
@@ -353,19 +386,27 @@ QString outputMethodOf(xsltStylesheetPtr sheet)
     return method ? QString::fromUtf8(reinterpret_cast<const char *>(method)) : QString();
 }
 
-/// The result as the sheet's xsl:output says. Written into a buffer without
-/// a converter (xsltSaveResultToString would convert to the sheet's
-/// encoding), so the bytes are always UTF-8.
-QString serialise(xmlDocPtr result, xsltStylesheetPtr sheet)
+/// The result as the sheet's xsl:output says, within the budget of its
+/// transformation. Written into a buffer without a converter
+/// (xsltSaveResultToString would convert to the sheet's encoding), so the
+/// bytes are always UTF-8.
+Status serialise(xmlDocPtr result, xsltStylesheetPtr sheet, XsltTransform::ResultMemory &memory,
+                 QString &output)
 {
     if (!result->children)
-        return {};
+        return Status::success();
     xmlOutputBufferPtr buffer = xmlAllocOutputBuffer(nullptr);
     if (!buffer)
-        return {};
+        return Status::failure(QStringLiteral("out of memory."));
     xsltSaveResultTo(buffer, result, sheet);
-    QByteArray bytes(reinterpret_cast<const char *>(xmlOutputBufferGetContent(buffer)),
-                     qsizetype(xmlOutputBufferGetSize(buffer)));
+    const qsizetype size = qsizetype(xmlOutputBufferGetSize(buffer));
+    // The bytes, and then the text, twice their size.
+    const XsltTransform::ResultMemory::Held held(memory, qint64(size) * 3);
+    if (!held) {
+        xmlOutputBufferClose(buffer);
+        return Status::failure(QStringLiteral("out of memory."));
+    }
+    QByteArray bytes(reinterpret_cast<const char *>(xmlOutputBufferGetContent(buffer)), size);
     xmlOutputBufferClose(buffer);
 
     if (outputMethodOf(sheet) != QLatin1String("text") && bytes.startsWith("<?xml")) {
@@ -377,7 +418,8 @@ QString serialise(xmlDocPtr result, xsltStylesheetPtr sheet)
             bytes.remove(0, from);
         }
     }
-    return QString::fromUtf8(bytes);
+    output = QString::fromUtf8(bytes);
+    return Status::success();
 }
 
 } // namespace
@@ -431,16 +473,25 @@ Status XsltTransform::load(const QString &path, const Bounds &bounds)
 Status XsltTransform::transform(const XmlDocument &input, const Parameters &parameters,
                                 XmlDocument &result, const Bounds &bounds) const
 {
+    return transform(
+        input, parameters,
+        [&result](XmlDocument &output, ResultMemory &) {
+            result = std::move(output);
+            return Status::success();
+        },
+        bounds);
+}
+
+Status XsltTransform::transform(const XmlDocument &input, const Parameters &parameters,
+                                const ResultUse &use, const Bounds &bounds) const
+{
     if (!m_sheet)
         return Status::failure(QStringLiteral("No style sheet is loaded."));
     if (!input.handle())
         return Status::failure(QStringLiteral("The document to transform is empty."));
-    QString error;
-    xmlDocPtr output = apply(m_sheet, input.handle(), parameters, bounds, error);
-    if (!output)
+    if (Status status = apply(m_sheet, input.handle(), parameters, bounds, use); !status)
         return Status::failure(
-            QStringLiteral("The style sheet \"%1\" failed: %2").arg(m_path, error));
-    result.adopt(output);
+            QStringLiteral("The style sheet \"%1\" failed: %2").arg(m_path, status.message()));
     return Status::success();
 }
 
@@ -448,18 +499,12 @@ Status XsltTransform::transformToText(const XmlDocument &input, const Parameters
                                       QString &output, const Bounds &bounds) const
 {
     output.clear();
-    if (!m_sheet)
-        return Status::failure(QStringLiteral("No style sheet is loaded."));
-    if (!input.handle())
-        return Status::failure(QStringLiteral("The document to transform is empty."));
-    QString error;
-    xmlDocPtr result = apply(m_sheet, input.handle(), parameters, bounds, error);
-    if (!result)
-        return Status::failure(
-            QStringLiteral("The style sheet \"%1\" failed: %2").arg(m_path, error));
-    output = serialise(result, m_sheet);
-    xmlFreeDoc(result);
-    return Status::success();
+    return transform(
+        input, parameters,
+        [this, &output](XmlDocument &result, ResultMemory &memory) {
+            return serialise(result.handle(), m_sheet, memory, output);
+        },
+        bounds);
 }
 
 Status XsltTransform::transformToText(XmlNode node, const Parameters &parameters, QString &output,
@@ -486,6 +531,21 @@ Status XsltTransform::transformToText(XmlNode node, const Parameters &parameters
     else
         xmlAddChild(reinterpret_cast<xmlNodePtr>(doc), copy);
     return transformToText(own, parameters, output, bounds);
+}
+
+bool XsltTransform::ResultMemory::take(qint64 bytes)
+{
+    return m_sandbox.take(bytes);
+}
+
+void XsltTransform::ResultMemory::giveBack(qint64 bytes)
+{
+    m_sandbox.giveBack(bytes);
+}
+
+bool XsltTransform::ResultMemory::watchesContext() const
+{
+    return m_sandbox.watching();
 }
 
 bool XsltTransform::mayRead(const QString &path, const Bounds &bounds, QString &reason)

@@ -16,6 +16,8 @@ struct _xsltStylesheet;
 
 namespace qfm {
 
+class XsltSandbox;
+
 /// A compiled XSL style sheet over libxslt. Transformations may not write
 /// files, create folders or reach the network; they may read local files
 /// (document(), xsl:import and xsl:include), which are parsed with the same
@@ -64,10 +66,13 @@ public:
     /// names it. For the documents a caller reads for a sheet.
     static bool mayRead(const QString &path, const Bounds &bounds, QString &reason);
 
-    /// The memory one transformation may take besides its input. Past it
-    /// the transformation stops and fails: a sheet that doubles a string
-    /// thirty times would otherwise take the machine's memory and minutes
-    /// of its time.
+    /// The memory one transformation may take besides its input, what is
+    /// made of its result included. Past it the transformation stops and
+    /// fails: a sheet that doubles a string thirty times would otherwise
+    /// take the machine's memory and minutes of its time. The whole budget
+    /// is reserved from `MemoryBudget::process()` before the transformation
+    /// begins (waiting while others hold it), and is never more than that
+    /// budget's total.
     static constexpr qint64 kMemoryBudget = qint64(256) << 20;
     /// What the budget grows by for each node of the input (element,
     /// attribute, text): the shipped templates make some 3 KB of each on a
@@ -101,7 +106,61 @@ public:
     Status load(const QString &path, const Bounds &bounds = {});
     bool isLoaded() const { return m_sheet != nullptr; }
 
-    /// Transforms a whole document; `result` receives the output document.
+    /// The budget of a transformation as what the caller makes of its
+    /// result uses it: every block libxml2 takes on the thread counts, and
+    /// what the caller holds besides is counted here.
+    class ResultMemory {
+      public:
+        explicit ResultMemory(XsltSandbox &sandbox) : m_sandbox(sandbox) {}
+        ResultMemory(const ResultMemory &) = delete;
+        ResultMemory &operator=(const ResultMemory &) = delete;
+        /// Counts `bytes` the caller is about to hold outside libxml2 (a
+        /// page's bytes); false, counting nothing, when they do not fit
+        /// into what is left: the transformation then fails, saying so.
+        bool take(qint64 bytes);
+        void giveBack(qint64 bytes);
+        /// Whether the transformation's context is still watched (for
+        /// tests: it is freed before the result is used).
+        bool watchesContext() const;
+
+        /// `take` until it ends.
+        class Held {
+          public:
+            Held(ResultMemory &memory, qint64 bytes)
+                : m_memory(memory), m_bytes(memory.take(bytes) ? bytes : -1)
+            {
+            }
+            ~Held()
+            {
+                if (m_bytes > 0)
+                    m_memory.giveBack(m_bytes);
+            }
+            Held(const Held &) = delete;
+            Held &operator=(const Held &) = delete;
+            explicit operator bool() const { return m_bytes >= 0; }
+
+          private:
+            ResultMemory &m_memory;
+            qint64 m_bytes;
+        };
+
+      private:
+        XsltSandbox &m_sandbox;
+    };
+    /// What a caller makes of a result (a page, written): it runs on the
+    /// transforming thread within the transformation's memory budget, so
+    /// that a result that grows when it is written (every "&" of an HTML
+    /// page five bytes) cannot pass the budget there.
+    using ResultUse = std::function<Status(XmlDocument &result, ResultMemory &memory)>;
+
+    /// Transforms a whole document and hands the output document to `use`.
+    /// Fails as the transformation fails, as `use` fails, or when `use` took
+    /// more memory than the budget left (the budget's message then).
+    Status transform(const XmlDocument &input, const Parameters &parameters, const ResultUse &use,
+                     const Bounds &bounds = {}) const;
+
+    /// Transforms a whole document; `result` receives the output document,
+    /// which the budget no longer counts once this returns.
     /// The input is left as it was (a sheet that strips white space works on
     /// a copy). A runtime error, a refused write (xsl:document,
     /// exsl:document) or network read, or xsl:message terminate="yes" fail

@@ -1,0 +1,163 @@
+#pragma once
+
+#include "platform/base/Status.h"
+
+#include <QSize>
+#include <QString>
+#include <QtGlobal>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+namespace qfm {
+
+/// The memory that work on untrusted content (a shelf's templates, its
+/// pictures) may hold at once in the whole process. Each piece of such work
+/// reserves what it may take before it begins and gives it back when it
+/// ends, so that however many threads work at once the sum stays within the
+/// total: a budget per piece alone would let eight threads take eight times
+/// as much.
+///
+/// A piece larger than the whole total fails at once. One that would fit
+/// once others give theirs back waits for them, unless its thread holds a
+/// reservation already: two threads that each held part and waited for
+/// more would wait for ever, so such a thread fails instead. A waiter holds
+/// nothing, and holders never wait on the budget.
+class MemoryBudget {
+  public:
+    /// The process's total: what the largest template's budget
+    /// (`XsltTransform::kMostMemoryBudget`) needs beside a picture of
+    /// 16384 pixels square, and room for a template of the least budget on
+    /// each of eleven threads at once.
+    static constexpr qint64 kProcessTotal = qint64(3) << 30;
+
+    /// The budget of the process.
+    static MemoryBudget &process()
+    {
+        static MemoryBudget budget(kProcessTotal);
+        return budget;
+    }
+
+    explicit MemoryBudget(qint64 total) : m_total(total) {}
+    MemoryBudget(const MemoryBudget &) = delete;
+    MemoryBudget &operator=(const MemoryBudget &) = delete;
+
+    qint64 total() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_total;
+    }
+    /// Sets the total (tests run with a small one); waiters look again.
+    void setTotal(qint64 total)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_total = total;
+        }
+        m_released.notify_all();
+    }
+    /// What is reserved now.
+    qint64 reserved() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_reserved;
+    }
+
+    /// Bytes of the budget held until it ends or is given back.
+    class Reservation {
+      public:
+        Reservation() = default;
+        ~Reservation() { release(); }
+        Reservation(const Reservation &) = delete;
+        Reservation &operator=(const Reservation &) = delete;
+
+        qint64 bytes() const { return m_bytes; }
+        void release()
+        {
+            if (m_budget)
+                m_budget->giveBack(m_bytes);
+            m_budget = nullptr;
+            m_bytes = 0;
+        }
+
+      private:
+        friend class MemoryBudget;
+        MemoryBudget *m_budget = nullptr;
+        qint64 m_bytes = 0;
+    };
+
+    /// Reserves `bytes` into `into` (which gives back what it held first)
+    /// for `what`, a name the failure shows: at once when they fit, after
+    /// the others that hold the budget gave back enough when they would
+    /// fit then (see the class), asking `stop` every so often meanwhile.
+    /// Fails naming `what` when the bytes are more than the total, or when
+    /// `stop` answers true first.
+    Status reserve(qint64 bytes, Reservation &into, const QString &what,
+                   const std::function<bool()> &stop = {})
+    {
+        into.release();
+        bytes = std::max<qint64>(bytes, 0);
+        std::unique_lock lock(m_mutex);
+        const auto tooLarge = [&] {
+            return Status::failure(
+                QStringLiteral("%1 would take %2 MB of memory, more than the %3 MB that work on a "
+                               "shelf may hold at once.")
+                    .arg(what)
+                    .arg((bytes + (1 << 20) - 1) >> 20)
+                    .arg(m_total >> 20));
+        };
+        while (m_reserved + bytes > m_total) {
+            if (bytes > m_total)
+                return tooLarge();
+            if (t_held > 0)
+                return Status::failure(
+                    QStringLiteral("%1 would take %2 MB of memory, more than is left of the %3 MB "
+                                   "that work on a shelf may hold at once.")
+                        .arg(what)
+                        .arg((bytes + (1 << 20) - 1) >> 20)
+                        .arg(m_total >> 20));
+            if (stop && stop())
+                return Status::failure(
+                    QStringLiteral("%1 was stopped on request while it waited for memory.")
+                        .arg(what));
+            // Woken when memory is given back; the stop is asked now and then.
+            m_released.wait_for(lock, std::chrono::milliseconds(100));
+        }
+        m_reserved += bytes;
+        ++t_held;
+        into.m_budget = this;
+        into.m_bytes = bytes;
+        return Status::success();
+    }
+
+    /// What reading a picture of `size` takes: every picture is read at
+    /// four bytes a pixel at least, more when its format says so.
+    static qint64 pictureBytes(QSize size, int bitsPerPixel = 32)
+    {
+        if (!size.isValid())
+            return 0;
+        return qint64(size.width()) * size.height() * (std::max(bitsPerPixel, 32) / 8);
+    }
+
+  private:
+    void giveBack(qint64 bytes)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_reserved -= bytes;
+        }
+        --t_held;
+        m_released.notify_all();
+    }
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_released;
+    qint64 m_total;
+    qint64 m_reserved = 0;
+    /// The reservations the calling thread holds, of any budget.
+    static inline thread_local int t_held = 0;
+};
+
+} // namespace qfm
