@@ -100,11 +100,13 @@ TEST_F(ShelfPdfTest, OneSubcategoryWithTwoBooksGivesTheWorkedExample)
     EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
     EXPECT_TRUE(result.written);
     EXPECT_EQ(result.booksDone, 2);
-    EXPECT_EQ(progress.maximum(), 2);
-    EXPECT_EQ(progress.value(), 2);
+    // The bar goes through the books twice: laid out, then written.
+    EXPECT_EQ(progress.maximum(), 4);
+    EXPECT_EQ(progress.value(), 4);
     EXPECT_TRUE(progress.finished);
     EXPECT_EQ(progress.resultFolder, shelf());
     EXPECT_TRUE(progress.statuses.contains(QStringLiteral("Adding Next")));
+    EXPECT_TRUE(progress.statuses.contains(QStringLiteral("Writing Next")));
 
     const test::PdfFacts facts = test::inspectPdf(pdf());
     EXPECT_TRUE(facts.checkPassed) << facts.checkOutput.toStdString();
