@@ -6,6 +6,7 @@
 #include "PeakMemory.h"
 #include "book/clsLab.h"
 #include "core/AppState.h"
+#include "platform/base/Allocator.h"
 #include "platform/fs/FileSys.h"
 #include "publish/IProgressWindow.h"
 #include "publish/ShelfOptions.h"
@@ -29,7 +30,7 @@ constexpr int kCategories = 6;
 constexpr int kSubcategoriesPerCategory = 10;
 
 class QuietProgress : public IProgressWindow {
-public:
+  public:
     void showProgress(const QString &) override {}
     void setStatus(const QString &) override {}
     void setMaximum(int maximum) override { m_maximum = maximum; }
@@ -40,13 +41,16 @@ public:
     void finish() override {}
     void closeProgress() override {}
 
-private:
+  private:
     int m_maximum = 0, m_value = 0;
 };
 
 class PrintingReporter : public MessageReporter {
-public:
-    void show(const QString &text, Kind) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
+  public:
+    void show(const QString &text, Kind) override
+    {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
     bool askOkCancel(const QString &) override { return true; }
     bool askYesNo(const QString &) override { return true; }
 };
@@ -55,13 +59,14 @@ QString longText(int book, int page)
 {
     QString text;
     for (int p = 0; p < 30; ++p)
-        text += QStringLiteral("<p>Book %1, page %2, paragraph %3: open the <b>File</b> menu, choose "
-                               "<i>Save as</i>, type a name for the copy and press Enter; the "
-                               "copy keeps the pictures, the captions and the order of the pages "
-                               "of the book it was made from, and it opens where it was saved.</p>")
-                    .arg(book)
-                    .arg(page)
-                    .arg(p);
+        text +=
+            QStringLiteral("<p>Book %1, page %2, paragraph %3: open the <b>File</b> menu, choose "
+                           "<i>Save as</i>, type a name for the copy and press Enter; the "
+                           "copy keeps the pictures, the captions and the order of the pages "
+                           "of the book it was made from, and it opens where it was saved.</p>")
+                .arg(book)
+                .arg(page)
+                .arg(p);
     return text;
 }
 
@@ -69,6 +74,8 @@ QString longText(int book, int page)
 
 int main(int argc, char **argv)
 {
+    // As the program starts.
+    giveBackMemoryOfEndedThreads();
     QCoreApplication application(argc, argv);
     const int books = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
     const int pages = argc > 2 ? std::max(0, std::atoi(argv[2])) : 100;
@@ -88,10 +95,13 @@ int main(int argc, char **argv)
         const QString category = QStringLiteral("Category %1").arg(c + 1);
         ExportNode categoryNode{FileSys::join(shelf, category), category, {}};
         for (int s = 0; s < kSubcategoriesPerCategory; ++s) {
-            const QString subcategory = QStringLiteral("Subcategory %1").arg(c * kSubcategoriesPerCategory + s + 1);
+            const QString subcategory =
+                QStringLiteral("Subcategory %1").arg(c * kSubcategoriesPerCategory + s + 1);
             const QString folder = FileSys::join(shelf, category + QLatin1Char('/') + subcategory);
-            categoryNode.children.append(
-                ExportNode{folder, subcategory, {ExportNode{folder + QStringLiteral("/Books"), QStringLiteral("Books"), {}}}});
+            categoryNode.children.append(ExportNode{
+                folder,
+                subcategory,
+                {ExportNode{folder + QStringLiteral("/Books"), QStringLiteral("Books"), {}}}});
         }
         tree.children.append(categoryNode);
     }
