@@ -3,6 +3,7 @@
 #include "core/ProgramFolder.h"
 #include "core/windows/QtMessageReporter.h"
 #include "mainwin/AppMain.h"
+#include "platform/base/Allocator.h"
 #include "mainwin/frmMain.h"
 #include "platform/base/CommandWait.h"
 #include "platform/display/DisplayModes.h"
@@ -42,6 +43,7 @@ int main(int argc, char **argv)
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qfm::giveBackMemoryOfEndedThreads();
     QApplication application(argc, argv);
     qfm::allowLargePictures();
     QApplication::setApplicationName(QStringLiteral("Quillframe Maker"));

@@ -85,22 +85,45 @@ PdfPage &newPage(PdfDocument &doc, double margin)
     return page;
 }
 
-/// Lays out the whole file on a thread of its own (not one of Qt's pool,
-/// which Qt's painting waits for) while the main thread serves the progress
-/// window: the render of a large shelf is the longest step of the run, and
-/// its Cancel stops it at the next page, or while the file is written.
-Status renderServingCancel(PdfDocument &doc, FileSys::PendingFile &file, const CancelState &cancel)
+/// Where the lines of a list page go on to a following page of their own.
+constexpr double kContinuedListTop = 50;
+
+/// The next line of a list, `step` below the last one at `y`: on a
+/// following page of its own (counted in `pageNumber`) once the line would
+/// pass the page's body, where the running labels are.
+PdfPage &nextListLine(PdfDocument &doc, PdfPage &page, double &y, double step, double height,
+                      int &pageNumber)
+{
+    constexpr double margin = 10;
+    y += step;
+    if (margin + y + height <= PdfDocument::BodyBottom)
+        return page;
+    y = kContinuedListTop;
+    ++pageNumber;
+    return newPage(doc, margin);
+}
+
+/// The shelf PDF's two passes over the same pages: the first lays them out
+/// to count the pages of the file, the second lays them out again and
+/// writes each as it is made, so that no more than a page is held at once
+/// however large the shelf.
+enum class Pass { Counting, Writing };
+
+enum class PassEnd { Made, Cancelled, Unreadable, WriteFailed };
+
+/// Finishes the written file on a thread of its own (not one of Qt's
+/// pool, which Qt's painting waits for) while the main thread serves the
+/// progress window: rewriting a large shelf's file takes long, and its
+/// Cancel stops it while the file is written.
+Status finishServingCancel(PdfDocument &doc)
 {
     Status status;
-    runInLongOperation(
-        [&] { status = doc.render(file, [&cancel] { return cancel.CancelFlag(); }); });
+    runInLongOperation([&] { status = doc.finishWriting(); });
     return status;
 }
 
-} // namespace
-
-Status addBookPagesToPDF(AppState &app, PdfDocument &document, clsLab &book, int &pageNumber,
-                         pdf::PdfOutlineEntry &parentEntry, IProgressWindow &progress)
+Status addBookPages(AppState &app, PdfDocument &document, clsLab &book, int &pageNumber,
+                    pdf::PdfOutlineEntry &parentEntry, IProgressWindow &progress, Pass pass)
 {
     const QString title = displayed(book.LabName);
     text(newPage(document, 10), title, 0, 100, 570, 154, PdfPage::Align::Centre, 34);
@@ -110,23 +133,177 @@ Status addBookPagesToPDF(AppState &app, PdfDocument &document, clsLab &book, int
 
     const int pages = book.MaxCount();
     for (int i = 1; i <= pages; ++i) {
+        // A stop or a failed write ends the writing pass at once.
+        if (Status written = document.writeStatus(); !written)
+            return written;
         PdfPage &page = newPage(document, 20);
         book.SlideIndex = std::int16_t(i);
         page.addLabel(book.LabType + QStringLiteral(": ") + book.LabCategory + QStringLiteral(": ") +
                           title,
                       40, 700, 600, 12)
             .textColor = kPdfGrey;
-        progress.setStatus(QStringLiteral("Adding ") + title);
+        progress.setStatus((pass == Pass::Counting ? QStringLiteral("Adding ")
+                                                   : QStringLiteral("Writing ")) +
+                           title);
         yieldInLongOperation();
         ++pageNumber;
         bookEntry.AddXYOutline(book.CurrentTitle(), pageNumber, 0, 0).color = kPdfPageEntryColor;
         if (Status status = AddBookPageBody(page, book); !status) {
-            app.reporter->show(QStringLiteral("Add Book to PDF: ") + status.message(), Kind::Error);
+            // Shown once: the writing pass meets the same failure again.
+            if (pass == Pass::Counting)
+                app.reporter->show(QStringLiteral("Add Book to PDF: ") + status.message(),
+                                   Kind::Error);
             return status;
         }
     }
     bookEntry.IsExpanded = false;
     return Status::success();
+}
+
+/// One pass over the shelf's pages (see `Pass`).
+class ShelfPages {
+public:
+    ShelfPages(AppState &app, const ExportNode &shelf, IProgressWindow &progress,
+               const IShelfOptions &shelfOptions, PdfDocument &doc, ShelfPdfResult &result)
+        : m_app(app), m_shelf(shelf), m_progress(progress), m_shelfOptions(shelfOptions), m_doc(doc),
+          m_result(result)
+    {
+        m_facts = readShelfFacts(shelfOptions, shelf.tag);
+        if (!m_facts.copyright.isEmpty())
+            m_copyright = app.CopyrightTexts.value(m_facts.copyright);
+    }
+
+    const ShelfFacts &facts() const { return m_facts; }
+
+    PassEnd make(Pass pass);
+
+private:
+    pdf::PdfPageMark &markOf(const ExportNode &node)
+    {
+        pdf::PdfPageMark *&mark = m_marks[&node];
+        if (!mark)
+            mark = &m_doc.addPageMark();
+        return *mark;
+    }
+
+    AppState &m_app;
+    const ExportNode &m_shelf;
+    IProgressWindow &m_progress;
+    const IShelfOptions &m_shelfOptions;
+    PdfDocument &m_doc;
+    ShelfPdfResult &m_result;
+    ShelfFacts m_facts;
+    QString m_copyright;
+    // The contents and the subcategory pages list pages made after them,
+    // which may run on over following pages of their own: each names its
+    // subcategory or book by a mark, given its page once it is made, and
+    // the document writes the number where that page really begins. The
+    // marks of the counting pass hold their pages for the writing pass.
+    QHash<const ExportNode *, pdf::PdfPageMark *> m_marks;
+    int m_progressValue = 0;
+};
+
+PassEnd ShelfPages::make(Pass pass)
+{
+    m_result.booksDone = 0;
+    pdf::PdfOutlineEntry &top = m_doc.addOutline(displayed(m_shelf.children.first().text));
+    top.style = 3;
+    top.color = QStringLiteral("000000");
+
+    // Title page.
+    {
+        PdfPage &page = newPage(m_doc, 10);
+        text(page, displayed(m_shelf.text), 0, 100, 570, 154, PdfPage::Align::Centre, 34);
+        top.AddXYOutline(QStringLiteral("Title Page"), 1, 0, 0).style = 3;
+        text(page, m_facts.description, 30, 200, 510, 354, PdfPage::Align::Centre, 16);
+        if (!m_facts.author.isEmpty())
+            text(page, QStringLiteral("Author: ") + m_facts.author, 0, 400, 570, 54,
+                 PdfPage::Align::Centre, 18);
+        if (!m_copyright.isEmpty())
+            text(page,
+                 QStringLiteral("Copyright: ") + m_copyright + QLatin1Char(' ') +
+                     m_facts.copyrightYear + QLatin1Char(' ') + m_facts.copyrightOwner,
+                 0, 500, 570, 54, PdfPage::Align::Centre, 12);
+    }
+
+    // Contents: each subcategory with the number of its page.
+    int pageNumber = 2;
+    {
+        PdfPage *page = &newPage(m_doc, 10);
+        text(*page, QStringLiteral("Table of Contents"), 0, 100, 570, 154, PdfPage::Align::Centre, 34);
+        double y = 150;
+        forEachSubcategory(m_shelf, [&](const ExportNode &sub) {
+            page = &nextListLine(m_doc, *page, y, 30, 20, pageNumber);
+            text(*page, displayed(sub.text), 60, y, 530, 20, PdfPage::Align::Left, 18);
+            page->addPageNumber(markOf(sub), 400, y, 120, 20, PdfPage::Align::Right, 7, 18);
+        });
+    }
+
+    // Body: per subcategory its page with its books, then the books.
+    PassEnd end = PassEnd::Made;
+    forEachSubcategory(m_shelf, [&](const ExportNode &sub) {
+        if (end != PassEnd::Made)
+            return;
+        PdfPage *page = &newPage(m_doc, 10);
+        text(*page, displayed(sub.text), 0, 50, 570, 154, PdfPage::Align::Centre, 34);
+        ++pageNumber;
+        markOf(sub).page = pageNumber;
+        pdf::PdfOutlineEntry &entry = top.AddXYOutline(displayed(sub.text), pageNumber, 0, 0);
+        entry.style = 3;
+
+        // The books of every subcategory of this name, one line each below
+        // the other, with the numbers of their title pages.
+        double y = 100;
+        forEachSubcategory(m_shelf, [&](const ExportNode &walked) {
+            if (walked.text != sub.text)
+                return;
+            for (const ExportNode &bookNode : booksOf(walked)) {
+                page = &nextListLine(m_doc, *page, y, 20, 20, pageNumber);
+                text(*page, displayed(FileSys::lastComponent(bookNode.tag)), 60, y, 530, 20,
+                     PdfPage::Align::Left, 14);
+                page->addPageNumber(markOf(bookNode), 400, y, 120, 20, PdfPage::Align::Right, 7, 14);
+            }
+        });
+
+        for (const ExportNode &bookNode : booksOf(sub)) {
+            clsLab book(m_app, &m_shelfOptions);
+            // Its title page alone would stand for the book: the earlier
+            // shelf PDF is kept instead.
+            if (const Status read = readBook(bookNode, m_shelf.tag, book); !read) {
+                m_app.reporter->show(QStringLiteral("Add Book to PDF: ") + read.message(),
+                                     Kind::Error);
+                ++m_result.booksFailed;
+                end = PassEnd::Unreadable;
+                return;
+            }
+            // Its title page comes first.
+            markOf(bookNode).page = pageNumber + 1;
+            if (!addBookPages(m_app, m_doc, book, pageNumber, entry, m_progress, pass) &&
+                pass == Pass::Counting)
+                ++m_result.booksFailed;
+            ++m_result.booksDone;
+            m_progress.setValue(++m_progressValue);
+            if (m_app.cancel.CancelFlag()) {
+                m_app.cancel.clear();
+                yieldInLongOperation();
+                end = PassEnd::Cancelled;
+                return;
+            }
+            if (!m_doc.writeStatus()) {
+                end = PassEnd::WriteFailed;
+                return;
+            }
+        }
+    });
+    return end;
+}
+
+} // namespace
+
+Status addBookPagesToPDF(AppState &app, PdfDocument &document, clsLab &book, int &pageNumber,
+                         pdf::PdfOutlineEntry &parentEntry, IProgressWindow &progress)
+{
+    return addBookPages(app, document, book, pageNumber, parentEntry, progress, Pass::Counting);
 }
 
 ShelfPdfResult exportBookshelfPDF(AppState &app, const ExportNode &shelf, IProgressWindow &progress,
@@ -149,7 +326,8 @@ ShelfPdfResult exportBookshelfPDF(AppState &app, const ExportNode &shelf, IProgr
     progress.showProgress(app.GetLangText(QStringLiteral("bkspdf")));
     int books = 0;
     forEachSubcategory(shelf, [&books](const ExportNode &sub) { books += int(booksOf(sub).size()); });
-    progress.setMaximum(books);
+    // Each book is gone through twice: once to count, once to write.
+    progress.setMaximum(2 * books);
 
     if (shelf.children.isEmpty()) {
         app.reporter->show(QStringLiteral("PDF Bookshelf: The bookshelf has no categories."),
@@ -157,114 +335,15 @@ ShelfPdfResult exportBookshelfPDF(AppState &app, const ExportNode &shelf, IProgr
         progress.finish();
         return result;
     }
-    pdf::PdfOutlineEntry &top = doc.addOutline(displayed(shelf.children.first().text));
-    top.style = 3;
-    top.color = QStringLiteral("000000");
 
-    const ShelfFacts facts = readShelfFacts(shelfOptions, shelf.tag);
-    const QString copyright = facts.copyright.isEmpty()
-                                  ? QString()
-                                  : app.CopyrightTexts.value(facts.copyright);
-
-    const QString shelfName = displayed(shelf.text);
-    doc.author = facts.author;
-    doc.title = shelfName;
+    ShelfPages pages(app, shelf, progress, shelfOptions, doc, result);
+    doc.author = pages.facts().author;
+    doc.title = displayed(shelf.text);
     doc.creator = QStringLiteral("Quillframe Maker version%1.%2.%3")
                       .arg(QFM_VERSION_MAJOR)
                       .arg(QFM_VERSION_MINOR)
                       .arg(QFM_VERSION_PATCH);
 
-    // Title page.
-    {
-        PdfPage &page = newPage(doc, 10);
-        text(page, shelfName, 0, 100, 570, 154, PdfPage::Align::Centre, 34);
-        top.AddXYOutline(QStringLiteral("Title Page"), 1, 0, 0).style = 3;
-        text(page, facts.description, 30, 200, 510, 354, PdfPage::Align::Centre, 16);
-        if (!facts.author.isEmpty())
-            text(page, QStringLiteral("Author: ") + facts.author, 0, 400, 570, 54,
-                 PdfPage::Align::Centre, 18);
-        if (!copyright.isEmpty())
-            text(page,
-                 QStringLiteral("Copyright: ") + copyright + QLatin1Char(' ') + facts.copyrightYear +
-                     QLatin1Char(' ') + facts.copyrightOwner,
-                 0, 500, 570, 54, PdfPage::Align::Centre, 12);
-    }
-
-    // The contents and the subcategory pages list pages made after them,
-    // which may run on over following pages of their own: each names its
-    // subcategory or book by a mark, given its page once it is made, and
-    // the document writes the number where that page really begins.
-    QHash<const ExportNode *, pdf::PdfPageMark *> marks;
-    const auto markOf = [&](const ExportNode &node) -> pdf::PdfPageMark & {
-        pdf::PdfPageMark *&mark = marks[&node];
-        if (!mark)
-            mark = &doc.addPageMark();
-        return *mark;
-    };
-
-    // Contents page: each subcategory with the number of its page.
-    {
-        PdfPage &page = newPage(doc, 10);
-        text(page, QStringLiteral("Table of Contents"), 0, 100, 570, 154, PdfPage::Align::Centre, 34);
-        double y = 150;
-        forEachSubcategory(shelf, [&](const ExportNode &sub) {
-            y += 30;
-            text(page, displayed(sub.text), 60, y, 530, 20, PdfPage::Align::Left, 18);
-            page.addPageNumber(markOf(sub), 400, y, 120, 20, PdfPage::Align::Right, 7, 18);
-        });
-    }
-
-    // Body: per subcategory its page with its books, then the books.
-    int pageNumber = 2;
-    bool cancelled = false;
-    bool unreadable = false;
-    forEachSubcategory(shelf, [&](const ExportNode &sub) {
-        if (cancelled || unreadable)
-            return;
-        PdfPage &page = newPage(doc, 10);
-        text(page, displayed(sub.text), 0, 50, 570, 154, PdfPage::Align::Centre, 34);
-        ++pageNumber;
-        markOf(sub).page = pageNumber;
-        pdf::PdfOutlineEntry &entry = top.AddXYOutline(displayed(sub.text), pageNumber, 0, 0);
-        entry.style = 3;
-
-        // The books of every subcategory of this name, one line each below
-        // the other, with the numbers of their title pages.
-        double y = 100;
-        forEachSubcategory(shelf, [&](const ExportNode &walked) {
-            if (walked.text != sub.text)
-                return;
-            for (const ExportNode &bookNode : booksOf(walked)) {
-                y += 20;
-                text(page, displayed(FileSys::lastComponent(bookNode.tag)), 60, y, 530, 20,
-                     PdfPage::Align::Left, 14);
-                page.addPageNumber(markOf(bookNode), 400, y, 120, 20, PdfPage::Align::Right, 7, 14);
-            }
-        });
-
-        for (const ExportNode &bookNode : booksOf(sub)) {
-            clsLab book(app, &shelfOptions);
-            // Its title page alone would stand for the book: the earlier
-            // shelf PDF is kept instead.
-            if (const Status read = readBook(bookNode, shelf.tag, book); !read) {
-                app.reporter->show(QStringLiteral("Add Book to PDF: ") + read.message(), Kind::Error);
-                ++result.booksFailed;
-                unreadable = true;
-                return;
-            }
-            // Its title page comes first.
-            markOf(bookNode).page = pageNumber + 1;
-            if (!addBookPagesToPDF(app, doc, book, pageNumber, entry, progress))
-                ++result.booksFailed;
-            progress.setValue(++result.booksDone);
-            if (app.cancel.CancelFlag()) {
-                app.cancel.clear();
-                yieldInLongOperation();
-                cancelled = true;
-                return;
-            }
-        }
-    });
     // A cancelled run ends its window as every run does, with OK, which
     // then opens nothing: the main window takes input again once it is
     // closed.
@@ -273,9 +352,11 @@ ShelfPdfResult exportBookshelfPDF(AppState &app, const ExportNode &shelf, IProgr
         progress.finish();
         return result;
     };
-    if (cancelled)
+    doc.startCounting();
+    PassEnd end = pages.make(Pass::Counting);
+    if (end == PassEnd::Cancelled)
         return endCancelled();
-    if (unreadable) {
+    if (end == PassEnd::Unreadable) {
         progress.finish();
         return result;
     }
@@ -287,10 +368,21 @@ ShelfPdfResult exportBookshelfPDF(AppState &app, const ExportNode &shelf, IProgr
     FileSys::removeLeftovers(shelf.tag);
     FileSys::PendingFile file(FileSys::join(shelf.tag, QStringLiteral("qframes.pdf")));
     Status written = file.open();
-    const Status status = written ? renderServingCancel(doc, file, app.cancel) : Status::success();
+    Status status = Status::success();
+    if (written) {
+        status = doc.startWriting(file, [&app] { return app.cancel.CancelFlag(); });
+        if (status)
+            end = pages.make(Pass::Writing);
+        if (end == PassEnd::Unreadable) {
+            progress.finish();
+            return result;
+        }
+        if (status && end != PassEnd::Cancelled)
+            status = finishServingCancel(doc);
+    }
     // Honoured up to the write: no event is served from here to the
     // rename.
-    if (app.cancel.CancelFlag()) {
+    if (end == PassEnd::Cancelled || app.cancel.CancelFlag()) {
         app.cancel.clear();
         yieldInLongOperation();
         return endCancelled();

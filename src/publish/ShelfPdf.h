@@ -26,16 +26,20 @@ struct ShelfPdfResult {
 /// Writes the PDF of a whole bookshelf as `qframes.pdf` into its folder,
 /// from the shelf as the tree shows it (`shelf`: categories, subcategories,
 /// their first format folder, books): a title page with the shelf's
-/// description, author and copyright; a contents page listing the
+/// description, author and copyright; the contents, listing the
 /// subcategories with their page numbers; per subcategory a page listing
-/// its books with theirs; per book a title page and one page per book page
-/// (`addBookPagesToPDF`). Every page is numbered "Page X of Y"; the outline
-/// holds the first category's name, below it the title page and the
-/// subcategories, below those the books (folded) and their pages.
+/// its books with theirs (both lists go on to following pages when they
+/// are longer than their page); per book a title page and one page per
+/// book page (`addBookPagesToPDF`). Every page is numbered "Page X of Y";
+/// the outline holds the first category's name, below it the title page
+/// and the subcategories, below those the books (folded) and their pages.
 ///
-/// Progress goes to `progress`; Cancel, read after each book and while the
-/// file is laid out (which runs on a thread of its own meanwhile), ends the
-/// run without writing anything (the window stays with OK enabled, which
+/// The books are gone through twice, and the bar with them: first to count
+/// the pages of the file, then to write each page as it is made, so that
+/// no more than a page is held at once. Progress goes to `progress`;
+/// Cancel, read after each book, before each written page and while the
+/// file is finished (which runs on a thread of its own meanwhile), ends
+/// the run without writing anything (the window stays with OK enabled, which
 /// opens no folder); a Cancel given any time before the write is honoured.
 /// Failures are shown: before
 /// the shelf's facts are read, and outside the books, as "PDF Bookshelf: "

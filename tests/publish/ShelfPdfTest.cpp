@@ -100,11 +100,13 @@ TEST_F(ShelfPdfTest, OneSubcategoryWithTwoBooksGivesTheWorkedExample)
     EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
     EXPECT_TRUE(result.written);
     EXPECT_EQ(result.booksDone, 2);
-    EXPECT_EQ(progress.maximum(), 2);
-    EXPECT_EQ(progress.value(), 2);
+    // The bar goes through the books twice: laid out, then written.
+    EXPECT_EQ(progress.maximum(), 4);
+    EXPECT_EQ(progress.value(), 4);
     EXPECT_TRUE(progress.finished);
     EXPECT_EQ(progress.resultFolder, shelf());
     EXPECT_TRUE(progress.statuses.contains(QStringLiteral("Adding Next")));
+    EXPECT_TRUE(progress.statuses.contains(QStringLiteral("Writing Next")));
 
     const test::PdfFacts facts = test::inspectPdf(pdf());
     EXPECT_TRUE(facts.checkPassed) << facts.checkOutput.toStdString();
@@ -411,6 +413,70 @@ TEST_F(ShelfPdfTest, ContentsGiveThePagesWhereSubcategoriesAndBooksBeginAfterLon
                                   {QStringLiteral("Short"), begins[QStringLiteral("Short")]}}));
     EXPECT_EQ(numbersOnPage(facts.pageTexts.value(begins[QStringLiteral("Misc")] - 1), books),
               (QMap<QString, int>{{QStringLiteral("Later"), begins[QStringLiteral("Later")]}}));
+}
+
+TEST_F(ShelfPdfTest, ListsLongerThanTheirPageGoOnToTheNextPagesWithTheRightNumbers)
+{
+    // 60 subcategories in two categories; the first lists 40 books.
+    QList<ExportNode> firstBooks;
+    for (int b = 1; b <= 40; ++b)
+        firstBooks << book("A1 Tools", "Sub01", QStringLiteral("Book%1").arg(b, 2, 10, QLatin1Char('0')), 0);
+    QList<ExportNode> categories;
+    for (int c = 0; c < 2; ++c) {
+        const QString category = QStringLiteral("A%1 Tools").arg(c + 1);
+        QList<ExportNode> subcategories;
+        for (int s = 1; s <= 30; ++s) {
+            const QString name = QStringLiteral("Sub%1").arg(c * 30 + s, 2, 10, QLatin1Char('0'));
+            const QString path = category + QLatin1Char('/') + name;
+            subcategories << folder(path, name,
+                                    {folder(path + QStringLiteral("/Books"), QStringLiteral("Books"),
+                                            c == 0 && s == 1 ? firstBooks : QList<ExportNode>{})});
+        }
+        categories << folder(category, category, subcategories);
+    }
+
+    const ShelfPdfResult result = exportBookshelfPDF(app, shelfNode(categories), progress, m_options);
+    ASSERT_TRUE(result.written) << reporter.texts().join('\n').toStdString();
+    const test::PdfFacts facts = test::inspectPdf(pdf());
+
+    // Where the outline leads: the page each subcategory and book begins on.
+    QMap<QString, int> begins;
+    for (const test::PdfOutlineFacts &subcategory : facts.outlines.value(0).kids.mid(1)) {
+        begins.insert(subcategory.title, subcategory.page);
+        for (const test::PdfOutlineFacts &entry : subcategory.kids)
+            begins.insert(entry.title, entry.page);
+    }
+    ASSERT_EQ(begins.size(), 100);
+    QStringList subcategories, books;
+    for (const QString &name : begins.keys())
+        (name.startsWith(QLatin1String("Sub")) ? subcategories : books) << name;
+
+    // The contents run from page 2 up to the first subcategory's page, the
+    // first subcategory's list up to the page of its first book; each page
+    // is numbered, and every entry is listed once with its page.
+    const auto listed = [&](int from, int to, const QStringList &names) {
+        QMap<QString, int> numbers;
+        for (int page = from; page < to; ++page) {
+            const QString text = facts.pageTexts.value(page - 1);
+            EXPECT_TRUE(text.contains(QStringLiteral("Page %1 of %2").arg(page).arg(facts.pages)))
+                << page;
+            numbers.insert(numbersOnPage(text, names));
+        }
+        return numbers;
+    };
+    const int firstSubcategory = begins.value(QStringLiteral("Sub01"));
+    EXPECT_GT(firstSubcategory, 3) << "the contents took one page";
+    QMap<QString, int> expected;
+    for (const QString &name : subcategories)
+        expected.insert(name, begins.value(name));
+    EXPECT_EQ(listed(2, firstSubcategory, subcategories), expected);
+
+    const int firstBook = begins.value(QStringLiteral("Book01"));
+    EXPECT_GT(firstBook, firstSubcategory + 1) << "the book list took one page";
+    expected.clear();
+    for (const QString &name : books)
+        expected.insert(name, begins.value(name));
+    EXPECT_EQ(listed(firstSubcategory, firstBook, books), expected);
 }
 
 } // namespace

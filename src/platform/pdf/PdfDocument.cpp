@@ -118,24 +118,6 @@ struct Sheet {
 
 } // namespace
 
-// One page as its maker sees it: one sheet, and more when its content
-// went on to following sheets.
-struct PageData {
-    double left = 0, top = 0;
-    std::vector<std::unique_ptr<Sheet>> sheets;
-    std::vector<std::unique_ptr<PdfLabel>> captions;
-    /// The lowest point of what the last sheet holds (page coordinates).
-    double filledTo = 0;
-
-    Sheet &lastSheet() { return *sheets.back(); }
-    Sheet &newSheet()
-    {
-        sheets.push_back(std::make_unique<Sheet>());
-        filledTo = 0;
-        return *sheets.back();
-    }
-};
-
 struct TextAreaData {
     PageData *page = nullptr;
     QString html;
@@ -157,16 +139,41 @@ struct PictureData {
     size_t opIndex = 0;
 };
 
-struct PdfDocument::Impl {
-    PangoContext *context = nullptr;
-    std::vector<std::unique_ptr<PageData>> pages;
+// One page as its maker sees it: one sheet, and more when its content
+// went on to following sheets. It owns what was added to it, so that a
+// document that forgets its finished pages forgets all of them.
+struct PageData {
+    double left = 0, top = 0;
+    std::vector<std::unique_ptr<Sheet>> sheets;
+    std::vector<std::unique_ptr<PdfLabel>> captions;
     std::vector<std::unique_ptr<TextAreaData>> areaData;
     std::vector<std::unique_ptr<PdfTextArea>> areas;
     std::vector<std::unique_ptr<PictureData>> pictureData;
     std::vector<std::unique_ptr<PdfPicture>> pictures;
+    /// The lowest point of what the last sheet holds (page coordinates).
+    double filledTo = 0;
+
+    Sheet &lastSheet() { return *sheets.back(); }
+    Sheet &newSheet()
+    {
+        sheets.push_back(std::make_unique<Sheet>());
+        filledTo = 0;
+        return *sheets.back();
+    }
+};
+
+struct PdfDocument::Impl {
+    PangoContext *context = nullptr;
+    std::vector<std::unique_ptr<PageData>> pages; // null once forgotten
     std::vector<std::unique_ptr<PdfPageMark>> marks;
     TextAreaData *pendingArea = nullptr;
     PictureData *pendingPicture = nullptr;
+
+    Pass pass = Pass::Whole;
+    /// The sheets of each page, as the counting pass laid them out.
+    std::vector<int> counted;
+    /// The writing pass's file, from its first sheet to its end.
+    std::unique_ptr<Writer> writer;
 
     Impl()
     {
@@ -179,7 +186,7 @@ struct PdfDocument::Impl {
         cairo_font_options_destroy(options);
         pango_cairo_context_set_resolution(context, 72); // a point is a unit
     }
-    ~Impl() { g_object_unref(context); }
+    ~Impl();
 
     Layout newLayout(double width, double fontSize, bool bold = false) const
     {
@@ -408,9 +415,9 @@ PdfTextArea &PdfPage::addTextArea(const QString &html, double x, double y, doubl
     area->m_doc = m_doc;
     area->m_data = data.get();
     impl.pendingArea = data.get();
-    impl.areaData.push_back(std::move(data));
-    impl.areas.push_back(std::move(area));
-    return *impl.areas.back();
+    m_data->areaData.push_back(std::move(data));
+    m_data->areas.push_back(std::move(area));
+    return *m_data->areas.back();
 }
 
 Status PdfPage::addPicture(const QString &file, double x, double y, double scale,
@@ -440,9 +447,9 @@ Status PdfPage::addPicture(const QString &file, double x, double y, double scale
     handle->m_doc = m_doc;
     handle->m_data = data.get();
     impl.pendingPicture = data.get();
-    impl.pictureData.push_back(std::move(data));
-    impl.pictures.push_back(std::move(handle));
-    picture = impl.pictures.back().get();
+    m_data->pictureData.push_back(std::move(data));
+    m_data->pictures.push_back(std::move(handle));
+    picture = m_data->pictures.back().get();
     return Status::success();
 }
 
@@ -473,6 +480,8 @@ PdfDocument::~PdfDocument() = default;
 PdfPage &PdfDocument::addPage()
 {
     settle();
+    if (!m_impl->pages.empty())
+        finishPage();
     auto data = std::make_unique<PageData>();
     data->newSheet();
     auto page = std::make_unique<PdfPage>();
@@ -487,9 +496,38 @@ int PdfDocument::physicalPageCount()
 {
     settle();
     int count = 0;
+    for (const int sheets : m_impl->counted)
+        count += sheets;
     for (const auto &page : m_impl->pages)
-        count += int(page->sheets.size());
+        if (page)
+            count += int(page->sheets.size());
     return count;
+}
+
+void PdfDocument::startCounting()
+{
+    m_impl->pass = Pass::Counting;
+}
+
+Status PdfDocument::startWriting(FileSys::PendingFile &file, const RenderStop &stopped)
+{
+    settle();
+    if (m_impl->pass == Pass::Counting && !m_impl->pages.empty())
+        finishPage();
+    m_impl->pass = Pass::Writing;
+    m_impl->pages.clear();
+    m_pages.clear();
+    // The second pass makes the outline again.
+    m_outlineRoot.m_children.clear();
+    std::vector<int> firstSheet;
+    int sheets = 0;
+    for (const int count : m_impl->counted) {
+        firstSheet.push_back(sheets + 1);
+        sheets += count;
+    }
+    // Whether the outline has colours or the pages links is known only at
+    // the end: cairo's file is always rewritten.
+    return openWriter(file, true, stopped, std::move(firstSheet), sheets);
 }
 
 PdfPageMark &PdfDocument::addPageMark()
@@ -786,50 +824,80 @@ struct WriteStopped {};
 
 } // namespace
 
-Status PdfDocument::render(FileSys::PendingFile &file, const RenderStop &stopped)
+// What a render writes into, from the first sheet to the end of the file.
+struct PdfDocument::Writer {
+    FileSys::PendingFile *file = nullptr; // the target
+    /// cairo's file when a second pass rewrites it.
+    std::optional<FileSys::PendingFile> scratch;
+    bool rewritten = false;
+    CairoOutput output;
+    SurfacePtr surface;
+    CairoPtr cr;
+    RenderStop stopped;
+    /// Where each page begins in the file, from 1.
+    std::vector<int> firstSheet;
+    int sheets = 0; // of the whole file
+    int drawn = 0;
+    /// Written as annotations afterwards, with the outline's colours: the
+    /// sheet (from 0) and its link.
+    std::vector<std::pair<int, LinkOp>> links;
+    /// The first failure; nothing is drawn after it.
+    Status status;
+};
+
+PdfDocument::Impl::~Impl()
 {
-    settle();
+    g_object_unref(context);
+}
+
+Status PdfDocument::fileFailure(const Status &status)
+{
+    m_fileFailed = true;
+    return status;
+}
+
+Status PdfDocument::changedPages()
+{
+    return Status::failure(
+        QStringLiteral("The PDF file was not made: its pages changed while it was written."));
+}
+
+Status PdfDocument::cairoFailure(int status)
+{
+    Writer &writer = *m_impl->writer;
+    if (!writer.output.status)
+        return fileFailure(writer.output.status);
+    return Status::failure(QStringLiteral("The PDF file cannot be made: %1")
+                               .arg(QString::fromUtf8(cairo_status_to_string(cairo_status_t(status)))));
+}
+
+Status PdfDocument::openWriter(FileSys::PendingFile &file, bool rewritten, const RenderStop &stopped,
+                               std::vector<int> firstSheet, int sheets)
+{
     m_fileFailed = false;
-    const auto fileFailure = [this](const Status &status) {
-        m_fileFailed = true;
-        return status;
-    };
+    m_impl->writer = std::make_unique<Writer>();
+    Writer &writer = *m_impl->writer;
+    writer.file = &file;
+    writer.rewritten = rewritten;
+    writer.stopped = stopped;
+    writer.firstSheet = std::move(firstSheet);
+    writer.sheets = sheets;
     // cairo's file goes to the disk, never into memory: a long document
     // with a picture on every page makes a file of gigabytes. Outline
     // colours, links and the way a viewer opens the file are written by a
     // second pass; cairo's file is then a temporary one beside the target,
     // which qpdf reads as it needs it, a page's content only when it
     // writes that page.
-    const auto coloured = [](auto &self, const PdfOutlineEntry &parent) -> bool {
-        return std::any_of(parent.m_children.begin(), parent.m_children.end(),
-                           [&self](const auto &entry) {
-                               return !entry->color.isEmpty() || self(self, *entry);
-                           });
-    };
-    const auto linked = [](const auto &page) {
-        return std::any_of(page->sheets.begin(), page->sheets.end(),
-                           [](const auto &sheet) { return !sheet->links.empty(); });
-    };
-    const bool rewritten = viewMode == 2 || coloured(coloured, m_outlineRoot) ||
-                           std::any_of(m_impl->pages.begin(), m_impl->pages.end(), linked);
-    std::optional<FileSys::PendingFile> scratch;
     if (rewritten) {
-        scratch.emplace(file.path());
-        if (Status status = scratch->open(); !status)
-            return fileFailure(status);
+        writer.scratch.emplace(file.path());
+        if (Status status = writer.scratch->open(); !status)
+            return writer.status = fileFailure(status);
     }
-    FileSys::PendingFile &drawn = rewritten ? *scratch : file;
-    CairoOutput output{&drawn, Status::success()};
-    SurfacePtr surface(
-        cairo_pdf_surface_create_for_stream(writeToFile, &output, PageWidth, PageHeight));
-    const auto cairoFailure = [&output, &fileFailure](cairo_status_t status) {
-        if (!output.status)
-            return fileFailure(output.status);
-        return Status::failure(QStringLiteral("The PDF file cannot be made: %1")
-                                   .arg(QString::fromUtf8(cairo_status_to_string(status))));
-    };
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
-        return cairoFailure(cairo_surface_status(surface.get()));
+    writer.output = CairoOutput{rewritten ? &*writer.scratch : &file, Status::success()};
+    writer.surface.reset(
+        cairo_pdf_surface_create_for_stream(writeToFile, &writer.output, PageWidth, PageHeight));
+    if (cairo_surface_status(writer.surface.get()) != CAIRO_STATUS_SUCCESS)
+        return writer.status = cairoFailure(cairo_surface_status(writer.surface.get()));
 
     const std::pair<cairo_pdf_metadata_t, const QString *> info[] = {
         {CAIRO_PDF_METADATA_TITLE, &title},       {CAIRO_PDF_METADATA_AUTHOR, &author},
@@ -837,67 +905,70 @@ Status PdfDocument::render(FileSys::PendingFile &file, const RenderStop &stopped
         {CAIRO_PDF_METADATA_CREATOR, &creator}};
     for (const auto &[key, value] : info)
         if (!value->isEmpty())
-            cairo_pdf_surface_set_metadata(surface.get(), key, value->toUtf8().constData());
+            cairo_pdf_surface_set_metadata(writer.surface.get(), key, value->toUtf8().constData());
+    writer.cr.reset(cairo_create(writer.surface.get()));
+    return writer.status = Status::success();
+}
 
-    // Where each page begins in the file.
-    std::vector<int> firstSheet;
-    int sheets = 0;
-    for (const auto &page : m_impl->pages) {
-        firstSheet.push_back(sheets + 1);
-        sheets += int(page->sheets.size());
-    }
-
+Status PdfDocument::drawPage(const PageData &page)
+{
+    Writer &writer = *m_impl->writer;
+    cairo_t *cr = writer.cr.get();
     const Status stop = Status::failure(QStringLiteral("The PDF file was not made: stopped."));
-    CairoPtr cr(cairo_create(surface.get()));
     const auto drawPageNumber = [&](const PageNumberOp &reference) {
-        const int page = reference.mark->page;
-        if (page < 1 || page > int(firstSheet.size()))
+        const int target = reference.mark->page;
+        if (target < 1 || target > int(writer.firstSheet.size()))
             return;
         TextOp number;
-        number.layout = m_impl->plainLayout(QString::number(firstSheet[size_t(page) - 1]),
+        number.layout = m_impl->plainLayout(QString::number(writer.firstSheet[size_t(target) - 1]),
                                             reference.width, reference.size, reference.align);
         number.x = reference.x;
         number.y = reference.y;
-        drawText(cr.get(), number);
+        drawText(cr, number);
     };
-    int number = 0;
-    // Links are written as annotations afterwards, with the outline's colours.
-    std::vector<const std::vector<LinkOp> *> sheetLinks;
-    for (const auto &page : m_impl->pages) {
-        for (const auto &sheet : page->sheets) {
-            if (stopped && stopped())
-                return stop;
-            ++number;
-            for (const Op &op : sheet->ops) {
-                if (const auto *text = std::get_if<TextOp>(&op))
-                    drawText(cr.get(), *text);
-                else if (const auto *rect = std::get_if<RectOp>(&op))
-                    drawRect(cr.get(), *rect);
-                else if (const auto *reference = std::get_if<PageNumberOp>(&op))
-                    drawPageNumber(*reference);
-                else if (Status drawn = drawImage(cr.get(), std::get<ImageOp>(op)); !drawn)
-                    return drawn;
-            }
-            for (const auto &label : m_labels.m_labels) {
-                if (label->m_numbering && number <= label->PageTotalOffset)
-                    continue;
-                const QString text = label->m_numbering
-                                         ? numberedText(*label, label->m_text, number, sheets)
-                                         : label->m_text;
-                TextOp op;
-                op.layout = m_impl->plainLayout(text, std::min(label->m_width, PageWidth - label->m_x),
-                                                kLabelFontSize, PdfPage::Align::Left);
-                op.x = label->m_x;
-                op.y = label->m_y;
-                op.label = label.get();
-                drawText(cr.get(), op);
-            }
-            sheetLinks.push_back(&sheet->links);
-            cairo_show_page(cr.get());
-            if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
-                return cairoFailure(cairo_status(cr.get()));
+    for (const auto &sheet : page.sheets) {
+        if (writer.stopped && writer.stopped())
+            return stop;
+        const int number = ++writer.drawn;
+        for (const Op &op : sheet->ops) {
+            if (const auto *text = std::get_if<TextOp>(&op))
+                drawText(cr, *text);
+            else if (const auto *rect = std::get_if<RectOp>(&op))
+                drawRect(cr, *rect);
+            else if (const auto *reference = std::get_if<PageNumberOp>(&op))
+                drawPageNumber(*reference);
+            else if (Status drawn = drawImage(cr, std::get<ImageOp>(op)); !drawn)
+                return drawn;
         }
+        for (const auto &label : m_labels.m_labels) {
+            if (label->m_numbering && number <= label->PageTotalOffset)
+                continue;
+            const QString text = label->m_numbering
+                                     ? numberedText(*label, label->m_text, number, writer.sheets)
+                                     : label->m_text;
+            TextOp op;
+            op.layout = m_impl->plainLayout(text, std::min(label->m_width, PageWidth - label->m_x),
+                                            kLabelFontSize, PdfPage::Align::Left);
+            op.x = label->m_x;
+            op.y = label->m_y;
+            op.label = label.get();
+            drawText(cr, op);
+        }
+        for (const LinkOp &link : sheet->links)
+            writer.links.emplace_back(number - 1, link);
+        cairo_show_page(cr);
+        if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+            return cairoFailure(cairo_status(cr));
     }
+    return Status::success();
+}
+
+Status PdfDocument::closeWriter()
+{
+    Writer &writer = *m_impl->writer;
+    const RenderStop &stopped = writer.stopped;
+    const Status stop = Status::failure(QStringLiteral("The PDF file was not made: stopped."));
+    FileSys::PendingFile &file = *writer.file;
 
     // The outline, parents before their children; colours are written
     // afterwards, in the same order.
@@ -905,10 +976,10 @@ Status PdfDocument::render(FileSys::PendingFile &file, const RenderStop &stopped
     const auto addOutline = [&](auto &self, const PdfOutlineEntry &parent, int parentId) -> void {
         for (const auto &entry : parent.m_children) {
             QByteArray target;
-            if (entry->m_page > 0 && sheets > 0) {
-                const int page = std::min(entry->m_page, int(firstSheet.size()));
+            if (entry->m_page > 0 && writer.sheets > 0) {
+                const int page = std::min(entry->m_page, int(writer.firstSheet.size()));
                 target = QStringLiteral("page=%1 pos=[%2 %3]")
-                             .arg(firstSheet[page - 1])
+                             .arg(writer.firstSheet[size_t(page) - 1])
                              .arg(entry->m_x)
                              .arg(entry->m_y)
                              .toUtf8();
@@ -921,8 +992,8 @@ Status PdfDocument::render(FileSys::PendingFile &file, const RenderStop &stopped
             if (entry->style & 2)
                 flags |= CAIRO_PDF_OUTLINE_FLAG_BOLD;
             const int id = cairo_pdf_surface_add_outline(
-                surface.get(), parentId, entry->m_title.toUtf8().constData(), target.constData(),
-                cairo_pdf_outline_flags_t(flags));
+                writer.surface.get(), parentId, entry->m_title.toUtf8().constData(),
+                target.constData(), cairo_pdf_outline_flags_t(flags));
             colors.push_back({entry->m_title, entry->color});
             self(self, *entry, id);
         }
@@ -931,20 +1002,21 @@ Status PdfDocument::render(FileSys::PendingFile &file, const RenderStop &stopped
 
     if (stopped && stopped())
         return stop;
-    cr.reset();
-    cairo_surface_finish(surface.get());
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
-        return cairoFailure(cairo_surface_status(surface.get()));
-    surface.reset();
+    writer.cr.reset();
+    cairo_surface_finish(writer.surface.get());
+    if (cairo_surface_status(writer.surface.get()) != CAIRO_STATUS_SUCCESS)
+        return cairoFailure(cairo_surface_status(writer.surface.get()));
+    writer.surface.reset();
 
     if (stopped && stopped())
         return stop;
-    const auto finish = [&fileFailure](FileSys::PendingFile &made, FileSys::Sync sync) {
+    const auto finish = [this](FileSys::PendingFile &made, FileSys::Sync sync) {
         const Status finished = made.finish(sync);
         return finished ? finished : fileFailure(finished);
     };
-    if (!rewritten)
+    if (!writer.rewritten)
         return finish(file, FileSys::Sync::ToDisk);
+    FileSys::PendingFile &drawn = *writer.scratch;
     if (Status status = finish(drawn, FileSys::Sync::No); !status)
         return status;
 
@@ -988,19 +1060,18 @@ Status PdfDocument::render(FileSys::PendingFile &file, const RenderStop &stopped
         if (next != colors.size())
             return Status::failure(QStringLiteral("The PDF file's outline is not as made."));
         const std::vector<QPDFObjectHandle> &pages = qpdf.getAllPages();
-        for (size_t i = 0; i < pages.size() && i < sheetLinks.size(); ++i) {
-            if (sheetLinks[i]->empty())
+        for (const auto &[sheet, link] : writer.links) {
+            if (size_t(sheet) >= pages.size())
                 continue;
-            QPDFObjectHandle page = pages[i];
+            QPDFObjectHandle page = pages[size_t(sheet)];
             QPDFObjectHandle annotations = page.getKey("/Annots");
             if (!annotations.isArray()) {
                 annotations = QPDFObjectHandle::newArray();
                 page.replaceKey("/Annots", annotations);
             }
-            for (const LinkOp &link : *sheetLinks[i])
-                annotations.appendItem(qpdf.makeIndirectObject(linkAnnotation(link)));
+            annotations.appendItem(qpdf.makeIndirectObject(linkAnnotation(link)));
         }
-        QPDFWriter writer(qpdf);
+        QPDFWriter qpdfWriter(qpdf);
         Pl_Function pipeline("document", nullptr,
                              [&](const unsigned char *data, size_t size) {
                                  if (stopped && stopped()) {
@@ -1012,8 +1083,8 @@ Status PdfDocument::render(FileSys::PendingFile &file, const RenderStop &stopped
                                  if (!written)
                                      throw WriteStopped();
                              });
-        writer.setOutputPipeline(&pipeline);
-        writer.write();
+        qpdfWriter.setOutputPipeline(&pipeline);
+        qpdfWriter.write();
     } catch (const WriteStopped &) {
         return halted ? written : fileFailure(written);
     } catch (const std::exception &e) {
@@ -1021,6 +1092,73 @@ Status PdfDocument::render(FileSys::PendingFile &file, const RenderStop &stopped
                                    .arg(QString::fromUtf8(e.what())));
     }
     return finish(file, FileSys::Sync::ToDisk);
+}
+
+Status PdfDocument::writeStatus() const
+{
+    return m_impl->writer ? m_impl->writer->status : Status::success();
+}
+
+Status PdfDocument::finishWriting()
+{
+    settle();
+    if (!m_impl->pages.empty())
+        finishPage();
+    Writer &writer = *m_impl->writer;
+    if (writer.status && m_impl->pages.size() != m_impl->counted.size())
+        writer.status = changedPages();
+    const Status status = writer.status ? closeWriter() : writer.status;
+    m_impl->writer.reset();
+    return status;
+}
+
+void PdfDocument::finishPage()
+{
+    Impl &impl = *m_impl;
+    const size_t index = impl.pages.size() - 1;
+    PageData &page = *impl.pages[index];
+    if (impl.pass == Pass::Whole)
+        return;
+    if (impl.pass == Pass::Counting) {
+        impl.counted.push_back(int(page.sheets.size()));
+    } else if (Writer &writer = *impl.writer; writer.status) {
+        if (index >= impl.counted.size() || int(page.sheets.size()) != impl.counted[index])
+            writer.status = changedPages();
+        else
+            writer.status = drawPage(page);
+    }
+    impl.pages[index].reset();
+    m_pages[index].reset();
+}
+
+Status PdfDocument::render(FileSys::PendingFile &file, const RenderStop &stopped)
+{
+    settle();
+    const auto coloured = [](auto &self, const PdfOutlineEntry &parent) -> bool {
+        return std::any_of(parent.m_children.begin(), parent.m_children.end(),
+                           [&self](const auto &entry) {
+                               return !entry->color.isEmpty() || self(self, *entry);
+                           });
+    };
+    const auto linked = [](const auto &page) {
+        return std::any_of(page->sheets.begin(), page->sheets.end(),
+                           [](const auto &sheet) { return !sheet->links.empty(); });
+    };
+    const bool rewritten = viewMode == 2 || coloured(coloured, m_outlineRoot) ||
+                           std::any_of(m_impl->pages.begin(), m_impl->pages.end(), linked);
+    std::vector<int> firstSheet;
+    int sheets = 0;
+    for (const auto &page : m_impl->pages) {
+        firstSheet.push_back(sheets + 1);
+        sheets += int(page->sheets.size());
+    }
+    Status status = openWriter(file, rewritten, stopped, std::move(firstSheet), sheets);
+    for (size_t i = 0; status && i < m_impl->pages.size(); ++i)
+        status = drawPage(*m_impl->pages[i]);
+    if (status)
+        status = closeWriter();
+    m_impl->writer.reset();
+    return status;
 }
 
 Status PdfDocument::save(const QString &path)

@@ -175,10 +175,20 @@ private:
     PageData *m_data = nullptr;
 };
 
-/// A PDF document made page by page and written in one go: the pages are
-/// recorded, and laid out on US Letter paper (612 by 792 points) when the
-/// document is saved, so that running labels know the number of pages.
-/// The outline's colours are written after cairo has made the file.
+/// A PDF document made page by page, on US Letter paper (612 by 792
+/// points). The outline's colours are written after cairo has made the
+/// file.
+///
+/// Running labels and page numbers need the number of pages of the file
+/// before the first is drawn. A document is either made whole and written
+/// in one go (`render`, `save`): every page is held until then; or, when
+/// it is too long to hold, made twice by its maker, the same pages each
+/// time: a counting pass (`startCounting`) lays each page out and keeps
+/// only how many pages of the file it takes, and a writing pass
+/// (`startWriting`, `finishWriting`) draws each page into the file as
+/// soon as the next is made. Such a document holds one page at a time: a
+/// page, its text areas and pictures take no more additions once the next
+/// page is made, and their handles are gone then.
 class PdfDocument {
 public:
     PdfDocument();
@@ -238,15 +248,48 @@ public:
     /// it was.
     Status save(const QString &path);
 
+    /// Begins the counting pass of a document made twice; before its first
+    /// page.
+    void startCounting();
+    /// Ends the counting pass and begins the writing pass, whose pages go
+    /// into `file` (open) as `render` writes them, `stopped` asked before
+    /// each. The counting pass's outline is dropped (the writing pass makes
+    /// it again); marks keep their pages, the labels and document
+    /// information stay. The writing pass's first failure (a picture that
+    /// does not read, the disk, a stop) ends its drawing: see
+    /// `writeStatus`.
+    Status startWriting(FileSys::PendingFile &file, const RenderStop &stopped = {});
+    /// The writing pass's first failure so far; success while there is none.
+    Status writeStatus() const;
+    /// Ends the writing pass: the outline, and `file` complete, synced and
+    /// closed as after `render`. Fails, as `render` does, with the first
+    /// failure of the pass, or when its pages took other pages of the file
+    /// than the counting pass found (a book changed meanwhile). May run on
+    /// another thread than the pages were made on, provided nothing else
+    /// touches the document meanwhile.
+    Status finishWriting();
+
 private:
     friend class PdfPage;
     friend class PdfTextArea;
     friend class PdfPicture;
     struct Impl;
+    struct Writer;
+    enum class Pass { Whole, Counting, Writing };
 
     /// Lays out what was added last and may still change (a text area, a
     /// picture).
     void settle();
+    /// The last page is complete: counted or drawn and forgotten, in a
+    /// document made twice.
+    void finishPage();
+    Status openWriter(FileSys::PendingFile &file, bool rewritten, const RenderStop &stopped,
+                      std::vector<int> firstSheet, int sheets);
+    Status drawPage(const PageData &page);
+    Status closeWriter();
+    Status fileFailure(const Status &status);
+    Status cairoFailure(int status);
+    static Status changedPages();
 
     std::unique_ptr<Impl> m_impl;
     PdfLabelLayer m_labels;
