@@ -6,6 +6,7 @@
 #include "platform/base/Allocator.h"
 #include "mainwin/frmMain.h"
 #include "platform/base/CommandWait.h"
+#include "platform/base/DescriptorLimit.h"
 #include "platform/display/DisplayModes.h"
 
 #include <QApplication>
@@ -39,6 +40,7 @@ void waitForScreenSize(const QSize &size)
 
 int main(int argc, char **argv)
 {
+    qfm::raiseDescriptorLimit();
     // The browser engine's sandbox refuses to start for the root user.
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

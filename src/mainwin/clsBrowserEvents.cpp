@@ -2,6 +2,8 @@
 
 #include "core/AppState.h"
 
+#include <utility>
+
 namespace qfm {
 
 namespace {
@@ -18,6 +20,7 @@ clsBrowserEvents::clsBrowserEvents(AppState &app, IBrowserPane &pane, QObject *p
     connect(&m_pane, &IBrowserPane::loadCompleted, this, &clsBrowserEvents::onLoadCompleted);
     connect(&m_pane, &IBrowserPane::loadFailed, this,
             [this](const QUrl &, int, const QString &errorText) { onLoadFailed(errorText); });
+    connect(&m_pane, &IBrowserPane::loadStopped, this, [this] { m_addressTyped = false; });
 }
 
 QString clsBrowserEvents::displayAddress(const QUrl &url)
@@ -52,14 +55,17 @@ void clsBrowserEvents::navigateToAddress(const QString &text)
         return;
     }
     // A refused address keeps the page; the pane says so before `navigate`
-    // returns, and the user who typed it is told why nothing happened.
+    // returns, and the user who typed it is told why nothing happened. So
+    // is one that fails later (the engine may wait for a connection first):
+    // the page the user asked for is not left blank without a word.
     m_addressTyped = true;
     m_pane.navigate(url);
-    m_addressTyped = false;
+    m_addressTyped = m_pane.busy();
 }
 
 void clsBrowserEvents::onLoadCompleted(const QUrl &url)
 {
+    m_addressTyped = false;
     const QString address = displayAddress(url);
     if (address.size() >= kMinimumShownAddress &&
         !address.toUpper().contains(QLatin1String("DNSERROR")))
@@ -68,7 +74,7 @@ void clsBrowserEvents::onLoadCompleted(const QUrl &url)
 
 void clsBrowserEvents::onLoadFailed(const QString &errorText)
 {
-    if (m_addressTyped) {
+    if (std::exchange(m_addressTyped, false)) {
         m_app.reporter->show(QStringLiteral("Address Click: ") + errorText,
                              MessageReporter::Kind::Error);
         return;

@@ -27,9 +27,9 @@ public:
     static QUrl addressFromText(const QString &text);
 
     /// Navigates the pane to the address box's text (chosen from its list or
-    /// entered). A text that names no address, and an address the pane
-    /// refuses, are reported with the label "Address Click: "; the page
-    /// shown stays.
+    /// entered). A text that names no address, an address the pane
+    /// refuses (the page shown stays), and a load of it that fails later
+    /// are reported with the label "Address Click: ".
     void navigateToAddress(const QString &text);
 
 signals:
@@ -42,7 +42,8 @@ private:
 
     AppState &m_app;
     IBrowserPane &m_pane;
-    // While the address box's text is handed to the pane.
+    // From the moment the address box's text is handed to the pane until
+    // that load ends.
     bool m_addressTyped = false;
 };
 

@@ -5,6 +5,7 @@
 // build lists the X11 tests without an X server.
 #include "TestSupport.h"
 #include "core/PictureSize.h"
+#include "platform/base/DescriptorLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 
 int main(int argc, char **argv)
 {
+    // The tests that start the program run with its limits.
+    qfm::raiseDescriptorLimit();
     ::testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();

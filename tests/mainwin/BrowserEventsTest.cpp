@@ -95,6 +95,26 @@ TEST_F(BrowserEvents, FailedLoadTellsOfTheMissingConnectionOnlyWhenStartedOfflin
     EXPECT_TRUE(reporter.messages.isEmpty());
 }
 
+TEST_F(BrowserEvents, ATypedAddressWhoseLoadFailsLaterIsReported)
+{
+    app.IsOnline = true;
+    // The engine gives up on the typed page after a while.
+    events.navigateToAddress(QStringLiteral("http://example.org/x.htm"));
+    pane.failLoad(-130, QStringLiteral("proxy connection failed"));
+    EXPECT_EQ(reporter.texts().join(u'|').toStdString(),
+              "Address Click: proxy connection failed");
+    // Only that load: a later one of a tree's page fails as before, and a
+    // typed address that loads leaves nothing to tell.
+    reporter.messages.clear();
+    pane.navigate(QUrl(QStringLiteral("http://example.org/y.htm")));
+    pane.failLoad();
+    events.navigateToAddress(QStringLiteral("http://example.org/x.htm"));
+    pane.completeLoad();
+    pane.navigate(QUrl(QStringLiteral("http://example.org/y.htm")));
+    pane.failLoad();
+    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join(u'|').toStdString();
+}
+
 TEST_F(BrowserEvents, AddressBoxTextBecomesANavigation)
 {
     struct Case {

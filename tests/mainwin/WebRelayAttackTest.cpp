@@ -1,8 +1,11 @@
-// A web page that opens hundreds of WebRTC connections to TURN servers at
-// its own server, which takes them and never answers, in the program's
-// browser pane with the real engine (offscreen): every one of them goes
-// through the program's relay, and the program keeps well within its
-// descriptors, so the next page still loads.
+// Web pages that open thousands of WebRTC connections to TURN servers at
+// their own server, which takes them and never answers, in the program's
+// browser pane with the real engine (offscreen), at a desktop session's
+// usual limit of 1,024 descriptors. Every one of them goes through the
+// program's relay; the engine's side of each is a descriptor of this
+// process too. The process keeps well within its limit, and while such a
+// page holds every connection the relay carries, another pane's page fails
+// at once, then loads once the page is left.
 #include "mainwin/WebEngineBrowserPane.h"
 
 #include "LoopbackHttpServer.h"
@@ -13,7 +16,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -25,53 +27,64 @@ namespace {
 
 // Generous: the engine's first start on a loaded machine is slow.
 constexpr int kPageTimeoutMs = 60000;
-// The descriptors the process may open during the attack, beyond those it
-// had before: room for the engine's side of the page's connections, the
-// relay's capped share and the engine's own, but not for a relay that
-// takes every connection it is offered (three descriptors each).
-constexpr int kRoom = 1500;
+// A desktop session's usual soft limit.
+constexpr rlim_t kUsualLimit = 1024;
+// What the process may reach at that limit: an eighth stays free, for the
+// next page and whatever else the program opens.
+constexpr int kMostDescriptors = 896;
+// The engine's code for a connection that waited too long.
+constexpr int kTimedOut = -7;
 
-// The page's attack: 20 peer connections with 32 TURN servers each, 640
-// connections through the relay. The script guard in the page cleans a
-// frame once; the new document of a frame sent to about:blank after that
-// keeps the interface, so only the relay stands in the way.
+// The page's attack: FRAMES frames, each with PEERS peer connections of 32
+// TURN servers at the page's own server. The script guard in the page
+// cleans a frame once; the new document of a frame sent to about:blank
+// after that keeps the interface, so only the relay stands in the way.
 const QByteArray kAttackPage = R"(<html><head><title>waiting</title></head><body><script>
 var servers = [];
 for (var i = 0; i < 32; ++i)
   servers.push({urls: 'turn:127.0.0.1:PORT?transport=tcp', username: 'u' + i, credential: 'c'});
+var kept = [];
 function attack(w) {
   var P = w.RTCPeerConnection || w.webkitRTCPeerConnection;
   if (!P)
     return 'none';
-  for (var i = 0; i < 20; ++i) {
+  for (var i = 0; i < PEERS; ++i) {
     var pc = new P({iceServers: servers});
+    kept.push(pc);
     pc.createDataChannel('x');
     pc.createOffer().then(function (o) { return this.setLocalDescription(o); }.bind(pc));
   }
   return 'made';
 }
-var frame = document.createElement('iframe');
-document.body.appendChild(frame);
-frame.onload = function () {
-  var made = 'none';
-  try { made = attack(frame.contentWindow); } catch (e) { made = 'threw ' + e; }
-  document.title = 'done|' + made;
-};
-frame.src = 'about:blank';
+var results = [];
+for (var f = 0; f < FRAMES; ++f) {
+  var frame = document.createElement('iframe');
+  document.body.appendChild(frame);
+  frame.onload = function () {
+    var made = 'none';
+    try { made = attack(this.contentWindow); } catch (e) { made = 'threw ' + e; }
+    results.push(made);
+    if (results.length === FRAMES)
+      document.title = 'done|' + results.join(',');
+  };
+  frame.src = 'about:blank';
+}
 </script></body></html>)";
 
-// The port of the relay the engine was told to use.
-quint16 relayPort()
+const QByteArray kNormalPage = "<html><head><title>normal</title></head><body>"
+                               "<img src='pic01.png' onload=\"document.title='done|loaded'\""
+                               " onerror=\"document.title='done|failed'\"></body></html>";
+
+QByteArray attackPage(quint16 port, int frames, int peers)
 {
-    const QRegularExpressionMatch match =
-        QRegularExpression(QStringLiteral("--proxy-server=socks5://127\\.0\\.0\\.1:(\\d+)"))
-            .match(QString::fromLocal8Bit(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")));
-    return quint16(match.captured(1).toUInt());
+    return QByteArray(kAttackPage)
+        .replace("PORT", QByteArray::number(port))
+        .replace("FRAMES", QByteArray::number(frames))
+        .replace("PEERS", QByteArray::number(peers));
 }
 
 // The connections to 127.0.0.1:`port` that are open or on their way, in
-// the kernel's table: each one's far end is a descriptor of the relay's
-// process only once the relay has taken it.
+// the kernel's table.
 int connectionsTo(quint16 port)
 {
     QFile table(QStringLiteral("/proc/net/tcp"));
@@ -96,14 +109,16 @@ int openDescriptors()
                    .size());
 }
 
-/// Lowers the process's soft limit of descriptors while it lives.
+/// Lowers the process's limit of descriptors while it lives (for root,
+/// who may raise it again), the hard one too, as `ulimit -n` does: the
+/// engine raises its soft limit as far as the hard one lets it.
 class DescriptorLimit {
   public:
-    explicit DescriptorLimit(rlim_t soft)
+    explicit DescriptorLimit(rlim_t most)
     {
         getrlimit(RLIMIT_NOFILE, &m_old);
         rlimit lowered = m_old;
-        lowered.rlim_cur = std::min(soft, m_old.rlim_max);
+        lowered.rlim_cur = lowered.rlim_max = std::min(most, m_old.rlim_max);
         setrlimit(RLIMIT_NOFILE, &lowered);
     }
     ~DescriptorLimit() { setrlimit(RLIMIT_NOFILE, &m_old); }
@@ -112,54 +127,107 @@ class DescriptorLimit {
     rlimit m_old{};
 };
 
-TEST(WebRelayAttack, PageWithHundredsOfPeerConnectionsLeavesDescriptorsForTheNextPage)
+/// A pane that shows the test's pages and waits for each.
+struct Pane {
+    explicit Pane(const AppState &app) : pane(WebEngineBrowserPane::programPageAccess(app)) {}
+
+    // Loads `url` and waits for its script to say it is done.
+    void show(const QUrl &url, const QString &done)
+    {
+        pane.navigate(url);
+        EXPECT_EQ(pane.waitForLoad(kPageTimeoutMs), IBrowserPane::Wait::Loaded)
+            << url.toString().toStdString();
+        EXPECT_TRUE(test::waitUntil([&] { return pane.title().startsWith(done); }, kPageTimeoutMs))
+            << url.toString().toStdString() << ": " << pane.title().toStdString();
+    }
+
+    WebEngineBrowserPane pane;
+};
+
+TEST(WebRelayAttack, AtTheUsualLimitThousandsOfPeerConnectionsLeaveDescriptorsForTheNextPage)
 {
+    const DescriptorLimit limit(kUsualLimit);
     QTemporaryDir dir;
     AppState app;
     app.ProgramFolder = dir.path();
-    WebEngineBrowserPane pane{WebEngineBrowserPane::programPageAccess(app)};
+    Pane pane(app);
     test::LoopbackHttpServer server;
     ASSERT_TRUE(server.isListening());
-    const QString port = server.address().section(u':', -1);
-    server.setPage(QStringLiteral("/attack.htm"),
-                   QByteArray(kAttackPage).replace("PORT", port.toUtf8()));
-    server.setPage(QStringLiteral("/normal.htm"),
-                   "<html><head><title>normal</title></head><body>"
-                   "<img src='pic01.png' onload=\"document.title='done|loaded'\""
-                   " onerror=\"document.title='done|failed'\"></body></html>");
+    const quint16 port = quint16(server.address().section(u':', -1).toUInt());
+    // 3 frames of 40 peer connections of 32 TURN servers: 3,840
+    // connections asked of the relay, far more than the process has
+    // descriptors for. (Each peer connection holds two UDP sockets of the
+    // engine's too, which no relay sees.)
+    server.setPage(QStringLiteral("/attack.htm"), attackPage(port, 3, 40));
+    server.setPage(QStringLiteral("/normal.htm"), kNormalPage);
     server.setPage(QStringLiteral("/pic01.png"), "not a picture");
-    const auto show = [&pane, &server](const char *path) {
-        pane.navigate(QUrl(server.address() + QLatin1String(path)));
-        EXPECT_EQ(pane.waitForLoad(kPageTimeoutMs), IBrowserPane::Wait::Loaded) << path;
-        EXPECT_TRUE(test::waitUntil(
-            [&pane] { return pane.title().startsWith(QLatin1String("done|")); }, kPageTimeoutMs))
-            << path << ": " << pane.title().toStdString();
-    };
+    const QUrl normal(server.address() + QStringLiteral("/normal.htm"));
     // The engine runs and has shown a page before the attack.
-    show("/normal.htm");
-    const int before = openDescriptors();
+    pane.show(normal, QStringLiteral("done|"));
+    int most = openDescriptors();
 
-    const DescriptorLimit limit(before + kRoom);
-    int most = before;
-    show("/attack.htm");
-    EXPECT_EQ(pane.title().toStdString(), "done|made");
-    // The engine has opened its side of nearly all of them: a relay that
-    // took as many would have needed more descriptors than there are.
-    const quint16 relay = relayPort();
-    ASSERT_NE(relay, 0);
+    pane.show(QUrl(server.address() + QStringLiteral("/attack.htm")), QStringLiteral("done|"));
+    EXPECT_EQ(pane.pane.title().toStdString(), "done|made,made,made");
+    // The relay carries all the connections it takes to the page's server,
+    // which holds them; the engine goes on asking for more meanwhile.
     EXPECT_TRUE(test::waitUntil(
         [&] {
             most = std::max(most, openDescriptors());
-            return connectionsTo(relay) >= 600;
+            return connectionsTo(port) >= 120;
         },
         kPageTimeoutMs))
-        << connectionsTo(relay) << " connections, " << most - before << " more descriptors";
+        << connectionsTo(port) << " connections held, " << most << " descriptors";
+    most = std::max(most, openDescriptors());
 
     // Another page loads, and asks for its picture (which is none).
-    show("/normal.htm");
+    pane.show(normal, QStringLiteral("done|"));
     most = std::max(most, openDescriptors());
     EXPECT_EQ(server.requests().filter(QStringLiteral("/pic01.png")).size(), 2);
-    EXPECT_LT(most, before + kRoom) << most - before << " more descriptors";
+    EXPECT_LT(most, kMostDescriptors);
+}
+
+TEST(WebRelayAttack, APageThatHoldsEveryConnectionKeepsNoOtherPageWaiting)
+{
+    const DescriptorLimit limit(kUsualLimit);
+    QTemporaryDir dir;
+    AppState app;
+    app.ProgramFolder = dir.path();
+    Pane hostile(app);
+    Pane other(app);
+    test::LoopbackHttpServer server;
+    test::LoopbackHttpServer otherServer;
+    ASSERT_TRUE(server.isListening() && otherServer.isListening());
+    const quint16 port = quint16(server.address().section(u':', -1).toUInt());
+    // 320 connections asked of the relay, more than it carries at once.
+    server.setPage(QStringLiteral("/attack.htm"), attackPage(port, 1, 10));
+    server.setPage(QStringLiteral("/normal.htm"), kNormalPage);
+    otherServer.setPage(QStringLiteral("/normal.htm"), kNormalPage);
+    otherServer.setPage(QStringLiteral("/pic01.png"), "not a picture");
+    const QUrl otherPage(otherServer.address() + QStringLiteral("/normal.htm"));
+    other.show(otherPage, QStringLiteral("done|"));
+
+    hostile.show(QUrl(server.address() + QStringLiteral("/attack.htm")), QStringLiteral("done|"));
+    EXPECT_EQ(hostile.pane.title().toStdString(), "done|made");
+    // The relay carries all it takes to the page's server, which holds them.
+    ASSERT_TRUE(test::waitUntil([&] { return connectionsTo(port) >= 120; }, kPageTimeoutMs))
+        << connectionsTo(port) << " connections held";
+
+    // The other pane's page gets no connection while they are held: its
+    // load fails at once, as the engine's own timeout would much later,
+    // and says why.
+    int failure = 0;
+    QObject::connect(&other.pane, &IBrowserPane::loadFailed, &other.pane,
+                     [&failure](const QUrl &, int code, const QString &) { failure = code; });
+    other.pane.navigate(otherPage);
+    EXPECT_EQ(other.pane.waitForLoad(kPageTimeoutMs), IBrowserPane::Wait::Failed);
+    EXPECT_NE(failure, kTimedOut) << failure;
+    EXPECT_NE(failure, 0);
+
+    // Once the page is left, the other one loads.
+    const QString left = dir.filePath(QStringLiteral("left.htm"));
+    test::writeFile(left, "<html><head><title>done|left</title></head></html>");
+    hostile.show(QUrl::fromLocalFile(left), QStringLiteral("done|left"));
+    other.show(otherPage, QStringLiteral("done|"));
 }
 
 } // namespace

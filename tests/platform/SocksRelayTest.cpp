@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QHostAddress>
 #include <QProcess>
 #include <QTcpServer>
@@ -251,11 +253,14 @@ class Socket {
         return socket;
     }
     /// A connection to 127.0.0.1:`port`; `wait` false: one that may still
-    /// be on its way.
-    static Socket connected(quint16 port, bool wait = true)
+    /// be on its way. `receiveBuffer`: what the kernel holds for it unread
+    /// (0: its own choice).
+    static Socket connected(quint16 port, bool wait = true, int receiveBuffer = 0)
     {
         Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (wait ? 0 : SOCK_NONBLOCK),
                                0));
+        if (receiveBuffer > 0)
+            ::setsockopt(socket.m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         sockaddr_in address = loopback(port);
         if (::connect(socket.m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 &&
             errno != EINPROGRESS)
@@ -268,6 +273,20 @@ class Socket {
         socklen_t length = sizeof address;
         ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length);
         return ntohs(address.sin_port);
+    }
+    quint16 peerPort() const
+    {
+        sockaddr_in address{};
+        socklen_t length = sizeof address;
+        ::getpeername(m_fd, reinterpret_cast<sockaddr *>(&address), &length);
+        return ntohs(address.sin_port);
+    }
+    /// Closes with a reset, as an end that breaks.
+    void reset()
+    {
+        const linger abort{1, 0};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        ::close(std::exchange(m_fd, -1));
     }
     /// The next connection, once one comes within `ms`.
     Socket accepted(int ms = 10000) const
@@ -305,8 +324,8 @@ class Socket {
         return bytes;
     }
     /// Everything until the peer ends its bytes (or 10 s pass without any);
-    /// `ended` says whether it did.
-    QByteArray readToEnd(bool *ended) const
+    /// `ended` says whether it did, `reset` whether with a reset.
+    QByteArray readToEnd(bool *ended, bool *reset = nullptr) const
     {
         QByteArray bytes;
         char buffer[65536];
@@ -315,6 +334,8 @@ class Socket {
             const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, 0);
             if (got <= 0) {
                 *ended = true;
+                if (reset)
+                    *reset = got < 0 && errno == ECONNRESET;
                 break;
             }
             bytes.append(buffer, got);
@@ -353,9 +374,9 @@ QByteArray connectByAddress(quint16 port)
 
 // A client through the relay to 127.0.0.1:`port`, once the relay said it is
 // connected; an invalid socket when it did not.
-Socket relayedTo(quint16 relayPort, quint16 port)
+Socket relayedTo(quint16 relayPort, quint16 port, int receiveBuffer = 0)
 {
-    Socket client = Socket::connected(relayPort);
+    Socket client = Socket::connected(relayPort, true, receiveBuffer);
     if (!client.send(bytes({5, 1, 0})) || client.read(2) != bytes({5, 0}) ||
         !client.send(connectByAddress(port)) || client.read(10).left(2) != bytes({5, 0}))
         return Socket();
@@ -383,12 +404,13 @@ TEST(SocksRelay, KeepsItsDescriptorsWellBelowTheProcessLimit)
         EXPECT_EQ(relayDescriptorCap(c.softLimit), c.cap) << c.softLimit;
 }
 
-TEST(SocksRelay, PastItsCapClientsWaitUntilConnectionsEnd)
+TEST(SocksRelay, PastItsCapAFewClientsWaitAWhileAndTheOthersAreClosedAtOnce)
 {
     FarEnd far;
     ASSERT_TRUE(far.listener.valid());
-    // Four connections, each a client and its far end.
-    SocksRelay relay(far.reachable, {.descriptors = 8});
+    // Four connections, each a client and its far end; room for one client
+    // to wait.
+    SocksRelay relay(far.reachable, {.descriptors = 8, .waitMs = 300});
     ASSERT_NE(relay.port(), 0);
     std::vector<Socket> clients;
     std::vector<Socket> served;
@@ -398,12 +420,6 @@ TEST(SocksRelay, PastItsCapClientsWaitUntilConnectionsEnd)
         served.push_back(far.listener.accepted());
         ASSERT_TRUE(served.back().valid()) << i;
     }
-    // Two more clients greet the relay; it does not take them.
-    Socket waiting[2] = {Socket::connected(relay.port()), Socket::connected(relay.port())};
-    for (const Socket &client : waiting)
-        ASSERT_TRUE(client.send(bytes({5, 1, 0})));
-    // The earlier go on, both ways; by the time the bytes came back the
-    // relay would have answered a greeting it took.
     const auto roundTrip = [&](std::size_t i) {
         SCOPED_TRACE(i);
         ASSERT_TRUE(clients[i].send("ping"));
@@ -411,24 +427,37 @@ TEST(SocksRelay, PastItsCapClientsWaitUntilConnectionsEnd)
         ASSERT_TRUE(served[i].send("pong"));
         EXPECT_EQ(clients[i].read(4), "pong");
     };
+
+    // One more client greets the relay and waits; the next one is closed
+    // at once, not left in the listening socket's queue (where the engine
+    // would hold its side until it gave up).
+    Socket waiting = Socket::connected(relay.port());
+    ASSERT_TRUE(waiting.send(bytes({5, 1, 0})));
+    Socket refused = Socket::connected(relay.port());
+    ASSERT_TRUE(refused.send(bytes({5, 1, 0})));
+    EXPECT_TRUE(refused.closedWithin(10000));
+    // The earlier go on, both ways; by the time the bytes came back the
+    // relay would have answered a greeting it served.
     for (std::size_t i = 0; i < clients.size(); ++i)
         roundTrip(i);
-    EXPECT_FALSE(waiting[0].readable(0));
-    EXPECT_FALSE(waiting[1].readable(0));
+    EXPECT_FALSE(waiting.readable(0));
 
-    // One connection ends: one waiting client is served, the other waits.
+    // One connection ends: the waiting client is served.
     clients[0] = Socket();
     served[0] = Socket();
-    ASSERT_EQ(waiting[0].read(2), bytes({5, 0}));
-    ASSERT_TRUE(waiting[0].send(connectByAddress(far.listener.port())));
-    EXPECT_EQ(waiting[0].read(10).left(2), bytes({5, 0}));
+    ASSERT_EQ(waiting.read(2), bytes({5, 0}));
+    ASSERT_TRUE(waiting.send(connectByAddress(far.listener.port())));
+    EXPECT_EQ(waiting.read(10).left(2), bytes({5, 0}));
     Socket fifth = far.listener.accepted();
     ASSERT_TRUE(fifth.valid());
     roundTrip(1);
-    EXPECT_FALSE(waiting[1].readable(0));
-    clients[1] = Socket();
-    served[1] = Socket();
-    EXPECT_EQ(waiting[1].read(2), bytes({5, 0}));
+
+    // A client that waits longer than its while, with no connection ending,
+    // is closed unanswered.
+    Socket tooLong = Socket::connected(relay.port());
+    ASSERT_TRUE(tooLong.send(bytes({5, 1, 0})));
+    EXPECT_TRUE(tooLong.closedWithin(10000));
+    roundTrip(2);
 }
 
 TEST(SocksRelay, ClosesAClientWhoseHandshakeDoesNotEndInTime)
@@ -510,6 +539,112 @@ TEST(SocksRelay, PassesAHalfCloseOnAndTheOtherDirectionStillFlows)
         EXPECT_EQ(answer.size(), large.size());
         EXPECT_TRUE(answer.endsWith("end"));
         EXPECT_TRUE(ended);
+    }
+}
+
+// Whether the relay has read everything its far end `served` sent, and the
+// end of it: the relay's side of that connection, in the kernel's table,
+// holds no unread byte and has had the far end's end of bytes.
+bool relayReadAllFrom(const Socket &served)
+{
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    const auto loopbackPort = [](quint16 port) {
+        return "0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    };
+    const QByteArray local = loopbackPort(served.peerPort());
+    const QByteArray remote = loopbackPort(served.port());
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        // State 08: the end of the peer's bytes has come.
+        if (fields.size() > 4 && fields[1] == local && fields[2] == remote)
+            return fields[3] == "08" && fields[4].endsWith(":00000000");
+    }
+    return false;
+}
+
+// Gives the relay's socket towards `client` (a descriptor of this process)
+// a small send buffer: the kernel gives a loopback connection megabytes,
+// and with a small one the relay holds the rest of an answer itself, as it
+// does with answers of megabytes.
+bool shrinkRelaySideOf(const Socket &client)
+{
+    for (const QString &name :
+         QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System)) {
+        const int fd = name.toInt();
+        sockaddr_in local{};
+        sockaddr_in peer{};
+        socklen_t length = sizeof local;
+        if (::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &length) != 0 ||
+            local.sin_family != AF_INET || ntohs(local.sin_port) != client.peerPort())
+            continue;
+        length = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &length) == 0 &&
+            ntohs(peer.sin_port) == client.port()) {
+            const int size = 8192;
+            return ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size) == 0;
+        }
+    }
+    return false;
+}
+
+TEST(SocksRelay, NeverCutsAnAnswerIntoOneThatLooksWhole)
+{
+    FarEnd far;
+    SocksRelay relay(far.reachable, {.halfClosedMs = 300});
+    ASSERT_NE(relay.port(), 0);
+
+    // The far end answers and ends its bytes while the client reads
+    // nothing for longer than a half-closed connection may stay quiet; the
+    // answer fits in what the relay holds, not in what the kernel holds
+    // for a client of small buffers.
+    {
+        Socket client = relayedTo(relay.port(), far.listener.port(), 4096);
+        ASSERT_TRUE(client.valid());
+        ASSERT_TRUE(shrinkRelaySideOf(client));
+        Socket served = far.listener.accepted();
+        ASSERT_TRUE(served.valid());
+        const QByteArray answer = QByteArray(200 * 1024, 'a') + "end";
+        ASSERT_TRUE(served.send(answer));
+        served.shutWriting();
+        ASSERT_TRUE(test::waitUntil([&] { return relayReadAllFrom(served); }));
+        // Two half-closed connections that went quiet after it, one after
+        // the other, are closed for their quiet: the first one's quiet has
+        // lasted longer than allowed.
+        for (int i = 0; i < 2; ++i) {
+            Socket quiet = relayedTo(relay.port(), far.listener.port());
+            ASSERT_TRUE(quiet.valid());
+            Socket quietServed = far.listener.accepted();
+            ASSERT_TRUE(quietServed.valid());
+            quietServed.shutWriting();
+            bool ended = false;
+            quietServed.readToEnd(&ended);
+            ASSERT_TRUE(ended) << i;
+        }
+        bool ended = false;
+        const QByteArray got = client.readToEnd(&ended);
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(got.size(), answer.size());
+        EXPECT_TRUE(got.endsWith("end"));
+    }
+
+    // The far end breaks in the middle of its answer: the client learns it
+    // as a reset, not as the end of a whole answer.
+    {
+        Socket client = relayedTo(relay.port(), far.listener.port());
+        ASSERT_TRUE(client.valid());
+        Socket served = far.listener.accepted();
+        ASSERT_TRUE(served.valid());
+        const QByteArray part(64 * 1024, 'p');
+        ASSERT_TRUE(served.send(part));
+        ASSERT_EQ(client.read(part.size()), part);
+        served.reset();
+        bool ended = false;
+        bool reset = false;
+        EXPECT_TRUE(client.readToEnd(&ended, &reset).isEmpty());
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(reset);
     }
 }
 

@@ -56,12 +56,20 @@ close_until_gone() {  # exact name, seconds
   return 1
 }
 
+# Whether the process's soft limit of open descriptors is its hard limit.
+descriptors_at_hard_limit() {  # pid
+  awk '/^Max open files/ { found = 1; exit !($4 == $5) } END { if (!found) exit 1 }' \
+    "/proc/$1/limits"
+}
+
 # The limits are generous: the program's first start on a loaded machine is
-# slow, and each wait ends as soon as its window is there or gone.
+# slow, and each wait ends as soon as its window is there or gone. It starts
+# with a desktop session's usual soft limit of descriptors.
 run_once() {
-  "$qfm" >"$work/out.log" 2>&1 &
+  (ulimit -Sn 1024 && exec "$qfm") >"$work/out.log" 2>&1 &
   pid=$!
   check "splash window appears" 'wait_window "Starting Quillframe Maker" 60'
+  check "soft descriptor limit raised to the hard limit" 'descriptors_at_hard_limit "$pid"'
   check "tip of the day appears" 'wait_window "Tip of the Day" 60'
   check "tip of the day closes" 'close_until_gone "Tip of the Day" 60'
   check "main window appears with the product name" 'wait_window "Quillframe Maker" 60'

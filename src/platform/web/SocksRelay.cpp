@@ -2,6 +2,7 @@
 
 #include "platform/web/ReachableHosts.h"
 
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QSocketNotifier>
@@ -9,6 +10,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <deque>
 #include <utility>
 
 #include <arpa/inet.h>
@@ -83,13 +85,20 @@ struct End {
     /// The other end's end of bytes has been passed on to this one.
     bool shut = false;
 
-    void close()
+    /// `reset`: the peer learns that bytes were lost (a reset), instead of
+    /// an end that looks like the whole of them.
+    void close(bool reset = false)
     {
         delete readable;
         delete writable;
         readable = writable = nullptr;
-        if (fd >= 0)
+        if (fd >= 0) {
+            if (reset) {
+                const linger abort{1, 0};
+                ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+            }
             ::close(fd);
+        }
         fd = -1;
     }
 };
@@ -105,7 +114,7 @@ class RelayedConnection : public QObject {
     {
         watch(m_client, client);
         m_deadline.setSingleShot(true);
-        connect(&m_deadline, &QTimer::timeout, this, &RelayedConnection::close);
+        connect(&m_deadline, &QTimer::timeout, this, [this] { close(); });
         m_deadline.start(m_limits.handshakeMs);
         settle();
     }
@@ -175,11 +184,11 @@ class RelayedConnection : public QObject {
         const bool fine = m_step == Step::Relaying ? receive(end, other(end).outgoing)
                                                    : receive(end, m_opening) && readOpening();
         if (!fine) {
-            close();
+            fail();
             return;
         }
         if (m_step == Step::Relaying && !send(other(end))) {
-            close();
+            fail();
             return;
         }
         settle();
@@ -192,7 +201,7 @@ class RelayedConnection : public QObject {
             return;
         }
         if (!send(end)) {
-            close();
+            fail();
             return;
         }
         settle();
@@ -308,7 +317,7 @@ class RelayedConnection : public QObject {
         m_upstream.outgoing = std::exchange(m_opening, {});
         m_moved = false;
         if (!send(m_client) || !send(m_upstream)) {
-            close();
+            fail();
             return;
         }
         settle();
@@ -340,7 +349,13 @@ class RelayedConnection : public QObject {
                 return;
             }
             // One direction is done: the other has a while between bytes.
-            if ((m_client.ended || m_upstream.ended) && (m_moved || !m_deadline.isActive()))
+            // Bytes that wait for an end are never thrown away: closing
+            // then would cut an answer where its reader sees a whole one,
+            // so the connection waits for that reader as an open one does.
+            const bool waiting = !m_client.outgoing.isEmpty() || !m_upstream.outgoing.isEmpty();
+            if (waiting)
+                m_deadline.stop();
+            else if ((m_client.ended || m_upstream.ended) && (m_moved || !m_deadline.isActive()))
                 m_deadline.start(m_limits.halfClosedMs);
             m_moved = false;
         }
@@ -361,16 +376,20 @@ class RelayedConnection : public QObject {
         }
     }
 
-    void close()
+    void close(bool reset = false)
     {
         if (m_step == Step::Closed)
             return;
         m_step = Step::Closed;
         m_deadline.stop();
-        m_client.close();
-        m_upstream.close();
+        m_client.close(reset);
+        m_upstream.close(reset);
         deleteLater();
     }
+
+    // One end broke: while relaying, the other learns it as a reset, never
+    // as the end of the bytes (what it got may be an answer cut short).
+    void fail() { close(m_step == Step::Relaying); }
 
     std::shared_ptr<const ReachableHosts> m_reachable;
     SocksRelayLimits m_limits;
@@ -388,9 +407,13 @@ class RelayedConnection : public QObject {
 };
 
 /// The relay's listening socket: takes clients while their connections
-/// hold fewer descriptors than the cap, and pauses while they hold that
-/// many (until one ends) or the process has none left (until one ends or
-/// a while has passed). Nothing it does runs again and again on its own.
+/// hold fewer descriptors than the cap. Past it a few clients wait, taken
+/// but not yet answered, for a connection to end; any other client, and
+/// one that waited its while, is closed at once. None is left in the
+/// socket's queue, where each would hold a descriptor of the engine (in
+/// this process) for as long as the engine waits. When the process has no
+/// descriptor left it pauses (until a connection ends or a while has
+/// passed). Nothing it does runs again and again on its own.
 class RelayListener : public QObject {
   public:
     RelayListener(std::shared_ptr<const ReachableHosts> reachable, const SocksRelayLimits &limits)
@@ -401,12 +424,16 @@ class RelayListener : public QObject {
         m_cap = m_limits.descriptors > 0 ? m_limits.descriptors : relayDescriptorCap(soft);
         m_retry.setSingleShot(true);
         connect(&m_retry, &QTimer::timeout, this, &RelayListener::resume);
+        m_waitEnd.setSingleShot(true);
+        connect(&m_waitEnd, &QTimer::timeout, this, &RelayListener::refuseLongWaiting);
     }
     ~RelayListener() override
     {
         delete m_notifier;
         if (m_fd >= 0)
             ::close(m_fd);
+        for (const Waiting &waiting : m_waiting)
+            ::close(waiting.fd);
     }
 
     /// Listens on a free port of 127.0.0.1; 0 when it could not.
@@ -427,12 +454,19 @@ class RelayListener : public QObject {
     }
 
   private:
+    struct Waiting {
+        int fd;
+        QDeadlineTimer until;
+    };
+
     // Each connection counts two descriptors: its client and its far end.
     bool belowCap() const { return (m_open + 1) * 2 <= m_cap; }
+    // Waiting clients hold one descriptor each, an eighth of the cap's.
+    bool roomToWait() const { return qsizetype(m_waiting.size()) < std::max(1, m_cap / 8); }
 
     void takeClients()
     {
-        while (belowCap()) {
+        for (;;) {
             const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0) {
                 // A client that left while it waited: the next one.
@@ -447,20 +481,55 @@ class RelayListener : public QObject {
                 m_retry.start(m_limits.acceptRetryMs);
                 return;
             }
-            ++m_open;
-            auto *connection = new RelayedConnection(fd, m_reachable, m_limits, this);
-            connect(connection, &QObject::destroyed, this, [this] {
-                --m_open;
-                resume();
-            });
+            if (m_waiting.empty() && belowCap()) {
+                serve(fd);
+            } else if (roomToWait()) {
+                m_waiting.push_back({fd, QDeadlineTimer(m_limits.waitMs)});
+                if (!m_waitEnd.isActive())
+                    m_waitEnd.start(m_limits.waitMs);
+            } else {
+                // The engine hears at once that the way is closed, and says
+                // so, instead of waiting for an answer that may never come.
+                ::close(fd);
+            }
         }
-        m_notifier->setEnabled(false);
     }
 
+    void serve(int fd)
+    {
+        ++m_open;
+        auto *connection = new RelayedConnection(fd, m_reachable, m_limits, this);
+        connect(connection, &QObject::destroyed, this, [this] {
+            --m_open;
+            serveWaiting();
+            resume();
+        });
+    }
+
+    // The longest waiting first.
+    void serveWaiting()
+    {
+        while (!m_waiting.empty() && belowCap()) {
+            const int fd = m_waiting.front().fd;
+            m_waiting.pop_front();
+            serve(fd);
+        }
+    }
+
+    void refuseLongWaiting()
+    {
+        while (!m_waiting.empty() && m_waiting.front().until.hasExpired()) {
+            ::close(m_waiting.front().fd);
+            m_waiting.pop_front();
+        }
+        if (!m_waiting.empty())
+            m_waitEnd.start(int(std::max<qint64>(1, m_waiting.front().until.remainingTime())));
+        resume();
+    }
+
+    // Descriptors were given back: accepting goes on.
     void resume()
     {
-        if (!belowCap())
-            return;
         m_retry.stop();
         m_notifier->setEnabled(true);
     }
@@ -470,9 +539,11 @@ class RelayListener : public QObject {
     int m_cap = 0;
     int m_fd = -1;
     QSocketNotifier *m_notifier = nullptr;
-    // Its child, so that it goes to the relay's thread with it.
+    // Its children, so that they go to the relay's thread with it.
     QTimer m_retry{this};
+    QTimer m_waitEnd{this};
     int m_open = 0;
+    std::deque<Waiting> m_waiting;
 };
 
 } // namespace

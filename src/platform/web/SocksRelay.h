@@ -57,11 +57,15 @@ struct SocksRelayLimits {
     int handshakeMs = 5000;
     /// How long a connection one side of which has finished sending may
     /// pass nothing before it is closed: a half-close is passed on, but
-    /// neither end holds the other open for ever with it.
+    /// neither end holds the other open for ever with it. Bytes that wait
+    /// for an end stop this clock.
     int halfClosedMs = 10000;
     /// How long accepting pauses when the process has no descriptor left
     /// (unless a connection ends first).
     int acceptRetryMs = 1000;
+    /// How long a client past the cap may wait for a connection to end
+    /// before it is closed.
+    int waitMs = 3000;
 };
 
 /// The descriptors a relay may hold in a process whose soft limit is
@@ -74,12 +78,17 @@ int relayDescriptorCap(quint64 softLimit);
 /// request filter first, which adds their places; its WebRTC sockets,
 /// which no filter sees, find every other place closed. It runs on a
 /// thread of its own, so neither the windows nor the engine wait for it.
-/// A page cannot make it take the process's descriptors: it holds no
-/// more connections than its cap (clients wait, unanswered, until one
-/// ends), a handshake has seconds to end, and when the process has no
-/// descriptor left it pauses instead of trying again and again. An end
-/// that finishes sending is passed on as such, so the other end can still
-/// answer.
+/// A page cannot make it take the process's descriptors, nor those of
+/// the engine's side (which are this process's too): it holds no more
+/// connections than its cap; past it a few clients wait seconds at most
+/// for one to end, and every other is closed at once, so the engine
+/// reports the failure instead of holding its socket in a queue. A
+/// handshake has seconds to end, and when the process has no descriptor
+/// left it pauses instead of trying again and again. An end that finishes
+/// sending is passed on as such, so the other end can still answer; no
+/// byte the relay holds is thrown away: an end that breaks is passed on as
+/// a reset, and a connection with bytes on their way waits for their
+/// reader.
 class SocksRelay {
   public:
     explicit SocksRelay(std::shared_ptr<const ReachableHosts> reachable,
