@@ -1,5 +1,6 @@
 #include "book/PictureFiles.h"
 
+#include "platform/fs/AtomicWrite.h"
 #include "platform/fs/FileSys.h"
 
 #include <QBuffer>

@@ -1,6 +1,7 @@
 #include "publish/SupportFiles.h"
 
 #include "platform/base/CommandWait.h"
+#include "platform/fs/AtomicWrite.h"
 #include "platform/fs/FileSys.h"
 
 #include <QFileInfo>

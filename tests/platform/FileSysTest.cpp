@@ -1,4 +1,6 @@
+#include "platform/fs/AtomicWrite.h"
 #include "platform/fs/FileSys.h"
+#include "platform/fs/Leftovers.h"
 
 #include "TestSupport.h"
 

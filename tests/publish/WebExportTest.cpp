@@ -3,6 +3,7 @@
 // do not stop it, and cancel.
 #include "core/AppState.h"
 #include "platform/fs/FileSys.h"
+#include "platform/fs/Leftovers.h"
 #include "platform/text/CharsetConverter.h"
 #include "platform/xml/XmlDocument.h"
 #include "publish/RegenerateShelf.h"

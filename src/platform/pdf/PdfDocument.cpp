@@ -1,6 +1,6 @@
 #include "platform/pdf/PdfDocument.h"
 
-#include "platform/fs/FileSys.h"
+#include "platform/fs/PendingFile.h"
 #include "platform/pdf/HtmlText.h"
 
 #include <cairo-pdf.h>
