@@ -17,9 +17,10 @@ using qfm::test::writeFile;
 
 // What a process of the program left when it ended goes, and nothing else:
 // a file goes only when its name is exactly one the writers make and the
-// process it names has ended. This process's files and those of another
-// running one (an author's file that happens to look alike) stay, and so
-// does every name that is only alike.
+// process it names has ended (a number no process can have names none
+// that runs). This process's files and those of another running one (an
+// author's file that happens to look alike) stay, and so does every name
+// that is only alike.
 TEST_F(FileSysTest, OnlyWhatEndedProcessesOfTheProgramLeftIsALeftover)
 {
     const QString ended = QString::number(qfm::test::endedProcessId());
@@ -36,6 +37,9 @@ TEST_F(FileSysTest, OnlyWhatEndedProcessesOfTheProgramLeftIsALeftover)
         {named(".qfm-%1-notes.backup", ended), true},
         {named(".qfm-removed-%1-1-pic02.png", ended), true},
         {named(".qfm-removed-%1-12-a page.htm", ended), true},
+        // Of a number no process can have: no writer's that runs.
+        {QStringLiteral(".qfm-9999999999-page.htm.Ab12Cd"), true},
+        {QStringLiteral(".qfm-removed-4294967296-1-pic02.png"), true},
         // Of processes that run: in use, or an author's.
         {named(".qfm-%1-page.htm.Ab12Cd", self), false},
         {named(".qfm-removed-%1-1-pic02.png", self), false},
@@ -52,7 +56,6 @@ TEST_F(FileSysTest, OnlyWhatEndedProcessesOfTheProgramLeftIsALeftover)
         {named(".qfm-removed-%1-0-pic02.png", ended), false},
         {named(".qfm-removed-%1-pic02.png", ended), false},
         {named(".qfm-removed-%1-1-", ended), false},
-        {QStringLiteral(".qfm-9999999999-page.htm.Ab12Cd"), false},
         {QStringLiteral(".qfm-notes.txt"), false},
     };
     makeFolder("shelf");
@@ -81,9 +84,16 @@ TEST_F(FileSysTest, OnlyWhatEndedProcessesOfTheProgramLeftIsALeftover)
     stay.sort();
     EXPECT_EQ(left, stay);
 
-    // The rule for a process number read from a file, of any size.
+    // Every name of the writers is kept out of copies, whatever its number.
+    for (const QString &name : std::as_const(gone))
+        EXPECT_TRUE(fs::isWriterName(name)) << name.toStdString();
+
+    // The rule for a process number read from a file, of any size, which a
+    // lock that names it follows as well.
     EXPECT_TRUE(fs::processEnded(ended.toLongLong()));
     EXPECT_FALSE(fs::processEnded(::getpid()));
     EXPECT_TRUE(fs::processEnded(qint64(std::numeric_limits<pid_t>::max()) + 1));
     EXPECT_TRUE(fs::processEnded(4294967295));
+    EXPECT_TRUE(fs::processEnded(0));
+    EXPECT_TRUE(fs::processEnded(-1));
 }

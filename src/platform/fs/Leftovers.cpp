@@ -39,16 +39,14 @@ const QRegularExpression &parkedPattern()
 }
 
 /// The process named in `name` when it is a file name the program's
-/// writers make; 0 when it is none.
+/// writers make, whether a process can have that number or not
+/// (`processEnded` judges it); 0 when it is none.
 qint64 writerProcessOf(const QString &name)
 {
     for (const QRegularExpression *pattern : {&temporaryPattern(), &parkedPattern()}) {
         const QRegularExpressionMatch match = pattern->match(name);
-        if (match.hasMatch()) {
-            // A number no process can have is none of the program's.
-            const qint64 pid = match.captured(1).toLongLong();
-            return pid <= std::numeric_limits<pid_t>::max() ? pid : 0;
-        }
+        if (match.hasMatch())
+            return match.captured(1).toLongLong();
     }
     return 0;
 }
@@ -117,11 +115,11 @@ QStringList leftoverNames(const QString &folder)
 
 bool processEnded(qint64 pid)
 {
-    if (pid <= 0)
-        return false;
-    // A number no process can have (read from a file from anywhere) names
-    // none that runs; cut to a process number it could name them all.
-    if (pid > std::numeric_limits<pid_t>::max())
+    // The one rule for a number no process can have (read from a file from
+    // anywhere): it names none that runs. Handed to the system, it would
+    // ask about every process (-1), this one's group (0) or, cut to a
+    // process number, another process.
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
         return true;
     return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
 }

@@ -37,7 +37,10 @@ QStringList leftoverNames(const QString &folder);
 
 /// Whether no process of number `pid` runs on this machine any more. A
 /// process that has ended but was not yet waited for still counts as
-/// running, and so does one that cannot be asked (another user's).
+/// running, and so does one that cannot be asked (another user's). A
+/// number no process can have (0 or less, or past the system's range)
+/// names none that runs: a writer's file named with it is a leftover, and
+/// a lock that names it is taken over.
 bool processEnded(qint64 pid);
 
 /// Removes the files `leftoverNames` names in `folder`. A run calls it on
