@@ -366,7 +366,9 @@ Status WebExportRun::prepare()
     for (const QString &name : FileSys::fileNames(m_shelf, {QStringLiteral("toc_*.xsl")}))
         ownFiles.append(TemplatePageName(name));
     for (const QString &name : FileSys::fileNames(m_shelf)) {
-        if (ownFiles.contains(name, Qt::CaseInsensitive) ||
+        // A support file goes into every book, where its links lead; in
+        // the export's own folder they would lead nowhere.
+        if (ownFiles.contains(name, Qt::CaseInsensitive) || IsSupportFileName(name) ||
             !isOwnEntry(FileSys::join(m_shelf, name)))
             continue;
         if (isPageName(name)) {
