@@ -40,6 +40,7 @@
 #include "PeakMemory.h"
 #include "book/clsLab.h"
 #include "core/AppState.h"
+#include "platform/fs/AtomicWrite.h"
 #include "platform/fs/FileSys.h"
 #include "publish/IProgressWindow.h"
 #include "publish/PublishBook.h"

@@ -1,6 +1,7 @@
 #include "book/PictureFiles.h"
 
 #include "platform/base/MemoryBudget.h"
+#include "platform/fs/AtomicWrite.h"
 #include "platform/fs/FileSys.h"
 
 #include <QBuffer>

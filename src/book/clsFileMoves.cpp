@@ -1,7 +1,10 @@
 #include "book/clsFileMoves.h"
 
 #include "core/BookLock.h"
+#include "platform/fs/AtomicWrite.h"
 #include "platform/fs/FileSys.h"
+#include "platform/fs/FolderSync.h"
+#include "platform/fs/Leftovers.h"
 
 #include <QCoreApplication>
 #include <QFile>

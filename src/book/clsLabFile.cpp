@@ -5,6 +5,7 @@
 #include "book/clsLabInternal.h"
 #include "core/AppState.h"
 #include "core/Procedures.h"
+#include "platform/fs/AtomicWrite.h"
 #include "platform/fs/FileSys.h"
 #include "platform/text/CharsetConverter.h"
 #include "platform/xml/HtmlEntities.h"

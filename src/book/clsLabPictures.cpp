@@ -5,6 +5,7 @@
 #include "core/IMainWindow.h"
 #include "core/Procedures.h"
 #include "platform/base/WorkThreads.h"
+#include "platform/fs/AtomicWrite.h"
 #include "platform/fs/FileSys.h"
 
 #include <QEventLoop>

@@ -1,5 +1,6 @@
 #include "capture/VideoMedia.h"
 
+#include "platform/fs/AtomicWrite.h"
 #include "platform/fs/FileSys.h"
 #include "platform/xml/XmlDocument.h"
 

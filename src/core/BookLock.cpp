@@ -1,6 +1,8 @@
 #include "core/BookLock.h"
 
 #include "platform/fs/FileSys.h"
+#include "platform/fs/Leftovers.h"
+#include "platform/fs/PendingFile.h"
 
 #include <QDir>
 #include <QDirIterator>

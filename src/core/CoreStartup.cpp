@@ -1,6 +1,7 @@
 #include "core/CoreStartup.h"
 
 #include "core/ProgramFolder.h"
+#include "platform/fs/AtomicWrite.h"
 #include "platform/fs/FileSys.h"
 
 

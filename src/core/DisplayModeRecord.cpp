@@ -1,6 +1,6 @@
 #include "core/DisplayModeRecord.h"
 
-#include "platform/fs/FileSys.h"
+#include "platform/fs/AtomicWrite.h"
 
 #include <QList>
 

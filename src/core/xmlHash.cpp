@@ -1,7 +1,7 @@
 #include "core/xmlHash.h"
 
 #include "core/clsXMLConfig.h"
-#include "platform/fs/FileSys.h"
+#include "platform/fs/AtomicWrite.h"
 #include "platform/text/SedEngine.h"
 
 #include <QFileInfo>

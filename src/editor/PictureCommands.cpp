@@ -14,6 +14,7 @@
 #include "overlays/ArrowWindow.h"
 #include "overlays/frmNumber.h"
 #include "platform/base/CommandWait.h"
+#include "platform/fs/AtomicWrite.h"
 #include "platform/fs/FileSys.h"
 
 #include <QFileInfo>

@@ -6,6 +6,7 @@
 #include "mainwin/IPrintProgress.h"
 #include "mainwin/NodePage.h"
 #include "platform/base/CommandWait.h"
+#include "platform/fs/AtomicWrite.h"
 #include "platform/fs/FileSys.h"
 #include "platform/pdf/PdfJoin.h"
 #include "publish/ShelfOptions.h"

@@ -4,6 +4,7 @@
 #include "book/clsLab.h"
 #include "core/AppState.h"
 #include "platform/fs/FileSys.h"
+#include "platform/fs/PendingFile.h"
 #include "platform/pdf/PdfDocument.h"
 
 #include <QFileInfo>

@@ -33,8 +33,11 @@ Status PublishBookOnShelf(AppState &app, clsLab &book)
 {
     const Status published = WriteLab2(app, book);
     const QString shelf = book.TopDir;
+    // The shelf's contents file is there once its contents were made, whatever
+    // pages its templates make of it (a shelf's templates may make no search
+    // page at all).
     if (!published || shelf.isEmpty() ||
-        QFileInfo(FileSys::resolveName(shelf, QStringLiteral("search.htm"))).isFile())
+        QFileInfo(FileSys::resolveName(shelf, QStringLiteral("qframetoc.xml"))).isFile())
         return published;
 
     (void)RebuildShelfContents(app, shelf, shelfName(app, shelf));

@@ -9,9 +9,9 @@ class clsLab;
 
 /// Publishes one book on its own (the page editor's Finish, the book's
 /// regenerate command): `WriteLab2`, and when the book's shelf has no
-/// contents pages yet (no `search.htm`, as on a new shelf) the shelf's
-/// contents too, so that no page of the book links to a page the shelf
-/// lacks. A shelf that has its contents keeps them: they are made again by
+/// contents yet (no `qframetoc.xml`, as on a new shelf) the shelf's
+/// contents and their pages too, so that no page of the book links to a
+/// page the shelf lacks. A shelf that has its contents keeps them: they are made again by
 /// the shelf's own commands. A failure of the contents is shown as
 /// "XMLToc: " and its description; the result is the book's.
 Status PublishBookOnShelf(AppState &app, clsLab &book);

@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "platform/base/CommandWait.h"
 #include "platform/base/WebAddress.h"
+#include "platform/fs/AtomicWrite.h"
 #include "platform/fs/FileSys.h"
 #include "platform/xml/XmlDocument.h"
 #include "publish/PageText.h"

@@ -5,6 +5,8 @@
 #include "core/AppState.h"
 #include "platform/base/CommandWait.h"
 #include "platform/fs/FileSys.h"
+#include "platform/fs/Leftovers.h"
+#include "platform/fs/PendingFile.h"
 #include "platform/pdf/PdfDocument.h"
 #include "publish/BookPdf.h"
 #include "publish/IProgressWindow.h"

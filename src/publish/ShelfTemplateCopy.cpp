@@ -3,6 +3,7 @@
 #include "core/AppState.h"
 #include "platform/base/CommandWait.h"
 #include "platform/base/WebAddress.h"
+#include "platform/fs/AtomicWrite.h"
 #include "platform/fs/FileSys.h"
 #include "publish/CopyTemplateFiles.h"
 #include "publish/IProgressWindow.h"

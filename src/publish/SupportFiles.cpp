@@ -1,6 +1,7 @@
 #include "publish/SupportFiles.h"
 
 #include "platform/base/CommandWait.h"
+#include "platform/fs/AtomicWrite.h"
 #include "platform/fs/FileSys.h"
 
 #include <QFileInfo>
@@ -57,11 +58,16 @@ QByteArray ReplaceInTextBytes(const QByteArray &bytes, const QString &from, cons
     return result.replace(from.toLatin1(), to.toLatin1());
 }
 
+bool IsSupportFileName(const QString &name)
+{
+    return name.startsWith(QLatin1String("CP_"), Qt::CaseInsensitive);
+}
+
 Status CopySupportFiles(const QString &shelfFolder, const QString &bookFolder, bool finalBook,
                         QStringList *copied)
 {
     for (const QString &name : FileSys::fileNames(shelfFolder)) {
-        if (!name.startsWith(QLatin1String("CP_"), Qt::CaseInsensitive))
+        if (!IsSupportFileName(name))
             continue;
         const QString bookName = name.mid(3);
         if (!FileSys::isSafeComponent(bookName))

@@ -8,12 +8,16 @@
 
 namespace qfm {
 
-/// Copies the shelf's per-book support files (names beginning with "CP_" in
-/// any letter case) into a book folder under their names without the
-/// prefix, byte for byte, replacing the book's copies. A final book lies one
-/// folder deeper, so in its text files (by extension: htm, html, css, js,
-/// xml, xsl, txt, svg, json) every "../../../../" becomes "../../../../../";
-/// the files keep their encoding, and other files are never touched.
+/// Whether `name` is one of a shelf's per-book support files: it begins with
+/// "CP_" in any letter case. Its links are laid out for a book folder.
+bool IsSupportFileName(const QString &name);
+
+/// Copies the shelf's per-book support files (`IsSupportFileName`) into a
+/// book folder under their names without the prefix, byte for byte,
+/// replacing the book's copies. A final book lies one folder deeper, so in
+/// its text files (by extension: htm, html, css, js, xml, xsl, txt, svg,
+/// json) every "../../../../" becomes "../../../../../"; the files keep
+/// their encoding, and other files are never touched.
 /// Stops at the first file that cannot be copied or rewritten. A book's
 /// copy that holds the bytes it would get already is left as it is. A "CP_"
 /// entry that is a symbolic link is left out: it may lead to anyone's file.

@@ -6,7 +6,9 @@
 #include "core/Settings.h"
 #include "platform/base/CommandWait.h"
 #include "platform/base/WebAddress.h"
+#include "platform/fs/AtomicWrite.h"
 #include "platform/fs/FileSys.h"
+#include "platform/fs/Leftovers.h"
 #include "platform/text/CharsetConverter.h"
 #include "platform/xml/XmlDocument.h"
 #include "platform/xslt/XsltTransform.h"
@@ -364,7 +366,9 @@ Status WebExportRun::prepare()
     for (const QString &name : FileSys::fileNames(m_shelf, {QStringLiteral("toc_*.xsl")}))
         ownFiles.append(TemplatePageName(name));
     for (const QString &name : FileSys::fileNames(m_shelf)) {
-        if (ownFiles.contains(name, Qt::CaseInsensitive) ||
+        // A support file goes into every book, where its links lead; in
+        // the export's own folder they would lead nowhere.
+        if (ownFiles.contains(name, Qt::CaseInsensitive) || IsSupportFileName(name) ||
             !isOwnEntry(FileSys::join(m_shelf, name)))
             continue;
         if (isPageName(name)) {

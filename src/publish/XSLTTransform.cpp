@@ -6,6 +6,7 @@
 #include "platform/base/CommandWait.h"
 #include "platform/base/WebAddress.h"
 #include "platform/base/WorkThreads.h"
+#include "platform/fs/AtomicWrite.h"
 #include "platform/fs/FileRemover.h"
 #include "platform/fs/FileSys.h"
 #include "platform/text/CharsetConverter.h"

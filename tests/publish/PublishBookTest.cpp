@@ -5,6 +5,7 @@
 #include "PublishTestSupport.h"
 #include "book/clsLab.h"
 #include "platform/fs/FileSys.h"
+#include "publish/PublishBookOnShelf.h"
 #include "publish/ShelfOptions.h"
 #include "publish/XSLTTransform.h"
 
@@ -355,6 +356,34 @@ TEST_F(PublishBookTest, CopyFinalReportsAMissingBookFolder)
     EXPECT_FALSE(CopyFinal(app, book));
     ASSERT_EQ(reporter.messages.size(), 1);
     EXPECT_TRUE(reporter.messages.first().text.startsWith(QStringLiteral("CopyFinal Error: ")));
+}
+
+// A book finished on a shelf that has no contents yet makes them, so that
+// its links to the shelf lead somewhere; once the shelf has them, they are
+// the shelf's own commands' to make again. A shelf whose templates make no
+// search page has its contents all the same.
+TEST_F(PublishBookTest, FinishingABookMakesTheShelfsContentsOnlyWhenItHasNone)
+{
+    clsLab book = makeBook(QStringLiteral("Intro"));
+    ASSERT_TRUE(PublishBookOnShelf(app, book));
+    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+    const QStringList contents = {QStringLiteral("qframetoc.xml"),
+                                  QStringLiteral("qframe_urls.js")};
+    for (const QString &name : contents)
+        ASSERT_TRUE(QFileInfo(shelf() + name).isFile()) << name.toStdString();
+    ASSERT_FALSE(QFileInfo::exists(shelf() + QStringLiteral("search.htm")));
+
+    test::dateFilesBack(shelf());
+    const auto before = test::filesAndTimesBelow(shelf());
+    book.setCurrentText(QStringLiteral("<p>Page 3, changed</p>"));
+    ASSERT_TRUE(PublishBookOnShelf(app, book));
+    const auto after = test::filesAndTimesBelow(shelf());
+    EXPECT_NE(after.value(QStringLiteral("A1 Crafts/B1 Pottery/Books/Intro/qframe.xml")),
+              before.value(QStringLiteral("A1 Crafts/B1 Pottery/Books/Intro/qframe.xml")));
+    for (const QString &name : contents)
+        EXPECT_EQ(after.value(name).second.toString(Qt::ISODateWithMs),
+                  before.value(name).second.toString(Qt::ISODateWithMs))
+            << name.toStdString() << " was made again";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // do not stop it, and cancel.
 #include "core/AppState.h"
 #include "platform/fs/FileSys.h"
+#include "platform/fs/Leftovers.h"
 #include "platform/text/CharsetConverter.h"
 #include "platform/xml/XmlDocument.h"
 #include "publish/RegenerateShelf.h"
@@ -65,9 +66,6 @@ QStringList missingLinkTargets(const QString &folder)
                                             QRegularExpression::CaseInsensitiveOption);
     QStringList missing;
     for (const QString &page : FileSys::fileNames(folder, {QStringLiteral("*.htm")})) {
-        // The books' support files, with links laid out for a book folder.
-        if (page.startsWith(QLatin1String("CP_")))
-            continue;
         QString text;
         EXPECT_TRUE(CharsetConverter::readTextFile(FileSys::join(folder, page), text));
         for (auto it = link.globalMatch(text); it.hasNext();) {
@@ -164,8 +162,10 @@ TEST_F(WebExportTest, ExportMirrorsTheShelfWithWebNamesAndItsOwnContents)
     EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
 
     // The shelf's files and support folders, the blanks of the mirrored
-    // folders made "_".
+    // folders made "_". The books' support files are the books' only.
     EXPECT_EQ(test::readFile(exported(QStringLiteral("_resources/extra/note.txt"))), "support");
+    EXPECT_EQ(FileSys::fileNames(exported(QString()), {QStringLiteral("CP_*")}), QStringList());
+    EXPECT_EQ(missingLinkTargets(exported(QString())), QStringList());
     const QString book = exported(QStringLiteral("a1_Tools/b2_Office/Books/c1_Intro/"));
     for (const QString &name : {QStringLiteral("index.htm"), QStringLiteral("slide04.htm"),
                                 QStringLiteral("pic01.png"), QStringLiteral("thumbnails/pic01.png"),

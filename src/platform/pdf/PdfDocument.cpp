@@ -1,8 +1,7 @@
 #include "platform/pdf/PdfDocument.h"
 
 #include "platform/base/MemoryBudget.h"
-
-#include "platform/fs/FileSys.h"
+#include "platform/fs/PendingFile.h"
 #include "platform/pdf/HtmlText.h"
 
 #include <cairo-pdf.h>

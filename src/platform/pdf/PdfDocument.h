@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/base/Status.h"
-#include "platform/fs/FileSys.h"
+#include "platform/fs/PendingFile.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "platform/pdf/PdfJoin.h"
 
-#include "platform/fs/FileSys.h"
+#include "platform/fs/AtomicWrite.h"
 
 #include <QFile>
 

@@ -1,5 +1,6 @@
 #include "platform/text/CharsetConverter.h"
 
+#include "platform/fs/AtomicWrite.h"
 #include "platform/fs/FileSys.h"
 
 #include <QStringList>
