@@ -731,7 +731,7 @@ private:
 TEST_F(LongOperationX11, TheBookPdfCommandKeepsTheWindowPaintingAndTakesNoOtherCommand)
 {
     const QString book = books.first();
-    ASSERT_TRUE(makeSlowToRender(book, 10));
+    ASSERT_TRUE(makeSlowToRender(book, 4));
     const ShelfNode node = nodeNamed(QStringLiteral("Book 1"));
     ASSERT_FALSE(node.isNull());
     form->shelfTree().selectNode(node);
