@@ -183,7 +183,8 @@ void BookRunner::serve()
             awaited = index == m_awaited;
         }
         if (tell)
-            QMetaObject::invokeMethod(&m_waker, [this] { tellEnded(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &m_waker, [this] { tellEnded(); }, Qt::QueuedConnection);
         // A book that is never ended goes here, on its own thread, beside
         // the others: a Cancel would otherwise wait while the main thread
         // lets them go one after another.

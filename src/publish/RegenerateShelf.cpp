@@ -202,9 +202,9 @@ RegenerateShelfResult Regeneration::run()
         // The books done are the user's to know: any of those under way
         // may have ended, in any order. The window stays until OK.
         if (m_progress) {
-            m_progress->setStatus(m_app.LangTexts.formatLangText(
-                QStringLiteral("rgcncl"), QString::number(result.booksDone),
-                QString::number(books.size())));
+            m_progress->setStatus(m_app.LangTexts.formatLangText(QStringLiteral("rgcncl"),
+                                                                 QString::number(result.booksDone),
+                                                                 QString::number(books.size())));
             m_progress->finish();
         }
         return result;
@@ -277,12 +277,11 @@ std::unique_ptr<BookJob> Regeneration::prepareBook(const QString &folder)
         // its pictures at the next one, and the book still ends whole, its
         // pages made for the pictures it has, and is reported.
         job->changedAtStart = true;
-        const Status pictures = book.regenResizePics(
-            {[this](int, int) {
-                 yieldInLongOperation();
-                 return !m_app.cancel.CancelFlag();
-             },
-             waitInLongOperation});
+        const Status pictures = book.regenResizePics({[this](int, int) {
+                                                          yieldInLongOperation();
+                                                          return !m_app.cancel.CancelFlag();
+                                                      },
+                                                      waitInLongOperation});
         // The picture limits it set stay with the program, as they would
         // one book at a time.
         m_app.VidDisplay.maxWidth = job->app.VidDisplay.maxWidth;

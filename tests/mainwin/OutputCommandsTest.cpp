@@ -165,7 +165,8 @@ TEST_F(OutputCommandsTest, BothProgressWindowsShowTheirStatusLinesWhole)
         QStringLiteral("Printing page 12 of A Field Guide to the Birds of the Eastern Coast and "
                        "Its Islands, Second Edition"),
     };
-    const auto expectWhole = [&lines](QLabel &label, const std::function<void(const QString &)> &show) {
+    const auto expectWhole = [&lines](QLabel &label,
+                                      const std::function<void(const QString &)> &show) {
         for (const QString &line : lines) {
             SCOPED_TRACE(line.toStdString());
             show(line);
@@ -173,9 +174,9 @@ TEST_F(OutputCommandsTest, BothProgressWindowsShowTheirStatusLinesWhole)
             const QRect room = label.contentsRect();
             const QRect needed = label.fontMetrics().boundingRect(
                 room, int(label.alignment()) | Qt::TextWordWrap, line);
-            EXPECT_TRUE(room.contains(needed)) << "the text needs " << needed.width() << "x"
-                                               << needed.height() << ", the label has "
-                                               << room.width() << "x" << room.height();
+            EXPECT_TRUE(room.contains(needed))
+                << "the text needs " << needed.width() << "x" << needed.height()
+                << ", the label has " << room.width() << "x" << room.height();
         }
     };
     {

@@ -353,10 +353,9 @@ protected:
     {
         auto *ok = progress->findChild<QPushButton *>(QStringLiteral("btnOK"));
         ASSERT_TRUE(progress->isVisible()) << "the window closed without saying what was done";
-        EXPECT_EQ(label->text(),
-                  app.LangTexts.formatLangText(QStringLiteral("rgcncl"),
-                                               QString::number(regenerated),
-                                               QString::number(total)));
+        EXPECT_EQ(label->text(), app.LangTexts.formatLangText(QStringLiteral("rgcncl"),
+                                                              QString::number(regenerated),
+                                                              QString::number(total)));
         EXPECT_EQ(bar->value(), regenerated);
         EXPECT_TRUE(ok->isEnabled());
         EXPECT_FALSE(cancel->isEnabled());
@@ -647,8 +646,7 @@ TEST_F(LongOperationX11, CancelDuringBookPdfsReportsEveryBookItChangedWithItsPdf
 /// A writer's file of the book's PDF in `book`: its PDF is being written.
 bool writingPdf(const QString &book)
 {
-    const QStringList names =
-        QDir(book).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList names = QDir(book).entryList(QDir::Files | QDir::Hidden | QDir::System);
     return std::any_of(names.begin(), names.end(), [](const QString &name) {
         return FileSys::isWriterName(name) && name.contains(QLatin1String("qframe.pdf"));
     });
@@ -825,9 +823,8 @@ TEST_F(LongOperationX11, CancelWhileABooksPicturesAreMadeStopsThemAndReportsThat
     }
     SCOPED_TRACE("the click came in " + books.at(clickedIn).toStdString());
     EXPECT_NE(test::filesAndTimesBelow(books.at(clickedIn)), before.at(clickedIn));
-    const int made = int(QDir(books.at(clickedIn) + QStringLiteral("/thumbnails"))
-                             .entryList(QDir::Files)
-                             .size());
+    const int made = int(
+        QDir(books.at(clickedIn) + QStringLiteral("/thumbnails")).entryList(QDir::Files).size());
     EXPECT_GT(made, 0);
     EXPECT_LT(made, 3 * group) << "Cancel did not stop that book's pictures";
     EXPECT_EQ(steps, changed) << "a book the run changed was not counted";
