@@ -165,12 +165,17 @@ TEST_F(OutputCommandsTest, BothProgressWindowsShowTheirStatusLinesWhole)
         QStringLiteral("Printing page 12 of A Field Guide to the Birds of the Eastern Coast and "
                        "Its Islands, Second Edition"),
     };
+    // The line goes on over more lines, and the window grows taller for
+    // them, never wider: a long name would take it past the screen's edge.
     const auto expectWhole = [&lines](QLabel &label,
                                       const std::function<void(const QString &)> &show) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const int width = label.window()->width();
         for (const QString &line : lines) {
             SCOPED_TRACE(line.toStdString());
             show(line);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            EXPECT_EQ(label.window()->width(), width) << "the window grew wide for its line";
             const QRect room = label.contentsRect();
             const QRect needed = label.fontMetrics().boundingRect(
                 room, int(label.alignment()) | Qt::TextWordWrap, line);
