@@ -33,4 +33,16 @@ QString LanguageTexts::formatLangText(const QString &id, const QString &value) c
     return SedEngine::replaceLiteral(GetLangText(id), QStringLiteral("{01}"), value);
 }
 
+QString LanguageTexts::formatLangText(const QString &id, const QString &first,
+                                      const QString &second) const
+{
+    // Split at the second mark first, so that a "{02}" in the first value
+    // stays as it is.
+    const QStringList parts = GetLangText(id).split(QStringLiteral("{02}"));
+    QStringList filled;
+    for (const QString &part : parts)
+        filled.append(SedEngine::replaceLiteral(part, QStringLiteral("{01}"), first));
+    return filled.join(second);
+}
+
 } // namespace qfm

@@ -23,6 +23,9 @@ public:
 
     /// `GetLangText` with "{01}" replaced by a value.
     QString formatLangText(const QString &id, const QString &value) const;
+    /// `GetLangText` with "{01}" and "{02}" replaced by two values; a value
+    /// is never read for a mark.
+    QString formatLangText(const QString &id, const QString &first, const QString &second) const;
 
     clsHash &table() { return m_texts; }
     const clsHash &table() const { return m_texts; }

@@ -18,9 +18,7 @@ frmPrint::frmPrint(AppState &app, QWidget *parent) : QDialog(parent), m_app(app)
     setWindowTitle(QStringLiteral("prqf"));
     MakeProgressWindow(*this, app.cancel);
     setAttribute(Qt::WA_DeleteOnClose);
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setTextFormat(Qt::PlainText);
+    Label1 = MakeStatusLine(this);
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setRange(0, 100);

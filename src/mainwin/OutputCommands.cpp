@@ -56,7 +56,10 @@ ExportNode exportNodeOf(const ShelfNode &node)
 OutputCommands::OutputCommands(AppState &app, ShelfTree &tree, IBrowserPane &browser,
                                QWidget *window)
     : m_app(app), m_tree(tree), m_browser(browser), m_window(window),
-      m_pdfMaker([](AppState &bookApp, clsLab &book) { return MakeBookPDF(bookApp, book); })
+      m_pdfMaker([](AppState &bookApp, clsLab &book, FileSys::PendingFile &file,
+                    const std::function<bool()> &stopped) {
+          return WriteBookPDF(bookApp, book, file, stopped);
+      })
 {
 }
 

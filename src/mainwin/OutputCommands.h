@@ -2,6 +2,7 @@
 
 #include "mainwin/ShelfNode.h"
 #include "platform/base/Status.h"
+#include "publish/RegenerateShelf.h"
 #include "publish/WebExport.h"
 
 #include <QString>
@@ -35,7 +36,7 @@ class ShelfTree;
 /// the run, never of the program.
 class OutputCommands {
 public:
-    using BookPdfMaker = std::function<Status(AppState &app, clsLab &book)>;
+    using BookPdfMaker = RegenerateShelfArgs::PdfMaker;
     using FolderOpener = std::function<void(const QString &folder)>;
     /// Shows the web-export window modally and returns when it has closed.
     using ExportWindowRunner = std::function<void(frmSendBookshelf &window)>;
@@ -47,7 +48,7 @@ public:
     /// Registers the commands with the menus.
     void wire(MainMenus &menus);
 
-    /// Writes a book's PDF during a regeneration with PDFs (`MakeBookPDF`
+    /// Writes a book's PDF during a regeneration with PDFs (`WriteBookPDF`
     /// unless replaced).
     void setBookPdfMaker(BookPdfMaker maker) { m_pdfMaker = std::move(maker); }
     /// Opens a folder in the file browser (the desktop's when empty).

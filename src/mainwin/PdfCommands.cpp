@@ -7,6 +7,7 @@
 #include "mainwin/ShelfTree.h"
 #include "platform/base/CommandWait.h"
 #include "publish/BookPdf.h"
+#include "publish/BookRunner.h"
 #include "publish/ShelfOptions.h"
 #include "publish/ShelfPdf.h"
 
@@ -55,7 +56,15 @@ void PdfCommands::mnuRegenPDF()
     yieldInCommand();
     {
         const BusyPointer busy(m_app.MainForm);
-        MakeBookPDF(m_app, book);
+        // A long book's PDF takes long: it is made on a thread of its own
+        // while the window keeps painting, and what it has to say is shown
+        // once it is made. The book is not touched meanwhile.
+        AppState pdfApp(static_cast<const BookState &>(m_app));
+        BookMessages messages;
+        pdfApp.reporter = &messages;
+        pdfApp.MainForm = nullptr;
+        runInCommand([&] { MakeBookPDF(pdfApp, book); });
+        messages.replay(*m_app.reporter);
     }
     yieldInCommand();
 }

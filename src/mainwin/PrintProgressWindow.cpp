@@ -1,5 +1,6 @@
 #include "mainwin/PrintProgressWindow.h"
 
+#include "core/windows/WindowProcedures.h"
 #include "editor/frmPrint.h"
 
 #include <QLabel>
@@ -42,7 +43,7 @@ void PrintProgressWindow::showWindow()
 void PrintProgressWindow::setStatus(const QString &text)
 {
     if (frmPrint *window = loaded())
-        window->Label1->setText(text);
+        ShowStatusLine(*window->Label1, text);
 }
 
 void PrintProgressWindow::setBarVisible(bool visible)

@@ -119,8 +119,17 @@ QString CopyrightText(const clsHash &texts, const QString &copyright)
     return text;
 }
 
-Status MakeBookPDF(AppState &app, clsLab &book)
+QString BookPdfPath(const clsLab &book)
 {
+    return book.labPath() + QStringLiteral("qframe.pdf");
+}
+
+Status WriteBookPDF(AppState &app, clsLab &book, FileSys::PendingFile &file,
+                    const BookPdfStop &stopped)
+{
+    const Status stop = Status::failure(QStringLiteral("The PDF file was not made: stopped."));
+    const auto isStopped = [&stopped] { return stopped && stopped(); };
+
     PdfDocument doc;
     pdf::PdfLabel &number =
         doc.labels().AddPageNumberingLabel(QStringLiteral("Page %%CP%% of %%TP%%"), 480, 700, 220, 40);
@@ -145,6 +154,9 @@ Status MakeBookPDF(AppState &app, clsLab &book)
     addTitlePage(app, doc, book);
     const int pages = book.MaxCount();
     for (int k = 1; k <= pages; ++k) {
+        // The layout of a long book takes long too.
+        if (isStopped())
+            return stop;
         if (Status status = addBookPage(doc, book, k); !status) {
             app.reporter->show(QStringLiteral("Create PDF: ") + status.message(),
                                MessageReporter::Kind::Error);
@@ -154,18 +166,29 @@ Status MakeBookPDF(AppState &app, clsLab &book)
 
     // A failed write shows its own description; a failed layout says
     // what was being made.
-    FileSys::PendingFile file(book.labPath() + QStringLiteral("qframe.pdf"));
     Status status = file.open();
     if (status) {
-        if (status = doc.render(file); !status && !doc.fileFailed()) {
+        status = doc.render(file, stopped);
+        if (isStopped())
+            return stop;
+        if (!status && !doc.fileFailed()) {
             app.reporter->show(QStringLiteral("Create PDF: ") + status.message(),
                                MessageReporter::Kind::Error);
             return status;
         }
     }
-    if (status)
-        status = file.moveIntoPlace();
     if (!status)
+        app.reporter->show(status.message(), MessageReporter::Kind::Error);
+    return status;
+}
+
+Status MakeBookPDF(AppState &app, clsLab &book)
+{
+    FileSys::PendingFile file(BookPdfPath(book));
+    Status status = WriteBookPDF(app, book, file);
+    if (!status)
+        return status;
+    if (status = file.moveIntoPlace(); !status)
         app.reporter->show(status.message(), MessageReporter::Kind::Error);
     return status;
 }

@@ -4,11 +4,16 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace qfm {
 
 struct AppState;
 class clsHash;
 class clsLab;
+namespace FileSys {
+class PendingFile;
+}
 namespace pdf {
 class PdfPage;
 }
@@ -38,6 +43,22 @@ extern const QString kPdfPageEntryColor;
 /// write with its description alone, and an earlier file stays as it was.
 /// The status tells the caller whether the PDF was written.
 Status MakeBookPDF(AppState &app, clsLab &book);
+
+/// Asked between the pages of a book's PDF and while its file is written:
+/// true stops it there. Any thread may be asked.
+using BookPdfStop = std::function<bool()>;
+
+/// Where a book's PDF goes: `qframe.pdf` in its book folder.
+QString BookPdfPath(const clsLab &book);
+
+/// `MakeBookPDF` up to the rename: the PDF is laid out and written into
+/// `file` (not yet open; its target is `BookPdfPath`), which is then
+/// complete and closed, ready for its `moveIntoPlace`, which is the
+/// caller's. So a caller can put the PDF in place together with what
+/// links it. Failures have been shown as `MakeBookPDF` shows them. A PDF
+/// that `stopped` ends shows nothing and fails; its file goes with `file`.
+Status WriteBookPDF(AppState &app, clsLab &book, FileSys::PendingFile &file,
+                    const BookPdfStop &stopped = {});
 
 /// The body of the PDF page of a book's current page: its HTML text, and
 /// below it its picture (see `MakeBookPDF`) fitted to 570 points and framed

@@ -24,6 +24,8 @@ struct BookRunner::Slot {
     State state = State::HandedOut;
     /// Its work ran to its end on a worker: the book may have changed.
     bool worked = false;
+    /// `ended` has heard of it.
+    bool told = false;
 };
 
 BookRunner::BookRunner(const CancelState &cancel, int threads)
@@ -34,8 +36,10 @@ BookRunner::BookRunner(const CancelState &cancel, int threads)
 
 BookRunner::~BookRunner() = default;
 
-qsizetype BookRunner::run(qsizetype count, const Start &start, const Finish &finish)
+qsizetype BookRunner::run(qsizetype count, const Start &start, const Finish &finish,
+                          const Ended &onEnded)
 {
+    m_ended = onEnded;
     // Enough books ahead that no thread runs dry while the main thread
     // ends one, and no more: every book handed out may begin.
     const qsizetype window = 2 * qsizetype(m_threads) - 1;
@@ -60,6 +64,7 @@ qsizetype BookRunner::run(qsizetype count, const Start &start, const Finish &fin
                 break;
             task = std::move(slot.task);
         }
+        tellEnded(ended);
         const bool goOn = finish(*task);
         ++ended;
         if (!goOn || task->endsRun)
@@ -90,6 +95,7 @@ qsizetype BookRunner::run(qsizetype count, const Start &start, const Finish &fin
                 task = std::move(slot.task);
         }
         if (task) {
+            tellEnded(index);
             (void)finish(*task);
             ++ended;
         }
@@ -97,6 +103,8 @@ qsizetype BookRunner::run(qsizetype count, const Start &start, const Finish &fin
     std::unique_lock lock(m_mutex);
     m_serversGone.wait(lock, [this] { return m_servers == 0; });
     m_slots.clear();
+    m_endedSinceTold.clear();
+    m_ended = nullptr;
     return ended;
 }
 
@@ -159,6 +167,7 @@ void BookRunner::serve()
                 stopAt(index);
         }
         bool awaited = false;
+        bool tell = false;
         {
             const std::lock_guard lock(m_mutex);
             if (task && task->abandoned)
@@ -166,9 +175,16 @@ void BookRunner::serve()
             else if (task) {
                 m_slots[std::size_t(index)]->state = Slot::State::Done;
                 m_slots[std::size_t(index)]->worked = true;
+                // One call serves all the books that end before the main
+                // thread gets to it.
+                tell = m_ended && m_endedSinceTold.empty();
+                m_endedSinceTold.push_back(index);
             }
             awaited = index == m_awaited;
         }
+        if (tell)
+            QMetaObject::invokeMethod(
+                &m_waker, [this] { tellEnded(); }, Qt::QueuedConnection);
         // A book that is never ended goes here, on its own thread, beside
         // the others: a Cancel would otherwise wait while the main thread
         // lets them go one after another.
@@ -217,6 +233,28 @@ void BookRunner::waitFor(qsizetype index)
         if (!isDone(index))
             waitInLongOperation(loop);
         m_loop = nullptr;
+    }
+}
+
+void BookRunner::tellEnded(qsizetype index)
+{
+    std::vector<qsizetype> indexes;
+    {
+        const std::lock_guard lock(m_mutex);
+        indexes.swap(m_endedSinceTold);
+        if (index >= 0)
+            indexes.push_back(index);
+        std::erase_if(indexes, [this](qsizetype book) {
+            // Told already, or ended before the slots went at the run's end.
+            if (std::size_t(book) >= m_slots.size() || m_slots[std::size_t(book)]->told)
+                return true;
+            m_slots[std::size_t(book)]->told = true;
+            return false;
+        });
+    }
+    if (m_ended) {
+        for (const qsizetype book : indexes)
+            m_ended(book);
     }
 }
 

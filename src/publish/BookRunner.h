@@ -83,8 +83,8 @@ private:
 
 /// Runs the books of a long operation (a regeneration, a web export) on the
 /// program's work threads (`workThreads`, never Qt's global pool) and ends
-/// each on the main thread in the order of the walk, so that messages, the
-/// bar and the counts come as they would one book at a time.
+/// each on the main thread in the order of the walk, so that messages and
+/// the counts come as they would one book at a time.
 ///
 /// The rule of a stop, so that what a run makes and says does not depend
 /// on the number of cores:
@@ -107,10 +107,15 @@ private:
 ///   from then on: it begins whatever stops the run, its work is never told
 ///   to stop, and it is ended as one that ran whole.
 /// - The runner returns only when no worker works on a book of the run.
+///
+/// Books end on their threads in any order; `onEnded` hears of each book that
+/// will be ended as soon as its work is over (so a window can follow them),
+/// always before its `finish`.
 class BookRunner {
 public:
     using Start = std::function<std::unique_ptr<BookTask>(qsizetype index)>;
     using Finish = std::function<bool(BookTask &task)>;
+    using Ended = std::function<void(qsizetype index)>;
 
     /// `threads` books at most at once; the pool's size when 0.
     BookRunner(const CancelState &cancel, int threads);
@@ -120,9 +125,13 @@ public:
 
     /// Runs books 0 to `count` - 1: `start` sets a book up on the main
     /// thread when its turn to be handed out comes, `finish` ends it there
-    /// in order and says whether the run goes on. Returns the number of
-    /// books ended (those ended after a stop included).
-    qsizetype run(qsizetype count, const Start &start, const Finish &finish);
+    /// in order and says whether the run goes on. `onEnded`, when given, is
+    /// called on the main thread once for every book that `finish` will
+    /// end, in the order their work ends, before that book's `finish`; a
+    /// book abandoned or never begun is not heard of. Returns the number
+    /// of books ended (those ended after a stop included).
+    qsizetype run(qsizetype count, const Start &start, const Finish &finish,
+                  const Ended &onEnded = {});
 
     /// Whether the run stopped before its last book (Cancel, or a book
     /// that ended it).
@@ -141,6 +150,9 @@ private:
     bool isDone(qsizetype index);
     void waitFor(qsizetype index);
     void wake();
+    /// Tells `m_ended` of the books whose work ended since it last heard,
+    /// and of book `index` (0 or more) that had no work; on the main thread.
+    void tellEnded(qsizetype index = -1);
 
     const CancelState &m_cancel;
     const int m_threads;
@@ -155,6 +167,9 @@ private:
     /// The book the main thread waits for, -1 when none: the worker that
     /// ends it wakes the main thread.
     qsizetype m_awaited = -1;
+    /// Books whose work ended, not yet told to `m_ended`.
+    std::vector<qsizetype> m_endedSinceTold;
+    Ended m_ended;
     std::condition_variable m_serversGone;
 
     /// Lives on the main thread; workers reach it by queued calls only.

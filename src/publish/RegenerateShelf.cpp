@@ -9,6 +9,7 @@
 #include "platform/fs/AtomicWrite.h"
 #include "platform/fs/FileSys.h"
 #include "platform/fs/Leftovers.h"
+#include "publish/BookPdf.h"
 #include "publish/BookRunner.h"
 #include "publish/IProgressWindow.h"
 #include "publish/PublishBook.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qfm {
@@ -102,7 +104,7 @@ private:
     void publishBook(BookJob &job);
     bool finishBook(BookJob &job);
     QString shelfOf(const QString &folder) const;
-    /// Each book gets its PDF on its thread once its pages are written.
+    /// Each book gets its PDF on its thread, put in place with its pages.
     bool makesBookPdfs() const { return m_makePdfs && m_args.makeBookPdf; }
     void giveTemplates(const QString &shelf);
     void step();
@@ -180,22 +182,33 @@ RegenerateShelfResult Regeneration::run()
             return job;
         },
         [this, &result](BookTask &task) {
-            auto &job = static_cast<BookJob &>(task);
-            if (m_progress)
-                m_progress->setStatus(m_app.GetLangText(QStringLiteral("3135")) +
-                                      QLatin1Char(' ') + FileSys::lastComponent(job.folder));
-            if (finishBook(job))
+            if (finishBook(static_cast<BookJob &>(task)))
                 ++result.booksDone;
             else
                 ++result.booksFailed;
-            step();
             return true;
+        },
+        // The window follows the books as they end, not in the order of
+        // the walk: a long first book would hold it at "counting" while
+        // the books after it are done.
+        [this, &books](qsizetype index) {
+            if (!m_progress)
+                return;
+            m_progress->setStatus(m_app.GetLangText(QStringLiteral("3135")) + QLatin1Char(' ') +
+                                  FileSys::lastComponent(books.at(index)));
+            step();
         });
     const bool cancelled = m_app.cancel.CancelFlag();
     if (cancelled) {
         result.cancelled = true;
-        if (m_progress)
-            m_progress->closeProgress();
+        // The books done are the user's to know: any of those under way
+        // may have ended, in any order. The window stays until OK.
+        if (m_progress) {
+            m_progress->setStatus(m_app.LangTexts.formatLangText(QStringLiteral("rgcncl"),
+                                                                 QString::number(result.booksDone),
+                                                                 QString::number(books.size())));
+            m_progress->finish();
+        }
         return result;
     }
 
@@ -262,16 +275,15 @@ std::unique_ptr<BookJob> Regeneration::prepareBook(const QString &folder)
     if (m_app.RegenPictures) {
         if (!placeBook(*job))
             return job;
-        // The run stops between books, not inside one: a Cancel from here
-        // on lets the book end whole, its pages made for its new pictures,
-        // and it is reported.
+        // From its first picture on the book has changed: a Cancel stops
+        // its pictures at the next one, and the book still ends whole, its
+        // pages made for the pictures it has, and is reported.
         job->changedAtStart = true;
-        const Status pictures = book.regenResizePics(
-            {[](int, int) {
-                 yieldInLongOperation();
-                 return true;
-             },
-             waitInLongOperation});
+        const Status pictures = book.regenResizePics({[this](int, int) {
+                                                          yieldInLongOperation();
+                                                          return !m_app.cancel.CancelFlag();
+                                                      },
+                                                      waitInLongOperation});
         // The picture limits it set stay with the program, as they would
         // one book at a time.
         m_app.VidDisplay.maxWidth = job->app.VidDisplay.maxWidth;
@@ -329,15 +341,41 @@ void Regeneration::publishBook(BookJob &job)
     if (!book.ReadLab())
         return;
     job.read = true;
+    const auto stopRequested = [&job] { return job.stopRequested(); };
+    // The PDF is made first, into a file of its own, and goes in place with
+    // the pages that link it: a Cancel during its render, the longest step
+    // of a long book, leaves the book as it was, and no page ever links a
+    // PDF the book does not have.
+    std::optional<FileSys::PendingFile> pdf;
+    bool pdfWritten = false;
+    if (makesBookPdfs()) {
+        pdf.emplace(BookPdfPath(book));
+        pdfWritten = m_args.makeBookPdf(app, book, *pdf, stopRequested).ok();
+        if (job.stopRequested()) {
+            job.abandoned = true;
+            return;
+        }
+        app.MakePDFs = pdfWritten;
+    }
     // A Cancel leaves the book as it was, unless its pages are being
     // written; its final copy, made from its pages, is then made too.
-    PageStop stop{[&job] { return job.stopRequested(); }};
+    PageStop stop{stopRequested};
     // What the book's run made, its final copy's run makes itself.
     QStringList made;
     bool ok = WriteLab2(app, book, &m_templates, &stop, &made).ok();
     if (stop.stopped) {
         job.abandoned = true;
         return;
+    }
+    if (pdf) {
+        // Before the final copy, which takes the book folder's files along.
+        if (pdfWritten) {
+            if (const Status placed = pdf->moveIntoPlace(); !placed) {
+                job.messages.show(placed.message(), Kind::Error);
+                pdfWritten = false;
+            }
+        }
+        ok = pdfWritten && ok;
     }
     if (QFileInfo(FileSys::resolveName(job.folder, QStringLiteral("final"))).isDir()) {
         if (CopyFinal(app, book, made)) {
@@ -353,10 +391,6 @@ void Regeneration::publishBook(BookJob &job)
         job.messages.show(QStringLiteral("Error in Convert: ") + copied.message(), Kind::Error);
         ok = false;
     }
-    // Pages that link the book's PDF are written: the PDF is made whatever
-    // comes, a Cancel included.
-    if (makesBookPdfs())
-        ok = m_args.makeBookPdf(app, book).ok() && ok;
     job.ok = ok;
     // The book is done: it is let go here, on the thread that read it,
     // which frees its memory at once. The main thread would wait on this

@@ -14,6 +14,9 @@ class clsLab;
 class IProgressWindow;
 class IShelfOptions;
 class TemplateCache;
+namespace FileSys {
+class PendingFile;
+}
 
 /// What one shelf regeneration works on.
 struct RegenerateShelfArgs {
@@ -26,10 +29,14 @@ struct RegenerateShelfArgs {
     /// The books get their PDFs, and their pages link them; the shelf
     /// option `bookPDFs` true asks for them too.
     bool makePdfs = false;
-    /// Writes a book's PDF when book PDFs are made, on the book's worker
-    /// thread with the book's own copy of the program state, through whose
-    /// reporter it shows its own failures. Without one no PDF is written.
-    std::function<Status(AppState &app, clsLab &book)> makeBookPdf;
+    /// Writes a book's PDF into `file` (see `WriteBookPDF`) when book PDFs
+    /// are made, on the book's worker thread with the book's own copy of
+    /// the program state, through whose reporter it shows its own
+    /// failures; `stopped` is the run's stop for that book. The run puts
+    /// the file in place. Without one no PDF is written.
+    using PdfMaker = std::function<Status(AppState &app, clsLab &book, FileSys::PendingFile &file,
+                                          const std::function<bool()> &stopped)>;
+    PdfMaker makeBookPdf;
     /// How far below `folder` the book folders lie: 4 on a shelf, 5 in the
     /// template library, whose subfolders are small shelves.
     int bookDepth = 4;
@@ -71,33 +78,38 @@ QStringList ShelfBookFolders(const QString &shelf, int bookDepth = 4);
 /// between two books and leaves no book half-written.
 ///
 /// Several books are published at once (`threads`), each on a thread of its
-/// own with its own copy of the program state, documents and files; they
-/// are finished on the main thread one by one in the order of the walk
-/// (their messages shown, the bar moved, the cancel flag read). After a
+/// own with its own copy of the program state, documents and files; the
+/// status line and the bar follow the books as they end, in whatever order,
+/// and the books are finished on the main thread one by one in the order of
+/// the walk (their messages shown, counted, the cancel flag read). After a
 /// cancel no book begins, as `BookRunner` says; a book under way is left as
-/// it was (its book file included) unless its pages are already being
-/// written, so a Cancel is served at once even for a long book. Every book
-/// the run wrote is reported and counted, also one that was under way at
-/// the Cancel, and gets its PDF when the run makes PDFs. A book whose work
-/// throws fails with a message naming it.
+/// it was (its book file and PDF included) unless its pages are already
+/// being written, so a Cancel is served at once even for a long book and
+/// its PDF. Every book the run wrote is reported and counted, also one
+/// that was under way at the Cancel. A book whose work throws fails with a
+/// message naming it.
 ///
 /// Per book: its folder fields from the folder, its pictures and
 /// thumbnails made again when `RegenPictures` is set (on the main thread,
-/// on all cores), its book file read, the book published (`WriteLab2`); a
-/// book with a `final` folder gets its final copy (`CopyFinal`) published
-/// too; its PNG pictures copied into `highres/` when the shelf keeps
-/// full-size pictures; its PDF through `makeBookPdf` when `makePdfs` is set
-/// or the shelf option `bookPDFs` is true, on the book's thread once its
-/// pages are written, so that the progress window keeps answering. A book
-/// that fails is counted and the walk goes on with the next; a book whose
-/// file cannot be read is not written at all. The
+/// on all cores; a Cancel stops them between pictures, and the book, changed
+/// already, is then published with what was made), its book file read, its
+/// PDF through `makeBookPdf` when `makePdfs` is set or the shelf option
+/// `bookPDFs` is true, the book published (`WriteLab2`); a book with a
+/// `final` folder gets its final copy (`CopyFinal`) published too; its PNG
+/// pictures copied into `highres/` when the shelf keeps full-size pictures.
+/// The PDF is made on the book's thread before its pages, into a file of
+/// its own, and put in place as soon as the pages that link it are written:
+/// pages link the PDF only when the book has it, and a book whose PDF a
+/// Cancel stopped keeps its pages and its PDF as they were. A book that
+/// fails is counted and the walk goes on with the next; a book whose file
+/// cannot be read is not written at all. The
 /// page templates are compiled once for the whole run and the shelves'
 /// options files read once. What ended processes of the program left in a
 /// shelf's own folder goes before the run writes there
 /// (`FileSys::removeLeftovers`).
 ///
-/// At the end the progress window says how the run went and waits for
-/// OK; a cancelled run closes it.
+/// At the end the progress window says how the run went and waits for OK;
+/// after a Cancel it says how many of the books were regenerated.
 RegenerateShelfResult RegenerateShelf(AppState &app, const RegenerateShelfArgs &args);
 
 /// Copies a book's PNG pictures that `highres/` lacks into it, creating

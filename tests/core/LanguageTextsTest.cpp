@@ -64,6 +64,10 @@ TEST(LanguageTexts, PlaceholderTakesTheValueLiterally)
     const LanguageTexts texts = loadTexts("<item id=\"m\">File {01} is missing</item>");
     EXPECT_EQ(texts.formatLangText(QStringLiteral("m"), QStringLiteral("$1 \\a.txt")),
               QStringLiteral("File $1 \\a.txt is missing"));
+    // Two marks, each value taken as it is, a mark in a value included.
+    const LanguageTexts two = loadTexts("<item id=\"n\">{01} of {02} done, {01}</item>");
+    EXPECT_EQ(two.formatLangText(QStringLiteral("n"), QStringLiteral("{02}"), QStringLiteral("$2")),
+              QStringLiteral("{02} of $2 done, {02}"));
 }
 
 TEST(LanguageTexts, MissingOrBrokenFileLeavesTheTexts)

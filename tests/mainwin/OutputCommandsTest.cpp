@@ -5,7 +5,9 @@
 #include "SampleShelf.h"
 #include "TestSupport.h"
 #include "core/AppState.h"
+#include "editor/frmPrint.h"
 #include "mainwin/FakeBrowserPane.h"
+#include "mainwin/PrintProgressWindow.h"
 #include "mainwin/ShelfTree.h"
 #include "platform/base/WorkThreads.h"
 #include "platform/fs/FileSys.h"
@@ -113,6 +115,14 @@ TEST_F(OutputCommandsTest, RegenerationCancelledAfterTheFirstBookThenRunToTheEnd
         EXPECT_FALSE(QFileInfo(book + QStringLiteral("qframe.pdf")).exists()) << book.toStdString();
         EXPECT_FALSE(QFileInfo(book + QStringLiteral("thumbnails")).exists()) << book.toStdString();
     }
+    // The window says what the run did; OK closes it.
+    ASSERT_TRUE(progress.isVisible());
+    EXPECT_EQ(control<QLabel>(progress, "Label1")->text(),
+              app.LangTexts.formatLangText(QStringLiteral("rgcncl"), QStringLiteral("1"),
+                                           QStringLiteral("3")));
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_FALSE(cancel->isEnabled());
+    ok->click();
     EXPECT_FALSE(progress.isVisible());
     EXPECT_FALSE(app.MakePDFs);
     EXPECT_FALSE(app.RegenPictures);
@@ -141,29 +151,55 @@ TEST_F(OutputCommandsTest, RegenerationCancelledAfterTheFirstBookThenRunToTheEnd
     EXPECT_EQ(reporter.texts(), (QStringList{question, question}));
 }
 
-TEST_F(OutputCommandsTest, TheProgressWindowShowsItsStatusLinesWhole)
+TEST_F(OutputCommandsTest, BothProgressWindowsShowTheirStatusLinesWhole)
 {
-    auto *label = control<QLabel>(progress, "Label1");
-    progress.showProgress(app.GetLangText(QStringLiteral("3135")));
-    // What a regeneration ends with, and a book folder with a long name.
+    // What a regeneration ends with, a book folder with a long name, and a
+    // page of a book being printed.
     const QString lines[] = {
         app.GetLangText(QStringLiteral("3136")),
         app.LangTexts.formatLangText(QStringLiteral("rgfail"), QStringLiteral("12")),
+        app.LangTexts.formatLangText(QStringLiteral("rgcncl"), QStringLiteral("118"),
+                                     QStringLiteral("120")),
         app.GetLangText(QStringLiteral("3135")) +
             QStringLiteral(" A Field Guide to the Birds of the Eastern Coast and Its Islands"),
+        QStringLiteral("Printing page 12 of A Field Guide to the Birds of the Eastern Coast and "
+                       "Its Islands, Second Edition"),
     };
-    for (const QString &line : lines) {
-        SCOPED_TRACE(line.toStdString());
-        progress.setStatus(line);
+    // The line goes on over more lines, and the window grows taller for
+    // them, never wider: a long name would take it past the screen's edge.
+    const auto expectWhole = [&lines](QLabel &label,
+                                      const std::function<void(const QString &)> &show) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        const QRect room = label->contentsRect();
-        const QRect needed = label->fontMetrics().boundingRect(
-            room, int(label->alignment()) | Qt::TextWordWrap, line);
-        EXPECT_TRUE(room.contains(needed)) << "the text needs " << needed.width() << "x"
-                                           << needed.height() << ", the label has "
-                                           << room.width() << "x" << room.height();
+        const int width = label.window()->width();
+        for (const QString &line : lines) {
+            SCOPED_TRACE(line.toStdString());
+            show(line);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            EXPECT_EQ(label.window()->width(), width) << "the window grew wide for its line";
+            const QRect room = label.contentsRect();
+            const QRect needed = label.fontMetrics().boundingRect(
+                room, int(label.alignment()) | Qt::TextWordWrap, line);
+            EXPECT_TRUE(room.contains(needed))
+                << "the text needs " << needed.width() << "x" << needed.height()
+                << ", the label has " << room.width() << "x" << room.height();
+        }
+    };
+    {
+        SCOPED_TRACE("the shelf commands' window");
+        progress.showProgress(app.GetLangText(QStringLiteral("3135")));
+        expectWhole(*control<QLabel>(progress, "Label1"),
+                    [this](const QString &line) { progress.setStatus(line); });
+        progress.closeProgress();
     }
-    progress.closeProgress();
+    {
+        SCOPED_TRACE("the print window");
+        PrintProgressWindow printing(app, nullptr);
+        printing.showWindow();
+        ASSERT_TRUE(printing.window());
+        expectWhole(*printing.window()->Label1,
+                    [&printing](const QString &line) { printing.setStatus(line); });
+        printing.unload();
+    }
 }
 
 TEST_F(OutputCommandsTest, WebExportRunsOnceInItsWindowAndOpensTheExport)

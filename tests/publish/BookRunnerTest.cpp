@@ -51,7 +51,14 @@ public:
                 auto &book = static_cast<Task &>(task);
                 ended.push_back(book.index);
                 thrown.push_back(book.thrown());
+                events.push_back({'e', book.index});
                 return true;
+            },
+            [this](qsizetype index) {
+                heard.push_back(index);
+                events.push_back({'h', index});
+                if (onHeard)
+                    onHeard(index);
             });
     }
 
@@ -70,6 +77,24 @@ public:
 
     std::vector<qsizetype> ended;
     std::vector<QString> thrown;
+    /// The books the run said had ended, as it said so.
+    std::vector<qsizetype> heard;
+    std::function<void(qsizetype index)> onHeard;
+    /// Heard ('h') and ended ('e'), in the order they came.
+    std::vector<std::pair<char, qsizetype>> events;
+
+    /// Every book ended was heard of first, and no other.
+    bool eachEndedWasHeardFirst() const
+    {
+        std::set<qsizetype> heardSoFar;
+        for (const auto &[kind, index] : events) {
+            if (kind == 'h' && !heardSoFar.insert(index).second)
+                return false;
+            if (kind == 'e' && !heardSoFar.count(index))
+                return false;
+        }
+        return heardSoFar.size() == ended.size();
+    }
 
 private:
     void began(qsizetype index)
@@ -132,6 +157,7 @@ TEST_F(BookRunnerTest, NoBookBeginsAfterCancelAndEveryBookThatRanWholeIsEnded)
     // Book 1 ended whole on its thread after the Cancel: what it did is
     // ended too, after the book the Cancel stopped at.
     EXPECT_EQ(books.ended, (std::vector<qsizetype>{0, 1}));
+    EXPECT_TRUE(books.eachEndedWasHeardFirst());
 }
 
 TEST_F(BookRunnerTest, ABookThatEndsTheRunBeginsNoLaterBookAndOnesUnderWayAreStillEnded)
@@ -193,6 +219,29 @@ TEST_F(BookRunnerTest, BooksAreEndedInTheOrderOfTheWalkWhateverOrderTheyFinishIn
     EXPECT_EQ(books.ended, (std::vector<qsizetype>{0, 1, 2, 3, 4, 5}));
 }
 
+TEST_F(BookRunnerTest, TheRunHearsOfBooksAsTheyEndBeforeEndingThemInOrder)
+{
+    // Book 0 is held until the run has heard that book 3 ended.
+    std::promise<void> thirdHeard;
+    std::shared_future<void> gate = thirdHeard.get_future().share();
+    Books books([&](qsizetype index, BookTask &) {
+        if (index == 0)
+            gate.wait();
+    });
+    books.onHeard = [&](qsizetype index) {
+        if (index == 3)
+            thirdHeard.set_value();
+    };
+    const auto operation = cancel.begin();
+    BookRunner runner(cancel, 3);
+    EXPECT_EQ(books.run(runner, 6), 6);
+    EXPECT_EQ(books.ended, (std::vector<qsizetype>{0, 1, 2, 3, 4, 5}));
+    ASSERT_EQ(books.heard.size(), 6u);
+    EXPECT_LT(std::find(books.heard.begin(), books.heard.end(), 3),
+              std::find(books.heard.begin(), books.heard.end(), 0));
+    EXPECT_TRUE(books.eachEndedWasHeardFirst());
+}
+
 TEST_F(BookRunnerTest, ABookThatLeftItselfAsItWasAtACancelIsNotEnded)
 {
     // Book 0 works until it is told the run stopped; book 1 presses
@@ -219,8 +268,10 @@ TEST_F(BookRunnerTest, ABookThatLeftItselfAsItWasAtACancelIsNotEnded)
     EXPECT_TRUE(told);
     EXPECT_TRUE(runner.stopped());
     EXPECT_EQ(books.begun(), (std::set<qsizetype>{0, 1}));
-    // Book 1, which pressed Cancel, ran whole.
+    // Book 1, which pressed Cancel, ran whole; the other was never heard of.
     EXPECT_EQ(books.ended, (std::vector<qsizetype>{1}));
+    EXPECT_EQ(books.heard, (std::vector<qsizetype>{1}));
+    EXPECT_TRUE(books.eachEndedWasHeardFirst());
     // The abandoned book is let go on its own thread, beside the others,
     // not on the thread that waits for the end of the run.
     EXPECT_EQ(books.letGoOnRunThread().count(0), 0u);

@@ -6,6 +6,7 @@
 #include "core/IMainWindow.h"
 #include "platform/fs/FileSys.h"
 #include "platform/xml/XmlDocument.h"
+#include "publish/BookPdf.h"
 #include "publish/RegenerateShelf.h"
 #include "publish/ShelfContents.h"
 #include "publish/ShelfOptions.h"
@@ -72,11 +73,18 @@ protected:
         args.progress = progress;
         args.threads = threads;
         // Books end their PDFs on their own threads.
-        args.makeBookPdf = [this](AppState &, clsLab &book) {
-            const std::lock_guard lock(pdfMutex);
-            pdfBooks.append(book.labPath());
-            test::writeFile(book.labPath() + QStringLiteral("qframe.pdf"), "%PDF-1.4\n");
-            return Status::success();
+        args.makeBookPdf = [this](AppState &, clsLab &book, FileSys::PendingFile &file,
+                                  const std::function<bool()> &) {
+            {
+                const std::lock_guard lock(pdfMutex);
+                pdfBooks.append(book.labPath());
+            }
+            Status status = file.open();
+            if (status)
+                status = file.write("%PDF-1.4\n", 9);
+            if (status)
+                status = file.finish(FileSys::Sync::No);
+            return status;
         };
         return RegenerateShelf(app, args);
     }
@@ -116,8 +124,12 @@ TEST_F(RegenerateShelfTest, CancelEndsAfterTheCurrentBookAndALaterRunDoesEveryBo
     EXPECT_EQ(thumbnail.width(), 120);
     EXPECT_FALSE(published(books[1]));
     EXPECT_FALSE(published(books[2]));
-    EXPECT_TRUE(progress.closed);
-    EXPECT_FALSE(progress.finished);
+    // The window says what the run did and waits for OK.
+    EXPECT_FALSE(progress.closed);
+    EXPECT_TRUE(progress.finished);
+    EXPECT_EQ(progress.statuses.last(),
+              app.LangTexts.formatLangText(QStringLiteral("rgcncl"), QStringLiteral("1"),
+                                           QStringLiteral("3")));
     EXPECT_FALSE(app.cancel.isRunning());
 
     // A new run clears the earlier cancel and goes to the end.
@@ -193,13 +205,18 @@ TEST_F(RegenerateShelfTest, BooksPublishedAtOnceGetTheFilesOfOneAtATime)
     EXPECT_TRUE(expected.contains(manyBooks().at(3) + QStringLiteral("/final/slide01.htm")));
     EXPECT_TRUE(expected.contains(manyBooks().at(0) + QStringLiteral("/highres/pic01.png")));
     // The same messages in the same order, the bar and the status lines
-    // as one at a time.
+    // as one at a time; the lines come as the books end.
     ASSERT_EQ(reporter.messages.size(), oneMessages.size());
     for (qsizetype i = 0; i < oneMessages.size(); ++i) {
         QString text = reporter.messages.at(i).text;
         EXPECT_EQ(text.replace(together, alone), oneMessages.at(i).text);
     }
-    EXPECT_EQ(manyProgress.statuses, oneProgress.statuses);
+    QStringList oneStatuses = oneProgress.statuses;
+    QStringList manyStatuses = manyProgress.statuses;
+    EXPECT_EQ(manyStatuses.takeLast(), oneStatuses.takeLast());
+    oneStatuses.sort();
+    manyStatuses.sort();
+    EXPECT_EQ(manyStatuses, oneStatuses);
     EXPECT_EQ(manyProgress.value(), 9);
 }
 
@@ -270,7 +287,8 @@ TEST_F(RegenerateShelfTest, ACancelReportsEveryBookItChangedAndLeavesEveryOtherA
         const RegenerateShelfResult result = regenerate(&progress, round.threads, onShelf);
         app.MainForm = nullptr;
         EXPECT_TRUE(result.cancelled);
-        EXPECT_TRUE(progress.closed);
+        EXPECT_TRUE(progress.finished);
+        EXPECT_FALSE(progress.closed);
         EXPECT_FALSE(app.cancel.isRunning());
 
         QStringList reported;
@@ -281,6 +299,11 @@ TEST_F(RegenerateShelfTest, ACancelReportsEveryBookItChangedAndLeavesEveryOtherA
         EXPECT_EQ(result.booksDone + result.booksFailed, reported.size());
         EXPECT_EQ(result.booksFailed, 0);
         EXPECT_EQ(progress.value(), reported.size());
+        // The window ends saying so.
+        EXPECT_EQ(progress.statuses.last(),
+                  app.LangTexts.formatLangText(QStringLiteral("rgcncl"),
+                                               QString::number(reported.size()),
+                                               QStringLiteral("9")));
         // The Cancel stopped the run: no more books than the threads had
         // been handed got done. Books handed out before it may have left
         // their work at the Cancel; the one whose pictures it came in ends.
@@ -329,6 +352,80 @@ TEST_F(RegenerateShelfTest, ACancelReportsEveryBookItChangedAndLeavesEveryOtherA
                 }
             }
         }
+    }
+}
+
+// Book PDFs through the real PDF writer. A Cancel that comes while a book's
+// PDF is made stops it at once and leaves that book as it was; a PDF that
+// fails is not linked from its pages.
+TEST_F(RegenerateShelfTest, ACancelStopsABooksPdfAndNoPageLinksAPdfItsBookLacks)
+{
+    const QStringList books = {addBook(QStringLiteral("A1 Start/B1 First/Books/Book 1")),
+                               addBook(QStringLiteral("A1 Start/B1 First/Books/Book 2")),
+                               addBook(QStringLiteral("A1 Start/B1 First/Books/Book 3"))};
+    ASSERT_TRUE(SetShelfOption(shelf, QStringLiteral("bookPDFs"), QStringLiteral("true")));
+    // The first book's PDF cannot read its full-size picture.
+    test::writeFile(books[0] + QStringLiteral("highres/pic02.png"), "not a picture");
+    test::dateFilesBack(shelf);
+    const auto before = test::filesAndTimesBelow(books[1]);
+
+    // The Cancel comes as the second book's PDF is first asked whether to
+    // stop; the asks are counted.
+    std::mutex asksMutex;
+    QMap<QString, int> asks;
+    RegenerateShelfArgs args;
+    args.folder = shelf;
+    args.name = QStringLiteral("Sample shelf");
+    args.threads = 1;
+    RecordingProgress progress;
+    args.progress = &progress;
+    args.makeBookPdf = [&](AppState &bookApp, clsLab &book, FileSys::PendingFile &file,
+                           const std::function<bool()> &stopped) {
+        const QString name = FileSys::lastComponent(QDir::cleanPath(book.labPath()));
+        return WriteBookPDF(bookApp, book, file, [&, name] {
+            {
+                const std::lock_guard lock(asksMutex);
+                if (++asks[name] == 1 && name == QLatin1String("Book 2"))
+                    app.cancel.cancel();
+            }
+            return stopped();
+        });
+    };
+    const RegenerateShelfResult result = RegenerateShelf(app, args);
+
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(result.booksDone, 0);
+    EXPECT_EQ(result.booksFailed, 1);
+    // The first book: its PDF failed with a message, and its pages link none.
+    EXPECT_TRUE(published(books[0]));
+    EXPECT_FALSE(QFileInfo::exists(books[0] + QStringLiteral("qframe.pdf")));
+    EXPECT_FALSE(test::readFile(books[0] + QStringLiteral("index.htm")).contains("qframe.pdf"));
+    EXPECT_TRUE(reporter.contains(QStringLiteral("Create PDF: ")))
+        << reporter.texts().join('\n').toStdString();
+    // The second: its PDF stopped at its first page, and not a byte, not a
+    // time of the book changed; the third never began.
+    EXPECT_EQ(asks.value(QStringLiteral("Book 2")), 1);
+    EXPECT_TRUE(test::filesAndTimesBelow(books[1]) == before) << "the stopped book changed";
+    EXPECT_FALSE(QFileInfo::exists(books[1] + QStringLiteral("qframe.pdf")));
+    EXPECT_EQ(asks.value(QStringLiteral("Book 3")), 0);
+    EXPECT_FALSE(published(books[2]));
+    EXPECT_EQ(progress.statuses.last(),
+              app.LangTexts.formatLangText(QStringLiteral("rgcncl"), QStringLiteral("0"),
+                                           QStringLiteral("3")));
+
+    // Run to its end, every book but the first links its PDF and has it.
+    reporter.messages.clear();
+    RecordingProgress again;
+    args.progress = &again;
+    const RegenerateShelfResult whole = RegenerateShelf(app, args);
+    EXPECT_EQ(whole.booksDone, 2);
+    for (const QString &book : books.mid(1)) {
+        SCOPED_TRACE(book.toStdString());
+        EXPECT_TRUE(test::readFile(book + QStringLiteral("index.htm")).contains("qframe.pdf"));
+        EXPECT_TRUE(test::readFile(book + QStringLiteral("qframe.pdf")).startsWith("%PDF"));
+        EXPECT_EQ(FileSys::fileNames(book).filter(QStringLiteral("qframe.pdf")),
+                  QStringList{QStringLiteral("qframe.pdf")})
+            << "a temporary file was left";
     }
 }
 

@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -105,6 +107,28 @@ void MakeProgressWindow(QWidget &window, CancelState &cancel)
     window.setWindowModality(Qt::ApplicationModal);
     window.setWindowFlag(Qt::WindowStaysOnTopHint);
     new ProgressWindowKeys(window, cancel);
+}
+
+QLabel *MakeStatusLine(QWidget *window)
+{
+    auto *line = new QLabel(window);
+    line->setObjectName(QStringLiteral("Label1"));
+    line->setTextFormat(Qt::PlainText);
+    line->setWordWrap(true);
+    return line;
+}
+
+void ShowStatusLine(QLabel &line, const QString &text)
+{
+    line.setText(text);
+    QWidget *window = line.window();
+    QLayout *lines = window->layout();
+    if (!lines)
+        return;
+    lines->activate();
+    const int needed = lines->totalHeightForWidth(window->width());
+    if (needed > window->height())
+        window->resize(window->width(), needed);
 }
 
 void CenterForm(QWidget *form)

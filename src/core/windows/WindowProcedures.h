@@ -5,6 +5,7 @@
 #include <QString>
 
 class QHBoxLayout;
+class QLabel;
 class QPushButton;
 class QWidget;
 
@@ -43,6 +44,15 @@ OkCancelRow MakeOkCancelRow(QWidget *dialog, bool okIsDefault);
 /// it is enabled (nothing while it is disabled); a window without one
 /// presses its focused button.
 void MakeProgressWindow(QWidget &window, CancelState &cancel);
+
+/// A progress window's status line, named "Label1": plain text that goes on
+/// over more lines when it is longer than the window is wide.
+QLabel *MakeStatusLine(QWidget *window);
+
+/// Shows `text` in a status line made by `MakeStatusLine`. A window's
+/// layout does not make the window taller for a wrapped label: the window
+/// grows to the height its width needs, so the text is shown whole.
+void ShowStatusLine(QLabel &line, const QString &text);
 
 /// Shows the notice window modally with a text.
 void ShowNotice(const LanguageTexts &texts, const QString &text, QWidget *parent = nullptr);

@@ -22,11 +22,7 @@ frmSendToProgress::frmSendToProgress(AppState &app, FolderOpener openFolder, QWi
 {
     setObjectName(QStringLiteral("frmSendToProgress"));
     MakeProgressWindow(*this, app.cancel);
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setTextFormat(Qt::PlainText);
-    // A status line longer than the window's width goes on over more lines.
-    Label1->setWordWrap(true);
+    Label1 = MakeStatusLine(this);
     Label1->setMinimumWidth(360);
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
@@ -67,14 +63,7 @@ void frmSendToProgress::showProgress(const QString &caption)
 
 void frmSendToProgress::setStatus(const QString &text)
 {
-    Label1->setText(text);
-    // A window's layout does not make the window taller for a wrapped
-    // label: the window grows to the height its width needs.
-    QLayout *lines = layout();
-    lines->activate();
-    const int needed = lines->totalHeightForWidth(width());
-    if (needed > height())
-        resize(width(), needed);
+    ShowStatusLine(*Label1, text);
 }
 
 void frmSendToProgress::setMaximum(int maximum)

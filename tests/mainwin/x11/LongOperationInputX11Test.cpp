@@ -347,6 +347,22 @@ protected:
             EXPECT_TRUE(QFileInfo(book).isDir()) << book.toStdString();
     }
 
+    // A cancelled regeneration's window says how many of the `total` books
+    // were regenerated (the bar counts them), and a click on its OK closes it.
+    void expectReportAfterCancelAndClose(int regenerated, int total)
+    {
+        auto *ok = progress->findChild<QPushButton *>(QStringLiteral("btnOK"));
+        ASSERT_TRUE(progress->isVisible()) << "the window closed without saying what was done";
+        EXPECT_EQ(label->text(), app.LangTexts.formatLangText(QStringLiteral("rgcncl"),
+                                                              QString::number(regenerated),
+                                                              QString::number(total)));
+        EXPECT_EQ(bar->value(), regenerated);
+        EXPECT_TRUE(ok->isEnabled());
+        EXPECT_FALSE(cancel->isEnabled());
+        EXPECT_TRUE(clickInto(ok) && waitUntil([&] { return !progress->isVisible(); }, 10000))
+            << "a click on OK did not close the window";
+    }
+
     // What the user's clicks and keys on other windows did: nothing.
     void expectNoOtherCommand(const ShelfNode &selected, const QStringList &questions)
     {
@@ -427,9 +443,8 @@ TEST_F(LongOperationX11, RegenerationTakesInputOnlyInItsProgressWindow)
     ASSERT_TRUE(acted) << reporter.texts().join('\n').toStdString();
     expectNoOtherCommand(
         shelfNode, {app.LangTexts.formatLangText(QStringLiteral("3130"), QStringLiteral("Team"))});
-    // Cancelled: the window closed without the end's OK.
-    EXPECT_FALSE(progress->isVisible());
-    EXPECT_NE(label->text(), app.GetLangText(QStringLiteral("3136")));
+    // Cancelled: the window says so in place of the end's text.
+    expectReportAfterCancelAndClose(bar->value(), int(books.size()));
 }
 
 TEST_F(LongOperationX11, ThumbnailRegenerationTakesInputOnlyInItsProgressWindowAndStopsOnCancel)
@@ -473,9 +488,8 @@ TEST_F(LongOperationX11, ClosingTheRegenerationsWindowCancelsItAndTakesNoOtherCo
 
         expectCloseCancelledAlone(
             {app.LangTexts.formatLangText(QStringLiteral("3130"), QStringLiteral("Team"))});
-        // The run stopped at the Cancel: the window closed without the end's OK.
-        EXPECT_FALSE(progress->isVisible());
-        EXPECT_NE(label->text(), app.GetLangText(QStringLiteral("3136")));
+        // The run stopped at the Cancel: the window says so, and OK ends it.
+        expectReportAfterCancelAndClose(bar->value(), int(books.size()));
         EXPECT_EQ(form->shelfTree().selectedNode().tag(), shelfNode.tag());
     }
 }
@@ -626,11 +640,148 @@ TEST_F(LongOperationX11, CancelDuringBookPdfsReportsEveryBookItChangedWithItsPdf
     EXPECT_EQ(steps, changed) << "a book the run changed was not counted";
     EXPECT_GE(changed, 1);
     EXPECT_LT(changed, count) << "the Cancel stopped nothing";
+    expectReportAfterCancelAndClose(changed, count);
 }
 
-TEST_F(LongOperationX11, CancelWhileABooksPicturesAreMadeReportsThatBookWhole)
+/// A writer's file of the book's PDF in `book`: its PDF is being written.
+bool writingPdf(const QString &book)
+{
+    const QStringList names = QDir(book).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    return std::any_of(names.begin(), names.end(), [](const QString &name) {
+        return FileSys::isWriterName(name) && name.contains(QLatin1String("qframe.pdf"));
+    });
+}
+
+TEST_F(LongOperationX11, CancelWhileABooksPdfIsWrittenStopsItAndTheWindowSaysWhatWasDone)
+{
+    // The first book's PDF takes long to write; the books after it end
+    // on other threads meanwhile.
+    if (QThread::idealThreadCount() < 2)
+        GTEST_SKIP() << "one core: no book ends beside another";
+    ASSERT_TRUE(makeSlowToRender(books.first(), 30));
+    test::dateFilesBack(shelf);
+    const QList<FilesAndTimes> before = snapshotOfEachBook();
+
+    form->shelfTree().selectNode(shelfNode);
+    reporter.answers = {true};
+    // As the first book's PDF is being written, the window shows the books
+    // that ended meanwhile; then the user clicks Cancel.
+    QFileSystemWatcher watcher({books.first()});
+    bool seen = false;
+    bool followed = false;
+    bool clicked = false;
+    QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, &watcher, [&] {
+        if (seen || !writingPdf(books.first()))
+            return;
+        seen = true;
+        followed = waitUntil(
+            [&] {
+                return bar->value() >= 1 &&
+                       label->text().startsWith(app.GetLangText(QStringLiteral("3135")));
+            },
+            10000);
+        clicked = clickInto(cancel) && waitUntil([&] { return app.cancel.CancelFlag(); }, 10000);
+    });
+
+    EXPECT_TRUE(form->menus().UniMenu1_ItemClick(QStringLiteral("mnuRegenBookPDFs")));
+
+    ASSERT_TRUE(seen) << "the first book's PDF was never written";
+    ASSERT_TRUE(clicked) << "a click on Cancel did not cancel";
+    EXPECT_TRUE(followed) << "the window stayed at \"" << label->text().toStdString()
+                          << "\" while books ended";
+    EXPECT_FALSE(app.cancel.isRunning());
+    // The first book's PDF stopped before its end, and the book is as it
+    // was: neither the PDF nor the pages that would link it.
+    EXPECT_FALSE(QFileInfo::exists(books.first() + QStringLiteral("/qframe.pdf")));
+    EXPECT_FALSE(writingPdf(books.first())) << "the PDF's writer left its file";
+    EXPECT_TRUE(test::filesAndTimesBelow(books.first()) == before.first())
+        << "the book whose PDF was stopped changed";
+    int changed = 0;
+    for (qsizetype i = 0; i < books.size(); ++i) {
+        const QString &book = books.at(i);
+        SCOPED_TRACE(book.toStdString());
+        if (test::readFile(book + QStringLiteral("/index.htm")).contains("qframe.pdf")) {
+            EXPECT_TRUE(QFileInfo(book + QStringLiteral("/qframe.pdf")).isFile());
+        }
+        if (test::filesAndTimesBelow(book) != before.at(i))
+            ++changed;
+    }
+    EXPECT_GE(changed, 1);
+    expectReportAfterCancelAndClose(changed, int(books.size()));
+}
+
+/// Counts the paint events of a widget while `during` holds.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(std::function<bool()> during) : m_during(std::move(during)) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && m_during())
+            ++paints;
+        return false;
+    }
+    int paints = 0;
+
+private:
+    std::function<bool()> m_during;
+};
+
+TEST_F(LongOperationX11, TheBookPdfCommandKeepsTheWindowPaintingAndTakesNoOtherCommand)
+{
+    const QString book = books.first();
+    ASSERT_TRUE(makeSlowToRender(book, 4));
+    const ShelfNode node = nodeNamed(QStringLiteral("Book 1"));
+    ASSERT_FALSE(node.isNull());
+    form->shelfTree().selectNode(node);
+
+    // While the PDF is written the tree is asked to repaint, and Ctrl+N is
+    // pressed once: the tree paints, and no other command's window opens.
+    QWidget *viewport = tree->viewport();
+    PaintWatch paints([&] { return writingPdf(book); });
+    viewport->installEventFilter(&paints);
+    bool keySent = false;
+    QStringList openedWhileWriting;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!writingPdf(book))
+            return;
+        if (QWidget *modal = QApplication::activeModalWidget())
+            openedWhileWriting << modal->objectName();
+        viewport->update();
+        if (!keySent)
+            keySent = xdotool({QStringLiteral("key"), QStringLiteral("ctrl+n")});
+    });
+    poll.start(20);
+
+    EXPECT_TRUE(form->menus().UniMenu1_ItemClick(QStringLiteral("mnuRegenPDF")));
+    poll.stop();
+    viewport->removeEventFilter(&paints);
+
+    EXPECT_TRUE(QFileInfo(book + QStringLiteral("/qframe.pdf")).isFile());
+    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+    EXPECT_GT(paints.paints, 0) << "the window did not paint while the PDF was made";
+    EXPECT_TRUE(keySent);
+    EXPECT_TRUE(openedWhileWriting.isEmpty())
+        << "opened while the PDF was made: " << openedWhileWriting.join(' ').toStdString();
+}
+
+TEST_F(LongOperationX11, CancelWhileABooksPicturesAreMadeStopsThemAndReportsThatBookWhole)
 {
     const int count = addBooksBeyondWhatARunHandsOut();
+    // More pictures in each book than are made side by side, and no
+    // thumbnails yet: a Cancel after the first of them leaves the rest.
+    const int group = std::max(2, QThread::idealThreadCount()) * 2;
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    for (const QString &book : std::as_const(books)) {
+        for (int i = 5; i <= 3 * group; ++i)
+            ASSERT_TRUE(
+                picture.save(book + QStringLiteral("/pic%1.png").arg(i, 3, 10, QLatin1Char('0'))));
+        QDir thumbnails(book + QStringLiteral("/thumbnails"));
+        for (const QString &name : thumbnails.entryList(QDir::Files))
+            ASSERT_TRUE(thumbnails.remove(name));
+    }
+    test::dateFilesBack(shelf);
     const QList<FilesAndTimes> before = snapshotOfEachBook();
 
     form->shelfTree().selectNode(shelfNode);
@@ -672,6 +823,11 @@ TEST_F(LongOperationX11, CancelWhileABooksPicturesAreMadeReportsThatBookWhole)
     }
     SCOPED_TRACE("the click came in " + books.at(clickedIn).toStdString());
     EXPECT_NE(test::filesAndTimesBelow(books.at(clickedIn)), before.at(clickedIn));
+    const int made = int(
+        QDir(books.at(clickedIn) + QStringLiteral("/thumbnails")).entryList(QDir::Files).size());
+    EXPECT_GT(made, 0);
+    EXPECT_LT(made, 3 * group) << "Cancel did not stop that book's pictures";
     EXPECT_EQ(steps, changed) << "a book the run changed was not counted";
     EXPECT_LT(changed, count) << "the Cancel stopped nothing";
+    expectReportAfterCancelAndClose(changed, count);
 }
