@@ -171,9 +171,9 @@ void EditorToolbar::setHandler(const QString &key, Handler handler)
 
 bool EditorToolbar::runCommand(const std::function<void()> &command)
 {
-    if (m_running > 0)
+    if (m_line.isCommandRunning())
         return false;
-    ++m_running;
+    m_line.commandStarted();
     // The toolbar may go with its window while the command runs.
     const QPointer<EditorToolbar> alive(this);
     emit commandStarted();
@@ -182,7 +182,7 @@ bool EditorToolbar::runCommand(const std::function<void()> &command)
     command();
     if (!alive)
         return true;
-    --m_running;
+    m_line.commandEnded();
     emit commandEnded();
     if (alive)
         runWaitingPresses();
@@ -197,11 +197,8 @@ void EditorToolbar::runWaitingPresses()
         return;
     m_runningWaiting = true;
     const QPointer<EditorToolbar> alive(this);
-    while (m_running == 0 && !m_waiting.isEmpty()) {
-        // A copy: the command may close the window that owns this toolbar.
-        const Handler handler = m_handlers.value(m_waiting.takeFirst());
-        if (handler)
-            runCommand(handler);
+    while (const std::optional<PressLine::Press> next = m_line.next()) {
+        act(*next);
         if (!alive)
             return;
     }
@@ -210,22 +207,39 @@ void EditorToolbar::runWaitingPresses()
 
 void EditorToolbar::endCommands()
 {
-    m_ended = true;
-    m_waiting.clear();
+    m_line.close();
+}
+
+void EditorToolbar::press(const PressLine::Press &press)
+{
+    if (!m_handlers.contains(press.button))
+        return;
+    if (m_line.arrive(press))
+        act(press);
+    else if (press.kind == PressLine::Kind::HotKey)
+        QMetaObject::invokeMethod(this, &EditorToolbar::runWaitingPresses, Qt::QueuedConnection);
+}
+
+void EditorToolbar::act(const PressLine::Press &press)
+{
+    const std::function<bool()> rule = m_repeatRules.value(press.button);
+    const bool mayRepeat = press.kind == PressLine::Kind::HeldKey && rule && rule();
+    if (!PressLine::mayAct(press.kind, isEnabled(press.button), mayRepeat))
+        return;
+    // A copy: the command may close the window that owns this toolbar.
+    const Handler handler = m_handlers.value(press.button);
+    if (handler)
+        runCommand(handler);
 }
 
 void EditorToolbar::buttonClick(const QString &key)
 {
-    // A copy: the command may close the window that owns this toolbar.
-    const Handler handler = m_handlers.value(key);
-    if (!handler || m_ended)
-        return;
-    // Behind the presses that still wait, in the order they came.
-    if (m_kept.contains(key) && (m_running > 0 || !m_waiting.isEmpty())) {
-        m_waiting.append(key);
-        return;
-    }
-    runCommand(handler);
+    press({key, PressLine::Kind::Click});
+}
+
+void EditorToolbar::hotKey()
+{
+    press({QStringLiteral("screenshot"), PressLine::Kind::HotKey});
 }
 
 void EditorToolbar::setRepeatRule(const QString &key, std::function<bool()> mayRepeat)
@@ -241,19 +255,13 @@ bool EditorToolbar::keyDown(int key, Qt::KeyboardModifiers modifiers, bool autoR
     const QString button = buttonForKey(key, modifiers);
     if (button.isEmpty())
         return false;
-    if (autoRepeat) {
-        const std::function<bool()> rule = m_repeatRules.value(button);
-        if (!rule || !rule())
-            return true;
-    }
-    if (isEnabled(button))
-        buttonClick(button);
+    press({button, autoRepeat ? PressLine::Kind::HeldKey : PressLine::Kind::Key});
     return true;
 }
 
 void EditorToolbar::menuItemClick(const QString &buttonKey, const QString &itemKey, int position)
 {
-    if (m_ended)
+    if (m_line.isClosed())
         return;
     if (buttonKey == QLatin1String("screenshot")) {
         if (itemKey == QLatin1String("opt_top")) {

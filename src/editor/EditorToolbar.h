@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/NavigationState.h"
+#include "editor/PressLine.h"
 
 #include <QHash>
 #include <QObject>
@@ -52,6 +53,9 @@ struct ToolbarKeySpec {
 /// from tables. Buttons are addressed by key; a click (or a key of the key
 /// table, or the hot key) runs the command registered for the button's key.
 ///
+/// One command at a time: a press made while one runs (a key, the hot key,
+/// a click) acts after it, in the order of the presses (`PressLine`).
+///
 /// A key held down presses its button once: the presses the keyboard
 /// repeats are dropped, so a held key never adds, deletes or replaces more
 /// than one thing. Only a button given a repeat rule (moving among the
@@ -83,18 +87,15 @@ public:
     /// from 0.
     void setGotoHandler(std::function<void(int)> handler) { m_gotoHandler = std::move(handler); }
 
-    /// Runs the command of a button key; a key without one does nothing.
-    /// A command never starts inside another: one that arrives while
-    /// another runs (from the loop of a message box or dialog that the
-    /// running command shows) is dropped, unless its button keeps its
-    /// presses (`keepPressesWhileBusy`).
+    /// A click on a button: runs the command of its key (a key without one
+    /// does nothing). A command never starts inside another: a press that
+    /// arrives while another command runs, or while presses wait, waits
+    /// behind them and acts once the command has ended.
     void buttonClick(const QString &key);
-    /// Every press of button `key` acts: one made while another command
-    /// runs waits, and acts once that command has ended, after the presses
-    /// that waited before it.
-    void keepPressesWhileBusy(const QString &key) { m_kept.insert(key); }
     /// True while a command of this toolbar runs.
-    bool isCommandRunning() const { return m_running > 0; }
+    bool isCommandRunning() const { return m_line.isCommandRunning(); }
+    /// True while presses wait for their turn.
+    bool hasWaitingPresses() const { return m_line.hasWaiting(); }
     /// The window is closing: presses that wait are dropped, and no button,
     /// key or drop-down item starts a command any more (the close's own
     /// `runCommand` still runs).
@@ -107,10 +108,13 @@ public:
     void setRepeatRule(const QString &key, std::function<bool()> mayRepeat);
     /// The key table: presses the button of `key` when it is enabled; a
     /// press the keyboard repeated (`autoRepeat`) only as its repeat rule
-    /// allows. True when the key belongs to the table (pressed or not).
+    /// allows. Both are judged when the press acts. True when the key
+    /// belongs to the table (pressed or not).
     bool keyDown(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat = false);
-    /// The global hot key: the screenshot button, enabled or not.
-    void hotKey() { buttonClick(QStringLiteral("screenshot")); }
+    /// The global hot key, told as the toolkit reads it: the screenshot
+    /// button, enabled or not, from the event loop, after the presses made
+    /// before it.
+    void hotKey();
     /// A drop-down item chosen: capture options, picture tools, page list.
     void menuItemClick(const QString &buttonKey, const QString &itemKey, int position);
 
@@ -135,7 +139,10 @@ signals:
 
 private:
     void syncChecks();
-    /// Runs the presses that waited for the command that has just ended.
+    void press(const PressLine::Press &press);
+    /// Runs the command of a press whose turn has come, if it may still act.
+    void act(const PressLine::Press &press);
+    /// Runs the presses that wait, when no command runs.
     void runWaitingPresses();
 
     AppState &m_app;
@@ -148,11 +155,8 @@ private:
     QSet<QString> m_disabled;
     std::function<void(int)> m_gotoHandler;
     QList<GotoEntry> m_gotoEntries;
-    int m_running = 0;
-    QSet<QString> m_kept;
-    QStringList m_waiting;
+    PressLine m_line;
     bool m_runningWaiting = false;
-    bool m_ended = false;
 };
 
 } // namespace qfm

@@ -26,6 +26,7 @@
 #include "platform/base/KeyRepeat.h"
 #include "platform/fs/FileSys.h"
 #include "platform/hotkey/GlobalHotKey.h"
+#include "platform/hotkey/KeyOrigins.h"
 #include "platform/screen/Desktop.h"
 #include "publish/PublishBookOnShelf.h"
 
@@ -56,9 +57,12 @@ QLineEdit *field(QWidget *parent, const char *name)
 // Hands the key presses of the editor's windows to its key table, wherever
 // the focus is inside them (the editor page's view takes keys on an object
 // of its own), and tells which presses the keyboard repeated, which a
-// shortcut does not. A table key goes no further. Keys reach the table only
-// through the window that has the focus: a dialog or message box of the
-// editor, and every other program, keep theirs.
+// shortcut does not. A table key goes no further. A key acts only when it
+// was pressed in one of the editor's windows, judged by where it was
+// pressed, not by where the focus is when it is handed out: a key pressed
+// during a command is handed out after it, maybe after a capture that hid
+// the editor. A dialog or message box of the editor, an open drop-down menu
+// and every other program keep theirs.
 class KeyTableFilter : public QObject {
 public:
     KeyTableFilter(QObject &owner, std::function<bool(const QWindow *)> isOwnWindow, EditorToolbar &toolbar)
@@ -79,21 +83,36 @@ public:
             window = static_cast<QWidget *>(watched)->window()->windowHandle();
         else if (watched->isWindowType())
             window = static_cast<QWindow *>(watched);
-        if (!window || window != QGuiApplication::focusWindow() || !m_isOwnWindow(window))
+        if (!window)
             return false;
         const auto *key = static_cast<QKeyEvent *>(event);
         if (!press) {
-            m_repeat.released(key->nativeScanCode(), key->timestamp());
+            if (window == QGuiApplication::focusWindow() && m_isOwnWindow(window))
+                m_repeat.released(key->nativeScanCode(), key->timestamp());
             return false;
         }
+        if (EditorToolbar::buttonForKey(key->key(), key->modifiers()).isEmpty() || !pressedHere(*key, window))
+            return false;
         const bool repeated = key->isAutoRepeat() || m_repeat.isRepeat(key->nativeScanCode(), key->timestamp());
         return m_toolbar.keyDown(key->key(), key->modifiers(), repeated);
     }
 
 private:
+    bool pressedHere(const QKeyEvent &key, const QWindow *deliveredTo)
+    {
+        // An open menu holds the keyboard while it is open.
+        if (QApplication::activePopupWidget())
+            return false;
+        if (const std::optional<QWindow *> origin = m_origins.windowOf(key.nativeScanCode(), key.timestamp()))
+            return m_isOwnWindow(*origin);
+        // Where the window system does not tell, the focus is all there is.
+        return deliveredTo == QGuiApplication::focusWindow() && m_isOwnWindow(deliveredTo);
+    }
+
     std::function<bool(const QWindow *)> m_isOwnWindow;
     EditorToolbar &m_toolbar;
     KeyRepeat m_repeat;
+    KeyOrigins m_origins;
 };
 
 } // namespace
@@ -485,12 +504,9 @@ void frmTutorialEdit::wireCommands()
     // page appends one.
     t.setRepeatRule(QStringLiteral("prev"), [] { return true; });
     t.setRepeatRule(QStringLiteral("next"), [&s] { return !s.onLastPage(); });
-    // Every press of a capture key makes its capture, also one made while
-    // another capture runs.
-    t.keepPressesWhileBusy(QStringLiteral("screenshot"));
-    t.keepPressesWhileBusy(QStringLiteral("screenshotnext"));
-    // The key table acts wherever the focus is in the editor's windows, the
-    // editor page included; a disabled button's key does nothing.
+    // The key table acts wherever the focus was in the editor's windows when
+    // the key was pressed, the editor page included; a disabled button's key
+    // does nothing.
     new KeyTableFilter(*this, [this](const QWindow *window) { return isEditorWindow(window); }, t);
 }
 
@@ -549,7 +565,7 @@ void frmTutorialEdit::grabHotKey()
         }
         return;
     }
-    connect(m_hotKey, &GlobalHotKey::activated, this, [this] { m_toolbar->hotKey(); });
+    connect(m_hotKey, &GlobalHotKey::pressed, m_toolbar, &EditorToolbar::hotKey);
 }
 
 bool frmTutorialEdit::isEditorWindow(const QWindow *window) const

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QToolBar>
 
@@ -88,9 +89,11 @@ TEST(EditorToolbar, HiddenButtonsAnswerKeysAndDisabledOnesDoNot)
     EXPECT_FALSE(t.toolbar.keyDown(Qt::Key_Y, Qt::AltModifier));
     EXPECT_TRUE(t.pressed.isEmpty());
 
-    // The hot key presses "screenshot" whatever its state.
+    // The hot key presses "screenshot" whatever its state, from the event
+    // loop.
     t.toolbar.setEnabled(QStringLiteral("screenshot"), false);
     t.toolbar.hotKey();
+    EXPECT_TRUE(test::waitUntil([&] { return !t.pressed.isEmpty(); }));
     EXPECT_EQ(t.pressed, QStringList{QStringLiteral("screenshot")});
 }
 
@@ -177,14 +180,14 @@ TEST(EditorToolbar, HeldKeyActsOncePerPressUnlessItsRuleLetsItRepeat)
     EXPECT_EQ(t.pressed, QStringList{QStringLiteral("next")});
 }
 
-TEST(EditorToolbar, KeptPressesMadeDuringACommandActAfterItInOrderOthersAreDropped)
+TEST(EditorToolbar, PressesMadeDuringACommandActAfterItOnceInTheOrderPressed)
 {
     Toolbar t;
-    t.toolbar.keepPressesWhileBusy(QStringLiteral("screenshot"));
-    t.toolbar.keepPressesWhileBusy(QStringLiteral("screenshotnext"));
     // While the first capture runs (its waits serve the queued presses), the
-    // author presses the capture keys again, and Delete; the second capture
-    // sees one more press.
+    // author presses the capture keys again, Delete, and Back, whose button
+    // is disabled then; the second capture sees one more press. Back acts:
+    // the capture before it enabled it again.
+    t.toolbar.setEnabled(QStringLiteral("prev"), false);
     int captures = 0;
     t.toolbar.setHandler(QStringLiteral("screenshot"), [&] {
         t.pressed << QStringLiteral("screenshot");
@@ -192,8 +195,10 @@ TEST(EditorToolbar, KeptPressesMadeDuringACommandActAfterItInOrderOthersAreDropp
             EXPECT_TRUE(t.toolbar.keyDown(Qt::Key_X, Qt::AltModifier));
             t.toolbar.hotKey();
             EXPECT_TRUE(t.toolbar.keyDown(Qt::Key_D, Qt::AltModifier));
+            EXPECT_TRUE(t.toolbar.keyDown(Qt::Key_B, Qt::AltModifier));
             EXPECT_EQ(t.pressed, QStringList{QStringLiteral("screenshot")})
                 << "a press acted inside the command";
+            t.toolbar.setEnabled(QStringLiteral("prev"), true);
         } else if (captures == 2) {
             t.toolbar.keyDown(Qt::Key_F10, Qt::ShiftModifier);
         }
@@ -201,6 +206,25 @@ TEST(EditorToolbar, KeptPressesMadeDuringACommandActAfterItInOrderOthersAreDropp
     t.toolbar.keyDown(Qt::Key_S, Qt::AltModifier);
     EXPECT_EQ(t.pressed,
               (QStringList{QStringLiteral("screenshot"), QStringLiteral("screenshotnext"),
-                           QStringLiteral("screenshot"), QStringLiteral("screenshot")}));
+                           QStringLiteral("screenshot"), QStringLiteral("delete"), QStringLiteral("prev"),
+                           QStringLiteral("screenshot")}));
     EXPECT_FALSE(t.toolbar.isCommandRunning());
+    EXPECT_FALSE(t.toolbar.hasWaitingPresses());
+
+    // The hot key is told as the toolkit reads it, and acts from the event
+    // loop; a key read after it, before the loop serves it, acts after it.
+    t.pressed.clear();
+    t.toolbar.hotKey();
+    EXPECT_TRUE(t.toolbar.keyDown(Qt::Key_N, Qt::AltModifier));
+    EXPECT_TRUE(t.pressed.isEmpty());
+    EXPECT_TRUE(test::waitUntil([&] { return !t.toolbar.hasWaitingPresses(); }));
+    EXPECT_EQ(t.pressed, (QStringList{QStringLiteral("screenshot"), QStringLiteral("next")}));
+
+    // A closing window drops what waits.
+    t.pressed.clear();
+    t.toolbar.hotKey();
+    t.toolbar.endCommands();
+    t.toolbar.keyDown(Qt::Key_N, Qt::AltModifier);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(t.pressed.isEmpty());
 }

@@ -115,7 +115,9 @@ class LastKey {
     LastKey()
     {
         m_grabbed = m_key.grabControlFunctionKey(12);
-        QObject::connect(&m_key, &GlobalHotKey::activated, [this] { ++m_served; });
+        // Counted from the event loop, once the keys read before it have
+        // been handed out.
+        QObject::connect(&m_key, &GlobalHotKey::pressed, &m_key, [this] { ++m_served; }, Qt::QueuedConnection);
     }
 
     /// Presses the key and serves events until the program has taken it in

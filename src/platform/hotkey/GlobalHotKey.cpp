@@ -71,10 +71,10 @@ bool GlobalHotKey::nativeEventFilter(const QByteArray &eventType, void *message,
     // A key held down acts once.
     if (!ours || m_repeat.isRepeat(key->detail, key->time))
         return ours;
-    // The command runs from the event loop, not inside the event filter.
-    // Presses that waited while a command ran arrive here after it, each
-    // one acting in turn.
-    QMetaObject::invokeMethod(this, &GlobalHotKey::activated, Qt::QueuedConnection);
+    // Told at once: a queued signal would reach the program after the keys
+    // pressed after it, which the toolkit delivers as soon as it has read
+    // them.
+    emit pressed();
     return true;
 }
 

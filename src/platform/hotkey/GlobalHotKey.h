@@ -35,9 +35,13 @@ public:
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
 signals:
-    /// The key was pressed: once per press, in the order of the presses,
-    /// also for presses made while the program was busy.
-    void activated();
+    /// The key was pressed: once per press, also for presses made while the
+    /// program was busy. Emitted as the toolkit reads the press from the X
+    /// server, in order with every other key event: before the keys pressed
+    /// after it reach any window. It comes from inside the toolkit's event
+    /// handling, so a receiver notes the press and acts on it from the event
+    /// loop.
+    void pressed();
 
 private:
     unsigned m_keycode = 0;

@@ -25,6 +25,9 @@ bool FakeHtmlEditor::setHtml(const QString &text)
         return false;
     html = text;
     written << text;
+    // A copy: the hook may replace itself.
+    if (const std::function<void()> hook = duringWrite; hook)
+        hook();
     return true;
 }
 

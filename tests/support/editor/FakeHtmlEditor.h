@@ -14,7 +14,8 @@ namespace qfm {
 /// calls. `failReads` makes every read fail, `failWrites` every write,
 /// `failLoad` the page load; `dialogOpen` stands for one of the page's
 /// dialogs being open (reads and writes fail meanwhile). `duringRead` runs
-/// inside every read, where the real page's answer is awaited.
+/// inside every read, where the real page's answer is awaited; `duringWrite`
+/// inside every write the page takes.
 class FakeHtmlEditor : public IHtmlEditor {
 public:
     FakeHtmlEditor();
@@ -35,6 +36,7 @@ public:
     bool failWrites = false;
     bool dialogOpen = false;
     std::function<void()> duringRead;
+    std::function<void()> duringWrite;
     int height = 0;
     PageOptions options;
     /// Every text written, in order.

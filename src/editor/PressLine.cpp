@@ -1,0 +1,44 @@
+#include "editor/PressLine.h"
+
+namespace qfm {
+
+bool PressLine::arrive(const Press &press)
+{
+    if (m_closed)
+        return false;
+    if (press.kind != Kind::HotKey && m_running == 0 && m_waiting.empty())
+        return true;
+    m_waiting.push_back(press);
+    return false;
+}
+
+std::optional<PressLine::Press> PressLine::next()
+{
+    if (m_running > 0 || m_waiting.empty())
+        return std::nullopt;
+    Press press = m_waiting.front();
+    m_waiting.pop_front();
+    return press;
+}
+
+void PressLine::close()
+{
+    m_closed = true;
+    m_waiting.clear();
+}
+
+bool PressLine::mayAct(Kind kind, bool enabled, bool mayRepeat)
+{
+    switch (kind) {
+    case Kind::Click:
+    case Kind::HotKey:
+        return true;
+    case Kind::Key:
+        return enabled;
+    case Kind::HeldKey:
+        return enabled && mayRepeat;
+    }
+    return false;
+}
+
+} // namespace qfm

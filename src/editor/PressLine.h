@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+
+#include <deque>
+#include <optional>
+
+namespace qfm {
+
+/// The order in which the presses of the page editor's buttons and keys
+/// act. One command at a time: a press made while a command runs, or while
+/// other presses wait, waits behind them and acts once the command has
+/// ended, once, in the order the presses were made. Whether a waiting press
+/// may still act is judged when its turn comes, by the state the commands
+/// before it left (a page key whose button is now disabled does nothing).
+class PressLine {
+  public:
+    enum class Kind {
+        Click,   ///< a click on a button
+        Key,     ///< a key of the key table
+        HeldKey, ///< a press of a key of the key table that the keyboard repeated
+        HotKey,  ///< the global hot key
+    };
+    struct Press {
+        QString button;
+        Kind kind;
+    };
+
+    /// A press arrives. True: it acts now (the caller runs it). False: it
+    /// waits for its turn, or is dropped once the line is closed. The hot key
+    /// is told from inside the toolkit's event handling, where no command may
+    /// run: it always waits, and the caller serves the line from the event
+    /// loop.
+    bool arrive(const Press &press);
+    /// The press whose turn has come; none while a command runs.
+    std::optional<Press> next();
+
+    void commandStarted() { ++m_running; }
+    void commandEnded() { --m_running; }
+    bool isCommandRunning() const { return m_running > 0; }
+    bool hasWaiting() const { return !m_waiting.empty(); }
+
+    /// The window is closing: waiting presses are dropped, and so is every
+    /// press from now on.
+    void close();
+    bool isClosed() const { return m_closed; }
+
+    /// Whether a press of `kind` acts when its turn comes: a key of the
+    /// table only while its button is enabled, a repeated one only while the
+    /// button's repeat rule lets it; the hot key and a click always.
+    static bool mayAct(Kind kind, bool enabled, bool mayRepeat);
+
+  private:
+    std::deque<Press> m_waiting;
+    int m_running = 0;
+    bool m_closed = false;
+};
+
+} // namespace qfm

@@ -1,0 +1,75 @@
+#include "platform/hotkey/KeyOrigins.h"
+
+#include "platform/hotkey/X11KeyGrab.h"
+
+#include <QAbstractEventDispatcher>
+#include <QGuiApplication>
+
+namespace qfm {
+
+namespace {
+
+// Presses the toolkit turns into no key event of ours (a key grabbed on the
+// root window, one another filter took) are never asked for: only so many
+// are kept.
+constexpr std::size_t kKeptPresses = 64;
+
+std::optional<QWindow *> topLevelWindowOf(xcb_window_t id)
+{
+    for (QWindow *window : QGuiApplication::allWindows()) {
+        if (!window->handle() || xcb_window_t(window->winId()) != id)
+            continue;
+        while (window->parent())
+            window = window->parent();
+        return window;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+KeyOrigins::KeyOrigins()
+{
+    if (x11keys::connection().connection && QAbstractEventDispatcher::instance()) {
+        QAbstractEventDispatcher::instance()->installNativeEventFilter(this);
+        m_installed = true;
+    }
+}
+
+KeyOrigins::~KeyOrigins()
+{
+    if (m_installed && QAbstractEventDispatcher::instance())
+        QAbstractEventDispatcher::instance()->removeNativeEventFilter(this);
+}
+
+void KeyOrigins::pressed(quint32 keycode, quint64 time, std::optional<QWindow *> window)
+{
+    m_presses.push_back({keycode, time, window.value_or(nullptr), window.has_value()});
+    if (m_presses.size() > kKeptPresses)
+        m_presses.pop_front();
+}
+
+std::optional<QWindow *> KeyOrigins::windowOf(quint32 keycode, quint64 time)
+{
+    for (auto press = m_presses.begin(); press != m_presses.end(); ++press) {
+        if (press->keycode != keycode || press->time != time)
+            continue;
+        // Key events come in the order of their presses: the ones before
+        // this one are done with.
+        m_presses.erase(m_presses.begin(), press);
+        if (!m_presses.front().known)
+            return std::nullopt;
+        return m_presses.front().window.data();
+    }
+    return std::nullopt;
+}
+
+bool KeyOrigins::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    const xcb_key_press_event_t *key = x11keys::keyEvent(eventType, message);
+    if (key && (key->response_type & ~0x80) == XCB_KEY_PRESS)
+        pressed(key->detail, key->time, topLevelWindowOf(key->event));
+    return false;
+}
+
+} // namespace qfm

@@ -1,0 +1,110 @@
+// The line of presses of the page editor: which press acts at once, which
+// waits, and in which order the waiting ones act.
+#include "editor/PressLine.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+using namespace qfm;
+
+namespace {
+
+using Kind = PressLine::Kind;
+
+// Plays `steps` on a line: "run" starts a command, "end" ends it and serves
+// the line as the toolbar does, "close" closes the line; any other step is
+// a press "<kind>:<button>" with kind click, key or hot ("serve" serves the
+// line from the event loop, as after the hot key). Answers what acted, in
+// order.
+QStringList play(const QStringList &steps)
+{
+    PressLine line;
+    QStringList acted;
+    const auto serve = [&] {
+        while (const std::optional<PressLine::Press> next = line.next())
+            acted << next->button;
+    };
+    for (const QString &step : steps) {
+        if (step == QLatin1String("run")) {
+            line.commandStarted();
+        } else if (step == QLatin1String("end")) {
+            line.commandEnded();
+            serve();
+        } else if (step == QLatin1String("serve")) {
+            serve();
+        } else if (step == QLatin1String("close")) {
+            line.close();
+        } else {
+            const QString kind = step.section(QLatin1Char(':'), 0, 0);
+            const QString button = step.section(QLatin1Char(':'), 1);
+            const Kind k = kind == QLatin1String("hot")   ? Kind::HotKey
+                           : kind == QLatin1String("key") ? Kind::Key
+                                                          : Kind::Click;
+            if (line.arrive({button, k}))
+                acted << button;
+        }
+    }
+    EXPECT_FALSE(line.hasWaiting() && !line.isCommandRunning())
+        << "presses left waiting with nothing running";
+    return acted;
+}
+
+} // namespace
+
+TEST(PressLine, PressesMadeDuringACommandActAfterItOnceInTheOrderPressed)
+{
+    struct Case {
+        const char *name;
+        QStringList steps;
+        QStringList acted;
+    };
+    const Case cases[] = {
+        {"nothing runs: a key or click acts at once", {"key:next", "click:prev"}, {"next", "prev"}},
+        {"the hot key waits for the event loop", {"hot:screenshot", "serve"}, {"screenshot"}},
+        // Insert runs; the hot key and Next are pressed meanwhile.
+        {"hot key then key during a command",
+         {"run", "hot:screenshot", "key:next", "end"},
+         {"screenshot", "next"}},
+        // The hot key arrives as it is read; a key read after it must not
+        // overtake it before the event loop serves the line.
+        {"a key after the hot key, nothing running",
+         {"hot:screenshot", "key:next", "serve"},
+         {"screenshot", "next"}},
+        {"key then hot key during a command",
+         {"run", "key:next", "hot:screenshot", "end"},
+         {"next", "screenshot"}},
+        {"every press acts once",
+         {"run", "key:next", "key:next", "click:prev", "hot:screenshot", "end"},
+         {"next", "next", "prev", "screenshot"}},
+        {"a closed line drops waiting and new presses",
+         {"run", "key:next", "close", "hot:screenshot", "key:prev", "end"},
+         {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(play(c.steps), c.acted) << c.name;
+}
+
+TEST(PressLine, AWaitingPressIsJudgedWhenItsTurnComes)
+{
+    struct Case {
+        Kind kind;
+        bool enabled;
+        bool mayRepeat;
+        bool acts;
+    };
+    const Case cases[] = {
+        {Kind::Key, true, false, true},
+        {Kind::Key, false, false, false},
+        {Kind::HeldKey, true, true, true},
+        {Kind::HeldKey, true, false, false},
+        {Kind::HeldKey, false, true, false},
+        // The hot key presses its button whatever its state; a click could
+        // only be made on an enabled button.
+        {Kind::HotKey, false, false, true},
+        {Kind::Click, false, false, true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PressLine::mayAct(c.kind, c.enabled, c.mayRepeat), c.acts)
+            << int(c.kind) << " " << c.enabled << " " << c.mayRepeat;
+}
