@@ -5,6 +5,7 @@
 #include "core/BookLock.h"
 #include "core/IMainWindow.h"
 #include "platform/fs/FileSys.h"
+#include "platform/fs/PendingFile.h"
 #include "platform/xml/XmlDocument.h"
 #include "publish/BookPdf.h"
 #include "publish/RegenerateShelf.h"

@@ -16,6 +16,7 @@
 #include "mainwin/OutputCommands.h"
 #include "mainwin/ShelfTree.h"
 #include "platform/fs/FileSys.h"
+#include "platform/fs/Leftovers.h"
 #include "publish/IProgressWindow.h"
 #include "publish/ShelfOptions.h"
 #include "publish/windows/frmSendBookshelf.h"
