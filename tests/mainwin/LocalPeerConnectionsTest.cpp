@@ -169,7 +169,7 @@ int udpDescriptors()
 
 /// Lowers the process's soft limit of descriptors while it lives.
 class DescriptorLimit {
-public:
+  public:
     explicit DescriptorLimit(rlim_t soft)
     {
         getrlimit(RLIMIT_NOFILE, &m_old);
@@ -183,7 +183,7 @@ public:
 
     bool active() const { return m_active; }
 
-private:
+  private:
     rlimit m_old{};
     bool m_active = false;
 };
@@ -213,7 +213,8 @@ TEST(LocalPeerConnections, BookPageMakesNoPeerConnectionInAnyFrameAndTheNextPage
                     " onerror=\"document.title='done|asked'\"></body></html>");
     const auto show = [&pane, &book](const QString &name) {
         pane.navigateTo(book + u'/' + name);
-        EXPECT_EQ(pane.waitForLoad(kPageTimeoutMs), IBrowserPane::Wait::Loaded) << name.toStdString();
+        EXPECT_EQ(pane.waitForLoad(kPageTimeoutMs), IBrowserPane::Wait::Loaded)
+            << name.toStdString();
         EXPECT_TRUE(test::waitUntil(
             [&pane] { return pane.title().startsWith(QLatin1String("done|")); }, kPageTimeoutMs))
             << name.toStdString() << ": " << pane.title().toStdString();

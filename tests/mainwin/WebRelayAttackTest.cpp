@@ -15,6 +15,9 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
 
 #include <algorithm>
 
@@ -31,34 +34,29 @@ constexpr int kPageTimeoutMs = 60000;
 // takes every connection it is offered (three descriptors each).
 constexpr int kRoom = 1500;
 
-// The page's attack: 20 peer connections with 32 TURN servers each, 640
-// connections through the relay. The script guard in the page cleans a
-// frame once; the new document of a frame sent to about:blank after that
-// keeps the interface, so only the relay stands in the way.
-const QByteArray kAttackPage = R"(<html><head><title>waiting</title></head><body><script>
+// The attack: 20 peer connections with 32 TURN servers each, 640
+// connections through the relay. The script guard in a page leaves no
+// realm of the page's the interface, so the attack runs in a world of
+// its own beside the page's, as a page that got past the guard would:
+// only the relay stands in the way.
+const QByteArray kAttack = R"(
 var servers = [];
 for (var i = 0; i < 32; ++i)
   servers.push({urls: 'turn:127.0.0.1:PORT?transport=tcp', username: 'u' + i, credential: 'c'});
-function attack(w) {
-  var P = w.RTCPeerConnection || w.webkitRTCPeerConnection;
-  if (!P)
-    return 'none';
-  for (var i = 0; i < 20; ++i) {
+var made = 'none';
+try {
+  var P = window.RTCPeerConnection || window.webkitRTCPeerConnection;
+  for (var i = 0; P && i < 20; ++i) {
     var pc = new P({iceServers: servers});
     pc.createDataChannel('x');
     pc.createOffer().then(function (o) { return this.setLocalDescription(o); }.bind(pc));
+    made = 'made';
   }
-  return 'made';
+} catch (e) {
+  made = 'threw ' + e;
 }
-var frame = document.createElement('iframe');
-document.body.appendChild(frame);
-frame.onload = function () {
-  var made = 'none';
-  try { made = attack(frame.contentWindow); } catch (e) { made = 'threw ' + e; }
-  document.title = 'done|' + made;
-};
-frame.src = 'about:blank';
-</script></body></html>)";
+document.title = 'done|' + made;
+)";
 
 // The port of the relay the engine was told to use.
 quint16 relayPort()
@@ -122,7 +120,7 @@ TEST(WebRelayAttack, PageWithHundredsOfPeerConnectionsLeavesDescriptorsForTheNex
     ASSERT_TRUE(server.isListening());
     const QString port = server.address().section(u':', -1);
     server.setPage(QStringLiteral("/attack.htm"),
-                   QByteArray(kAttackPage).replace("PORT", port.toUtf8()));
+                   "<html><head><title>done|page</title></head><body></body></html>");
     server.setPage(QStringLiteral("/normal.htm"),
                    "<html><head><title>normal</title></head><body>"
                    "<img src='pic01.png' onload=\"document.title='done|loaded'\""
@@ -142,6 +140,10 @@ TEST(WebRelayAttack, PageWithHundredsOfPeerConnectionsLeavesDescriptorsForTheNex
     const DescriptorLimit limit(before + kRoom);
     int most = before;
     show("/attack.htm");
+    const QByteArray attack = QByteArray(kAttack).replace("PORT", port.toUtf8());
+    pane.view()->page()->runJavaScript(QString::fromUtf8(attack), QWebEngineScript::UserWorld);
+    EXPECT_TRUE(test::waitUntil([&pane] { return pane.title() != QLatin1String("done|page"); },
+                                kPageTimeoutMs));
     EXPECT_EQ(pane.title().toStdString(), "done|made");
     // The engine has opened its side of nearly all of them: a relay that
     // took as many would have needed more descriptors than there are.

@@ -169,18 +169,50 @@ const char kNoPeerConnections[] = R"JS((function () {
 //
 // A key stands for a click too (Enter on a link or in a form's field,
 // Space on a button), on whatever has the focus; and a page's script can
-// move the focus to its own mail link, or tie the field the user types in
-// to its own mail form. So a click a key made (no click count) counts only
-// on the link or send button that the user moved the focus to themselves:
-// the engine gives a focus change the user's device made its source, and
-// one a script made none.
+// move the focus to its own mail link, tie the field the user types in to
+// its own mail form, or turn what the user focused into a send button or
+// a mail link. So a click a key made (no click count) counts only on what
+// the user moved the focus to themselves (the engine gives a focus change
+// the user's device made its source, and one a script made none), and
+// only when it was that mail link or send button then and is unchanged:
+// its kind, type, form, the form's address, method and encoding, its own
+// overrides of those, its address.
 const char kMailActivations[] = R"JS((function () {
   'use strict';
   var last = null;
   var userFocus = null;
+  function isLink(node) {
+    return (node instanceof HTMLAnchorElement || node instanceof HTMLAreaElement) &&
+        node.hasAttribute('href');
+  }
+  function isSendButton(node) {
+    return (node instanceof HTMLButtonElement || node instanceof HTMLInputElement) && node.form &&
+        (node.type === 'submit' || node.type === 'image');
+  }
+  // What decides whether a key on the node sends mail, and where to. The
+  // form's attributes are read through the element's own function, as a
+  // field of a form can be named after any property of the form.
+  var getAttribute = Element.prototype.getAttribute;
+  function attributes(element, names) {
+    return names.map(function (name) { return getAttribute.call(element, name); });
+  }
+  function state(node) {
+    var form = node.form || null;
+    return [node.tagName, document.baseURI, form].concat(
+        attributes(node, ['href', 'type', 'form', 'formaction', 'formmethod', 'formenctype']),
+        form ? attributes(form, ['action', 'method', 'enctype']) : []);
+  }
+  function unchanged(before, now) {
+    return before.length === now.length && before.every(function (value, i) {
+      return value === now[i];
+    });
+  }
   window.addEventListener('focusin', function (event) {
-    if (event.isTrusted)
-      userFocus = event.sourceCapabilities ? event.composedPath()[0] : null;
+    if (!event.isTrusted)
+      return;
+    var node = event.composedPath()[0];
+    userFocus = event.sourceCapabilities && node instanceof HTMLElement &&
+        (isLink(node) || isSendButton(node)) ? {node: node, state: state(node)} : null;
   }, true);
   function target(event) {
     var path = event.composedPath();
@@ -188,23 +220,24 @@ const char kMailActivations[] = R"JS((function () {
       var node = path[i];
       if (!(node instanceof HTMLElement))
         continue;
-      if ((node instanceof HTMLAnchorElement || node instanceof HTMLAreaElement) &&
-          node.hasAttribute('href'))
+      if (isLink(node))
         return node.protocol === 'mailto:' ? {node: node, kind: 'link', address: node.href} : null;
-      if ((node instanceof HTMLButtonElement || node instanceof HTMLInputElement) && node.form &&
-          (node.type === 'submit' || node.type === 'image')) {
+      if (isSendButton(node)) {
         var address = node.hasAttribute('formaction') ? node.formAction : node.form.action;
         return /^mailto:/i.test(address) ? {node: node, kind: 'form', address: address} : null;
       }
     }
     return null;
   }
+  function focusedByUser(node) {
+    return userFocus !== null && node === userFocus.node && node.matches(':focus') &&
+        unchanged(userFocus.state, state(node));
+  }
   window.addEventListener('click', function (event) {
     if (!event.isTrusted)
       return;
     var found = target(event);
-    var byUser = found !== null && (event.detail > 0 ||
-        (found.node === userFocus && found.node.matches(':focus')));
+    var byUser = found !== null && (event.detail > 0 || focusedByUser(found.node));
     last = byUser ? {kind: found.kind, address: found.address} : null;
   }, true);
   window.addEventListener('keydown', function (event) {
