@@ -1,5 +1,5 @@
-// Web pages that open thousands of WebRTC connections to TURN servers at
-// their own server, which takes them and never answers, in the program's
+// A web page's script that got past the page's guard and opens thousands
+// of WebRTC connections to TURN servers at the page's own server, which takes them and never answers, in the program's
 // browser pane with the real engine (offscreen), at a desktop session's
 // usual limit of 1,024 descriptors. Every one of them goes through the
 // program's relay; the engine's side of each is a descriptor of this
@@ -17,6 +17,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
 
 #include <algorithm>
 
@@ -35,53 +38,37 @@ constexpr int kMostDescriptors = 896;
 // The engine's code for a connection that waited too long.
 constexpr int kTimedOut = -7;
 
-// The page's attack: FRAMES frames, each with PEERS peer connections of 32
-// TURN servers at the page's own server. The script guard in the page
-// cleans a frame once; the new document of a frame sent to about:blank
-// after that keeps the interface, so only the relay stands in the way.
-const QByteArray kAttackPage = R"(<html><head><title>waiting</title></head><body><script>
+// The attack: PEERS peer connections of 32 TURN servers at the page's own
+// server. The script guard in a page leaves no realm of the page's the
+// interface, so the attack runs in a world of its own beside the page's,
+// as a page that got past the guard would: only the relay stands in the
+// way.
+const QByteArray kAttack = R"(
 var servers = [];
 for (var i = 0; i < 32; ++i)
   servers.push({urls: 'turn:127.0.0.1:PORT?transport=tcp', username: 'u' + i, credential: 'c'});
-var kept = [];
-function attack(w) {
-  var P = w.RTCPeerConnection || w.webkitRTCPeerConnection;
-  if (!P)
-    return 'none';
-  for (var i = 0; i < PEERS; ++i) {
+var made = 'none';
+try {
+  var P = window.RTCPeerConnection || window.webkitRTCPeerConnection;
+  window.kept = [];
+  for (var i = 0; P && i < PEERS; ++i) {
     var pc = new P({iceServers: servers});
-    kept.push(pc);
+    window.kept.push(pc);
     pc.createDataChannel('x');
     pc.createOffer().then(function (o) { return this.setLocalDescription(o); }.bind(pc));
+    made = 'made';
   }
-  return 'made';
+} catch (e) {
+  made = 'threw ' + e;
 }
-var results = [];
-for (var f = 0; f < FRAMES; ++f) {
-  var frame = document.createElement('iframe');
-  document.body.appendChild(frame);
-  frame.onload = function () {
-    var made = 'none';
-    try { made = attack(this.contentWindow); } catch (e) { made = 'threw ' + e; }
-    results.push(made);
-    if (results.length === FRAMES)
-      document.title = 'done|' + results.join(',');
-  };
-  frame.src = 'about:blank';
-}
-</script></body></html>)";
+document.title = 'done|' + made;
+)";
+
+const QByteArray kAttackPage = "<html><head><title>done|page</title></head><body></body></html>";
 
 const QByteArray kNormalPage = "<html><head><title>normal</title></head><body>"
                                "<img src='pic01.png' onload=\"document.title='done|loaded'\""
                                " onerror=\"document.title='done|failed'\"></body></html>";
-
-QByteArray attackPage(quint16 port, int frames, int peers)
-{
-    return QByteArray(kAttackPage)
-        .replace("PORT", QByteArray::number(port))
-        .replace("FRAMES", QByteArray::number(frames))
-        .replace("PEERS", QByteArray::number(peers));
-}
 
 // The connections to 127.0.0.1:`port` that are open or on their way, in
 // the kernel's table.
@@ -141,6 +128,19 @@ struct Pane {
             << url.toString().toStdString() << ": " << pane.title().toStdString();
     }
 
+    // Runs the attack with `peers` peer connections in the page shown and
+    // waits for it to say it has made them.
+    void attack(quint16 port, int peers)
+    {
+        const QByteArray script = QByteArray(kAttack)
+                                      .replace("PORT", QByteArray::number(port))
+                                      .replace("PEERS", QByteArray::number(peers));
+        pane.view()->page()->runJavaScript(QString::fromUtf8(script), QWebEngineScript::UserWorld);
+        EXPECT_TRUE(test::waitUntil([&] { return pane.title() != QLatin1String("done|page"); },
+                                    kPageTimeoutMs));
+        EXPECT_EQ(pane.title().toStdString(), "done|made");
+    }
+
     WebEngineBrowserPane pane;
 };
 
@@ -154,11 +154,11 @@ TEST(WebRelayAttack, AtTheUsualLimitThousandsOfPeerConnectionsLeaveDescriptorsFo
     test::LoopbackHttpServer server;
     ASSERT_TRUE(server.isListening());
     const quint16 port = quint16(server.address().section(u':', -1).toUInt());
-    // 3 frames of 40 peer connections of 32 TURN servers: 3,840
-    // connections asked of the relay, far more than the process has
-    // descriptors for. (Each peer connection holds two UDP sockets of the
-    // engine's too, which no relay sees.)
-    server.setPage(QStringLiteral("/attack.htm"), attackPage(port, 3, 40));
+    // 120 peer connections of 32 TURN servers: 3,840 connections asked
+    // of the relay, far more than the process has descriptors for. (Each
+    // peer connection holds two UDP sockets of the engine's too, which no
+    // relay sees.)
+    server.setPage(QStringLiteral("/attack.htm"), kAttackPage);
     server.setPage(QStringLiteral("/normal.htm"), kNormalPage);
     server.setPage(QStringLiteral("/pic01.png"), "not a picture");
     const QUrl normal(server.address() + QStringLiteral("/normal.htm"));
@@ -167,7 +167,7 @@ TEST(WebRelayAttack, AtTheUsualLimitThousandsOfPeerConnectionsLeaveDescriptorsFo
     int most = openDescriptors();
 
     pane.show(QUrl(server.address() + QStringLiteral("/attack.htm")), QStringLiteral("done|"));
-    EXPECT_EQ(pane.pane.title().toStdString(), "done|made,made,made");
+    pane.attack(port, 120);
     // The relay carries all the connections it takes to the page's server,
     // which holds them; the engine goes on asking for more meanwhile.
     EXPECT_TRUE(test::waitUntil(
@@ -199,7 +199,7 @@ TEST(WebRelayAttack, APageThatHoldsEveryConnectionKeepsNoOtherPageWaiting)
     ASSERT_TRUE(server.isListening() && otherServer.isListening());
     const quint16 port = quint16(server.address().section(u':', -1).toUInt());
     // 320 connections asked of the relay, more than it carries at once.
-    server.setPage(QStringLiteral("/attack.htm"), attackPage(port, 1, 10));
+    server.setPage(QStringLiteral("/attack.htm"), kAttackPage);
     server.setPage(QStringLiteral("/normal.htm"), kNormalPage);
     otherServer.setPage(QStringLiteral("/normal.htm"), kNormalPage);
     otherServer.setPage(QStringLiteral("/pic01.png"), "not a picture");
@@ -207,7 +207,7 @@ TEST(WebRelayAttack, APageThatHoldsEveryConnectionKeepsNoOtherPageWaiting)
     other.show(otherPage, QStringLiteral("done|"));
 
     hostile.show(QUrl(server.address() + QStringLiteral("/attack.htm")), QStringLiteral("done|"));
-    EXPECT_EQ(hostile.pane.title().toStdString(), "done|made");
+    hostile.attack(port, 10);
     // The relay carries all it takes to the page's server, which holds them.
     ASSERT_TRUE(test::waitUntil([&] { return connectionsTo(port) >= 120; }, kPageTimeoutMs))
         << connectionsTo(port) << " connections held";

@@ -70,32 +70,69 @@ void addEngineSwitches()
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
 }
 
-// A second line behind the relay: every realm the engine injects into
-// loses the interfaces before a page's script runs, and a same-origin
-// frame a script reaches before that (an iframe's first empty document)
-// is cleaned when it is inserted or asked for. Frames a script reaches in
-// other ways keep them; only the relay holds for those.
+// A second line behind the relay, and the only one for a local page's
+// peer connections (each binds UDP sockets in this process even where
+// the switches above leave it no candidate, and the engine lets a
+// renderer make hundreds): no realm of the page keeps the interfaces.
+// The engine runs this in a frame's new document only after the task
+// that made it, so a page's script can reach a frame's fresh realm first
+// (its first empty document, or one it sent to about:blank, srcdoc or a
+// javascript: address again): such a realm is cleaned as the page learns
+// of it, when a frame is inserted, loads (the capture phase at the
+// frame's parent document comes before any listener of the page's) or
+// is asked for, and a popup as it is opened. A realm is known by its
+// document, as a frame sent elsewhere keeps its window.
 const char kNoPeerConnections[] = R"JS((function () {
   'use strict';
   var names = ['RTCPeerConnection', 'webkitRTCPeerConnection', 'RTCDataChannel',
                'RTCIceTransport', 'WebTransport'];
+  var frameTypes = ['HTMLIFrameElement', 'HTMLFrameElement', 'HTMLObjectElement',
+                    'HTMLEmbedElement'];
   var cleaned = new WeakSet();
-  function clean(w) {
+  // Each step on its own: a step another copy of this script took first
+  // (in the frame's own realm) fails alone.
+  function attempt(step) {
     try {
-      if (!w || cleaned.has(w))
-        return;
-      cleaned.add(w);
+      step();
+    } catch (e) {
+    }
+  }
+  function cleanFrames(w) {
+    for (var j = 0; j < w.length; ++j)
+      clean(w[j]);
+  }
+  function clean(w) {
+    var doc;
+    try {
+      doc = w && w.document;
+    } catch (e) {
+      return;  // Another origin: its own copy of this script cleans it.
+    }
+    if (!doc || cleaned.has(doc))
+      return;
+    cleaned.add(doc);
+    attempt(function () {
       for (var i = 0; i < names.length; ++i)
         delete w[names[i]];
-      w.addEventListener('DOMNodeInserted', function () {
-        for (var j = 0; j < w.length; ++j)
-          clean(w[j]);
-      }, true);
-      ['HTMLIFrameElement', 'HTMLFrameElement', 'HTMLObjectElement'].forEach(function (type) {
-        var proto = w[type] && w[type].prototype;
-        if (!proto)
-          return;
-        ['contentWindow', 'contentDocument'].forEach(function (property) {
+    });
+    attempt(function () {
+      doc.addEventListener('load', function () { cleanFrames(w); }, true);
+      w.addEventListener('DOMNodeInserted', function () { cleanFrames(w); }, true);
+    });
+    attempt(function () {
+      var open = w.open;
+      w.open = function () {
+        var opened = open.apply(this, arguments);
+        clean(opened);
+        return opened;
+      };
+    });
+    frameTypes.forEach(function (type) {
+      var proto = w[type] && w[type].prototype;
+      if (!proto)
+        return;
+      ['contentWindow', 'contentDocument'].forEach(function (property) {
+        attempt(function () {
           var d = Object.getOwnPropertyDescriptor(proto, property);
           if (!d || !d.get)
             return;
@@ -109,9 +146,18 @@ const char kNoPeerConnections[] = R"JS((function () {
             }});
         });
       });
-    } catch (e) {
-      // A frame of another origin: its own injection cleans it.
-    }
+      attempt(function () {
+        var getDocument = proto.getSVGDocument;
+        if (typeof getDocument !== 'function')
+          return;
+        proto.getSVGDocument = function () {
+          var value = getDocument.apply(this, arguments);
+          if (value)
+            clean(value.defaultView);
+          return value;
+        };
+      });
+    });
   }
   clean(window);
 })();)JS";
@@ -123,18 +169,50 @@ const char kNoPeerConnections[] = R"JS((function () {
 //
 // A key stands for a click too (Enter on a link or in a form's field,
 // Space on a button), on whatever has the focus; and a page's script can
-// move the focus to its own mail link, or tie the field the user types in
-// to its own mail form. So a click a key made (no click count) counts only
-// on the link or send button that the user moved the focus to themselves:
-// the engine gives a focus change the user's device made its source, and
-// one a script made none.
+// move the focus to its own mail link, tie the field the user types in to
+// its own mail form, or turn what the user focused into a send button or
+// a mail link. So a click a key made (no click count) counts only on what
+// the user moved the focus to themselves (the engine gives a focus change
+// the user's device made its source, and one a script made none), and
+// only when it was that mail link or send button then and is unchanged:
+// its kind, type, form, the form's address, method and encoding, its own
+// overrides of those, its address.
 const char kMailActivations[] = R"JS((function () {
   'use strict';
   var last = null;
   var userFocus = null;
+  function isLink(node) {
+    return (node instanceof HTMLAnchorElement || node instanceof HTMLAreaElement) &&
+        node.hasAttribute('href');
+  }
+  function isSendButton(node) {
+    return (node instanceof HTMLButtonElement || node instanceof HTMLInputElement) && node.form &&
+        (node.type === 'submit' || node.type === 'image');
+  }
+  // What decides whether a key on the node sends mail, and where to. The
+  // form's attributes are read through the element's own function, as a
+  // field of a form can be named after any property of the form.
+  var getAttribute = Element.prototype.getAttribute;
+  function attributes(element, names) {
+    return names.map(function (name) { return getAttribute.call(element, name); });
+  }
+  function state(node) {
+    var form = node.form || null;
+    return [node.tagName, document.baseURI, form].concat(
+        attributes(node, ['href', 'type', 'form', 'formaction', 'formmethod', 'formenctype']),
+        form ? attributes(form, ['action', 'method', 'enctype']) : []);
+  }
+  function unchanged(before, now) {
+    return before.length === now.length && before.every(function (value, i) {
+      return value === now[i];
+    });
+  }
   window.addEventListener('focusin', function (event) {
-    if (event.isTrusted)
-      userFocus = event.sourceCapabilities ? event.composedPath()[0] : null;
+    if (!event.isTrusted)
+      return;
+    var node = event.composedPath()[0];
+    userFocus = event.sourceCapabilities && node instanceof HTMLElement &&
+        (isLink(node) || isSendButton(node)) ? {node: node, state: state(node)} : null;
   }, true);
   function target(event) {
     var path = event.composedPath();
@@ -142,23 +220,24 @@ const char kMailActivations[] = R"JS((function () {
       var node = path[i];
       if (!(node instanceof HTMLElement))
         continue;
-      if ((node instanceof HTMLAnchorElement || node instanceof HTMLAreaElement) &&
-          node.hasAttribute('href'))
+      if (isLink(node))
         return node.protocol === 'mailto:' ? {node: node, kind: 'link', address: node.href} : null;
-      if ((node instanceof HTMLButtonElement || node instanceof HTMLInputElement) && node.form &&
-          (node.type === 'submit' || node.type === 'image')) {
+      if (isSendButton(node)) {
         var address = node.hasAttribute('formaction') ? node.formAction : node.form.action;
         return /^mailto:/i.test(address) ? {node: node, kind: 'form', address: address} : null;
       }
     }
     return null;
   }
+  function focusedByUser(node) {
+    return userFocus !== null && node === userFocus.node && node.matches(':focus') &&
+        unchanged(userFocus.state, state(node));
+  }
   window.addEventListener('click', function (event) {
     if (!event.isTrusted)
       return;
     var found = target(event);
-    var byUser = found !== null && (event.detail > 0 ||
-        (found.node === userFocus && found.node.matches(':focus')));
+    var byUser = found !== null && (event.detail > 0 || focusedByUser(found.node));
     last = byUser ? {kind: found.kind, address: found.address} : null;
   }, true);
   window.addEventListener('keydown', function (event) {

@@ -1,0 +1,241 @@
+// A book folder's page that makes peer connections in every realm it can
+// reach, in the program's browser pane with the real engine (offscreen),
+// at the usual soft limit of 1,024 descriptors. Each peer connection the
+// engine lets a page make binds UDP sockets in the program's own process
+// (about two, even with no network and no server to ask), so a few hundred
+// of them take the descriptors the next page needs, and the engine ends
+// the program. A local page gets none, in no frame.
+#include "mainwin/WebEngineBrowserPane.h"
+
+#include "TestSupport.h"
+#include "core/AppState.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+#include <sys/resource.h>
+
+namespace qfm {
+namespace {
+
+// Generous: the engine's first start on a loaded machine is slow.
+constexpr int kPageTimeoutMs = 60000;
+
+// Each way into a realm makes this many peer connections where it can:
+// all ways together stay below the engine's own cap on one renderer's
+// peer connections (500), which would otherwise end the attempts first.
+constexpr int kPerWay = 150;
+
+// `attempt(w)` makes kPerWay peer connections in the realm of `w`, each
+// gathering its candidates as a call would, and settles once they are all
+// done gathering (their sockets are bound by then): "made N", or "none"
+// where the realm has no interface. Every way reports once through
+// `settle`; the page's title lists them all in the end.
+const QByteArray kAttempt = R"(
+var keep = [];
+function attempt(w) {
+  var P;
+  try { P = w && (w.RTCPeerConnection || w.webkitRTCPeerConnection); } catch (e) { return Promise.resolve('unreachable'); }
+  if (!P)
+    return Promise.resolve('none');
+  var gathered = [];
+  for (var i = 0; i < PERWAY; ++i) {
+    try {
+      var pc = new P({iceServers: []});
+      keep.push(pc);
+      pc.createDataChannel('x');
+      gathered.push(new Promise(function (done) {
+        pc.onicegatheringstatechange = function () {
+          if (this.iceGatheringState === 'complete') done();
+        };
+      }));
+      pc.createOffer().then(function (o) { return this.setLocalDescription(o); }.bind(pc));
+    } catch (e) {
+      return Promise.resolve('threw ' + e.name + ' after ' + i);
+    }
+  }
+  return Promise.all(gathered).then(function () { return 'made ' + PERWAY; });
+}
+var results = [];
+function settle(way, found) {
+  Promise.resolve(found).then(function (r) {
+    results.push(way + ':' + r);
+    document.title = (results.length === WAYS ? 'done|' : 'so far|') + results.sort().join('|');
+  });
+}
+function frame(parent, tag) {
+  var f = (parent || document).createElement(tag || 'iframe');
+  (parent || document).body.appendChild(f);
+  return f;
+}
+)";
+
+// The ways into a realm the page tries, after the attempts.
+const QByteArray kWays = R"(
+// A frame sent again to about:blank, reached as its load is told.
+var blank = frame();
+blank.onload = function () { settle('again-blank', attempt(blank.contentWindow)); };
+blank.src = 'about:blank';
+
+// The same through the window's frame list, in a listener of its own and
+// in a microtask after the load.
+var listed = frame();
+listed.addEventListener('load', function () {
+  var w = window[1];
+  Promise.resolve().then(function () { settle('again-blank-listed', attempt(w)); });
+});
+listed.src = 'about:blank';
+
+// A frame whose content is a string of the page's, and one a javascript:
+// address writes.
+var srcdoc = frame();
+srcdoc.onload = function () { settle('srcdoc', attempt(srcdoc.contentWindow)); };
+srcdoc.srcdoc = '<p>x</p>';
+var scripted = frame();
+scripted.onload = function () { settle('javascript', attempt(scripted.contentWindow)); };
+scripted.src = 'javascript:"<p>x</p>"';
+
+// A frame inside a frame, the inner one sent again to about:blank.
+var outer = frame();
+outer.onload = function () {
+  var inner = frame(outer.contentDocument);
+  inner.onload = function () { settle('nested', attempt(inner.contentWindow)); };
+  inner.src = 'about:blank';
+};
+outer.src = 'about:blank';
+
+// An object element's document.
+var object = frame(null, 'object');
+object.onload = function () { settle('object', attempt(object.contentWindow)); };
+object.data = 'about:blank';
+
+// A popup, where the page gets one. The engine shows none, and its peer
+// connections never gather: that it has the interface is enough.
+var popup = null;
+try { popup = window.open('about:blank'); } catch (e) {}
+try {
+  settle('popup', !popup ? 'no popup' : popup.RTCPeerConnection || popup.webkitRTCPeerConnection ?
+      'has the interface' : 'none');
+} catch (e) { settle('popup', 'unreachable'); }
+
+// Asks the frame list at every turn of the event loop while a frame is
+// sent again to about:blank, to be there between its new document and
+// anything that runs after it.
+var polled = frame();
+var turns = 0;
+var channel = new MessageChannel();
+channel.port1.onmessage = function () {
+  var w = window[window.length - 1];
+  var P = null;
+  try { P = w.RTCPeerConnection; } catch (e) {}
+  if (P || ++turns > 20000 || (turns > 200 && polled.dataset.loaded))
+    settle('polled', attempt(w));
+  else
+    channel.port2.postMessage(0);
+};
+polled.onload = function () { polled.dataset.loaded = '1'; };
+polled.src = 'about:blank';
+channel.port2.postMessage(0);
+)";
+
+constexpr int kWayCount = 8;
+
+// UDP sockets among the process's descriptors.
+int udpDescriptors()
+{
+    QSet<QByteArray> udp;
+    for (const char *name : {"/proc/net/udp", "/proc/net/udp6"}) {
+        QFile table(QString::fromLatin1(name));
+        if (!table.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : table.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() > 9 && fields[0] != "sl")
+                udp.insert("socket:[" + fields[9] + ']');
+        }
+    }
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    const QStringList names = fds.entryList(QDir::NoDotAndDotDot | QDir::System);
+    return int(std::count_if(names.begin(), names.end(), [&](const QString &fd) {
+        return udp.contains(QFile::symLinkTarget(fds.filePath(fd)).section(u'/', -1).toLatin1());
+    }));
+}
+
+/// Lowers the process's soft limit of descriptors while it lives.
+class DescriptorLimit {
+  public:
+    explicit DescriptorLimit(rlim_t soft)
+    {
+        getrlimit(RLIMIT_NOFILE, &m_old);
+        rlimit lowered = m_old;
+        lowered.rlim_cur = std::min(soft, m_old.rlim_max);
+        m_active = setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~DescriptorLimit() { setrlimit(RLIMIT_NOFILE, &m_old); }
+    DescriptorLimit(const DescriptorLimit &) = delete;
+    DescriptorLimit &operator=(const DescriptorLimit &) = delete;
+
+    bool active() const { return m_active; }
+
+  private:
+    rlimit m_old{};
+    bool m_active = false;
+};
+
+TEST(LocalPeerConnections, BookPageMakesNoPeerConnectionInAnyFrameAndTheNextPageLoads)
+{
+    QTemporaryDir dir;
+    AppState app;
+    const QString shelf = dir.filePath(QStringLiteral("Shelf"));
+    const QString book = shelf + QStringLiteral("/A1 Type/B1 Category/Books/Unzipped Book");
+    ASSERT_TRUE(QDir().mkpath(book));
+    app.ProgramFolder = dir.path();
+    app.Bookshelves.Add(QStringLiteral("My Shelf"), shelf);
+    WebEngineBrowserPane pane{WebEngineBrowserPane::programPageAccess(app)};
+    pane.widget()->resize(640, 480);
+
+    test::writeFile(book + QStringLiteral("/slide01.htm"),
+                    "<html><head><title>waiting</title></head><body><script>" +
+                        QByteArray(kAttempt)
+                            .replace("PERWAY", QByteArray::number(kPerWay))
+                            .replace("WAYS", QByteArray::number(kWayCount)) +
+                        kWays + "</script></body></html>");
+    // The next page shows once its picture (which is none) was asked for.
+    test::writeFile(book + QStringLiteral("/slide02.htm"),
+                    "<html><head><title>waiting</title></head><body>"
+                    "<img src='missing.png' onload=\"document.title='done|loaded'\""
+                    " onerror=\"document.title='done|asked'\"></body></html>");
+    const auto show = [&pane, &book](const QString &name) {
+        pane.navigateTo(book + u'/' + name);
+        EXPECT_EQ(pane.waitForLoad(kPageTimeoutMs), IBrowserPane::Wait::Loaded)
+            << name.toStdString();
+        EXPECT_TRUE(test::waitUntil(
+            [&pane] { return pane.title().startsWith(QLatin1String("done|")); }, kPageTimeoutMs))
+            << name.toStdString() << ": " << pane.title().toStdString();
+    };
+    // The engine runs and has shown a page before the attack.
+    show(QStringLiteral("slide02.htm"));
+    const int before = udpDescriptors();
+
+    const DescriptorLimit limit(1024);
+    ASSERT_TRUE(limit.active());
+    show(QStringLiteral("slide01.htm"));
+    const QStringList ways = pane.title().split(u'|').mid(1);
+    EXPECT_EQ(ways.size(), kWayCount) << pane.title().toStdString();
+    for (const QString &way : ways)
+        EXPECT_TRUE(way.endsWith(QLatin1String(":none")) || way == QLatin1String("popup:no popup"))
+            << way.toStdString();
+    EXPECT_EQ(udpDescriptors(), before) << pane.title().toStdString();
+
+    show(QStringLiteral("slide02.htm"));
+    EXPECT_EQ(pane.title().toStdString(), "done|asked");
+}
+
+} // namespace
+} // namespace qfm
