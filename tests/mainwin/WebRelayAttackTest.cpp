@@ -1,9 +1,9 @@
 // A web page's script that got past the page's guard and opens thousands
-// of WebRTC connections to TURN servers at the page's own server, which takes them and never answers, in the program's
-// browser pane with the real engine (offscreen), at a desktop session's
-// usual limit of 1,024 descriptors. Every one of them goes through the
-// program's relay; the engine's side of each is a descriptor of this
-// process too. The process keeps well within its limit, and while such a
+// of WebRTC connections to TURN servers at the page's own server, which
+// takes them and never answers, in the program's browser pane with the
+// real engine (offscreen), at a desktop session's usual limit of 1,024
+// descriptors. Every one of them goes through the program's relay; the
+// engine's side of each is a descriptor of this process too. The process keeps well within its limit, and while such a
 // page holds every connection the relay carries, another pane's page fails
 // at once, then loads once the page is left.
 #include "mainwin/WebEngineBrowserPane.h"
