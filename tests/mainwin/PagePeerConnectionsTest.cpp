@@ -1,12 +1,14 @@
-// A book folder's page that makes peer connections in every realm it can
-// reach, in the program's browser pane with the real engine (offscreen),
-// at the usual soft limit of 1,024 descriptors. Each peer connection the
-// engine lets a page make binds UDP sockets in the program's own process
-// (about two, even with no network and no server to ask), so a few hundred
-// of them take the descriptors the next page needs, and the engine ends
-// the program. A local page gets none, in no frame.
+// A page that makes peer connections in every realm it can reach, from a
+// book folder and from the web, in the program's browser pane with the
+// real engine (offscreen), at the usual soft limit of 1,024 descriptors.
+// Each peer connection the engine lets a page make binds UDP sockets in
+// the program's own process (about two, even with no network and no
+// server to ask), so a few hundred of them take the descriptors the next
+// page needs, and the engine ends the program. A page gets none, in no
+// frame.
 #include "mainwin/WebEngineBrowserPane.h"
 
+#include "LoopbackHttpServer.h"
 #include "TestSupport.h"
 #include "core/AppState.h"
 
@@ -188,7 +190,24 @@ class DescriptorLimit {
     bool m_active = false;
 };
 
-TEST(LocalPeerConnections, BookPageMakesNoPeerConnectionInAnyFrameAndTheNextPageLoads)
+QByteArray attackPage()
+{
+    return "<html><head><title>waiting</title></head><body><script>" +
+           QByteArray(kAttempt)
+               .replace("PERWAY", QByteArray::number(kPerWay))
+               .replace("WAYS", QByteArray::number(kWayCount)) +
+           kWays + "</script></body></html>";
+}
+
+// The next page shows once its picture (which is none) was asked for.
+const QByteArray kNextPage = "<html><head><title>waiting</title></head><body>"
+                             "<img src='missing.png' onload=\"document.title='done|loaded'\""
+                             " onerror=\"document.title='done|asked'\"></body></html>";
+
+// Where the pages come from: "book" for a book folder, "web" for a server.
+class PagePeerConnections : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(PagePeerConnections, APageMakesNoPeerConnectionInAnyFrameAndTheNextPageLoads)
 {
     QTemporaryDir dir;
     AppState app;
@@ -200,19 +219,18 @@ TEST(LocalPeerConnections, BookPageMakesNoPeerConnectionInAnyFrameAndTheNextPage
     WebEngineBrowserPane pane{WebEngineBrowserPane::programPageAccess(app)};
     pane.widget()->resize(640, 480);
 
-    test::writeFile(book + QStringLiteral("/slide01.htm"),
-                    "<html><head><title>waiting</title></head><body><script>" +
-                        QByteArray(kAttempt)
-                            .replace("PERWAY", QByteArray::number(kPerWay))
-                            .replace("WAYS", QByteArray::number(kWayCount)) +
-                        kWays + "</script></body></html>");
-    // The next page shows once its picture (which is none) was asked for.
-    test::writeFile(book + QStringLiteral("/slide02.htm"),
-                    "<html><head><title>waiting</title></head><body>"
-                    "<img src='missing.png' onload=\"document.title='done|loaded'\""
-                    " onerror=\"document.title='done|asked'\"></body></html>");
-    const auto show = [&pane, &book](const QString &name) {
-        pane.navigateTo(book + u'/' + name);
+    const bool fromTheWeb = QByteArray(GetParam()) == "web";
+    test::LoopbackHttpServer server;
+    ASSERT_TRUE(server.isListening());
+    test::writeFile(book + QStringLiteral("/slide01.htm"), attackPage());
+    test::writeFile(book + QStringLiteral("/slide02.htm"), kNextPage);
+    server.setPage(QStringLiteral("/slide01.htm"), attackPage());
+    server.setPage(QStringLiteral("/slide02.htm"), kNextPage);
+    const auto show = [&](const QString &name) {
+        if (fromTheWeb)
+            pane.navigate(QUrl(server.address() + u'/' + name));
+        else
+            pane.navigateTo(book + u'/' + name);
         EXPECT_EQ(pane.waitForLoad(kPageTimeoutMs), IBrowserPane::Wait::Loaded)
             << name.toStdString();
         EXPECT_TRUE(test::waitUntil(
@@ -236,6 +254,9 @@ TEST(LocalPeerConnections, BookPageMakesNoPeerConnectionInAnyFrameAndTheNextPage
     show(QStringLiteral("slide02.htm"));
     EXPECT_EQ(pane.title().toStdString(), "done|asked");
 }
+
+INSTANTIATE_TEST_SUITE_P(FromABookFolderAndTheWeb, PagePeerConnections,
+                         ::testing::Values("book", "web"));
 
 } // namespace
 } // namespace qfm
