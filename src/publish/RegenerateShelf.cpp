@@ -24,6 +24,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -348,14 +349,27 @@ void Regeneration::publishBook(BookJob &job)
     // PDF the book does not have.
     std::optional<FileSys::PendingFile> pdf;
     bool pdfWritten = false;
+    // A book whose pictures were made again ends whole, but its PDF stops
+    // at a Cancel all the same: the book keeps the PDF it had.
+    std::atomic<bool> pdfStopped{false};
+    const auto pdfStop = [&job, &pdfStopped] {
+        if (!job.runStopped())
+            return false;
+        pdfStopped = true;
+        return true;
+    };
     if (makesBookPdfs()) {
         pdf.emplace(BookPdfPath(book));
-        pdfWritten = m_args.makeBookPdf(app, book, *pdf, stopRequested).ok();
+        pdfWritten = m_args.makeBookPdf(app, book, *pdf, pdfStop).ok();
         if (job.stopRequested()) {
             job.abandoned = true;
             return;
         }
-        app.MakePDFs = pdfWritten;
+        if (pdfStopped) {
+            pdfWritten = false;
+            pdf.reset();
+        }
+        app.MakePDFs = pdfWritten || (pdfStopped && QFileInfo(BookPdfPath(book)).isFile());
     }
     // A Cancel leaves the book as it was, unless its pages are being
     // written; its final copy, made from its pages, is then made too.

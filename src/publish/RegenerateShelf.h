@@ -92,7 +92,8 @@ QStringList ShelfBookFolders(const QString &shelf, int bookDepth = 4);
 /// Per book: its folder fields from the folder, its pictures and
 /// thumbnails made again when `RegenPictures` is set (on the main thread,
 /// on all cores; a Cancel stops them between pictures, and the book, changed
-/// already, is then published with what was made), its book file read, its
+/// already, is then published with what was made; a Cancel stops its PDF
+/// too, and its pages link the PDF it had, if any), its book file read, its
 /// PDF through `makeBookPdf` when `makePdfs` is set or the shelf option
 /// `bookPDFs` is true, the book published (`WriteLab2`); a book with a
 /// `final` folder gets its final copy (`CopyFinal`) published too; its PNG
