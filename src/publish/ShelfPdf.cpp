@@ -249,7 +249,7 @@ PassEnd ShelfPages::make(Pass pass)
         PdfPage *page = &newPage(m_doc, 10);
         text(*page, displayed(sub.text), 0, 50, 570, 154, PdfPage::Align::Centre, 34);
         ++pageNumber;
-        markOf(sub).page = pageNumber;
+        m_doc.setMarkPage(markOf(sub), pageNumber);
         pdf::PdfOutlineEntry &entry = top.AddXYOutline(displayed(sub.text), pageNumber, 0, 0);
         entry.style = 3;
 
@@ -279,7 +279,7 @@ PassEnd ShelfPages::make(Pass pass)
                 return;
             }
             // Its title page comes first.
-            markOf(bookNode).page = pageNumber + 1;
+            m_doc.setMarkPage(markOf(bookNode), pageNumber + 1);
             if (!addBookPages(m_app, m_doc, book, pageNumber, entry, m_progress, pass) &&
                 pass == Pass::Counting)
                 ++m_result.booksFailed;

@@ -333,6 +333,54 @@ TEST_F(ShelfPdfTest, AWriteTheDiskRefusesShowsItsDescriptionAloneAndLeavesOnlyTh
     EXPECT_FALSE(QFileInfo::exists(leftover));
 }
 
+// Books changed once the counting pass is over: the numbers it laid out
+// are no longer where the pages begin, so no file is written, also when
+// the changes make up for each other in the number of pages.
+TEST_F(ShelfPdfTest, BooksChangedBetweenTheTwoPassesWriteNothing)
+{
+    struct Change {
+        const char *what;
+        // Pages of First and Second, and First's paragraphs a page, as the
+        // writing pass finds them.
+        int first, second, paragraphs;
+    };
+    for (const Change &change : {Change{"a book gains a page", 3, 3, 1},
+                                 Change{"a page runs on over a page more", 2, 3, 150},
+                                 Change{"a book gains a page, a later one loses one", 3, 2, 1}}) {
+        SCOPED_TRACE(change.what);
+        const ExportNode tree = shelfNode({folder(
+            QStringLiteral("A1 Tools"), QStringLiteral("Tools"),
+            {folder(QStringLiteral("A1 Tools/Office"), QStringLiteral("Office"),
+                    {folder(QStringLiteral("A1 Tools/Office/Books"), QStringLiteral("Books"),
+                            {book("A1 Tools", "Office", "First", 2),
+                             book("A1 Tools", "Office", "Middle", 1),
+                             book("A1 Tools", "Office", "Second", 3)})})})});
+        test::writeFile(pdf(), "earlier");
+        reporter.messages.clear();
+        // The bar counts both passes: at 3 the counting pass is over.
+        RecordingProgress changing;
+        changing.onValue = [&](int value) {
+            if (value != 3)
+                return;
+            book("A1 Tools", "Office", "First", change.first, QStringLiteral("Book"),
+                 change.paragraphs);
+            book("A1 Tools", "Office", "Second", change.second);
+        };
+
+        const ShelfPdfResult result = exportBookshelfPDF(app, tree, changing, m_options);
+        EXPECT_FALSE(result.written);
+        EXPECT_TRUE(changing.finished);
+        EXPECT_FALSE(app.cancel.isRunning());
+        EXPECT_EQ(reporter.texts(),
+                  QStringList{QStringLiteral("PDF Bookshelf: The PDF file was not made: its pages "
+                                             "changed while it was written.")});
+        EXPECT_EQ(test::readFile(pdf()), QByteArray("earlier"));
+        EXPECT_EQ(QDir(shelf()).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{QStringLiteral("options.xml"), QStringLiteral("qframes.pdf")}))
+            << "a temporary file was left";
+    }
+}
+
 TEST_F(ShelfPdfTest, TheTitlePageReadsAnOptionsFileNamedInAnotherCase)
 {
     // As a shelf copied from a disk that ignores case may hold it; its pages

@@ -861,6 +861,16 @@ Status PdfDocument::changedPages()
         QStringLiteral("The PDF file was not made: its pages changed while it was written."));
 }
 
+void PdfDocument::setMarkPage(PdfPageMark &mark, int page)
+{
+    // Changes that make up for each other keep every page's sheets and the
+    // total: only the marks tell.
+    if (m_impl->pass == Pass::Writing && m_impl->writer && m_impl->writer->status &&
+        mark.page != page)
+        m_impl->writer->status = changedPages();
+    mark.page = page;
+}
+
 Status PdfDocument::cairoFailure(int status)
 {
     Writer &writer = *m_impl->writer;
