@@ -374,23 +374,28 @@ void Regeneration::publishBook(BookJob &job)
     // A Cancel leaves the book as it was, unless its pages are being
     // written; its final copy, made from its pages, is then made too.
     PageStop stop{stopRequested};
+    // The PDF goes in place once the book no longer stops, before the
+    // pages that link it: a crash in between leaves a PDF that nothing
+    // links yet. A PDF that cannot go in place keeps the pages out.
+    bool pdfPlaced = false;
+    const auto placePdf = [&]() -> Status {
+        if (!pdf || !pdfWritten)
+            return Status::success();
+        const Status placed = pdf->moveIntoPlace();
+        if (!placed)
+            job.messages.show(placed.message(), Kind::Error);
+        pdfPlaced = placed.ok();
+        return placed;
+    };
     // What the book's run made, its final copy's run makes itself.
     QStringList made;
-    bool ok = WriteLab2(app, book, &m_templates, &stop, &made).ok();
+    bool ok = WriteLab2(app, book, &m_templates, &stop, &made, placePdf).ok();
     if (stop.stopped) {
         job.abandoned = true;
         return;
     }
-    if (pdf) {
-        // Before the final copy, which takes the book folder's files along.
-        if (pdfWritten) {
-            if (const Status placed = pdf->moveIntoPlace(); !placed) {
-                job.messages.show(placed.message(), Kind::Error);
-                pdfWritten = false;
-            }
-        }
-        ok = pdfWritten && ok;
-    }
+    if (pdf)
+        ok = pdfPlaced && ok;
     if (QFileInfo(FileSys::resolveName(job.folder, QStringLiteral("final"))).isDir()) {
         if (CopyFinal(app, book, made)) {
             book.Version = QStringLiteral("final");

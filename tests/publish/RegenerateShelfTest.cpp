@@ -32,6 +32,7 @@
 #include <mutex>
 #include <type_traits>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -505,6 +506,43 @@ TEST_F(RegenerateShelfTest, ACancelStopsThePdfOfABookWhosePicturesWereMadeAgain)
         }
         if (oldPdf) {
             EXPECT_GT(linking, 0);
+        }
+    }
+}
+
+// A book's PDF goes in place before the pages that link it, so that a
+// crash between the two leaves a PDF that nothing links yet, never a page
+// that links a PDF the book lacks: the order of the renames into the book
+// folder shows it.
+TEST_F(RegenerateShelfTest, ABooksPdfGoesInPlaceBeforeThePagesThatLinkIt)
+{
+    const QString book = addBook(QStringLiteral("A1 Start/B1 First/Books/Book One"));
+    ASSERT_TRUE(SetShelfOption(shelf, QStringLiteral("bookPDFs"), QStringLiteral("true")));
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(book).constData(), IN_MOVED_TO), 0);
+
+    const RegenerateShelfResult result = regenerate(nullptr, 1);
+    EXPECT_EQ(result.booksDone, 1);
+    QStringList renamed;
+    alignas(inotify_event) char events[64 * 1024];
+    for (ssize_t size; (size = read(watch, events, sizeof events)) > 0;) {
+        for (const char *at = events; at < events + size;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(at);
+            if (event->len > 0)
+                renamed.append(QFile::decodeName(event->name));
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    close(watch);
+
+    const qsizetype pdfAt = renamed.indexOf(QStringLiteral("qframe.pdf"));
+    ASSERT_GE(pdfAt, 0) << renamed.join(' ').toStdString();
+    ASSERT_TRUE(renamed.contains(QStringLiteral("index.htm"))) << renamed.join(' ').toStdString();
+    ASSERT_TRUE(test::readFile(book + QStringLiteral("index.htm")).contains("qframe.pdf"));
+    for (qsizetype i = 0; i < renamed.size(); ++i) {
+        if (renamed.at(i).endsWith(QLatin1String(".htm"))) {
+            EXPECT_GT(i, pdfAt) << renamed.at(i).toStdString() << " went in before the PDF";
         }
     }
 }
