@@ -236,6 +236,43 @@ TEST_F(ShelfPdfTest, CancelDuringABookFinishesItWritesNothingAndEndsTheWindow)
     EXPECT_EQ(test::readFile(pdf()), QByteArray("earlier"));
 }
 
+// A Cancel while the file is written: the window says OK only once the
+// writing is let go of, its temporary files included.
+TEST_F(ShelfPdfTest, ACancelWhileTheFileIsWrittenEndsTheWritingBeforeTheWindowSaysOk)
+{
+    const ExportNode tree = shelfNode(
+        {folder(QStringLiteral("A1 Tools"), QStringLiteral("Tools"),
+                {folder(QStringLiteral("A1 Tools/Office"), QStringLiteral("Office"),
+                        {folder(QStringLiteral("A1 Tools/Office/Books"), QStringLiteral("Books"),
+                                {book("A1 Tools", "Office", "One", 2),
+                                 book("A1 Tools", "Office", "Two", 2)})})})});
+    test::writeFile(pdf(), "earlier");
+    struct FinishWatch : RecordingProgress {
+        void finish() override
+        {
+            RecordingProgress::finish();
+            filesAtFinish = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        }
+        QString folder;
+        QStringList filesAtFinish;
+    } watched;
+    watched.folder = shelf();
+    // The bar counts both passes: at 3 the first book has been written.
+    watched.onValue = [this](int value) {
+        if (value == 3)
+            app.cancel.cancel();
+    };
+
+    const ShelfPdfResult result = exportBookshelfPDF(app, tree, watched, m_options);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_FALSE(result.written);
+    EXPECT_TRUE(watched.finished);
+    EXPECT_EQ(watched.filesAtFinish,
+              (QStringList{QStringLiteral("options.xml"), QStringLiteral("qframes.pdf")}));
+    EXPECT_EQ(test::readFile(pdf()), QByteArray("earlier"));
+    EXPECT_FALSE(app.cancel.isRunning());
+}
+
 TEST_F(ShelfPdfTest, AFailedBookEndsThereAndTheNextFollowsAtTheRightPage)
 {
     ExportNode broken = book("A1 Tools", "Office", "Broken", 0);

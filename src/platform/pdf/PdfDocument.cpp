@@ -1121,6 +1121,17 @@ Status PdfDocument::finishWriting()
     return status;
 }
 
+void PdfDocument::abandonWriting()
+{
+    if (!m_impl->writer)
+        return;
+    // cairo finishes the surface it is given back: every write then fails
+    // at once, and nothing more reaches the file.
+    m_impl->writer->output.status =
+        Status::failure(QStringLiteral("The PDF file was not made: it was abandoned."));
+    m_impl->writer.reset();
+}
+
 void PdfDocument::finishPage()
 {
     Impl &impl = *m_impl;

@@ -274,8 +274,13 @@ public:
     /// another thread than the pages were made on, provided nothing else
     /// touches the document meanwhile.
     Status finishWriting();
+    /// Ends a writing pass that will not be finished, if one runs: what it
+    /// holds is let go and its file is left for the caller to drop. Takes
+    /// as long as cairo takes to finish what it drew (writing it nowhere);
+    /// may run on another thread as `finishWriting` may.
+    void abandonWriting();
 
-private:
+  private:
     friend class PdfPage;
     friend class PdfTextArea;
     friend class PdfPicture;
