@@ -72,6 +72,12 @@ public:
         return !changedAtStart && m_stopRequested && m_stopRequested();
     }
 
+    /// Whether the run has stopped, also for a book its setting up changed
+    /// already: such a book still ends whole, but a step that nothing else
+    /// of it needs (its PDF) may be left out, so that a Cancel need not wait
+    /// for it. Any thread may ask.
+    bool runStopped() const { return m_stopRequested && m_stopRequested(); }
+
     /// What `work` threw, as a sentence; empty when it threw nothing.
     const QString &thrown() const { return m_thrown; }
 

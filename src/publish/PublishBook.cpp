@@ -70,7 +70,7 @@ QString CreditLine(const AppState &app)
 }
 
 Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates, PageStop *stop,
-                 QStringList *made)
+                 QStringList *made, const std::function<Status()> &beforeWriting)
 {
     if (stop && stop->requested && stop->requested()) {
         stop->stopped = true;
@@ -159,9 +159,13 @@ Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates, PageStop
                                  .templates = templates,
                                  .writtenPages = &written,
                                  .stop = stop,
-                                 .sourceText = bookFilesMade ? bookFiles.files.first().second
-                                                             : QByteArray(),
+                                 .sourceText =
+                                     bookFilesMade ? bookFiles.files.first().second : QByteArray(),
                                  .beforeWriting = stop ? std::function<Status()>([&] {
+                                     if (beforeWriting) {
+                                         if (Status ready = beforeWriting(); !ready)
+                                             return ready;
+                                     }
                                      if (bookFilesMade) {
                                          if (Status written = writeBookFiles(); !written)
                                              return written;

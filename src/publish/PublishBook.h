@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace qfm {
 
 struct AppState;
@@ -38,8 +40,13 @@ struct PageStop;
 /// the support files are written with the pages); it tells whether it did.
 /// `made`, when given, receives the names of the files the book's pages
 /// folder got (kept ones too): its book file, support files and pages.
+/// `beforeWriting`, given with `stop`, runs once the book can no longer
+/// stop, before its book file, support files and pages are written (what
+/// the pages link goes in place there); its failure, which it has shown,
+/// writes none of them and is returned.
 Status WriteLab2(AppState &app, clsLab &book, TemplateCache *templates = nullptr,
-                 PageStop *stop = nullptr, QStringList *made = nullptr);
+                 PageStop *stop = nullptr, QStringList *made = nullptr,
+                 const std::function<Status()> &beforeWriting = {});
 
 /// Copies the files of the book folder (not its subfolders, nor its lock
 /// file) into its `final` folder, replacing earlier copies that differ

@@ -24,6 +24,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -348,35 +349,53 @@ void Regeneration::publishBook(BookJob &job)
     // PDF the book does not have.
     std::optional<FileSys::PendingFile> pdf;
     bool pdfWritten = false;
+    // A book whose pictures were made again ends whole, but its PDF stops
+    // at a Cancel all the same: the book keeps the PDF it had.
+    std::atomic<bool> pdfStopped{false};
+    const auto pdfStop = [&job, &pdfStopped] {
+        if (!job.runStopped())
+            return false;
+        pdfStopped = true;
+        return true;
+    };
     if (makesBookPdfs()) {
         pdf.emplace(BookPdfPath(book));
-        pdfWritten = m_args.makeBookPdf(app, book, *pdf, stopRequested).ok();
+        pdfWritten = m_args.makeBookPdf(app, book, *pdf, pdfStop).ok();
         if (job.stopRequested()) {
             job.abandoned = true;
             return;
         }
-        app.MakePDFs = pdfWritten;
+        if (pdfStopped) {
+            pdfWritten = false;
+            pdf.reset();
+        }
+        app.MakePDFs = pdfWritten || (pdfStopped && QFileInfo(BookPdfPath(book)).isFile());
     }
     // A Cancel leaves the book as it was, unless its pages are being
     // written; its final copy, made from its pages, is then made too.
     PageStop stop{stopRequested};
+    // The PDF goes in place once the book no longer stops, before the
+    // pages that link it: a crash in between leaves a PDF that nothing
+    // links yet. A PDF that cannot go in place keeps the pages out.
+    bool pdfPlaced = false;
+    const auto placePdf = [&]() -> Status {
+        if (!pdf || !pdfWritten)
+            return Status::success();
+        const Status placed = pdf->moveIntoPlace();
+        if (!placed)
+            job.messages.show(placed.message(), Kind::Error);
+        pdfPlaced = placed.ok();
+        return placed;
+    };
     // What the book's run made, its final copy's run makes itself.
     QStringList made;
-    bool ok = WriteLab2(app, book, &m_templates, &stop, &made).ok();
+    bool ok = WriteLab2(app, book, &m_templates, &stop, &made, placePdf).ok();
     if (stop.stopped) {
         job.abandoned = true;
         return;
     }
-    if (pdf) {
-        // Before the final copy, which takes the book folder's files along.
-        if (pdfWritten) {
-            if (const Status placed = pdf->moveIntoPlace(); !placed) {
-                job.messages.show(placed.message(), Kind::Error);
-                pdfWritten = false;
-            }
-        }
-        ok = pdfWritten && ok;
-    }
+    if (pdf)
+        ok = pdfPlaced && ok;
     if (QFileInfo(FileSys::resolveName(job.folder, QStringLiteral("final"))).isDir()) {
         if (CopyFinal(app, book, made)) {
             book.Version = QStringLiteral("final");

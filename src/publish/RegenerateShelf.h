@@ -92,14 +92,16 @@ QStringList ShelfBookFolders(const QString &shelf, int bookDepth = 4);
 /// Per book: its folder fields from the folder, its pictures and
 /// thumbnails made again when `RegenPictures` is set (on the main thread,
 /// on all cores; a Cancel stops them between pictures, and the book, changed
-/// already, is then published with what was made), its book file read, its
+/// already, is then published with what was made; a Cancel stops its PDF
+/// too, and its pages link the PDF it had, if any), its book file read, its
 /// PDF through `makeBookPdf` when `makePdfs` is set or the shelf option
 /// `bookPDFs` is true, the book published (`WriteLab2`); a book with a
 /// `final` folder gets its final copy (`CopyFinal`) published too; its PNG
 /// pictures copied into `highres/` when the shelf keeps full-size pictures.
 /// The PDF is made on the book's thread before its pages, into a file of
-/// its own, and put in place as soon as the pages that link it are written:
-/// pages link the PDF only when the book has it, and a book whose PDF a
+/// its own, and put in place once the book can no longer stop, just before
+/// the pages that link it are written (a PDF that cannot go in place keeps
+/// them out): pages link the PDF only when the book has it, and a book whose PDF a
 /// Cancel stopped keeps its pages and its PDF as they were. A book that
 /// fails is counted and the walk goes on with the next; a book whose file
 /// cannot be read is not written at all. The

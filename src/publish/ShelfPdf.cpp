@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 #include <QHash>
 
+#include <optional>
+
 namespace qfm {
 
 namespace {
@@ -249,7 +251,7 @@ PassEnd ShelfPages::make(Pass pass)
         PdfPage *page = &newPage(m_doc, 10);
         text(*page, displayed(sub.text), 0, 50, 570, 154, PdfPage::Align::Centre, 34);
         ++pageNumber;
-        markOf(sub).page = pageNumber;
+        m_doc.setMarkPage(markOf(sub), pageNumber);
         pdf::PdfOutlineEntry &entry = top.AddXYOutline(displayed(sub.text), pageNumber, 0, 0);
         entry.style = 3;
 
@@ -279,7 +281,7 @@ PassEnd ShelfPages::make(Pass pass)
                 return;
             }
             // Its title page comes first.
-            markOf(bookNode).page = pageNumber + 1;
+            m_doc.setMarkPage(markOf(bookNode), pageNumber + 1);
             if (!addBookPages(m_app, m_doc, book, pageNumber, entry, m_progress, pass) &&
                 pass == Pass::Counting)
                 ++m_result.booksFailed;
@@ -346,11 +348,23 @@ ShelfPdfResult exportBookshelfPDF(AppState &app, const ExportNode &shelf, IProgr
                       .arg(QFM_VERSION_MINOR)
                       .arg(QFM_VERSION_PATCH);
 
+    // The file goes to a temporary file beside the target (see below).
+    std::optional<FileSys::PendingFile> file;
+    // A run that ends before its file is finished lets go of the file and
+    // of the writing pass before its window says OK: cairo finishes what
+    // it drew as it lets go, which takes long for a large shelf.
+    const auto dropWriting = [&] {
+        if (!file)
+            return;
+        runInLongOperation([&doc] { doc.abandonWriting(); });
+        file.reset();
+    };
     // A cancelled run ends its window as every run does, with OK, which
     // then opens nothing: the main window takes input again once it is
     // closed.
     const auto endCancelled = [&] {
         result.cancelled = true;
+        dropWriting();
         progress.finish();
         return result;
     };
@@ -368,14 +382,15 @@ ShelfPdfResult exportBookshelfPDF(AppState &app, const ExportNode &shelf, IProgr
     // file stays as it was until the rename. What a killed run left there
     // (gigabytes, for a large shelf) goes first.
     FileSys::removeLeftovers(shelf.tag);
-    FileSys::PendingFile file(FileSys::join(shelf.tag, QStringLiteral("qframes.pdf")));
-    Status written = file.open();
+    file.emplace(FileSys::join(shelf.tag, QStringLiteral("qframes.pdf")));
+    Status written = file->open();
     Status status = Status::success();
     if (written) {
-        status = doc.startWriting(file, [&app] { return app.cancel.CancelFlag(); });
+        status = doc.startWriting(*file, [&app] { return app.cancel.CancelFlag(); });
         if (status)
             end = pages.make(Pass::Writing);
         if (end == PassEnd::Unreadable) {
+            dropWriting();
             progress.finish();
             return result;
         }
@@ -390,7 +405,7 @@ ShelfPdfResult exportBookshelfPDF(AppState &app, const ExportNode &shelf, IProgr
         return endCancelled();
     }
     if (status && written)
-        written = file.moveIntoPlace();
+        written = file->moveIntoPlace();
     // A failed write shows its own description.
     if (!status)
         app.reporter->show(doc.fileFailed() ? status.message()

@@ -27,10 +27,12 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <type_traits>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +40,21 @@ namespace qfm {
 namespace {
 
 using test::RecordingProgress;
+
+// The picture work of each book shows the busy pointer as it begins.
+struct PictureStarts : IMainWindow {
+    void showWindow() override {}
+    void refreshWindow() override {}
+    QRectF geometryTwips() const override { return {}; }
+    void setCaption(const QString &) override {}
+    void setBusy(bool busy) override
+    {
+        if (busy && onStart)
+            onStart(++started);
+    }
+    int started = 0;
+    std::function<void(int)> onStart;
+};
 
 class RegenerateShelfTest : public test::SampleShelfTest {
 protected:
@@ -240,20 +257,6 @@ TEST_F(RegenerateShelfTest, ACancelReportsEveryBookItChangedAndLeavesEveryOtherA
         /// goes to a worker.
         bool pictures = false;
     };
-    // The picture work of each book shows the busy pointer as it begins.
-    struct PictureStarts : IMainWindow {
-        void showWindow() override {}
-        void refreshWindow() override {}
-        QRectF geometryTwips() const override { return {}; }
-        void setCaption(const QString &) override {}
-        void setBusy(bool busy) override
-        {
-            if (busy && onStart)
-                onStart(++started);
-        }
-        int started = 0;
-        std::function<void(int)> onStart;
-    };
     int number = 0;
     for (const Round &round :
          {Round{2, 1, false}, Round{4, 1, false}, Round{4, 3, false}, Round{2, 1, true},
@@ -427,6 +430,120 @@ TEST_F(RegenerateShelfTest, ACancelStopsABooksPdfAndNoPageLinksAPdfItsBookLacks)
         EXPECT_EQ(FileSys::fileNames(book).filter(QStringLiteral("qframe.pdf")),
                   QStringList{QStringLiteral("qframe.pdf")})
             << "a temporary file was left";
+    }
+}
+
+// A book whose pictures were made again is finished whole after a Cancel,
+// but its PDF, which nothing else of it needs, is stopped as any other
+// book's: the new PDF is dropped, and its pages link the PDF the book has,
+// if it has one.
+TEST_F(RegenerateShelfTest, ACancelStopsThePdfOfABookWhosePicturesWereMadeAgain)
+{
+    for (const bool oldPdf : {false, true}) {
+        SCOPED_TRACE(oldPdf ? "an earlier PDF" : "no earlier PDF");
+        const QString onShelf =
+            dir.path() +
+            QStringLiteral("/pictures%1/").arg(oldPdf ? QStringLiteral("old") : QString());
+        makeShelf(onShelf);
+        const QString book = addBook(QStringLiteral("A1 Start/B1 First/Books/Book 1"), onShelf);
+        ASSERT_TRUE(SetShelfOption(onShelf, QStringLiteral("bookPDFs"), QStringLiteral("true")));
+        if (oldPdf)
+            test::writeFile(book + QStringLiteral("qframe.pdf"), "%PDF earlier");
+
+        app.RegenPictures = true;
+        PictureStarts window;
+        window.onStart = [this](int) { app.cancel.cancel(); };
+        app.MainForm = &window;
+        std::atomic<int> asks{0};
+        std::atomic<bool> told{false};
+        RegenerateShelfArgs args;
+        args.folder = onShelf;
+        args.name = QStringLiteral("Sample shelf");
+        args.threads = 1;
+        RecordingProgress progress;
+        args.progress = &progress;
+        args.makeBookPdf = [&](AppState &bookApp, clsLab &labBook, FileSys::PendingFile &file,
+                               const std::function<bool()> &stopped) {
+            return WriteBookPDF(bookApp, labBook, file, [&] {
+                ++asks;
+                const bool stop = stopped();
+                if (stop)
+                    told = true;
+                return stop;
+            });
+        };
+        const RegenerateShelfResult result = RegenerateShelf(app, args);
+        app.MainForm = nullptr;
+        app.RegenPictures = false;
+
+        EXPECT_TRUE(result.cancelled);
+        // The book was changed, and is ended whole and counted; a stopped
+        // PDF is no failure.
+        EXPECT_EQ(result.booksDone, 1);
+        EXPECT_EQ(result.booksFailed, 0);
+        EXPECT_FALSE(reporter.texts().join('\n').contains(QStringLiteral("PDF")))
+            << reporter.texts().join('\n').toStdString();
+        EXPECT_TRUE(published(book));
+        // Its PDF was told to stop at its first ask, not rendered whole.
+        EXPECT_TRUE(told);
+        EXPECT_EQ(asks, 1);
+        if (oldPdf) {
+            EXPECT_EQ(test::readFile(book + QStringLiteral("qframe.pdf")),
+                      QByteArray("%PDF earlier"));
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(book + QStringLiteral("qframe.pdf")));
+        }
+        EXPECT_EQ(FileSys::fileNames(book).filter(QStringLiteral("qframe.pdf")).size(),
+                  oldPdf ? 1 : 0)
+            << "a temporary file was left";
+        // Every page that links the PDF has it.
+        int linking = 0;
+        for (const QString &name : FileSys::fileNames(book).filter(QStringLiteral(".htm"))) {
+            if (test::readFile(book + name).contains("qframe.pdf")) {
+                ++linking;
+                EXPECT_TRUE(oldPdf) << name.toStdString();
+            }
+        }
+        if (oldPdf) {
+            EXPECT_GT(linking, 0);
+        }
+    }
+}
+
+// A book's PDF goes in place before the pages that link it, so that a
+// crash between the two leaves a PDF that nothing links yet, never a page
+// that links a PDF the book lacks: the order of the renames into the book
+// folder shows it.
+TEST_F(RegenerateShelfTest, ABooksPdfGoesInPlaceBeforeThePagesThatLinkIt)
+{
+    const QString book = addBook(QStringLiteral("A1 Start/B1 First/Books/Book One"));
+    ASSERT_TRUE(SetShelfOption(shelf, QStringLiteral("bookPDFs"), QStringLiteral("true")));
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(book).constData(), IN_MOVED_TO), 0);
+
+    const RegenerateShelfResult result = regenerate(nullptr, 1);
+    EXPECT_EQ(result.booksDone, 1);
+    QStringList renamed;
+    alignas(inotify_event) char events[64 * 1024];
+    for (ssize_t size; (size = read(watch, events, sizeof events)) > 0;) {
+        for (const char *at = events; at < events + size;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(at);
+            if (event->len > 0)
+                renamed.append(QFile::decodeName(event->name));
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    close(watch);
+
+    const qsizetype pdfAt = renamed.indexOf(QStringLiteral("qframe.pdf"));
+    ASSERT_GE(pdfAt, 0) << renamed.join(' ').toStdString();
+    ASSERT_TRUE(renamed.contains(QStringLiteral("index.htm"))) << renamed.join(' ').toStdString();
+    ASSERT_TRUE(test::readFile(book + QStringLiteral("index.htm")).contains("qframe.pdf"));
+    for (qsizetype i = 0; i < renamed.size(); ++i) {
+        if (renamed.at(i).endsWith(QLatin1String(".htm"))) {
+            EXPECT_GT(i, pdfAt) << renamed.at(i).toStdString() << " went in before the PDF";
+        }
     }
 }
 

@@ -236,6 +236,43 @@ TEST_F(ShelfPdfTest, CancelDuringABookFinishesItWritesNothingAndEndsTheWindow)
     EXPECT_EQ(test::readFile(pdf()), QByteArray("earlier"));
 }
 
+// A Cancel while the file is written: the window says OK only once the
+// writing is let go of, its temporary files included.
+TEST_F(ShelfPdfTest, ACancelWhileTheFileIsWrittenEndsTheWritingBeforeTheWindowSaysOk)
+{
+    const ExportNode tree = shelfNode(
+        {folder(QStringLiteral("A1 Tools"), QStringLiteral("Tools"),
+                {folder(QStringLiteral("A1 Tools/Office"), QStringLiteral("Office"),
+                        {folder(QStringLiteral("A1 Tools/Office/Books"), QStringLiteral("Books"),
+                                {book("A1 Tools", "Office", "One", 2),
+                                 book("A1 Tools", "Office", "Two", 2)})})})});
+    test::writeFile(pdf(), "earlier");
+    struct FinishWatch : RecordingProgress {
+        void finish() override
+        {
+            RecordingProgress::finish();
+            filesAtFinish = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        }
+        QString folder;
+        QStringList filesAtFinish;
+    } watched;
+    watched.folder = shelf();
+    // The bar counts both passes: at 3 the first book has been written.
+    watched.onValue = [this](int value) {
+        if (value == 3)
+            app.cancel.cancel();
+    };
+
+    const ShelfPdfResult result = exportBookshelfPDF(app, tree, watched, m_options);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_FALSE(result.written);
+    EXPECT_TRUE(watched.finished);
+    EXPECT_EQ(watched.filesAtFinish,
+              (QStringList{QStringLiteral("options.xml"), QStringLiteral("qframes.pdf")}));
+    EXPECT_EQ(test::readFile(pdf()), QByteArray("earlier"));
+    EXPECT_FALSE(app.cancel.isRunning());
+}
+
 TEST_F(ShelfPdfTest, AFailedBookEndsThereAndTheNextFollowsAtTheRightPage)
 {
     ExportNode broken = book("A1 Tools", "Office", "Broken", 0);
@@ -331,6 +368,54 @@ TEST_F(ShelfPdfTest, AWriteTheDiskRefusesShowsItsDescriptionAloneAndLeavesOnlyTh
     EXPECT_TRUE(reporter.messages[0].text.contains(pdf())) << reporter.messages[0].text.toStdString();
     EXPECT_EQ(test::readFile(pdf()), QByteArray("earlier"));
     EXPECT_FALSE(QFileInfo::exists(leftover));
+}
+
+// Books changed once the counting pass is over: the numbers it laid out
+// are no longer where the pages begin, so no file is written, also when
+// the changes make up for each other in the number of pages.
+TEST_F(ShelfPdfTest, BooksChangedBetweenTheTwoPassesWriteNothing)
+{
+    struct Change {
+        const char *what;
+        // Pages of First and Second, and First's paragraphs a page, as the
+        // writing pass finds them.
+        int first, second, paragraphs;
+    };
+    for (const Change &change : {Change{"a book gains a page", 3, 3, 1},
+                                 Change{"a page runs on over a page more", 2, 3, 150},
+                                 Change{"a book gains a page, a later one loses one", 3, 2, 1}}) {
+        SCOPED_TRACE(change.what);
+        const ExportNode tree = shelfNode({folder(
+            QStringLiteral("A1 Tools"), QStringLiteral("Tools"),
+            {folder(QStringLiteral("A1 Tools/Office"), QStringLiteral("Office"),
+                    {folder(QStringLiteral("A1 Tools/Office/Books"), QStringLiteral("Books"),
+                            {book("A1 Tools", "Office", "First", 2),
+                             book("A1 Tools", "Office", "Middle", 1),
+                             book("A1 Tools", "Office", "Second", 3)})})})});
+        test::writeFile(pdf(), "earlier");
+        reporter.messages.clear();
+        // The bar counts both passes: at 3 the counting pass is over.
+        RecordingProgress changing;
+        changing.onValue = [&](int value) {
+            if (value != 3)
+                return;
+            book("A1 Tools", "Office", "First", change.first, QStringLiteral("Book"),
+                 change.paragraphs);
+            book("A1 Tools", "Office", "Second", change.second);
+        };
+
+        const ShelfPdfResult result = exportBookshelfPDF(app, tree, changing, m_options);
+        EXPECT_FALSE(result.written);
+        EXPECT_TRUE(changing.finished);
+        EXPECT_FALSE(app.cancel.isRunning());
+        EXPECT_EQ(reporter.texts(),
+                  QStringList{QStringLiteral("PDF Bookshelf: The PDF file was not made: its pages "
+                                             "changed while it was written.")});
+        EXPECT_EQ(test::readFile(pdf()), QByteArray("earlier"));
+        EXPECT_EQ(QDir(shelf()).entryList(QDir::Files | QDir::Hidden),
+                  (QStringList{QStringLiteral("options.xml"), QStringLiteral("qframes.pdf")}))
+            << "a temporary file was left";
+    }
 }
 
 TEST_F(ShelfPdfTest, TheTitlePageReadsAnOptionsFileNamedInAnotherCase)

@@ -861,6 +861,16 @@ Status PdfDocument::changedPages()
         QStringLiteral("The PDF file was not made: its pages changed while it was written."));
 }
 
+void PdfDocument::setMarkPage(PdfPageMark &mark, int page)
+{
+    // Changes that make up for each other keep every page's sheets and the
+    // total: only the marks tell.
+    if (m_impl->pass == Pass::Writing && m_impl->writer && m_impl->writer->status &&
+        mark.page != page)
+        m_impl->writer->status = changedPages();
+    mark.page = page;
+}
+
 Status PdfDocument::cairoFailure(int status)
 {
     Writer &writer = *m_impl->writer;
@@ -1109,6 +1119,17 @@ Status PdfDocument::finishWriting()
     const Status status = writer.status ? closeWriter() : writer.status;
     m_impl->writer.reset();
     return status;
+}
+
+void PdfDocument::abandonWriting()
+{
+    if (!m_impl->writer)
+        return;
+    // cairo finishes the surface it is given back: every write then fails
+    // at once, and nothing more reaches the file.
+    m_impl->writer->output.status =
+        Status::failure(QStringLiteral("The PDF file was not made: it was abandoned."));
+    m_impl->writer.reset();
 }
 
 void PdfDocument::finishPage()

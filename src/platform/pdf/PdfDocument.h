@@ -222,6 +222,11 @@ public:
 
     /// A mark for a page that may not be made yet (see `PdfPageMark`).
     PdfPageMark &addPageMark();
+    /// Gives `mark` its page. In the writing pass of a document made twice,
+    /// a page other than the counting pass gave it fails the pass as pages
+    /// that changed do (see `finishWriting`): the pages drawn before gave
+    /// the counting pass's number.
+    void setMarkPage(PdfPageMark &mark, int page);
 
     /// A top-level outline entry that leads nowhere.
     PdfOutlineEntry &addOutline(const QString &title);
@@ -264,12 +269,18 @@ public:
     /// Ends the writing pass: the outline, and `file` complete, synced and
     /// closed as after `render`. Fails, as `render` does, with the first
     /// failure of the pass, or when its pages took other pages of the file
-    /// than the counting pass found (a book changed meanwhile). May run on
+    /// than the counting pass found or a mark got another page (a book
+    /// changed meanwhile). May run on
     /// another thread than the pages were made on, provided nothing else
     /// touches the document meanwhile.
     Status finishWriting();
+    /// Ends a writing pass that will not be finished, if one runs: what it
+    /// holds is let go and its file is left for the caller to drop. Takes
+    /// as long as cairo takes to finish what it drew (writing it nowhere);
+    /// may run on another thread as `finishWriting` may.
+    void abandonWriting();
 
-private:
+  private:
     friend class PdfPage;
     friend class PdfTextArea;
     friend class PdfPicture;
