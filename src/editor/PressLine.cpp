@@ -1,5 +1,7 @@
 #include "editor/PressLine.h"
 
+#include <iterator>
+
 namespace qfm {
 
 bool PressLine::arrive(const Press &press)
@@ -8,7 +10,18 @@ bool PressLine::arrive(const Press &press)
         return false;
     if (press.kind != Kind::HotKey && m_running == 0 && m_waiting.empty())
         return true;
-    m_waiting.push_back(press);
+    // Behind every waiting press made before it, or whose time is not
+    // known.
+    auto at = m_waiting.end();
+    if (press.time) {
+        while (at != m_waiting.begin()) {
+            const Press &before = *std::prev(at);
+            if (!before.time || !isEarlier(*press.time, *before.time))
+                break;
+            --at;
+        }
+    }
+    m_waiting.insert(at, press);
     return false;
 }
 
