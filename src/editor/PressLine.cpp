@@ -1,5 +1,6 @@
 #include "editor/PressLine.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace qfm {
@@ -7,6 +8,12 @@ namespace qfm {
 bool PressLine::arrive(const Press &press)
 {
     if (m_closed)
+        return false;
+    // A key held through a long command would otherwise move on over pages
+    // the user never saw once the command ends.
+    if (press.kind == Kind::HeldKey &&
+        std::any_of(m_waiting.begin(), m_waiting.end(),
+                    [&press](const Press &waiting) { return waiting.button == press.button; }))
         return false;
     if (press.kind != Kind::HotKey && m_running == 0 && m_waiting.empty())
         return true;

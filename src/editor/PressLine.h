@@ -14,6 +14,7 @@ namespace qfm {
 /// ended, once, in the order the presses were made. Whether a waiting press
 /// may still act is judged when its turn comes, by the state the commands
 /// before it left (a page key whose button is now disabled does nothing).
+/// A key held through a command waits once: its repeats add no more turns.
 class PressLine {
   public:
     enum class Kind {
@@ -37,7 +38,8 @@ class PressLine {
     /// loop. The window system hands out the presses it read in one batch
     /// in an order of its own (the hot key as it is read, the other keys
     /// after the batch): a press that waits is filed by its time among the
-    /// presses that wait with one.
+    /// presses that wait with one. A repeat of a key whose press waits
+    /// already is dropped.
     bool arrive(const Press &press);
     /// The press whose turn has come; none while a command runs.
     std::optional<Press> next();

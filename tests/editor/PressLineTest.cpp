@@ -103,6 +103,17 @@ TEST(PressLine, PressesMadeDuringACommandActAfterItOnceInTheOrderPressed)
         {"a press with no time keeps its place",
          {"run", "hot:screenshot@200", "click:prev", "key:next@170", "end"},
          {"screenshot", "prev", "next"}},
+        // A key held through a command: the keyboard's repeats do not
+        // each move on a page once it has ended.
+        {"a key held through a command acts once after it",
+         {"run", "key:next@100", "held:next@600", "held:next@630", "held:next@660", "end"},
+         {"next"}},
+        {"a repeat that arrives alone during a command acts once",
+         {"run", "held:next@600", "held:next@630", "end"},
+         {"next"}},
+        {"a repeat of another key than the one that waits still waits",
+         {"run", "key:next@100", "held:prev@600", "end"},
+         {"next", "prev"}},
         {"a closed line drops waiting and new presses",
          {"run", "key:next", "close", "hot:screenshot", "key:prev", "end"},
          {}},
