@@ -5,9 +5,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <utility>
 
 namespace qfm {
 
@@ -128,9 +131,11 @@ void EditorToolbar::build(QToolBar *toolbar)
             m_menus.insert(key, menu);
         }
         toolbar->addAction(action);
-        if (row.dropDown)
-            if (auto *button = qobject_cast<QToolButton *>(toolbar->widgetForAction(action)))
+        if (auto *button = qobject_cast<QToolButton *>(toolbar->widgetForAction(action))) {
+            if (row.dropDown)
                 button->setPopupMode(QToolButton::MenuButtonPopup);
+            button->installEventFilter(this);
+        }
         action->setVisible(!row.hidden);
         connect(action, &QAction::triggered, this, [this, key] { buttonClick(key); });
         m_actions.insert(key, action);
@@ -232,14 +237,25 @@ void EditorToolbar::act(const PressLine::Press &press)
         runCommand(handler);
 }
 
-void EditorToolbar::buttonClick(const QString &key)
+bool EditorToolbar::eventFilter(QObject *watched, QEvent *event)
 {
-    press({key, PressLine::Kind::Click});
+    // A button clicks as the mouse button is let go, inside that event: a
+    // release that made no click leaves its time to nothing after it.
+    if (event->type() == QEvent::MouseButtonRelease) {
+        m_clickTime = PressLine::timeOf(static_cast<QMouseEvent *>(event)->timestamp());
+        QMetaObject::invokeMethod(this, [this] { m_clickTime.reset(); }, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
-void EditorToolbar::hotKey()
+void EditorToolbar::buttonClick(const QString &key)
 {
-    press({QStringLiteral("screenshot"), PressLine::Kind::HotKey});
+    press({key, PressLine::Kind::Click, std::exchange(m_clickTime, std::nullopt)});
+}
+
+void EditorToolbar::hotKey(std::optional<quint32> time)
+{
+    press({QStringLiteral("screenshot"), PressLine::Kind::HotKey, time});
 }
 
 void EditorToolbar::setRepeatRule(const QString &key, std::function<bool()> mayRepeat)
@@ -250,12 +266,13 @@ void EditorToolbar::setRepeatRule(const QString &key, std::function<bool()> mayR
         m_repeatRules.remove(key);
 }
 
-bool EditorToolbar::keyDown(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat)
+bool EditorToolbar::keyDown(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat,
+                            std::optional<quint32> time)
 {
     const QString button = buttonForKey(key, modifiers);
     if (button.isEmpty())
         return false;
-    press({button, autoRepeat ? PressLine::Kind::HeldKey : PressLine::Kind::Key});
+    press({button, autoRepeat ? PressLine::Kind::HeldKey : PressLine::Kind::Key, time});
     return true;
 }
 

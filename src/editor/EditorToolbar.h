@@ -12,6 +12,7 @@
 #include <Qt>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <QAction>
@@ -110,11 +111,13 @@ public:
     /// press the keyboard repeated (`autoRepeat`) only as its repeat rule
     /// allows. Both are judged when the press acts. True when the key
     /// belongs to the table (pressed or not).
-    bool keyDown(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat = false);
+    /// `time`: when it was pressed, in the window system's time.
+    bool keyDown(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat = false,
+                 std::optional<quint32> time = std::nullopt);
     /// The global hot key, told as the toolkit reads it: the screenshot
     /// button, enabled or not, from the event loop, after the presses made
-    /// before it.
-    void hotKey();
+    /// before it (`time`: when it was pressed, in the window system's time).
+    void hotKey(std::optional<quint32> time = std::nullopt);
     /// A drop-down item chosen: capture options, picture tools, page list.
     void menuItemClick(const QString &buttonKey, const QString &itemKey, int position);
 
@@ -137,6 +140,10 @@ signals:
   /// off meanwhile).
   void commandEnded();
 
+protected:
+    /// Notes the time of a click on a button of the toolbar.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void syncChecks();
     void press(const PressLine::Press &press);
@@ -157,6 +164,8 @@ private:
     QList<GotoEntry> m_gotoEntries;
     PressLine m_line;
     bool m_runningWaiting = false;
+    // The time of the click a button is making, while it makes it.
+    std::optional<quint32> m_clickTime;
 };
 
 } // namespace qfm

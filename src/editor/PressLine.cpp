@@ -1,14 +1,34 @@
 #include "editor/PressLine.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace qfm {
 
 bool PressLine::arrive(const Press &press)
 {
     if (m_closed)
         return false;
+    // A key held through a long command would otherwise move on over pages
+    // the user never saw once the command ends.
+    if (press.kind == Kind::HeldKey &&
+        std::any_of(m_waiting.begin(), m_waiting.end(),
+                    [&press](const Press &waiting) { return waiting.button == press.button; }))
+        return false;
     if (press.kind != Kind::HotKey && m_running == 0 && m_waiting.empty())
         return true;
-    m_waiting.push_back(press);
+    // Behind every waiting press made before it, or whose time is not
+    // known.
+    auto at = m_waiting.end();
+    if (press.time) {
+        while (at != m_waiting.begin()) {
+            const Press &before = *std::prev(at);
+            if (!before.time || !isEarlier(*press.time, *before.time))
+                break;
+            --at;
+        }
+    }
+    m_waiting.insert(at, press);
     return false;
 }
 

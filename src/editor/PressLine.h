@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <deque>
 #include <optional>
@@ -13,6 +14,7 @@ namespace qfm {
 /// ended, once, in the order the presses were made. Whether a waiting press
 /// may still act is judged when its turn comes, by the state the commands
 /// before it left (a page key whose button is now disabled does nothing).
+/// A key held through a command waits once: its repeats add no more turns.
 class PressLine {
   public:
     enum class Kind {
@@ -24,13 +26,20 @@ class PressLine {
     struct Press {
         QString button;
         Kind kind;
+        /// When it was pressed, in the window system's milliseconds (which
+        /// wrap around); none where the window system does not say.
+        std::optional<quint32> time = std::nullopt;
     };
 
     /// A press arrives. True: it acts now (the caller runs it). False: it
     /// waits for its turn, or is dropped once the line is closed. The hot key
     /// is told from inside the toolkit's event handling, where no command may
     /// run: it always waits, and the caller serves the line from the event
-    /// loop.
+    /// loop. The window system hands out the presses it read in one batch
+    /// in an order of its own (the hot key as it is read, the other keys
+    /// after the batch): a press that waits is filed by its time among the
+    /// presses that wait with one. A repeat of a key whose press waits
+    /// already is dropped.
     bool arrive(const Press &press);
     /// The press whose turn has come; none while a command runs.
     std::optional<Press> next();
@@ -49,6 +58,15 @@ class PressLine {
     /// table only while its button is enabled, a repeated one only while the
     /// button's repeat rule lets it; the hot key and a click always.
     static bool mayAct(Kind kind, bool enabled, bool mayRepeat);
+    /// Whether window system time `a` comes before `b`, across the wrap
+    /// of the clock.
+    static bool isEarlier(quint32 a, quint32 b) { return qint32(a - b) < 0; }
+    /// The time of an input event, which the window system gives as 0 when
+    /// it does not know it.
+    static std::optional<quint32> timeOf(quint64 timestamp)
+    {
+        return timestamp == 0 ? std::nullopt : std::optional<quint32>(quint32(timestamp));
+    }
 
   private:
     std::deque<Press> m_waiting;

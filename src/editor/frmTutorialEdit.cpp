@@ -19,6 +19,7 @@
 #include "editor/IEditorMainHost.h"
 #include "editor/PageDisplay.h"
 #include "editor/PictureCommands.h"
+#include "editor/PressLine.h"
 #include "editor/WebEngineHtmlEditor.h"
 #include "overlays/ArrowWindow.h"
 #include "overlays/OverlayStacking.h"
@@ -94,7 +95,8 @@ public:
         if (EditorToolbar::buttonForKey(key->key(), key->modifiers()).isEmpty() || !pressedHere(*key, window))
             return false;
         const bool repeated = key->isAutoRepeat() || m_repeat.isRepeat(key->nativeScanCode(), key->timestamp());
-        return m_toolbar.keyDown(key->key(), key->modifiers(), repeated);
+        return m_toolbar.keyDown(key->key(), key->modifiers(), repeated,
+                                 PressLine::timeOf(key->timestamp()));
     }
 
 private:
@@ -565,7 +567,8 @@ void frmTutorialEdit::grabHotKey()
         }
         return;
     }
-    connect(m_hotKey, &GlobalHotKey::pressed, m_toolbar, &EditorToolbar::hotKey);
+    connect(m_hotKey, &GlobalHotKey::pressed, m_toolbar,
+            [toolbar = m_toolbar](quint32 time) { toolbar->hotKey(PressLine::timeOf(time)); });
 }
 
 bool frmTutorialEdit::isEditorWindow(const QWindow *window) const

@@ -14,9 +14,10 @@ using Kind = PressLine::Kind;
 
 // Plays `steps` on a line: "run" starts a command, "end" ends it and serves
 // the line as the toolbar does, "close" closes the line; any other step is
-// a press "<kind>:<button>" with kind click, key or hot ("serve" serves the
-// line from the event loop, as after the hot key). Answers what acted, in
-// order.
+// a press "<kind>:<button>[@<time>]" with kind click, key, held (a repeat)
+// or hot, and the window system's time of the press if it has one ("serve"
+// serves the line from the event loop, as after the hot key). Answers what
+// acted, in order.
 QStringList play(const QStringList &steps)
 {
     PressLine line;
@@ -37,11 +38,16 @@ QStringList play(const QStringList &steps)
             line.close();
         } else {
             const QString kind = step.section(QLatin1Char(':'), 0, 0);
-            const QString button = step.section(QLatin1Char(':'), 1);
-            const Kind k = kind == QLatin1String("hot")   ? Kind::HotKey
-                           : kind == QLatin1String("key") ? Kind::Key
-                                                          : Kind::Click;
-            if (line.arrive({button, k}))
+            const QString pressed = step.section(QLatin1Char(':'), 1);
+            const QString button = pressed.section(QLatin1Char('@'), 0, 0);
+            std::optional<quint32> time;
+            if (pressed.contains(QLatin1Char('@')))
+                time = pressed.section(QLatin1Char('@'), 1).toUInt();
+            const Kind k = kind == QLatin1String("hot")    ? Kind::HotKey
+                           : kind == QLatin1String("key")  ? Kind::Key
+                           : kind == QLatin1String("held") ? Kind::HeldKey
+                                                           : Kind::Click;
+            if (line.arrive({button, k, time}))
                 acted << button;
         }
     }
@@ -77,6 +83,37 @@ TEST(PressLine, PressesMadeDuringACommandActAfterItOnceInTheOrderPressed)
         {"every press acts once",
          {"run", "key:next", "key:next", "click:prev", "hot:screenshot", "end"},
          {"next", "next", "prev", "screenshot"}},
+        // The presses read in one batch: the hot key is told as it is read,
+        // the keys after the batch; each acts in the order of its time.
+        {"a key pressed before the hot key, read with it",
+         {"hot:screenshot@200", "key:next@170", "serve"},
+         {"next", "screenshot"}},
+        {"a key pressed before the hot key, during a command",
+         {"run", "hot:screenshot@200", "key:next@170", "end"},
+         {"next", "screenshot"}},
+        {"a key pressed after the hot key, during a command",
+         {"run", "hot:screenshot@170", "key:next@200", "end"},
+         {"screenshot", "next"}},
+        {"presses on either side of the clock's wrap",
+         {"run", "hot:screenshot@5", "key:next@4294967290", "key:prev@20", "end"},
+         {"next", "screenshot", "prev"}},
+        {"a click goes by its time too",
+         {"run", "hot:screenshot@300", "click:prev@250", "key:next@280", "end"},
+         {"prev", "next", "screenshot"}},
+        {"a press with no time keeps its place",
+         {"run", "hot:screenshot@200", "click:prev", "key:next@170", "end"},
+         {"screenshot", "prev", "next"}},
+        // A key held through a command: the keyboard's repeats do not
+        // each move on a page once it has ended.
+        {"a key held through a command acts once after it",
+         {"run", "key:next@100", "held:next@600", "held:next@630", "held:next@660", "end"},
+         {"next"}},
+        {"a repeat that arrives alone during a command acts once",
+         {"run", "held:next@600", "held:next@630", "end"},
+         {"next"}},
+        {"a repeat of another key than the one that waits still waits",
+         {"run", "key:next@100", "held:prev@600", "end"},
+         {"next", "prev"}},
         {"a closed line drops waiting and new presses",
          {"run", "key:next", "close", "hot:screenshot", "key:prev", "end"},
          {}},

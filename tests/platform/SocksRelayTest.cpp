@@ -676,5 +676,32 @@ TEST(SocksRelay, WaitsWithoutSpinningWhileTheProcessHasNoDescriptorLeft)
     EXPECT_TRUE(child.waitForFinished(30000));
 }
 
+// A server that sends its whole answer and then resets, as many do: the
+// client gets the whole answer, then learns of the reset (never a clean
+// end). Some rounds, as the relay may read the answer and the reset in one
+// go or apart.
+TEST(SocksRelay, AnAnswerSentJustBeforeAResetReachesTheClientBeforeTheReset)
+{
+    FarEnd far;
+    SocksRelay relay(far.reachable);
+    ASSERT_NE(relay.port(), 0);
+    const QByteArray answer = QByteArray(20 * 1024, 'a') + "end";
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        Socket client = relayedTo(relay.port(), far.listener.port());
+        ASSERT_TRUE(client.valid());
+        Socket served = far.listener.accepted();
+        ASSERT_TRUE(served.valid());
+        ASSERT_TRUE(served.send(answer));
+        served.reset();
+        bool ended = false;
+        bool reset = false;
+        const QByteArray got = client.readToEnd(&ended, &reset);
+        EXPECT_EQ(got.size(), answer.size()) << "reset " << reset;
+        EXPECT_TRUE(got.endsWith("end"));
+        EXPECT_TRUE(reset);
+    }
+}
+
 } // namespace
 } // namespace qfm

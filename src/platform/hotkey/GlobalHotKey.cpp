@@ -71,10 +71,9 @@ bool GlobalHotKey::nativeEventFilter(const QByteArray &eventType, void *message,
     // A key held down acts once.
     if (!ours || m_repeat.isRepeat(key->detail, key->time))
         return ours;
-    // Told at once: a queued signal would reach the program after the keys
-    // pressed after it, which the toolkit delivers as soon as it has read
-    // them.
-    emit pressed();
+    // Told at once, with its time: the keys the toolkit read with it reach
+    // the windows after the whole batch, whether pressed before it or after.
+    emit pressed(key->time);
     return true;
 }
 

@@ -37,11 +37,12 @@ public:
 signals:
     /// The key was pressed: once per press, also for presses made while the
     /// program was busy. Emitted as the toolkit reads the press from the X
-    /// server, in order with every other key event: before the keys pressed
-    /// after it reach any window. It comes from inside the toolkit's event
+    /// server: before the keys read with it reach any window, whether they
+    /// were pressed before it or after; `time`, the X server's, says where
+    /// it stands among them. It comes from inside the toolkit's event
     /// handling, so a receiver notes the press and acts on it from the event
     /// loop.
-    void pressed();
+    void pressed(quint32 time);
 
 private:
     unsigned m_keycode = 0;

@@ -15,7 +15,9 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <linux/sockios.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -45,6 +47,9 @@ constexpr quint8 kAddressTypeNotSupported = 8;
 constexpr qsizetype kBufferBytes = 256 * 1024;
 // The most the relay holds at once, whatever the process's limit.
 constexpr int kMostDescriptors = 256;
+// How often a connection whose far end broke looks whether the kernel has
+// delivered what it passed on, before it passes on the break.
+constexpr int kDeliveredCheckMs = 20;
 
 quint8 byteAt(QByteArrayView data, qsizetype index)
 {
@@ -82,6 +87,9 @@ struct End {
     QByteArray outgoing;
     /// This end has sent the end of its bytes.
     bool ended = false;
+    /// This end broke (it is `ended` too): what it sent before still goes
+    /// on, and the other end then learns of the break as a reset.
+    bool broken = false;
     /// The other end's end of bytes has been passed on to this one.
     bool shut = false;
 
@@ -114,8 +122,11 @@ class RelayedConnection : public QObject {
     {
         watch(m_client, client);
         m_deadline.setSingleShot(true);
-        connect(&m_deadline, &QTimer::timeout, this, [this] { close(); });
+        connect(&m_deadline, &QTimer::timeout, this,
+                [this] { close(m_client.broken || m_upstream.broken); });
         m_deadline.start(m_limits.handshakeMs);
+        m_delivered.setSingleShot(true);
+        connect(&m_delivered, &QTimer::timeout, this, [this] { settle(); });
         settle();
     }
     ~RelayedConnection() override
@@ -181,16 +192,17 @@ class RelayedConnection : public QObject {
 
     void onReadable(End &end)
     {
-        const bool fine = m_step == Step::Relaying ? receive(end, other(end).outgoing)
-                                                   : receive(end, m_opening) && readOpening();
-        if (!fine) {
-            fail();
+        if (m_step != Step::Relaying) {
+            if (!receive(end, m_opening) || !readOpening())
+                fail();
+            else
+                settle();
             return;
         }
-        if (m_step == Step::Relaying && !send(other(end))) {
-            fail();
-            return;
-        }
+        if (!receive(end, other(end).outgoing))
+            broke(end);
+        if (!send(other(end)))
+            broke(other(end));
         settle();
     }
 
@@ -201,10 +213,23 @@ class RelayedConnection : public QObject {
             return;
         }
         if (!send(end)) {
-            fail();
-            return;
+            if (m_step != Step::Relaying) {
+                fail();
+                return;
+            }
+            broke(end);
         }
         settle();
+    }
+
+    // While relaying, an end that broke is one that ended: a server often
+    // sends its whole answer and then resets, and what it sent still goes
+    // to the client. Nothing more goes to it.
+    void broke(End &end)
+    {
+        end.ended = true;
+        end.broken = true;
+        end.outgoing.clear();
     }
 
     // Answers the greeting and the request as far as they came; false
@@ -339,6 +364,19 @@ class RelayedConnection : public QObject {
         if (m_step == Step::Relaying) {
             for (End *from : {&m_client, &m_upstream}) {
                 End &to = other(*from);
+                // The other end learns of a break as a reset once it has
+                // what came before it, never as the end of the bytes. A
+                // reset throws away what the kernel has not delivered yet.
+                if (from->broken && to.outgoing.isEmpty()) {
+                    int undelivered = 0;
+                    if (::ioctl(to.fd, SIOCOUTQ, &undelivered) != 0 || undelivered == 0) {
+                        fail();
+                        return;
+                    }
+                    if (!m_delivered.isActive())
+                        m_delivered.start(kDeliveredCheckMs);
+                    continue;
+                }
                 if (from->ended && to.outgoing.isEmpty() && !to.shut) {
                     ::shutdown(to.fd, SHUT_WR);
                     to.shut = true;
@@ -365,11 +403,13 @@ class RelayedConnection : public QObject {
         }
         const bool opening = m_step == Step::Greeting || m_step == Step::Request;
         const bool relaying = m_step == Step::Relaying;
-        m_client.readable->setEnabled(
-            opening || (relaying && !m_client.ended && m_upstream.outgoing.size() < kBufferBytes));
+        // Nothing is read for an end that broke.
+        m_client.readable->setEnabled(opening ||
+                                      (relaying && !m_client.ended && !m_upstream.broken &&
+                                       m_upstream.outgoing.size() < kBufferBytes));
         m_client.writable->setEnabled(!m_client.outgoing.isEmpty());
         if (m_upstream.fd >= 0) {
-            m_upstream.readable->setEnabled(relaying && !m_upstream.ended &&
+            m_upstream.readable->setEnabled(relaying && !m_upstream.ended && !m_client.broken &&
                                             m_client.outgoing.size() < kBufferBytes);
             m_upstream.writable->setEnabled(m_step == Step::Connecting ||
                                             !m_upstream.outgoing.isEmpty());
@@ -382,6 +422,7 @@ class RelayedConnection : public QObject {
             return;
         m_step = Step::Closed;
         m_deadline.stop();
+        m_delivered.stop();
         m_client.close(reset);
         m_upstream.close(reset);
         deleteLater();
@@ -402,6 +443,8 @@ class RelayedConnection : public QObject {
     // The handshake's deadline, then the quiet a half-closed connection
     // may keep.
     QTimer m_deadline;
+    // Looks again whether what went to an end is delivered.
+    QTimer m_delivered;
     // Bytes passed since the last settle.
     bool m_moved = false;
 };

@@ -176,11 +176,16 @@ const char kNoPeerConnections[] = R"JS((function () {
 // the user's device made its source, and one a script made none), and
 // only when it was that mail link or send button then and is unchanged:
 // its kind, type, form, the form's address, method and encoding, its own
-// overrides of those, its address.
+// overrides of those, its address. A click of the mouse likewise counts
+// only on the mail link or send button the user pressed the mouse on, as
+// it was then: a page can turn what is under the pointer into its send
+// button as the button goes down.
 const char kMailActivations[] = R"JS((function () {
   'use strict';
   var last = null;
   var userFocus = null;
+  var userPress = null;
+  var pressedByPointer = false;
   function isLink(node) {
     return (node instanceof HTMLAnchorElement || node instanceof HTMLAreaElement) &&
         node.hasAttribute('href');
@@ -233,11 +238,40 @@ const char kMailActivations[] = R"JS((function () {
     return userFocus !== null && node === userFocus.node && node.matches(':focus') &&
         unchanged(userFocus.state, state(node));
   }
+  // The link or send button on the path of a press, mail or not, as it is.
+  function pressed(event) {
+    var path = event.composedPath();
+    for (var i = 0; i < path.length; ++i) {
+      var node = path[i];
+      if (node instanceof HTMLElement && (isLink(node) || isSendButton(node)))
+        return {node: node, state: state(node)};
+    }
+    return null;
+  }
+  // A press of the main button comes as pointerdown, then mousedown: the
+  // first one is noted, before any listener of the page hears of it.
+  window.addEventListener('pointerdown', function (event) {
+    if (!event.isTrusted)
+      return;
+    userPress = pressed(event);
+    pressedByPointer = true;
+  }, true);
+  window.addEventListener('mousedown', function (event) {
+    if (!event.isTrusted)
+      return;
+    if (!pressedByPointer)
+      userPress = pressed(event);
+    pressedByPointer = false;
+  }, true);
+  function pressedByUser(node) {
+    return userPress !== null && node === userPress.node && unchanged(userPress.state, state(node));
+  }
   window.addEventListener('click', function (event) {
     if (!event.isTrusted)
       return;
     var found = target(event);
-    var byUser = found !== null && (event.detail > 0 || focusedByUser(found.node));
+    var byUser = found !== null &&
+        (event.detail > 0 ? pressedByUser(found.node) : focusedByUser(found.node));
     last = byUser ? {kind: found.kind, address: found.address} : null;
   }, true);
   window.addEventListener('keydown', function (event) {

@@ -221,6 +221,32 @@ INSTANTIATE_TEST_SUITE_P(Keys, CaptureAndNextDuringInsertX11,
                              return std::string(info.param.name);
                          });
 
+// The other order: Alt+N, then the hot key, while Insert runs. The toolkit
+// tells the program of the hot key as it reads it, and of Alt+N only after
+// the keys read with it; the two still act in the order pressed.
+TEST_F(KeysDuringACommandX11, NextPressedBeforeTheHotKeyDuringInsertActsFirstTheCaptureFollowsIt)
+{
+    openEditor();
+    bool typed = false;
+    html->duringRead = [&] {
+        html->duringRead = nullptr;
+        typed = xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"),
+                         QStringLiteral("alt+n"), QStringLiteral("ctrl+F11")});
+    };
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("alt+i")}));
+    ASSERT_TRUE(waitUntil([&] { return typed; })) << "the keys were not typed while Insert ran";
+    settle();
+
+    // Alt+N moved on to page 2 (the old page 1), the capture went there and
+    // moved on to page 3; the new page 1 has no picture of the screen.
+    EXPECT_EQ(book.MaxCount(), kPages + 1);
+    EXPECT_NE(pictureOn(1), -1) << "the capture went to the new page 1: it acted before Alt+N";
+    EXPECT_EQ(pictureOn(2), -1);
+    EXPECT_EQ(pictureOn(3), 2);
+    EXPECT_EQ(book.SlideIndex, 3);
+    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+}
+
 TEST_F(KeysDuringACommandX11,
        HotKeyAndBackPressedAsTheEditorComesBackActAfterTheCaptureEachCaptureOnItsOwnPage)
 {
