@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringList>
 
 #include <cstring>
@@ -609,8 +610,21 @@ PageRun::Next PageRun::writePage(const QString &fileName, const QString &pageNam
 /// writing one, and a stop waits for a book under way to be whole.
 void PageRun::writePages()
 {
+    // Two templates that make a page of one name: the later one's page is
+    // the page, as if each were written when made. Its file may be missing
+    // because the page there holds its bytes already, so the earlier one's
+    // must not be moved over it.
+    QSet<QString> later;
+    std::vector<bool> replacedLater(m_pages.size());
+    for (std::size_t i = m_pages.size(); i-- > 0;) {
+        replacedLater[i] = later.contains(m_pages[i].pageName);
+        later.insert(m_pages[i].pageName);
+    }
     QStringList replaced;
-    for (const Page &page : m_pages) {
+    for (std::size_t i = 0; i < m_pages.size(); ++i) {
+        const Page &page = m_pages[i];
+        if (replacedLater[i])
+            continue;
         if (page.file) {
             QString old;
             const Status moved = page.file->moveIntoPlace(&old);

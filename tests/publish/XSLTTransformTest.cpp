@@ -620,6 +620,25 @@ TEST_F(XSLTTransformTest, APageMadeAgainWithTheSameBytesIsLeftAsItIs)
     EXPECT_TRUE(page(QStringLiteral("c.htm")).contains(QStringLiteral("c again")));
 }
 
+// Two templates that make a page of one name: the later template's page
+// is the page, also when the page there holds its bytes already and the
+// earlier one's would change it.
+TEST_F(XSLTTransformTest, OfTwoTemplatesMakingOnePageTheLaterOnesPageStays)
+{
+    // "qfx_c.htm.xsl" runs before "qfx_c.xsl"; both make c.htm.
+    writeTemplate(QStringLiteral("qfx_c.xsl"), htmlTemplate("later"));
+    runClean(bookArgs());
+    const QString made = page(QStringLiteral("c.htm"));
+    ASSERT_TRUE(made.contains(QStringLiteral("later")));
+    writeTemplate(QStringLiteral("qfx_c.htm.xsl"), htmlTemplate("earlier"));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        runClean(bookArgs());
+        EXPECT_EQ(page(QStringLiteral("c.htm")), made);
+        EXPECT_EQ(pages(), QStringList{QStringLiteral("c.htm")});
+    }
+}
+
 TEST_F(XSLTTransformTest, TheBooksOfARunShareOneCompiledTemplateEachHoweverManyAskAtOnce)
 {
     struct Case {
