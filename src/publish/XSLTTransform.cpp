@@ -123,11 +123,28 @@ bool cleanOutput(QByteArray &bytes, const PageText::MemoryTake &take)
 {
     if (!holdsOutputMarker(bytes))
         return true;
-    // A replacement that grows the page makes a new copy of it.
-    if (take && !take(bytes.size() * 2))
+    // The markers that shorten the page do so in place; the one that
+    // lengthens it comes last, and its copy is made to its exact size once
+    // what the others left of it is counted (a template can fill a page
+    // with it, and every one grows more than four times).
+    constexpr std::size_t kMarkers = std::size(kOutputMarkers);
+    for (std::size_t i = 0; i + 1 < kMarkers; ++i)
+        bytes.replace(kOutputMarkers[i].first, kOutputMarkers[i].second);
+    const QByteArrayView marker(kOutputMarkers[kMarkers - 1].first);
+    const QByteArrayView replacement(kOutputMarkers[kMarkers - 1].second);
+    const qsizetype found = bytes.count(marker);
+    if (found == 0)
+        return true;
+    const qint64 size = bytes.size() + found * (replacement.size() - marker.size());
+    if (take && !take(size))
         return false;
-    for (const auto &[marker, replacement] : kOutputMarkers)
-        bytes.replace(marker, replacement);
+    QByteArray cleaned;
+    cleaned.reserve(size);
+    qsizetype from = 0;
+    for (qsizetype at; (at = bytes.indexOf(marker, from)) >= 0; from = at + marker.size())
+        cleaned.append(QByteArrayView(bytes).sliced(from, at - from)).append(replacement);
+    cleaned.append(QByteArrayView(bytes).sliced(from));
+    bytes = std::move(cleaned);
     return true;
 }
 
@@ -520,9 +537,14 @@ PageRun::Next PageRun::writeSinglePage(XmlDocument &output, const QString &fileN
         output, pageName.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive), held.take());
     if (text.isNull())
         return Next::Continue;
-    if (clean)
-        CleanXSLTOutput(text);
-    return writePage(fileName, pageName, CharsetConverter::toUtf8(text), held.take());
+    // Cleaned as its bytes, whose growth is counted: the markers are ASCII.
+    if (!held.take()(qint64(text.size()) * 3))
+        return Next::Continue;
+    QByteArray bytes = CharsetConverter::toUtf8(text);
+    text = QString();
+    if (clean && !cleanOutput(bytes, held.take()))
+        return Next::Continue;
+    return writePage(fileName, pageName, bytes, held.take());
 }
 
 /// A `file` element inside another: its page is part of the other's.

@@ -1088,28 +1088,60 @@ QByteArray repeatingTemplate(int paragraphs, int length, const QByteArray &chara
            kClose;
 }
 
+/// A template whose page holds one script element of `count` times 100,000
+/// characters of `pattern` (markup, written as it is in a script) repeated.
+QByteArray scriptTemplate(int count, const QByteArray &pattern)
+{
+    return kOpen.left(kOpen.size() - 1) +
+           " xmlns:str=\"http://exslt.org/strings\"><xsl:template match=\"/\"><html><body>"
+           "<script><xsl:call-template name=\"p\"><xsl:with-param name=\"n\" select=\"" +
+           QByteArray::number(count) +
+           "\"/><xsl:with-param name=\"s\" select=\"str:padding(100000, '" + pattern +
+           "')\"/></xsl:call-template></script></body></html></xsl:template>"
+           "<xsl:template name=\"p\"><xsl:param name=\"n\"/><xsl:param name=\"s\"/>"
+           "<xsl:if test=\"$n &gt; 0\"><xsl:value-of select=\"$s\"/>"
+           "<xsl:call-template name=\"p\"><xsl:with-param name=\"n\" select=\"$n - 1\"/>"
+           "<xsl:with-param name=\"s\" select=\"$s\"/></xsl:call-template></xsl:if>"
+           "</xsl:template>" +
+           kClose;
+}
+
 // A page that grows when it is written (HTML writes each "&" as five
-// bytes) counts against its template's budget as it is written: a template
-// whose result fits fails there, naming itself, writes no page, and the
-// process's memory stays within the budget.
+// bytes) or cleaned (each "<html xmlns" becomes 51 bytes) counts against
+// its template's budget as it is written: a template whose result fits
+// fails there, naming itself, writes no page, and the process's memory
+// stays within the budget.
 TEST_F(XSLTTransformTest, APageThatGrowsWhenWrittenStaysWithinTheBudget)
 {
     constexpr qint64 kBudgetMb = 96;
     const ProcessBudget budget(kBudgetMb);
-    // 20 MB of "&" in the result, 100 MB once written.
-    writeTemplate(QStringLiteral("qfx_amp.xsl"), repeatingTemplate(400, 50'000, "&#38;"));
-    Status status;
-    const qint64 rise = test::residentRiseMb([&] { status = run(bookArgs()); });
-    EXPECT_FALSE(status);
-    ASSERT_EQ(reporter.texts().size(), 1) << reporter.texts().join('\n').toStdString();
-    EXPECT_TRUE(reporter.texts()[0].contains(QStringLiteral(" : qfx_amp.xsl")))
-        << reporter.texts()[0].toStdString();
-    EXPECT_TRUE(reporter.texts()[0].contains(QStringLiteral("memory")))
-        << reporter.texts()[0].toStdString();
-    EXPECT_TRUE(pages().isEmpty()) << pages().join(' ').toStdString();
-    // The budget, its reserve for winding down and what the allocator holds
-    // besides.
-    EXPECT_LT(rise, kBudgetMb + 16 + 48);
+    struct Case {
+        QString templateName;
+        QByteArray sheet;
+    };
+    const Case cases[] = {
+        // 20 MB of "&" in the result, 100 MB once written.
+        {QStringLiteral("qfx_amp.xsl"), repeatingTemplate(400, 50'000, "&#38;")},
+        // 11 MB in the result and the page, 51 MB once cleaned.
+        {QStringLiteral("qfx_vml.xsl"), scriptTemplate(110, "&lt;html xmlns")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.templateName.toStdString());
+        writeTemplate(c.templateName, c.sheet);
+        Status status;
+        const qint64 rise = test::residentRiseMb([&] { status = run(bookArgs()); });
+        EXPECT_FALSE(status);
+        ASSERT_EQ(reporter.texts().size(), 1) << reporter.texts().join('\n').toStdString();
+        EXPECT_TRUE(reporter.texts()[0].contains(QStringLiteral(" : ") + c.templateName))
+            << reporter.texts()[0].toStdString();
+        EXPECT_TRUE(reporter.texts()[0].contains(QStringLiteral("memory")))
+            << reporter.texts()[0].toStdString();
+        EXPECT_TRUE(pages().isEmpty()) << pages().join(' ').toStdString();
+        // The budget, its reserve for winding down and what the allocator
+        // holds besides.
+        EXPECT_LT(rise, kBudgetMb + 16 + 48);
+        ASSERT_TRUE(QFile::remove(FileSys::join(shelf, c.templateName)));
+    }
 }
 
 // Templates run on several threads at once share one budget: each of four
