@@ -497,22 +497,35 @@ PageRun::Next PageRun::writeTextResult(const XsltTransform &sheet,
                                        const XsltTransform::Parameters &parameters,
                                        const QString &fileName, const QString &pageName)
 {
-    QString text;
-    if (const Status status = sheet.transformToText(m_source, parameters, text, m_bounds);
+    // The text, its bytes and the page there read to compare are written
+    // within the template's budget, as any page is.
+    const std::size_t firstPage = m_pages.size();
+    Next next = Next::Continue;
+    const auto write = [&](QString &text, XsltTransform::ResultMemory &memory) {
+        // Templates wrap a text result in a dummy element (and older ones
+        // declared UTF-16) to pass it through an XML result; neither belongs
+        // in the page.
+        text.remove(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>"));
+        text.remove(QStringLiteral("<dummy>"));
+        text.remove(QStringLiteral("</dummy>"));
+        PageMemory held(memory);
+        // At most three bytes a UTF-16 unit.
+        if (!held.take()(qint64(text.size()) * 3))
+            return Status::success();
+        const QByteArray bytes = CharsetConverter::toUtf8(text);
+        text = QString();
+        next = writePage(fileName, pageName, bytes, held.take());
+        return Status::success();
+    };
+    if (const Status status = sheet.transformToText(m_source, parameters, write, m_bounds);
         !status) {
+        dropPagesFrom(firstPage);
         if (stopRequested())
             return Next::EndRun;
         report(QStringLiteral("Tranform error - ") + status.message() + QStringLiteral(" : ") +
                onSource(fileName));
-        return Next::Continue;
+        return next;
     }
-    // Templates wrap a text result in a dummy element (and older ones
-    // declared UTF-16) to pass it through an XML result; neither belongs
-    // in the page.
-    text.remove(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>"));
-    text.remove(QStringLiteral("<dummy>"));
-    text.remove(QStringLiteral("</dummy>"));
-    const Next next = writePage(fileName, pageName, CharsetConverter::toUtf8(text));
     yieldInCommand();
     return next;
 }

@@ -1144,6 +1144,44 @@ TEST_F(XSLTTransformTest, APageThatGrowsWhenWrittenStaysWithinTheBudget)
     }
 }
 
+/// A template whose text result is `count` times 100,000 letters.
+QByteArray textTemplate(int count)
+{
+    return kOpen.left(kOpen.size() - 1) +
+           " xmlns:str=\"http://exslt.org/strings\"><xsl:output method=\"text\"/>"
+           "<xsl:template match=\"/\"><xsl:call-template name=\"p\"><xsl:with-param name=\"n\" "
+           "select=\"" +
+           QByteArray::number(count) +
+           "\"/><xsl:with-param name=\"s\" select=\"str:padding(100000, 'a')\"/>"
+           "</xsl:call-template></xsl:template>"
+           "<xsl:template name=\"p\"><xsl:param name=\"n\"/><xsl:param name=\"s\"/>"
+           "<xsl:if test=\"$n &gt; 0\"><xsl:value-of select=\"$s\"/>"
+           "<xsl:call-template name=\"p\"><xsl:with-param name=\"n\" select=\"$n - 1\"/>"
+           "<xsl:with-param name=\"s\" select=\"$s\"/></xsl:call-template></xsl:if>"
+           "</xsl:template>" +
+           kClose;
+}
+
+// A text result is written within its template's budget as any page is:
+// its text, the bytes written and the page there read to compare them
+// count, so a result that fits the transformation but not its writing
+// fails there, naming its template, and writes no page.
+TEST_F(XSLTTransformTest, ATextResultIsWrittenWithinItsTemplatesBudget)
+{
+    const ProcessBudget budget(96);
+    // 14.5 MB of text: some 90 MB while it is made, over 96 once written.
+    writeTemplate(QStringLiteral("qfx_text.js.xsl"), textTemplate(145));
+    const Status status = run(bookArgs());
+    EXPECT_FALSE(status);
+    ASSERT_EQ(reporter.texts().size(), 1) << reporter.texts().join('\n').toStdString();
+    EXPECT_TRUE(reporter.texts()[0].contains(QStringLiteral(" : qfx_text.js.xsl")))
+        << reporter.texts()[0].toStdString();
+    EXPECT_TRUE(reporter.texts()[0].contains(QStringLiteral("memory")))
+        << reporter.texts()[0].toStdString();
+    EXPECT_TRUE(pages().isEmpty()) << pages().join(' ').toStdString();
+    EXPECT_EQ(MemoryBudget::process().reserved(), 0);
+}
+
 // Templates run on several threads at once share one budget: each of four
 // runs, which alone fits, waits for the others rather than adding to them,
 // and every page is written whole.
