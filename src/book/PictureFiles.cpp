@@ -121,6 +121,23 @@ Status saveRegenerable(const QImage &image, const QString &path, double qualityF
     return Status::success();
 }
 
+Status savePending(const QImage &image, FileSys::PendingFile &file, double qualityFactor,
+                   FileSys::Sync sync, int bitsPerPixel)
+{
+    QByteArray bytes;
+    if (Status encoded = encode(image, file.path(), qualityFactor, bitsPerPixel, bytes); !encoded)
+        return encoded;
+    Status written = file.open();
+    if (written)
+        written = file.write(bytes.constData(), bytes.size());
+    if (written)
+        written = file.finish(sync);
+    if (!written)
+        return Status::failure(QStringLiteral("The picture %1 could not be written: %2")
+                                   .arg(file.path(), written.message()));
+    return Status::success();
+}
+
 QImage scaledToWidth(const QImage &image, int width)
 {
     if (image.isNull() || width < 1)

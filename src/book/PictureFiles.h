@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/base/MemoryBudget.h"
+#include "platform/fs/PendingFile.h"
 #include "platform/base/Status.h"
 
 #include <QByteArray>
@@ -57,6 +58,13 @@ Status save(const QImage &image, const QString &path, double qualityFactor,
 /// synced to the disk before the rename.
 Status saveRegenerable(const QImage &image, const QString &path, double qualityFactor,
                        int bitsPerPixel = 24);
+
+/// As `save` (`sync` as `saveRegenerable` when `Sync::No`), into `file`
+/// beside its target, ready for its `moveIntoPlace`: work that makes many
+/// pictures writes each as soon as it is made and lets go of it, and puts
+/// them in place together later.
+Status savePending(const QImage &image, FileSys::PendingFile &file, double qualityFactor,
+                   FileSys::Sync sync, int bitsPerPixel = 24);
 
 /// The picture reduced to an 8-bit palette without dithering (itself when
 /// it already is one).

@@ -14,6 +14,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <cmath>
+#include <memory>
 
 namespace qfm {
 
@@ -104,11 +105,13 @@ Status clsLab::regenerate(const PictureSteps &steps)
         QString name;
         bool jpeg;
     };
+    // Each picture is written beside its place while its full size is still
+    // counted, and only its files are kept: a group of large pictures held
+    // until the group is written would pass the budget many times over.
     struct Made {
         Status status;
-        QImage picture;
-        bool write = false; // the picture itself is written back
-        QImage thumbnail;
+        std::shared_ptr<FileSys::PendingFile> picture; // null: left as it is
+        std::shared_ptr<FileSys::PendingFile> thumbnail;
     };
     QList<Picture> pictures;
     for (const QString &name : FileSys::fileNames(source)) {
@@ -119,51 +122,55 @@ Status clsLab::regenerate(const PictureSteps &steps)
     const int pageWidth = maxWidth;
     const auto prepare = [&](const Picture &item) {
         Made made;
-        // The full-size picture counts until only its smaller copies are left.
+        // The full-size picture counts until only its files are left.
         MemoryBudget::Reservation read;
-        made.status = PictureFiles::load(source + item.name, made.picture, &read);
+        QImage picture;
+        made.status = PictureFiles::load(source + item.name, picture, &read);
         if (!made.status)
             return made;
+        bool write = true;
         if (item.jpeg) {
             // The JPEG page picture itself is left as it is.
-            made.write = capFullSize && made.picture.width() > fullWidth;
-            if (made.write)
-                made.picture = PictureFiles::scaledToWidth(made.picture, fullWidth);
-        } else {
-            made.write = true;
-            if (made.picture.width() > pageWidth)
-                made.picture = PictureFiles::scaledToWidth(made.picture, pageWidth);
+            write = capFullSize && picture.width() > fullWidth;
+            if (write)
+                picture = PictureFiles::scaledToWidth(picture, fullWidth);
+        } else if (picture.width() > pageWidth) {
+            picture = PictureFiles::scaledToWidth(picture, pageWidth);
         }
-        made.thumbnail = PictureFiles::thumbnailOf(made.picture, thumbnailSize);
+        if (write) {
+            made.picture = std::make_shared<FileSys::PendingFile>((item.jpeg ? source : book) +
+                                                                  item.name);
+            made.status = PictureFiles::savePending(picture, *made.picture, kBestQuality,
+                                                    FileSys::Sync::ToDisk);
+            if (!made.status)
+                return made;
+        }
+        const QImage thumbnail = PictureFiles::thumbnailOf(picture, thumbnailSize);
+        picture = QImage();
+        made.thumbnail = std::make_shared<FileSys::PendingFile>(thumbnails + QLatin1Char('/') +
+                                                                item.name);
+        made.status = PictureFiles::savePending(thumbnail, *made.thumbnail, kBestQuality,
+                                                FileSys::Sync::No);
         return made;
     };
 
     const qsizetype group = std::max(2, workThreads().maxThreadCount()) * 2;
     for (qsizetype first = 0; first < pictures.size(); first += group) {
         const QList<Picture> part = pictures.mid(first, group);
-        const QList<Made> made =
+        QList<Made> made =
             onAllCores(QtConcurrent::mapped(&workThreads(), part, prepare), steps);
         qsizetype readable = 0;
         while (readable < made.size() && made.at(readable).status)
             ++readable;
-        QList<qsizetype> toWrite;
-        for (qsizetype i = 0; i < readable; ++i)
-            toWrite.append(i);
-        const auto write = [&](qsizetype i) -> Status {
-            const Picture &item = part.at(i);
-            const Made &result = made.at(i);
-            if (result.write) {
-                const QString target = (item.jpeg ? source : book) + item.name;
-                if (Status status = PictureFiles::save(result.picture, target, kBestQuality); !status)
-                    return status;
+        // In name order; the files made after a picture that failed go.
+        for (qsizetype i = 0; i < readable; ++i) {
+            for (const auto &file : {made.at(i).picture, made.at(i).thumbnail}) {
+                if (!file)
+                    continue;
+                if (Status status = file->moveIntoPlace(); !status)
+                    return Status::failure(QStringLiteral("The picture %1 could not be written: %2")
+                                               .arg(file->path(), status.message()));
             }
-            return PictureFiles::saveRegenerable(
-                result.thumbnail, thumbnails + QLatin1Char('/') + item.name, kBestQuality);
-        };
-        for (const Status &status :
-             onAllCores(QtConcurrent::mapped(&workThreads(), toWrite, write), steps)) {
-            if (!status)
-                return status;
         }
         if (readable < made.size())
             return made.at(readable).status;

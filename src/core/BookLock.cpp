@@ -67,8 +67,9 @@ bool readHolder(const QByteArray &bytes, Holder &holder)
     if (lines.size() < 3)
         return false;
     bool ok = false;
+    // Whatever number it names, `processEnded` judges it.
     holder.pid = lines.at(0).toLongLong(&ok);
-    if (!ok || holder.pid <= 0)
+    if (!ok)
         return false;
     holder.program = QString::fromUtf8(lines.at(1));
     holder.host = QString::fromUtf8(lines.at(2));

@@ -10,6 +10,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace qfm {
 
 namespace {
@@ -33,11 +35,14 @@ Status PublishBookOnShelf(AppState &app, clsLab &book)
 {
     const Status published = WriteLab2(app, book);
     const QString shelf = book.TopDir;
-    // The shelf's contents file is there once its contents were made, whatever
-    // pages its templates make of it (a shelf's templates may make no search
-    // page at all).
-    if (!published || shelf.isEmpty() ||
-        QFileInfo(FileSys::resolveName(shelf, QStringLiteral("qframetoc.xml"))).isFile())
+    // Made only when the shelf has none, or some are missing: whatever pages
+    // its templates make (a shelf's templates may make no search page at
+    // all), and a rebuild cut short before its pages were all made is
+    // mended at the next Finish.
+    const auto has = [&shelf](const QString &name) {
+        return QFileInfo(FileSys::resolveName(shelf, name)).isFile();
+    };
+    if (!published || shelf.isEmpty() || std::ranges::all_of(ShelfContentsFiles(shelf), has))
         return published;
 
     (void)RebuildShelfContents(app, shelf, shelfName(app, shelf));

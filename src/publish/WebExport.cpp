@@ -20,6 +20,7 @@
 #include "publish/ShelfOptions.h"
 #include "publish/SupportFiles.h"
 #include "publish/XSLTTransform.h"
+#include "publish/clsLabLib.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -361,10 +362,7 @@ Status WebExportRun::prepare()
     for (const QString &name : FileSys::fileNames(m_shelf, {contentsTemplates}))
         m_contentsPages.append(TemplatePageName(name));
     // The shelf's own contents pages stay behind in a short export too.
-    QStringList ownFiles = m_contentsPages + QStringList{QStringLiteral("qframetoc.xml"),
-                                                         QStringLiteral("qframe_urls.js")};
-    for (const QString &name : FileSys::fileNames(m_shelf, {QStringLiteral("toc_*.xsl")}))
-        ownFiles.append(TemplatePageName(name));
+    const QStringList ownFiles = m_contentsPages + ShelfContentsFiles(m_shelf);
     for (const QString &name : FileSys::fileNames(m_shelf)) {
         // A support file goes into every book, where its links lead; in
         // the export's own folder they would lead nowhere.

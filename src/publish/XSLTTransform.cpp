@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringList>
 
 #include <cstring>
@@ -122,11 +123,28 @@ bool cleanOutput(QByteArray &bytes, const PageText::MemoryTake &take)
 {
     if (!holdsOutputMarker(bytes))
         return true;
-    // A replacement that grows the page makes a new copy of it.
-    if (take && !take(bytes.size() * 2))
+    // The markers that shorten the page do so in place; the one that
+    // lengthens it comes last, and its copy is made to its exact size once
+    // what the others left of it is counted (a template can fill a page
+    // with it, and every one grows more than four times).
+    constexpr std::size_t kMarkers = std::size(kOutputMarkers);
+    for (std::size_t i = 0; i + 1 < kMarkers; ++i)
+        bytes.replace(kOutputMarkers[i].first, kOutputMarkers[i].second);
+    const QByteArrayView marker(kOutputMarkers[kMarkers - 1].first);
+    const QByteArrayView replacement(kOutputMarkers[kMarkers - 1].second);
+    const qsizetype found = bytes.count(marker);
+    if (found == 0)
+        return true;
+    const qint64 size = bytes.size() + found * (replacement.size() - marker.size());
+    if (take && !take(size))
         return false;
-    for (const auto &[marker, replacement] : kOutputMarkers)
-        bytes.replace(marker, replacement);
+    QByteArray cleaned;
+    cleaned.reserve(size);
+    qsizetype from = 0;
+    for (qsizetype at; (at = bytes.indexOf(marker, from)) >= 0; from = at + marker.size())
+        cleaned.append(QByteArrayView(bytes).sliced(from, at - from)).append(replacement);
+    cleaned.append(QByteArrayView(bytes).sliced(from));
+    bytes = std::move(cleaned);
     return true;
 }
 
@@ -479,22 +497,35 @@ PageRun::Next PageRun::writeTextResult(const XsltTransform &sheet,
                                        const XsltTransform::Parameters &parameters,
                                        const QString &fileName, const QString &pageName)
 {
-    QString text;
-    if (const Status status = sheet.transformToText(m_source, parameters, text, m_bounds);
+    // The text, its bytes and the page there read to compare are written
+    // within the template's budget, as any page is.
+    const std::size_t firstPage = m_pages.size();
+    Next next = Next::Continue;
+    const auto write = [&](QString &text, XsltTransform::ResultMemory &memory) {
+        // Templates wrap a text result in a dummy element (and older ones
+        // declared UTF-16) to pass it through an XML result; neither belongs
+        // in the page.
+        text.remove(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>"));
+        text.remove(QStringLiteral("<dummy>"));
+        text.remove(QStringLiteral("</dummy>"));
+        PageMemory held(memory);
+        // At most three bytes a UTF-16 unit.
+        if (!held.take()(qint64(text.size()) * 3))
+            return Status::success();
+        const QByteArray bytes = CharsetConverter::toUtf8(text);
+        text = QString();
+        next = writePage(fileName, pageName, bytes, held.take());
+        return Status::success();
+    };
+    if (const Status status = sheet.transformToText(m_source, parameters, write, m_bounds);
         !status) {
+        dropPagesFrom(firstPage);
         if (stopRequested())
             return Next::EndRun;
         report(QStringLiteral("Tranform error - ") + status.message() + QStringLiteral(" : ") +
                onSource(fileName));
-        return Next::Continue;
+        return next;
     }
-    // Templates wrap a text result in a dummy element (and older ones
-    // declared UTF-16) to pass it through an XML result; neither belongs
-    // in the page.
-    text.remove(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>"));
-    text.remove(QStringLiteral("<dummy>"));
-    text.remove(QStringLiteral("</dummy>"));
-    const Next next = writePage(fileName, pageName, CharsetConverter::toUtf8(text));
     yieldInCommand();
     return next;
 }
@@ -519,9 +550,14 @@ PageRun::Next PageRun::writeSinglePage(XmlDocument &output, const QString &fileN
         output, pageName.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive), held.take());
     if (text.isNull())
         return Next::Continue;
-    if (clean)
-        CleanXSLTOutput(text);
-    return writePage(fileName, pageName, CharsetConverter::toUtf8(text), held.take());
+    // Cleaned as its bytes, whose growth is counted: the markers are ASCII.
+    if (!held.take()(qint64(text.size()) * 3))
+        return Next::Continue;
+    QByteArray bytes = CharsetConverter::toUtf8(text);
+    text = QString();
+    if (clean && !cleanOutput(bytes, held.take()))
+        return Next::Continue;
+    return writePage(fileName, pageName, bytes, held.take());
 }
 
 /// A `file` element inside another: its page is part of the other's.
@@ -609,8 +645,21 @@ PageRun::Next PageRun::writePage(const QString &fileName, const QString &pageNam
 /// writing one, and a stop waits for a book under way to be whole.
 void PageRun::writePages()
 {
+    // Two templates that make a page of one name: the later one's page is
+    // the page, as if each were written when made. Its file may be missing
+    // because the page there holds its bytes already, so the earlier one's
+    // must not be moved over it.
+    QSet<QString> later;
+    std::vector<bool> replacedLater(m_pages.size());
+    for (std::size_t i = m_pages.size(); i-- > 0;) {
+        replacedLater[i] = later.contains(m_pages[i].pageName);
+        later.insert(m_pages[i].pageName);
+    }
     QStringList replaced;
-    for (const Page &page : m_pages) {
+    for (std::size_t i = 0; i < m_pages.size(); ++i) {
+        const Page &page = m_pages[i];
+        if (replacedLater[i])
+            continue;
         if (page.file) {
             QString old;
             const Status moved = page.file->moveIntoPlace(&old);

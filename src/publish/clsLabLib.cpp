@@ -12,6 +12,14 @@
 
 namespace qfm {
 
+QStringList ShelfContentsFiles(const QString &shelf)
+{
+    QStringList files{QStringLiteral("qframe_urls.js"), QStringLiteral("qframetoc.xml")};
+    for (const QString &name : FileSys::fileNames(shelf, {QStringLiteral("toc_*.xsl")}))
+        files.append(TemplatePageName(name));
+    return files;
+}
+
 clsLabLib::clsLabLib(AppState &app) : m_app(app) {}
 
 void clsLabLib::setTopDir(const QString &folder)

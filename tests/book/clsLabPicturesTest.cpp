@@ -274,6 +274,45 @@ TEST(clsLabPictures, PicturesReadAtOnceKeepToOneMemoryBudget)
     EXPECT_FALSE(QFile::exists(book.labPath() + QStringLiteral("pic04.png")));
 }
 
+// Pictures that are not scaled down (PNGs no wider than the page) or not
+// written back (JPEGs whose full-size width is left alone) are not held at
+// full size past their budget either: however many a group holds, one is
+// read at a time within the budget.
+TEST(clsLabPictures, PicturesLeftAtFullSizeKeepToOneMemoryBudget)
+{
+    constexpr qint64 kBudgetMb = 100;
+    const qint64 old = MemoryBudget::process().total();
+    MemoryBudget::process().setTotal(kBudgetMb << 20);
+    const auto restore = qScopeGuard([old] { MemoryBudget::process().setTotal(old); });
+
+    BookFixture fixture;
+    FakeShelfOptions options;
+    options.values = {{"maxHRWidth", "300"}, {"maxImageWidth", "4000"}};
+    FakeMainWindow window;
+    fixture.app.MainForm = &window;
+    clsLab book = fixture.makeBook(QStringLiteral("Intro"), &options);
+    // 64 MB each once read, at four bytes a pixel.
+    const QStringList names = {"pic01.jpg", "pic02.jpg", "pic03.jpg", "pic04.jpg",
+                               "pic05.png", "pic06.png", "pic07.png", "pic08.png"};
+    for (const QString &name : names)
+        writePicture(book.labPath() + QStringLiteral("highres/") + name, 4000, 4000);
+    Status status;
+    const qint64 rise = test::residentRiseMb([&] { status = book.regenResizePics(); });
+    ASSERT_TRUE(status.ok()) << status.message().toStdString();
+    for (const QString &name : names) {
+        EXPECT_EQ(pictureSize(book.labPath() + QStringLiteral("thumbnails/") + name).width(), 300)
+            << name.toStdString();
+        if (name.endsWith(QLatin1String(".png")))
+            EXPECT_EQ(pictureSize(book.labPath() + name).width(), 4000) << name.toStdString();
+        else
+            EXPECT_EQ(pictureSize(book.labPath() + QStringLiteral("highres/") + name).width(), 4000)
+                << name.toStdString();
+    }
+    EXPECT_EQ(MemoryBudget::process().reserved(), 0);
+    // One picture read and its copies, and what the allocator holds besides.
+    EXPECT_LT(rise, kBudgetMb + 48);
+}
+
 TEST(clsLabPictures, RegenerationStopsAtAnUnreadablePicture)
 {
     BookFixture fixture;

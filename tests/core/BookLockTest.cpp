@@ -130,11 +130,15 @@ TEST(BookLock, ALockWhoseHolderIsGoneIsTakenOverOneStillHeldIsNot)
         const char *what;
         QByteArray held;
     };
-    // This process runs, so only the file's other lines make these stale.
+    // This process runs, so only the file's other lines make these stale;
+    // a number no process can have names none that runs.
     const Case cases[] = {
         {"left empty by a power cut", {}},
         {"its process number now runs another program", otherProgram.join('\n')},
         {"made before the machine last started", earlierBoot.join('\n')},
+        {"process number 0", lockFileOf(dir.path(), 0)},
+        {"process number -1", lockFileOf(dir.path(), -1)},
+        {"process number 2^32", lockFileOf(dir.path(), qint64(1) << 32)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -178,15 +182,18 @@ TEST(BookLock, LockOfAnotherHostIsNeverTakenOver)
     const QString book = dir.path() + QStringLiteral("/Intro");
     ASSERT_TRUE(QDir().mkpath(book));
     const QString lockFile = book + QLatin1Char('/') + BookLock::fileName();
-    // Whether that process runs cannot be seen from here.
-    writeFile(lockFile, lockFileOf(dir.path(), 4000000, "elsewhere", "0123456789abcdef"));
-
-    BookLock lock;
-    const Status refused = lock.lock(book);
-    ASSERT_FALSE(refused.ok());
-    EXPECT_TRUE(refused.message().contains(QStringLiteral("elsewhere"))) << refused.message().toStdString();
-    EXPECT_TRUE(refused.message().contains(lockFile));
-    EXPECT_TRUE(QFile::exists(lockFile));
+    // Whether that process runs cannot be seen from here, whatever its
+    // number.
+    for (const qint64 pid : {qint64(4000000), qint64(0), qint64(-1), qint64(1) << 32}) {
+        SCOPED_TRACE(pid);
+        writeFile(lockFile, lockFileOf(dir.path(), pid, "elsewhere", "0123456789abcdef"));
+        BookLock lock;
+        const Status refused = lock.lock(book);
+        ASSERT_FALSE(refused.ok());
+        EXPECT_TRUE(refused.message().contains(QStringLiteral("elsewhere"))) << refused.message().toStdString();
+        EXPECT_TRUE(refused.message().contains(lockFile));
+        EXPECT_TRUE(QFile::exists(lockFile));
+    }
 }
 
 TEST(BookLock, FolderCommandsSeeEveryEditorBelowTheFolder)

@@ -5,6 +5,7 @@
 #include "core/ZipFiles.h"
 #include "core/windows/frmPrompt2.h"
 #include "platform/fs/FileSys.h"
+#include "platform/fs/Leftovers.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -206,6 +207,13 @@ TEST(ZipFiles, BookRoundTripsIntoAnotherShelf)
         QDir().mkpath(book + QStringLiteral("/highres"));
         writeFile(f.shelfA + QStringLiteral("/Type/Cat/Books/Other/qframe.xml"), "<other/>");
         writeFile(f.shelfA + QStringLiteral("/index.htm"), "shelf page");
+        // What writers left mid-way, of a process that ended and of one
+        // still at work, is no part of the book.
+        writeFile(book + QStringLiteral("/.qfm-4000000-pic02.png.Ab12Cd"), "half a picture");
+        writeFile(book + QStringLiteral("/thumbnails/.qfm-removed-1-1-pic01.png"), "an old copy");
+        writeFile(book + QStringLiteral("/") + FileSys::temporaryPrefix() +
+                      QStringLiteral("qframe.xml.Zz9Yy8"),
+                  "<book>half");
         // An editor has the book open: its lock stays behind, without the
         // command being told about it.
         BookLock editor;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <future>
 #include <thread>
 
@@ -75,6 +78,81 @@ TEST(MemoryBudget, APieceWaitsForOthersOnlyWhenItHoldsNone)
     const Status ended = stopped.get();
     EXPECT_FALSE(ended);
     EXPECT_TRUE(ended.message().contains(QStringLiteral("stopped"))) << ended.message().toStdString();
+}
+
+// A reservation given back on another thread than the one that made it
+// counts off its maker: the maker, holding nothing any more, waits for
+// memory as any other thread does, and the thread that gave it back does
+// not wait while it holds one of its own.
+TEST(MemoryBudget, AReservationGivenBackElsewhereCountsOffTheThreadThatMadeIt)
+{
+    MemoryBudget budget(100 * kMb);
+    MemoryBudget::Reservation held;
+    std::thread([&] { ASSERT_TRUE(budget.reserve(60 * kMb, held, QStringLiteral("held"))); }).join();
+
+    auto handed = std::make_unique<MemoryBudget::Reservation>();
+    std::promise<void> made;
+    std::promise<void> givenBack;
+    std::promise<Status> waited;
+    std::atomic<bool> asked{false};
+    std::thread maker([&] {
+        ASSERT_TRUE(budget.reserve(10 * kMb, *handed, QStringLiteral("handed")));
+        made.set_value();
+        givenBack.get_future().wait();
+        MemoryBudget::Reservation piece;
+        // Its stop is asked only while it waits.
+        waited.set_value(budget.reserve(60 * kMb, piece, QStringLiteral("maker"), [&] {
+            asked = true;
+            return false;
+        }));
+    });
+    made.get_future().wait();
+    Status refused;
+    std::thread([&] {
+        handed.reset();
+        MemoryBudget::Reservation own;
+        ASSERT_TRUE(budget.reserve(30 * kMb, own, QStringLiteral("own")));
+        MemoryBudget::Reservation more;
+        refused = budget.reserve(60 * kMb, more, QStringLiteral("more"), [] { return true; });
+    }).join();
+    givenBack.set_value();
+    // Waiting, the maker asks its stop; refused at once, it never does.
+    auto result = waited.get_future();
+    while (!asked && result.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+    }
+    held.release();
+    const Status status = result.get();
+    maker.join();
+    EXPECT_TRUE(status) << status.message().toStdString();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(refused.message().contains(QStringLiteral("more than is left")))
+        << refused.message().toStdString();
+    EXPECT_EQ(budget.reserved(), 0);
+}
+
+// The main thread never waits for memory: a wait there would hold the
+// windows still. A piece that does not fit beside the others fails at
+// once, saying so, without asking its stop.
+TEST(MemoryBudget, TheMainThreadDoesNotWaitForMemory)
+{
+    ASSERT_TRUE(QCoreApplication::instance());
+    ASSERT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+    MemoryBudget budget(100 * kMb);
+    MemoryBudget::Reservation held;
+    std::thread holder([&] { ASSERT_TRUE(budget.reserve(60 * kMb, held, QStringLiteral("held"))); });
+    holder.join();
+    bool asked = false;
+    MemoryBudget::Reservation piece;
+    const Status refused = budget.reserve(60 * kMb, piece, QStringLiteral("Reading the picture x.png"),
+                                          [&] { return asked = true; });
+    EXPECT_FALSE(refused);
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(refused.message().contains(QStringLiteral("more than is left")))
+        << refused.message().toStdString();
+    EXPECT_TRUE(refused.message().startsWith(QStringLiteral("Reading the picture x.png")));
+    EXPECT_EQ(budget.reserved(), 60 * kMb);
+    held.release();
+    EXPECT_TRUE(budget.reserve(60 * kMb, piece, QStringLiteral("fits")));
 }
 
 } // namespace

@@ -361,29 +361,53 @@ TEST_F(PublishBookTest, CopyFinalReportsAMissingBookFolder)
 // A book finished on a shelf that has no contents yet makes them, so that
 // its links to the shelf lead somewhere; once the shelf has them, they are
 // the shelf's own commands' to make again. A shelf whose templates make no
-// search page has its contents all the same.
+// search page has its contents all the same; one that lacks a page its
+// contents templates make (a rebuild cut short, a template that failed)
+// has them made again.
 TEST_F(PublishBookTest, FinishingABookMakesTheShelfsContentsOnlyWhenItHasNone)
 {
+    write(QStringLiteral("shelf/toc_contents.xsl"),
+          "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+          "<xsl:template match=\"/\"><html><body><p>Contents</p></body></html></xsl:template>"
+          "</xsl:stylesheet>");
     clsLab book = makeBook(QStringLiteral("Intro"));
     ASSERT_TRUE(PublishBookOnShelf(app, book));
     EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
     const QStringList contents = {QStringLiteral("qframetoc.xml"),
-                                  QStringLiteral("qframe_urls.js")};
+                                  QStringLiteral("qframe_urls.js"),
+                                  QStringLiteral("contents.htm")};
     for (const QString &name : contents)
         ASSERT_TRUE(QFileInfo(shelf() + name).isFile()) << name.toStdString();
     ASSERT_FALSE(QFileInfo::exists(shelf() + QStringLiteral("search.htm")));
 
-    test::dateFilesBack(shelf());
-    const auto before = test::filesAndTimesBelow(shelf());
-    book.setCurrentText(QStringLiteral("<p>Page 3, changed</p>"));
-    ASSERT_TRUE(PublishBookOnShelf(app, book));
-    const auto after = test::filesAndTimesBelow(shelf());
-    EXPECT_NE(after.value(QStringLiteral("A1 Crafts/B1 Pottery/Books/Intro/qframe.xml")),
-              before.value(QStringLiteral("A1 Crafts/B1 Pottery/Books/Intro/qframe.xml")));
-    for (const QString &name : contents)
-        EXPECT_EQ(after.value(name).second.toString(Qt::ISODateWithMs),
-                  before.value(name).second.toString(Qt::ISODateWithMs))
-            << name.toStdString() << " was made again";
+    const auto finishAgain = [&](const QString &text) {
+        test::dateFilesBack(shelf());
+        const auto before = test::filesAndTimesBelow(shelf());
+        book.setCurrentText(text);
+        EXPECT_TRUE(PublishBookOnShelf(app, book));
+        const auto after = test::filesAndTimesBelow(shelf());
+        EXPECT_NE(after.value(QStringLiteral("A1 Crafts/B1 Pottery/Books/Intro/qframe.xml")),
+                  before.value(QStringLiteral("A1 Crafts/B1 Pottery/Books/Intro/qframe.xml")));
+        return std::pair(before, after);
+    };
+    {
+        const auto [before, after] = finishAgain(QStringLiteral("<p>Page 3, changed</p>"));
+        for (const QString &name : contents)
+            EXPECT_EQ(after.value(name).second.toString(Qt::ISODateWithMs),
+                      before.value(name).second.toString(Qt::ISODateWithMs))
+                << name.toStdString() << " was made again";
+    }
+
+    // The contents file stays, one of its pages is missing.
+    ASSERT_TRUE(QFile::remove(shelf() + QStringLiteral("contents.htm")));
+    {
+        const auto [before, after] = finishAgain(QStringLiteral("<p>Page 3, changed again</p>"));
+        EXPECT_TRUE(QFileInfo(shelf() + QStringLiteral("contents.htm")).isFile());
+        EXPECT_NE(after.value(QStringLiteral("qframetoc.xml")).second,
+                  before.value(QStringLiteral("qframetoc.xml")).second)
+            << "the contents were not made again";
+        EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+    }
 }
 
 } // namespace

@@ -620,6 +620,25 @@ TEST_F(XSLTTransformTest, APageMadeAgainWithTheSameBytesIsLeftAsItIs)
     EXPECT_TRUE(page(QStringLiteral("c.htm")).contains(QStringLiteral("c again")));
 }
 
+// Two templates that make a page of one name: the later template's page
+// is the page, also when the page there holds its bytes already and the
+// earlier one's would change it.
+TEST_F(XSLTTransformTest, OfTwoTemplatesMakingOnePageTheLaterOnesPageStays)
+{
+    // "qfx_c.htm.xsl" runs before "qfx_c.xsl"; both make c.htm.
+    writeTemplate(QStringLiteral("qfx_c.xsl"), htmlTemplate("later"));
+    runClean(bookArgs());
+    const QString made = page(QStringLiteral("c.htm"));
+    ASSERT_TRUE(made.contains(QStringLiteral("later")));
+    writeTemplate(QStringLiteral("qfx_c.htm.xsl"), htmlTemplate("earlier"));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        runClean(bookArgs());
+        EXPECT_EQ(page(QStringLiteral("c.htm")), made);
+        EXPECT_EQ(pages(), QStringList{QStringLiteral("c.htm")});
+    }
+}
+
 TEST_F(XSLTTransformTest, TheBooksOfARunShareOneCompiledTemplateEachHoweverManyAskAtOnce)
 {
     struct Case {
@@ -1069,28 +1088,98 @@ QByteArray repeatingTemplate(int paragraphs, int length, const QByteArray &chara
            kClose;
 }
 
+/// A template whose page holds one script element of `count` times 100,000
+/// characters of `pattern` (markup, written as it is in a script) repeated.
+QByteArray scriptTemplate(int count, const QByteArray &pattern)
+{
+    return kOpen.left(kOpen.size() - 1) +
+           " xmlns:str=\"http://exslt.org/strings\"><xsl:template match=\"/\"><html><body>"
+           "<script><xsl:call-template name=\"p\"><xsl:with-param name=\"n\" select=\"" +
+           QByteArray::number(count) +
+           "\"/><xsl:with-param name=\"s\" select=\"str:padding(100000, '" + pattern +
+           "')\"/></xsl:call-template></script></body></html></xsl:template>"
+           "<xsl:template name=\"p\"><xsl:param name=\"n\"/><xsl:param name=\"s\"/>"
+           "<xsl:if test=\"$n &gt; 0\"><xsl:value-of select=\"$s\"/>"
+           "<xsl:call-template name=\"p\"><xsl:with-param name=\"n\" select=\"$n - 1\"/>"
+           "<xsl:with-param name=\"s\" select=\"$s\"/></xsl:call-template></xsl:if>"
+           "</xsl:template>" +
+           kClose;
+}
+
 // A page that grows when it is written (HTML writes each "&" as five
-// bytes) counts against its template's budget as it is written: a template
-// whose result fits fails there, naming itself, writes no page, and the
-// process's memory stays within the budget.
+// bytes) or cleaned (each "<html xmlns" becomes 51 bytes) counts against
+// its template's budget as it is written: a template whose result fits
+// fails there, naming itself, writes no page, and the process's memory
+// stays within the budget.
 TEST_F(XSLTTransformTest, APageThatGrowsWhenWrittenStaysWithinTheBudget)
 {
     constexpr qint64 kBudgetMb = 96;
     const ProcessBudget budget(kBudgetMb);
-    // 20 MB of "&" in the result, 100 MB once written.
-    writeTemplate(QStringLiteral("qfx_amp.xsl"), repeatingTemplate(400, 50'000, "&#38;"));
-    Status status;
-    const qint64 rise = test::residentRiseMb([&] { status = run(bookArgs()); });
+    struct Case {
+        QString templateName;
+        QByteArray sheet;
+    };
+    const Case cases[] = {
+        // 20 MB of "&" in the result, 100 MB once written.
+        {QStringLiteral("qfx_amp.xsl"), repeatingTemplate(400, 50'000, "&#38;")},
+        // 11 MB in the result and the page, 51 MB once cleaned.
+        {QStringLiteral("qfx_vml.xsl"), scriptTemplate(110, "&lt;html xmlns")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.templateName.toStdString());
+        writeTemplate(c.templateName, c.sheet);
+        Status status;
+        const qint64 rise = test::residentRiseMb([&] { status = run(bookArgs()); });
+        EXPECT_FALSE(status);
+        ASSERT_EQ(reporter.texts().size(), 1) << reporter.texts().join('\n').toStdString();
+        EXPECT_TRUE(reporter.texts()[0].contains(QStringLiteral(" : ") + c.templateName))
+            << reporter.texts()[0].toStdString();
+        EXPECT_TRUE(reporter.texts()[0].contains(QStringLiteral("memory")))
+            << reporter.texts()[0].toStdString();
+        EXPECT_TRUE(pages().isEmpty()) << pages().join(' ').toStdString();
+        // The budget, its reserve for winding down and what the allocator
+        // holds besides.
+        EXPECT_LT(rise, kBudgetMb + 16 + 48);
+        ASSERT_TRUE(QFile::remove(FileSys::join(shelf, c.templateName)));
+    }
+}
+
+/// A template whose text result is `count` times 100,000 letters.
+QByteArray textTemplate(int count)
+{
+    return kOpen.left(kOpen.size() - 1) +
+           " xmlns:str=\"http://exslt.org/strings\"><xsl:output method=\"text\"/>"
+           "<xsl:template match=\"/\"><xsl:call-template name=\"p\"><xsl:with-param name=\"n\" "
+           "select=\"" +
+           QByteArray::number(count) +
+           "\"/><xsl:with-param name=\"s\" select=\"str:padding(100000, 'a')\"/>"
+           "</xsl:call-template></xsl:template>"
+           "<xsl:template name=\"p\"><xsl:param name=\"n\"/><xsl:param name=\"s\"/>"
+           "<xsl:if test=\"$n &gt; 0\"><xsl:value-of select=\"$s\"/>"
+           "<xsl:call-template name=\"p\"><xsl:with-param name=\"n\" select=\"$n - 1\"/>"
+           "<xsl:with-param name=\"s\" select=\"$s\"/></xsl:call-template></xsl:if>"
+           "</xsl:template>" +
+           kClose;
+}
+
+// A text result is written within its template's budget as any page is:
+// its text, the bytes written and the page there read to compare them
+// count, so a result that fits the transformation but not its writing
+// fails there, naming its template, and writes no page.
+TEST_F(XSLTTransformTest, ATextResultIsWrittenWithinItsTemplatesBudget)
+{
+    const ProcessBudget budget(96);
+    // 14.5 MB of text: some 90 MB while it is made, over 96 once written.
+    writeTemplate(QStringLiteral("qfx_text.js.xsl"), textTemplate(145));
+    const Status status = run(bookArgs());
     EXPECT_FALSE(status);
     ASSERT_EQ(reporter.texts().size(), 1) << reporter.texts().join('\n').toStdString();
-    EXPECT_TRUE(reporter.texts()[0].contains(QStringLiteral(" : qfx_amp.xsl")))
+    EXPECT_TRUE(reporter.texts()[0].contains(QStringLiteral(" : qfx_text.js.xsl")))
         << reporter.texts()[0].toStdString();
     EXPECT_TRUE(reporter.texts()[0].contains(QStringLiteral("memory")))
         << reporter.texts()[0].toStdString();
     EXPECT_TRUE(pages().isEmpty()) << pages().join(' ').toStdString();
-    // The budget, its reserve for winding down and what the allocator holds
-    // besides.
-    EXPECT_LT(rise, kBudgetMb + 16 + 48);
+    EXPECT_EQ(MemoryBudget::process().reserved(), 0);
 }
 
 // Templates run on several threads at once share one budget: each of four

@@ -2,13 +2,17 @@
 
 #include "platform/base/Status.h"
 
+#include <QCoreApplication>
 #include <QSize>
 #include <QString>
+#include <QThread>
 #include <QtGlobal>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace qfm {
@@ -24,7 +28,10 @@ namespace qfm {
 /// once others give theirs back waits for them, unless its thread holds a
 /// reservation already: two threads that each held part and waited for
 /// more would wait for ever, so such a thread fails instead. A waiter holds
-/// nothing, and holders never wait on the budget.
+/// nothing, and holders never wait on the budget. Nor does the main thread:
+/// a wait there would stop the windows' painting outside the program's one
+/// rule for waits (`CommandWait.h`), so a piece there that does not fit
+/// fails as a holder's does.
 class MemoryBudget {
   public:
     /// The process's total: what the largest template's budget
@@ -77,15 +84,19 @@ class MemoryBudget {
         void release()
         {
             if (m_budget)
-                m_budget->giveBack(m_bytes);
+                m_budget->giveBack(m_bytes, *m_heldBy);
             m_budget = nullptr;
             m_bytes = 0;
+            m_heldBy.reset();
         }
 
       private:
         friend class MemoryBudget;
         MemoryBudget *m_budget = nullptr;
         qint64 m_bytes = 0;
+        /// The count of the thread that reserved: a reservation given back
+        /// on another thread, or after that thread ended, lowers that count.
+        std::shared_ptr<std::atomic<int>> m_heldBy;
     };
 
     /// Reserves `bytes` into `into` (which gives back what it held first)
@@ -111,7 +122,7 @@ class MemoryBudget {
         while (m_reserved + bytes > m_total) {
             if (bytes > m_total)
                 return tooLarge();
-            if (t_held > 0)
+            if (*heldHere() > 0 || onMainThread())
                 return Status::failure(
                     QStringLiteral("%1 would take %2 MB of memory, more than is left of the %3 MB "
                                    "that work on a shelf may hold at once.")
@@ -126,7 +137,8 @@ class MemoryBudget {
             m_released.wait_for(lock, std::chrono::milliseconds(100));
         }
         m_reserved += bytes;
-        ++t_held;
+        into.m_heldBy = heldHere();
+        ++*into.m_heldBy;
         into.m_budget = this;
         into.m_bytes = bytes;
         return Status::success();
@@ -142,22 +154,33 @@ class MemoryBudget {
     }
 
   private:
-    void giveBack(qint64 bytes)
+    void giveBack(qint64 bytes, std::atomic<int> &heldBy)
     {
         {
             const std::lock_guard lock(m_mutex);
             m_reserved -= bytes;
         }
-        --t_held;
+        --heldBy;
         m_released.notify_all();
+    }
+
+    /// The reservations the calling thread holds, of any budget.
+    static const std::shared_ptr<std::atomic<int>> &heldHere()
+    {
+        thread_local const auto held = std::make_shared<std::atomic<int>>(0);
+        return held;
+    }
+
+    static bool onMainThread()
+    {
+        const QCoreApplication *application = QCoreApplication::instance();
+        return application && QThread::currentThread() == application->thread();
     }
 
     mutable std::mutex m_mutex;
     std::condition_variable m_released;
     qint64 m_total;
     qint64 m_reserved = 0;
-    /// The reservations the calling thread holds, of any budget.
-    static inline thread_local int t_held = 0;
 };
 
 } // namespace qfm

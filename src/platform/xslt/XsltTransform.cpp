@@ -387,12 +387,14 @@ QString outputMethodOf(xsltStylesheetPtr sheet)
 }
 
 /// The result as the sheet's xsl:output says, within the budget of its
-/// transformation. Written into a buffer without a converter
-/// (xsltSaveResultToString would convert to the sheet's encoding), so the
-/// bytes are always UTF-8.
+/// transformation: the text stays counted there, `counted` bytes the
+/// caller gives back once it has let go of the text. Written into a buffer
+/// without a converter (xsltSaveResultToString would convert to the
+/// sheet's encoding), so the bytes are always UTF-8.
 Status serialise(xmlDocPtr result, xsltStylesheetPtr sheet, XsltTransform::ResultMemory &memory,
-                 QString &output)
+                 QString &output, qint64 &counted)
 {
+    counted = 0;
     if (!result->children)
         return Status::success();
     xmlOutputBufferPtr buffer = xmlAllocOutputBuffer(nullptr);
@@ -401,11 +403,11 @@ Status serialise(xmlDocPtr result, xsltStylesheetPtr sheet, XsltTransform::Resul
     xsltSaveResultTo(buffer, result, sheet);
     const qsizetype size = qsizetype(xmlOutputBufferGetSize(buffer));
     // The bytes, and then the text, twice their size.
-    const XsltTransform::ResultMemory::Held held(memory, qint64(size) * 3);
-    if (!held) {
+    if (!memory.take(qint64(size) * 3)) {
         xmlOutputBufferClose(buffer);
         return Status::failure(QStringLiteral("out of memory."));
     }
+    counted = qint64(size) * 3;
     QByteArray bytes(reinterpret_cast<const char *>(xmlOutputBufferGetContent(buffer)), size);
     xmlOutputBufferClose(buffer);
 
@@ -419,6 +421,9 @@ Status serialise(xmlDocPtr result, xsltStylesheetPtr sheet, XsltTransform::Resul
         }
     }
     output = QString::fromUtf8(bytes);
+    bytes = QByteArray();
+    memory.giveBack(size);
+    counted -= size;
     return Status::success();
 }
 
@@ -499,10 +504,29 @@ Status XsltTransform::transformToText(const XmlDocument &input, const Parameters
                                       QString &output, const Bounds &bounds) const
 {
     output.clear();
+    return transformToText(
+        input, parameters,
+        [&output](QString &text, ResultMemory &) {
+            output = std::move(text);
+            return Status::success();
+        },
+        bounds);
+}
+
+Status XsltTransform::transformToText(const XmlDocument &input, const Parameters &parameters,
+                                      const TextUse &use, const Bounds &bounds) const
+{
     return transform(
         input, parameters,
-        [this, &output](XmlDocument &result, ResultMemory &memory) {
-            return serialise(result.handle(), m_sheet, memory, output);
+        [this, &use](XmlDocument &result, ResultMemory &memory) {
+            QString text;
+            qint64 counted = 0;
+            Status status = serialise(result.handle(), m_sheet, memory, text, counted);
+            if (status)
+                status = use(text, memory);
+            text = QString();
+            memory.giveBack(counted);
+            return status;
         },
         bounds);
 }

@@ -182,6 +182,14 @@ public:
     Status transformToText(const XmlDocument &input, const Parameters &parameters, QString &output,
                            const Bounds &bounds = {}) const;
 
+    /// What a caller makes of a text result: it runs on the transforming
+    /// thread within the transformation's memory budget, the text counted
+    /// there while it is used.
+    using TextUse = std::function<Status(QString &text, ResultMemory &memory)>;
+    /// `transformToText` over a whole document, handing the text to `use`.
+    Status transformToText(const XmlDocument &input, const Parameters &parameters,
+                           const TextUse &use, const Bounds &bounds = {}) const;
+
     /// The output method of the style sheet ("xml", "html", "text"; empty
     /// when the sheet does not say).
     QString outputMethod() const;

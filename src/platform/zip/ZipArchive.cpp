@@ -1,6 +1,7 @@
 #include "platform/zip/ZipArchive.h"
 
 #include "platform/fs/FileSys.h"
+#include "platform/fs/Leftovers.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -170,8 +171,9 @@ struct Packer {
         });
         for (const QFileInfo &child : std::as_const(children)) {
             // A link could carry files from anywhere on the disk into the
-            // archive; devices and pipes have no bytes worth keeping.
-            if (child.isSymLink())
+            // archive; devices and pipes have no bytes worth keeping. A
+            // writer's file is half a write or an old copy, never content.
+            if (child.isSymLink() || FileSys::isWriterName(child.fileName()))
                 continue;
             const QString name =
                 prefix.isEmpty() ? child.fileName() : prefix + kSlash + child.fileName();
