@@ -314,7 +314,10 @@ TEST_F(AnotherInstanceX11, BookThatAnEditorHoldsIsRefusedToTheOtherInstance)
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_FALSE(held.isEmpty());
 
-    ASSERT_TRUE(staysOnTop(aEditor)) << "A's editor does not stay on top";
+    // The window manager marks the editor as it maps it, a moment after
+    // the editor shows.
+    ASSERT_TRUE(waitUntil([&] { return staysOnTop(aEditor); }, 10000))
+        << "A's editor does not stay on top";
     // The author moves A's editor over the middle of the screen, where B's
     // boxes open, clear of B's tree.
     ASSERT_TRUE(xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), aEditor,
