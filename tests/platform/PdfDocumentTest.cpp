@@ -115,7 +115,7 @@ TEST_F(PdfDocumentTest, AStoppedOrFailedRenderKeepsTheEarlierFileAndLeavesNoTemp
         for (int i = 0; i < 20; ++i)
             doc.addPage().addText(QStringLiteral("page %1").arg(i + 1), 0, 0, 500, 20,
                                   PdfPage::Align::Left, 7, 12);
-        // Outline colours make a second pass that rewrites cairo's file.
+        // An outline is appended to cairo's file once it is made.
         if (coloured)
             doc.AddXYOutline(QStringLiteral("Start"), 1, 0, 0).color = QStringLiteral("483D8B");
     };
@@ -127,14 +127,14 @@ TEST_F(PdfDocumentTest, AStoppedOrFailedRenderKeepsTheEarlierFileAndLeavesNoTemp
     };
     const Case cases[] = {
         {"stopped while cairo writes", false, Fault::StopOnPage},
-        {"stopped while cairo writes, second pass", true, Fault::StopOnPage},
+        {"stopped while cairo writes, with an outline", true, Fault::StopOnPage},
         {"stopped as the file is finished", false, Fault::StopOnLastAsk},
-        {"stopped while qpdf writes", true, Fault::StopOnLastAsk},
+        {"stopped while the outline is appended", true, Fault::StopOnLastAsk},
         {"disk full", false, Fault::DiskFull},
-        {"disk full, second pass", true, Fault::DiskFull},
+        {"disk full, with an outline", true, Fault::DiskFull},
     };
-    // How often a whole render asks whether to stop: between pages, and
-    // with the second pass while qpdf's writer writes.
+    // How often a whole render asks whether to stop: between pages and
+    // while an outline is appended.
     const auto asksOfRender = [&](bool coloured) {
         int asks = 0;
         PdfDocument doc;
@@ -146,7 +146,7 @@ TEST_F(PdfDocumentTest, AStoppedOrFailedRenderKeepsTheEarlierFileAndLeavesNoTemp
     };
     const int plainAsks = asksOfRender(false);
     const int rewrittenAsks = asksOfRender(true);
-    ASSERT_GT(rewrittenAsks, plainAsks + 1) << "qpdf's writer does not ask";
+    ASSERT_GT(rewrittenAsks, plainAsks + 1) << "appending the outline does not ask";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const int lastAsk = c.coloured ? rewrittenAsks : plainAsks;

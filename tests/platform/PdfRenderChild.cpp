@@ -47,8 +47,7 @@ int main(int argc, char **argv)
     noise = QImage();
 
     qfm::pdf::PdfDocument doc;
-    // The outline's colours and the viewer's mode make the second pass
-    // that rewrites cairo's file.
+    // The outline and the viewer's mode are appended to cairo's file.
     doc.viewMode = 2;
     qfm::pdf::PdfOutlineEntry &top = doc.addOutline(QStringLiteral("Pages"));
     for (int i = 1; i <= pages; ++i) {
