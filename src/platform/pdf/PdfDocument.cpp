@@ -835,17 +835,22 @@ QByteArray unparsed(QPDFObjectHandle object)
 }
 
 /// A dictionary of the file as it is written again: its keys, with
-/// `keys` put in place of those of the same name.
+/// `keys` put in place of those of the same name. Objects it refers to
+/// are named, not read: qpdf would keep each in memory.
 QByteArray withKeys(QPDFObjectHandle dictionary,
                     const std::vector<std::pair<std::string, QByteArray>> &keys)
 {
-    QPDFObjectHandle copy = dictionary.shallowCopy();
-    for (const auto &[key, value] : keys)
-        copy.removeKey(key);
-    QByteArray text = QByteArray::fromStdString(copy.unparseResolved()).trimmed();
-    if (!text.endsWith(">>"))
+    if (!dictionary.isDictionary())
         throw std::runtime_error("not a dictionary");
-    text.chop(2);
+    QByteArray text = "<<";
+    for (auto &[key, value] : dictionary.getDictAsMap()) {
+        if (std::any_of(keys.begin(), keys.end(),
+                        [&key](const auto &replaced) { return replaced.first == key; }))
+            continue;
+        text += ' ' + QByteArray::fromStdString(QPDFObjectHandle::newName(key).unparse()) + ' ' +
+                (value.isIndirect() ? reference(value.getObjectID(), value.getGeneration())
+                                    : unparsed(value));
+    }
     for (const auto &[key, value] : keys)
         text += ' ' + QByteArray::fromStdString(key) + ' ' + value;
     return text + " >>";
@@ -934,9 +939,16 @@ class UpdateSection {
             m_halted = true;
             return Status::failure(QStringLiteral("The PDF file was not made: stopped."));
         }
-        m_objects.push_back({number, generation, m_length});
+        m_objects.push_back({number, generation, m_length, true});
         return put(QByteArray::number(number) + ' ' + QByteArray::number(generation) + " obj\n" +
                    body + "\nendobj\n");
+    }
+
+    /// Lists an object of the file where it is, unless the update writes
+    /// it again.
+    void listAgain(int number, int generation, qint64 offset)
+    {
+        m_objects.push_back({number, generation, offset, false});
     }
 
     /// Ends the update with its cross-reference section and a trailer
@@ -946,9 +958,15 @@ class UpdateSection {
     {
         const qint64 start = m_length;
         if (previous.stream)
-            m_objects.push_back({allocate(1), 0, start});
-        std::sort(m_objects.begin(), m_objects.end(),
-                  [](const Entry &a, const Entry &b) { return a.number < b.number; });
+            m_objects.push_back({allocate(1), 0, start, true});
+        // An object written again is listed where it was written.
+        std::sort(m_objects.begin(), m_objects.end(), [](const Entry &a, const Entry &b) {
+            return a.number != b.number ? a.number < b.number : a.written > b.written;
+        });
+        m_objects.erase(
+            std::unique(m_objects.begin(), m_objects.end(),
+                        [](const Entry &a, const Entry &b) { return a.number == b.number; }),
+            m_objects.end());
         // Runs of consecutive numbers.
         QByteArray index;
         std::vector<std::pair<size_t, size_t>> runs;
@@ -1010,6 +1028,7 @@ class UpdateSection {
     struct Entry {
         int number = 0, generation = 0;
         qint64 offset = 0;
+        bool written = false;
     };
 
     Status put(const QByteArray &bytes)
@@ -1197,6 +1216,7 @@ Status PdfDocument::appendUpdate()
         // the update asks for none of the pages' contents: what it holds
         // is the file's cross-reference table and the list of its pages.
         QPDF qpdf;
+        qpdf.setSuppressWarnings(true);
         qpdf.processFile(QFile::encodeName(file.temporaryPath()).constData());
         QPDFObjectHandle trailer = qpdf.getTrailer();
         const std::vector<QPDFObjGen> pages = pageObjectsOf(qpdf);
@@ -1341,6 +1361,14 @@ Status PdfDocument::appendUpdate()
                 section.add(root.getObjectID(), root.getGeneration(), withKeys(root, catalogKeys)));
             !status)
             return status;
+
+        // cairo writes the places of objects past 4 GB cut to 32 bits; qpdf
+        // then finds them by reading the file through. The update lists
+        // every object where qpdf found it.
+        if (qpdf.anyWarnings())
+            for (const auto &[object, entry] : qpdf.getXRefTable())
+                if (entry.getType() == 1)
+                    section.listAgain(object.getObj(), object.getGen(), entry.getOffset());
 
         QByteArray trailerKeys = "/Root " + reference(root.getObjectID(), root.getGeneration());
         for (const char *key : {"/Info", "/ID"})
