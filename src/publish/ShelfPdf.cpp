@@ -117,7 +117,7 @@ enum class PassEnd { Made, Cancelled, Unreadable, WriteFailed };
 
 /// Finishes the written file on a thread of its own (not one of Qt's
 /// pool, which Qt's painting waits for) while the main thread serves the
-/// progress window: rewriting a large shelf's file takes long, and its
+/// progress window: finishing a large shelf's file takes a while, and its
 /// Cancel stops it while the file is written.
 Status finishServingCancel(PdfDocument &doc)
 {

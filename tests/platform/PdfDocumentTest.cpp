@@ -115,7 +115,7 @@ TEST_F(PdfDocumentTest, AStoppedOrFailedRenderKeepsTheEarlierFileAndLeavesNoTemp
         for (int i = 0; i < 20; ++i)
             doc.addPage().addText(QStringLiteral("page %1").arg(i + 1), 0, 0, 500, 20,
                                   PdfPage::Align::Left, 7, 12);
-        // Outline colours make a second pass that rewrites cairo's file.
+        // An outline is appended to cairo's file once it is made.
         if (coloured)
             doc.AddXYOutline(QStringLiteral("Start"), 1, 0, 0).color = QStringLiteral("483D8B");
     };
@@ -127,14 +127,14 @@ TEST_F(PdfDocumentTest, AStoppedOrFailedRenderKeepsTheEarlierFileAndLeavesNoTemp
     };
     const Case cases[] = {
         {"stopped while cairo writes", false, Fault::StopOnPage},
-        {"stopped while cairo writes, second pass", true, Fault::StopOnPage},
+        {"stopped while cairo writes, with an outline", true, Fault::StopOnPage},
         {"stopped as the file is finished", false, Fault::StopOnLastAsk},
-        {"stopped while qpdf writes", true, Fault::StopOnLastAsk},
+        {"stopped while the outline is appended", true, Fault::StopOnLastAsk},
         {"disk full", false, Fault::DiskFull},
-        {"disk full, second pass", true, Fault::DiskFull},
+        {"disk full, with an outline", true, Fault::DiskFull},
     };
-    // How often a whole render asks whether to stop: between pages, and
-    // with the second pass while qpdf's writer writes.
+    // How often a whole render asks whether to stop: between pages and
+    // while an outline is appended.
     const auto asksOfRender = [&](bool coloured) {
         int asks = 0;
         PdfDocument doc;
@@ -146,7 +146,7 @@ TEST_F(PdfDocumentTest, AStoppedOrFailedRenderKeepsTheEarlierFileAndLeavesNoTemp
     };
     const int plainAsks = asksOfRender(false);
     const int rewrittenAsks = asksOfRender(true);
-    ASSERT_GT(rewrittenAsks, plainAsks + 1) << "qpdf's writer does not ask";
+    ASSERT_GT(rewrittenAsks, plainAsks + 1) << "appending the outline does not ask";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const int lastAsk = c.coloured ? rewrittenAsks : plainAsks;
@@ -186,7 +186,8 @@ TEST_F(PdfDocumentTest, ALongDocumentIsNeverHeldInMemoryWhole)
     // A process of its own, so that its peak memory is the save's alone.
     const QString file = m_dir.filePath(QStringLiteral("long.pdf"));
     QProcess child;
-    child.start(QStringLiteral(QFM_PDF_RENDER_CHILD), {file, QStringLiteral("40")});
+    child.start(QStringLiteral(QFM_PDF_RENDER_CHILD),
+                {file, QStringLiteral("40"), QStringLiteral("picture")});
     ASSERT_TRUE(child.waitForFinished(300000)) << child.errorString().toStdString();
     ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
     const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
@@ -199,6 +200,52 @@ TEST_F(PdfDocumentTest, ALongDocumentIsNeverHeldInMemoryWhole)
     const test::PdfFacts facts = test::inspectPdf(file);
     EXPECT_TRUE(facts.checkPassed) << facts.checkOutput.toStdString();
     EXPECT_EQ(facts.pages, 40);
+}
+
+TEST_F(PdfDocumentTest, FinishingALongDocumentTakesLittleMemoryForEachPage)
+{
+    // Documents made a page at a time, with a link and a coloured outline
+    // entry on every page, each saved in a process of its own: how much
+    // more the peak of 6,000 pages is than that of 1,000 is what a page
+    // costs. Listing the file's objects and pages takes a few hundred
+    // bytes a page; reading each page's objects took about 17 KB.
+    const auto grown = [this](int pages) -> qint64 {
+        const QString file = m_dir.filePath(QStringLiteral("outlined%1.pdf").arg(pages));
+        QProcess child;
+        child.start(QStringLiteral(QFM_PDF_RENDER_CHILD),
+                    {file, QString::number(pages), QStringLiteral("outlined")});
+        EXPECT_TRUE(child.waitForFinished(300000)) << child.errorString().toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+        EXPECT_EQ(figures.size(), 3);
+        return (figures.value(1).toLongLong() - figures.value(0).toLongLong()) * 1024;
+    };
+    const qint64 few = grown(1000);
+    const qint64 many = grown(6000);
+    EXPECT_LT((many - few) / 5000, 4096)
+        << "1,000 pages grew by " << few << " bytes, 6,000 pages by " << many;
+
+    // Read back whole, without a page's text (which takes a tool's run a
+    // page).
+    const QString file = m_dir.filePath(QStringLiteral("outlined6000.pdf"));
+    bool ok = false;
+    const QString check =
+        test::runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), file}, &ok);
+    EXPECT_TRUE(ok) << check.toStdString();
+    const QJsonArray outline =
+        QJsonDocument::fromJson(
+            test::runTool(QStringLiteral("qpdf"),
+                          {QStringLiteral("--json=2"), QStringLiteral("--json-key=outlines"), file})
+                .toUtf8())
+            .object()
+            .value("outlines")
+            .toArray();
+    ASSERT_EQ(outline.size(), 1);
+    const QJsonArray entries = outline.at(0).toObject().value("kids").toArray();
+    ASSERT_EQ(entries.size(), 6000);
+    const QJsonObject last = entries.at(5999).toObject();
+    EXPECT_EQ(last.value("title").toString(), QStringLiteral("Page 6000"));
+    EXPECT_EQ(last.value("destpageposfrom1").toInt(), 6000);
 }
 
 TEST_F(PdfDocumentTest, NumberLabelsCountFromTheEndOfTheFrontMatter)

@@ -33,6 +33,9 @@ class PendingFile {
     Status open();
     /// Small pieces are gathered and written together.
     Status write(const char *data, qsizetype size);
+    /// What was written so far goes into the temporary file, to be read
+    /// back while more may follow.
+    Status flush();
     /// The data complete in the temporary file (on the disk with
     /// `Sync::ToDisk`) and the file closed, ready for the rename.
     Status finish(Sync sync);
@@ -47,7 +50,6 @@ class PendingFile {
   private:
     static constexpr qsizetype kWriteBuffer = 256 * 1024;
 
-    Status flush();
     Status fail(const QString &reason);
     void drop();
 

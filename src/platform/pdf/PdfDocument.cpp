@@ -8,10 +8,8 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
-#include <qpdf/Pl_Function.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <QFile>
 #include <QImage>
@@ -21,7 +19,7 @@
 #include <cstring>
 #include <exception>
 #include <optional>
-#include <set>
+#include <stdexcept>
 #include <variant>
 
 namespace qfm::pdf {
@@ -524,9 +522,7 @@ Status PdfDocument::startWriting(FileSys::PendingFile &file, const RenderStop &s
         firstSheet.push_back(sheets + 1);
         sheets += count;
     }
-    // Whether the outline has colours or the pages links is known only at
-    // the end: cairo's file is always rewritten.
-    return openWriter(file, true, stopped, std::move(firstSheet), sheets);
+    return openWriter(file, stopped, std::move(firstSheet), sheets);
 }
 
 PdfPageMark &PdfDocument::addPageMark()
@@ -667,6 +663,8 @@ namespace {
 struct CairoOutput {
     FileSys::PendingFile *file = nullptr;
     Status status;
+    /// The file's length so far.
+    qint64 written = 0;
 };
 
 cairo_status_t writeToFile(void *closure, const unsigned char *data, unsigned int length)
@@ -674,6 +672,7 @@ cairo_status_t writeToFile(void *closure, const unsigned char *data, unsigned in
     auto *output = static_cast<CairoOutput *>(closure);
     if (output->status)
         output->status = output->file->write(reinterpret_cast<const char *>(data), length);
+    output->written += length;
     return output->status ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
@@ -812,23 +811,244 @@ QString numberedText(const PdfLabel &label, const QString &text, int sheet, int 
     return result;
 }
 
-struct OutlineColor {
-    QString title;
-    QString color;
+/// A number as a PDF file writes it: at most four decimals, no trailing
+/// zeros.
+QByteArray pdfNumber(double value)
+{
+    QByteArray text = QByteArray::number(value, 'f', 4);
+    while (text.endsWith('0'))
+        text.chop(1);
+    if (text.endsWith('.'))
+        text.chop(1);
+    return text == "-0" ? QByteArray("0") : text;
+}
+
+QByteArray reference(int number, int generation = 0)
+{
+    return QByteArray::number(number) + ' ' + QByteArray::number(generation) + " R";
+}
+
+QByteArray unparsed(QPDFObjectHandle object)
+{
+    return QByteArray::fromStdString(object.unparse());
+}
+
+/// A dictionary of the file as it is written again: its keys, with
+/// `keys` put in place of those of the same name. Objects it refers to
+/// are named, not read: qpdf would keep each in memory.
+QByteArray withKeys(QPDFObjectHandle dictionary,
+                    const std::vector<std::pair<std::string, QByteArray>> &keys)
+{
+    if (!dictionary.isDictionary())
+        throw std::runtime_error("not a dictionary");
+    QByteArray text = "<<";
+    for (auto &[key, value] : dictionary.getDictAsMap()) {
+        if (std::any_of(keys.begin(), keys.end(),
+                        [&key](const auto &replaced) { return replaced.first == key; }))
+            continue;
+        text += ' ' + QByteArray::fromStdString(QPDFObjectHandle::newName(key).unparse()) + ' ' +
+                (value.isIndirect() ? reference(value.getObjectID(), value.getGeneration())
+                                    : unparsed(value));
+    }
+    for (const auto &[key, value] : keys)
+        text += ' ' + QByteArray::fromStdString(key) + ' ' + value;
+    return text + " >>";
+}
+
+/// The last cross-reference section of a PDF file: where it begins and
+/// whether it is a stream (rather than a table).
+struct LastXref {
+    qint64 offset = -1; // -1: the file names none
+    bool stream = false;
 };
 
-/// Thrown out of qpdf's writer when the file cannot take more or the
-/// render is stopped; the reason is kept beside it.
-struct WriteStopped {};
+LastXref lastXrefOf(const QString &path)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    const qint64 size = in.size();
+    if (!in.seek(std::max<qint64>(0, size - 1024)))
+        return {};
+    const QByteArray tail = in.read(1024);
+    const qsizetype at = tail.lastIndexOf("startxref");
+    if (at < 0)
+        return {};
+    bool ok = false;
+    const qint64 offset = tail.mid(at + 9).simplified().split(' ').value(0).toLongLong(&ok);
+    if (!ok || offset < 0 || offset >= size || !in.seek(offset))
+        return {};
+    return {offset, !in.read(4).startsWith("xref")};
+}
+
+/// The page objects of a PDF file in their order, read without their
+/// dictionaries: a file of many thousand pages is not held in memory.
+/// A tree whose node counts as many pages as it has kids (as cairo
+/// writes it) has pages for kids; another node's kids are read to tell.
+std::vector<QPDFObjGen> pageObjectsOf(QPDF &qpdf)
+{
+    std::vector<QPDFObjGen> pages;
+    std::vector<QPDFObjGen> visited;
+    const auto walk = [&](auto &self, QPDFObjectHandle node) -> void {
+        if (std::find(visited.begin(), visited.end(), node.getObjGen()) != visited.end())
+            throw std::runtime_error("the page tree loops");
+        visited.push_back(node.getObjGen());
+        QPDFObjectHandle kids = node.getKey("/Kids");
+        if (!kids.isArray())
+            throw std::runtime_error("a page tree node has no kids");
+        const int count = kids.getArrayNItems();
+        QPDFObjectHandle counted = node.getKey("/Count");
+        const bool leaves = counted.isInteger() && counted.getIntValue() == count;
+        for (int i = 0; i < count; ++i) {
+            QPDFObjectHandle kid = kids.getArrayItem(i);
+            if (!leaves && kid.isDictionary() && kid.getKey("/Type").isNameAndEquals("/Pages"))
+                self(self, kid);
+            else
+                pages.push_back(kid.getObjGen());
+        }
+    };
+    walk(walk, qpdf.getRoot().getKey("/Pages"));
+    return pages;
+}
+
+/// The objects of an incremental update, appended to a finished PDF file
+/// and ended by the cross-reference section that lists them, in the form
+/// of the file's own. The file's objects stay where they are: only the
+/// few that change are written again.
+class UpdateSection {
+  public:
+    UpdateSection(FileSys::PendingFile &file, qint64 length, int nextNumber,
+                  const PdfDocument::RenderStop &stopped)
+        : m_file(file), m_length(length), m_next(nextNumber), m_stopped(stopped)
+    {
+    }
+
+    /// `count` new object numbers, the first returned.
+    int allocate(int count)
+    {
+        const int first = m_next;
+        m_next += count;
+        return first;
+    }
+
+    /// Writes an object; the render's stop is asked before each.
+    Status add(int number, int generation, const QByteArray &body)
+    {
+        if (m_stopped && m_stopped()) {
+            m_halted = true;
+            return Status::failure(QStringLiteral("The PDF file was not made: stopped."));
+        }
+        m_objects.push_back({number, generation, m_length, true});
+        return put(QByteArray::number(number) + ' ' + QByteArray::number(generation) + " obj\n" +
+                   body + "\nendobj\n");
+    }
+
+    /// Lists an object of the file where it is, unless the update writes
+    /// it again.
+    void listAgain(int number, int generation, qint64 offset)
+    {
+        m_objects.push_back({number, generation, offset, false});
+    }
+
+    /// Ends the update with its cross-reference section and a trailer
+    /// holding `trailerKeys` (/Root, /Info, /ID) and leading to the file's
+    /// earlier section.
+    Status finish(const LastXref &previous, int size, const QByteArray &trailerKeys)
+    {
+        const qint64 start = m_length;
+        if (previous.stream)
+            m_objects.push_back({allocate(1), 0, start, true});
+        // An object written again is listed where it was written.
+        std::sort(m_objects.begin(), m_objects.end(), [](const Entry &a, const Entry &b) {
+            return a.number != b.number ? a.number < b.number : a.written > b.written;
+        });
+        m_objects.erase(
+            std::unique(m_objects.begin(), m_objects.end(),
+                        [](const Entry &a, const Entry &b) { return a.number == b.number; }),
+            m_objects.end());
+        // Runs of consecutive numbers.
+        QByteArray index;
+        std::vector<std::pair<size_t, size_t>> runs;
+        for (size_t i = 0; i < m_objects.size(); ++i)
+            if (i == 0 || m_objects[i].number != m_objects[i - 1].number + 1)
+                runs.push_back({i, 1});
+            else
+                ++runs.back().second;
+        const QByteArray trailer = "/Size " + QByteArray::number(std::max(size, m_next)) + ' ' +
+                                   trailerKeys + " /Prev " + QByteArray::number(previous.offset);
+        if (!previous.stream) {
+            QByteArray table = "xref\n";
+            for (const auto &[first, count] : runs) {
+                table += QByteArray::number(m_objects[first].number) + ' ' +
+                         QByteArray::number(qulonglong(count)) + '\n';
+                for (size_t i = first; i < first + count; ++i) {
+                    table += QByteArray::number(m_objects[i].offset).rightJustified(10, '0') + ' ' +
+                             QByteArray::number(m_objects[i].generation).rightJustified(5, '0') +
+                             " n \n";
+                    if (table.size() > 64 * 1024) {
+                        if (Status status = put(table); !status)
+                            return status;
+                        table.clear();
+                    }
+                }
+            }
+            table += "trailer\n<< " + trailer + " >>\n";
+            if (Status status = put(table); !status)
+                return status;
+        } else {
+            // A cross-reference stream lists itself: a type, an offset of
+            // eight bytes and a generation of two for each object.
+            QByteArray data;
+            for (const Entry &entry : m_objects) {
+                data += char(1);
+                for (int shift = 56; shift >= 0; shift -= 8)
+                    data += char((quint64(entry.offset) >> shift) & 0xff);
+                data += char((entry.generation >> 8) & 0xff);
+                data += char(entry.generation & 0xff);
+            }
+            for (const auto &[first, count] : runs)
+                index += QByteArray::number(m_objects[first].number) + ' ' +
+                         QByteArray::number(qulonglong(count)) + ' ';
+            const QByteArray dictionary = "<< /Type /XRef " + trailer + " /W [1 8 2] /Index [" +
+                                          index.trimmed() + "] /Length " +
+                                          QByteArray::number(data.size()) + " >>";
+            if (Status status = put(QByteArray::number(m_next - 1) + " 0 obj\n" + dictionary +
+                                    "\nstream\n" + data + "\nendstream\nendobj\n");
+                !status)
+                return status;
+        }
+        return put("startxref\n" + QByteArray::number(start) + "\n%%EOF\n");
+    }
+
+    /// The last failure was the render's stop, not the disk.
+    bool halted() const { return m_halted; }
+
+  private:
+    struct Entry {
+        int number = 0, generation = 0;
+        qint64 offset = 0;
+        bool written = false;
+    };
+
+    Status put(const QByteArray &bytes)
+    {
+        m_length += bytes.size();
+        return m_file.write(bytes.constData(), bytes.size());
+    }
+
+    FileSys::PendingFile &m_file;
+    qint64 m_length = 0;
+    int m_next = 0;
+    const PdfDocument::RenderStop &m_stopped;
+    std::vector<Entry> m_objects;
+    bool m_halted = false;
+};
 
 } // namespace
 
 // What a render writes into, from the first sheet to the end of the file.
 struct PdfDocument::Writer {
     FileSys::PendingFile *file = nullptr; // the target
-    /// cairo's file when a second pass rewrites it.
-    std::optional<FileSys::PendingFile> scratch;
-    bool rewritten = false;
     CairoOutput output;
     SurfacePtr surface;
     CairoPtr cr;
@@ -837,8 +1057,8 @@ struct PdfDocument::Writer {
     std::vector<int> firstSheet;
     int sheets = 0; // of the whole file
     int drawn = 0;
-    /// Written as annotations afterwards, with the outline's colours: the
-    /// sheet (from 0) and its link.
+    /// Written as annotations afterwards, with the outline: the sheet
+    /// (from 0) and its link.
     std::vector<std::pair<int, LinkOp>> links;
     /// The first failure; nothing is drawn after it.
     Status status;
@@ -880,29 +1100,21 @@ Status PdfDocument::cairoFailure(int status)
                                .arg(QString::fromUtf8(cairo_status_to_string(cairo_status_t(status)))));
 }
 
-Status PdfDocument::openWriter(FileSys::PendingFile &file, bool rewritten, const RenderStop &stopped,
+Status PdfDocument::openWriter(FileSys::PendingFile &file, const RenderStop &stopped,
                                std::vector<int> firstSheet, int sheets)
 {
     m_fileFailed = false;
     m_impl->writer = std::make_unique<Writer>();
     Writer &writer = *m_impl->writer;
     writer.file = &file;
-    writer.rewritten = rewritten;
     writer.stopped = stopped;
     writer.firstSheet = std::move(firstSheet);
     writer.sheets = sheets;
     // cairo's file goes to the disk, never into memory: a long document
-    // with a picture on every page makes a file of gigabytes. Outline
-    // colours, links and the way a viewer opens the file are written by a
-    // second pass; cairo's file is then a temporary one beside the target,
-    // which qpdf reads as it needs it, a page's content only when it
-    // writes that page.
-    if (rewritten) {
-        writer.scratch.emplace(file.path());
-        if (Status status = writer.scratch->open(); !status)
-            return writer.status = fileFailure(status);
-    }
-    writer.output = CairoOutput{rewritten ? &*writer.scratch : &file, Status::success()};
+    // with a picture on every page makes a file of gigabytes. The outline,
+    // links and the way a viewer opens the file are appended to it
+    // afterwards (see `appendUpdate`).
+    writer.output = CairoOutput{&file, Status::success()};
     writer.surface.reset(
         cairo_pdf_surface_create_for_stream(writeToFile, &writer.output, PageWidth, PageHeight));
     if (cairo_surface_status(writer.surface.get()) != CAIRO_STATUS_SUCCESS)
@@ -976,131 +1188,206 @@ Status PdfDocument::closeWriter()
 {
     Writer &writer = *m_impl->writer;
     const RenderStop &stopped = writer.stopped;
-    const Status stop = Status::failure(QStringLiteral("The PDF file was not made: stopped."));
     FileSys::PendingFile &file = *writer.file;
-
-    // The outline, parents before their children; colours are written
-    // afterwards, in the same order.
-    std::vector<OutlineColor> colors;
-    const auto addOutline = [&](auto &self, const PdfOutlineEntry &parent, int parentId) -> void {
-        for (const auto &entry : parent.m_children) {
-            QByteArray target;
-            if (entry->m_page > 0 && writer.sheets > 0) {
-                const int page = std::min(entry->m_page, int(writer.firstSheet.size()));
-                target = QStringLiteral("page=%1 pos=[%2 %3]")
-                             .arg(writer.firstSheet[size_t(page) - 1])
-                             .arg(entry->m_x)
-                             .arg(entry->m_y)
-                             .toUtf8();
-            }
-            int flags = 0;
-            if (entry->IsExpanded)
-                flags |= CAIRO_PDF_OUTLINE_FLAG_OPEN;
-            if (entry->style & 1)
-                flags |= CAIRO_PDF_OUTLINE_FLAG_ITALIC;
-            if (entry->style & 2)
-                flags |= CAIRO_PDF_OUTLINE_FLAG_BOLD;
-            const int id = cairo_pdf_surface_add_outline(
-                writer.surface.get(), parentId, entry->m_title.toUtf8().constData(),
-                target.constData(), cairo_pdf_outline_flags_t(flags));
-            colors.push_back({entry->m_title, entry->color});
-            self(self, *entry, id);
-        }
-    };
-    addOutline(addOutline, m_outlineRoot, CAIRO_PDF_OUTLINE_ROOT);
-
     if (stopped && stopped())
-        return stop;
+        return Status::failure(QStringLiteral("The PDF file was not made: stopped."));
     writer.cr.reset();
     cairo_surface_finish(writer.surface.get());
     if (cairo_surface_status(writer.surface.get()) != CAIRO_STATUS_SUCCESS)
         return cairoFailure(cairo_surface_status(writer.surface.get()));
     writer.surface.reset();
 
-    if (stopped && stopped())
-        return stop;
-    const auto finish = [this](FileSys::PendingFile &made, FileSys::Sync sync) {
-        const Status finished = made.finish(sync);
-        return finished ? finished : fileFailure(finished);
-    };
-    if (!writer.rewritten)
-        return finish(file, FileSys::Sync::ToDisk);
-    FileSys::PendingFile &drawn = *writer.scratch;
-    if (Status status = finish(drawn, FileSys::Sync::No); !status)
-        return status;
+    if (viewMode == 2 || !m_outlineRoot.m_children.empty() || !writer.links.empty())
+        if (Status status = appendUpdate(); !status)
+            return status;
+    const Status finished = file.finish(FileSys::Sync::ToDisk);
+    return finished ? finished : fileFailure(finished);
+}
 
-    // A failed write or a stop ends qpdf's writer by an exception of our
-    // own; the reason is kept here.
-    Status written = Status::success();
-    bool halted = false;
+Status PdfDocument::appendUpdate()
+{
+    Writer &writer = *m_impl->writer;
+    FileSys::PendingFile &file = *writer.file;
+    // qpdf reads what cairo wrote from the disk.
+    if (Status flushed = file.flush(); !flushed)
+        return fileFailure(flushed);
+    const LastXref previous = lastXrefOf(file.temporaryPath());
+    const auto unfinished = [](const QString &reason) {
+        return Status::failure(
+            QStringLiteral("The PDF file's outline cannot be written: %1").arg(reason));
+    };
+    if (previous.offset < 0)
+        return unfinished(QStringLiteral("cairo's file has no cross-reference section"));
+
+    Status status = Status::success();
     try {
+        // qpdf reads the file's objects only as they are asked for, and
+        // the update asks for none of the pages' contents: what it holds
+        // is the file's cross-reference table and the list of its pages.
         QPDF qpdf;
-        qpdf.processFile(QFile::encodeName(drawn.temporaryPath()).constData());
-        QPDFObjectHandle root = qpdf.getRoot();
-        if (viewMode == 2)
-            root.replaceKey("/PageMode", QPDFObjectHandle::newName("/UseOutlines"));
-        size_t next = 0;
-        std::set<QPDFObjGen> seen;
-        const auto paint = [&](auto &self, QPDFObjectHandle item) -> Status {
-            for (; item.isDictionary(); item = item.getKey("/Next")) {
-                if (!seen.insert(item.getObjGen()).second)
-                    return Status::failure(QStringLiteral("The PDF file's outline loops."));
-                if (next >= colors.size() ||
-                    QString::fromStdString(item.getKey("/Title").getUTF8Value()) !=
-                        colors[next].title)
-                    return Status::failure(QStringLiteral("The PDF file's outline is not as made."));
-                const QString &color = colors[next++].color;
-                if (!color.isEmpty()) {
-                    const Rgb rgb = parseColor(color);
-                    item.replaceKey("/C", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
-                                              QPDFObjectHandle::newReal(rgb.r, 4),
-                                              QPDFObjectHandle::newReal(rgb.g, 4),
-                                              QPDFObjectHandle::newReal(rgb.b, 4)}));
+        qpdf.setSuppressWarnings(true);
+        qpdf.processFile(QFile::encodeName(file.temporaryPath()).constData());
+        QPDFObjectHandle trailer = qpdf.getTrailer();
+        const std::vector<QPDFObjGen> pages = pageObjectsOf(qpdf);
+        QPDFObjectHandle size = trailer.getKey("/Size");
+        if (!size.isInteger())
+            return unfinished(QStringLiteral("cairo's file has no size"));
+        UpdateSection section(file, writer.output.written, size.getIntValueAsInt(), writer.stopped);
+        const auto written = [&](const Status &result) {
+            return result || section.halted() ? result : fileFailure(result);
+        };
+        const auto pageOf = [&](int sheet) -> std::optional<QPDFObjGen> {
+            if (sheet < 0 || size_t(sheet) >= pages.size())
+                return std::nullopt;
+            return pages[size_t(sheet)];
+        };
+
+        // The outline, its entries numbered in the order they are written,
+        // parents before their children: an entry's first child follows
+        // it, its next sibling follows its descendants.
+        const auto descendants = [](auto &self, const PdfOutlineEntry &entry) -> int {
+            int count = 0;
+            for (const auto &child : entry.m_children)
+                count += 1 + self(self, *child);
+            return count;
+        };
+        // What shows below an entry when it is open.
+        const auto shown = [](auto &self, const PdfOutlineEntry &entry) -> int {
+            int count = 0;
+            for (const auto &child : entry.m_children)
+                count += 1 + (child->IsExpanded ? self(self, *child) : 0);
+            return count;
+        };
+        const auto lastChild = [&](const PdfOutlineEntry &entry, int number) {
+            int last = number + 1;
+            for (size_t i = 0; i + 1 < entry.m_children.size(); ++i)
+                last += 1 + descendants(descendants, *entry.m_children[i]);
+            return last;
+        };
+        const auto writeChildren = [&](auto &self, const PdfOutlineEntry &parent,
+                                       int parentNumber) -> Status {
+            int number = parentNumber + 1;
+            int previousNumber = 0;
+            for (size_t i = 0; i < parent.m_children.size(); ++i) {
+                const PdfOutlineEntry &entry = *parent.m_children[i];
+                const int next = number + 1 + descendants(descendants, entry);
+                QByteArray item =
+                    "<< /Title " +
+                    unparsed(QPDFObjectHandle::newUnicodeString(entry.m_title.toStdString())) +
+                    " /Parent " + reference(parentNumber);
+                if (previousNumber)
+                    item += " /Prev " + reference(previousNumber);
+                if (i + 1 < parent.m_children.size())
+                    item += " /Next " + reference(next);
+                if (!entry.m_children.empty()) {
+                    const int count = shown(shown, entry);
+                    item += " /First " + reference(number + 1) + " /Last " +
+                            reference(lastChild(entry, number)) + " /Count " +
+                            QByteArray::number(entry.IsExpanded ? count : -count);
                 }
-                if (Status status = self(self, item.getKey("/First")); !status)
-                    return status;
+                if (entry.m_page > 0 && !writer.firstSheet.empty()) {
+                    const int page = std::min(entry.m_page, int(writer.firstSheet.size()));
+                    if (const auto target = pageOf(writer.firstSheet[size_t(page) - 1] - 1))
+                        item += " /Dest [" + reference(target->getObj(), target->getGen()) +
+                                " /XYZ " + pdfNumber(entry.m_x) + ' ' +
+                                pdfNumber(PageHeight - entry.m_y) + " 0]";
+                }
+                if (!entry.color.isEmpty()) {
+                    const Rgb rgb = parseColor(entry.color);
+                    item += " /C [" + pdfNumber(rgb.r) + ' ' + pdfNumber(rgb.g) + ' ' +
+                            pdfNumber(rgb.b) + ']';
+                }
+                if (const int flags = entry.style & 3)
+                    item += " /F " + QByteArray::number(flags);
+                if (Status added = section.add(number, 0, item + " >>"); !added)
+                    return added;
+                if (Status added = self(self, entry, number); !added)
+                    return added;
+                previousNumber = number;
+                number = next;
             }
             return Status::success();
         };
-        QPDFObjectHandle outlines = root.getKey("/Outlines");
-        if (outlines.isDictionary())
-            if (Status status = paint(paint, outlines.getKey("/First")); !status)
+        std::vector<std::pair<std::string, QByteArray>> catalogKeys;
+        if (!m_outlineRoot.m_children.empty()) {
+            const int outline = section.allocate(1 + descendants(descendants, m_outlineRoot));
+            if (status = written(
+                    section.add(outline, 0,
+                                "<< /Type /Outlines /First " + reference(outline + 1) + " /Last " +
+                                    reference(lastChild(m_outlineRoot, outline)) + " /Count " +
+                                    QByteArray::number(shown(shown, m_outlineRoot)) + " >>"));
+                !status)
                 return status;
-        if (next != colors.size())
-            return Status::failure(QStringLiteral("The PDF file's outline is not as made."));
-        const std::vector<QPDFObjectHandle> &pages = qpdf.getAllPages();
-        for (const auto &[sheet, link] : writer.links) {
-            if (size_t(sheet) >= pages.size())
-                continue;
-            QPDFObjectHandle page = pages[size_t(sheet)];
-            QPDFObjectHandle annotations = page.getKey("/Annots");
-            if (!annotations.isArray()) {
-                annotations = QPDFObjectHandle::newArray();
-                page.replaceKey("/Annots", annotations);
-            }
-            annotations.appendItem(qpdf.makeIndirectObject(linkAnnotation(link)));
+            if (status = written(writeChildren(writeChildren, m_outlineRoot, outline)); !status)
+                return status;
+            catalogKeys.emplace_back("/Outlines", reference(outline));
         }
-        QPDFWriter qpdfWriter(qpdf);
-        Pl_Function pipeline("document", nullptr,
-                             [&](const unsigned char *data, size_t size) {
-                                 if (stopped && stopped()) {
-                                     halted = true;
-                                     written = stop;
-                                 } else
-                                     written = file.write(reinterpret_cast<const char *>(data),
-                                                          qsizetype(size));
-                                 if (!written)
-                                     throw WriteStopped();
-                             });
-        qpdfWriter.setOutputPipeline(&pipeline);
-        qpdfWriter.write();
-    } catch (const WriteStopped &) {
-        return halted ? written : fileFailure(written);
+
+        // Link areas: each page that has some is written again with them.
+        for (size_t i = 0; i < writer.links.size();) {
+            const int sheet = writer.links[i].first;
+            size_t end = i;
+            while (end < writer.links.size() && writer.links[end].first == sheet)
+                ++end;
+            const auto target = pageOf(sheet);
+            if (!target) {
+                i = end;
+                continue;
+            }
+            QByteArray annotations;
+            {
+                QPDFObjectHandle page = qpdf.getObject(*target);
+                if (!page.isDictionary() || !page.getKey("/Type").isNameAndEquals("/Page"))
+                    return unfinished(QStringLiteral("a page of cairo's file is not a page"));
+                QPDFObjectHandle earlier = page.getKey("/Annots");
+                if (earlier.isArray())
+                    for (const QPDFObjectHandle &annotation : earlier.aitems())
+                        annotations += unparsed(annotation) + ' ';
+                const int first = section.allocate(int(end - i));
+                for (size_t link = i; link < end; ++link) {
+                    const int number = first + int(link - i);
+                    annotations += reference(number) + ' ';
+                    if (status = written(section.add(
+                            number, 0, unparsed(linkAnnotation(writer.links[link].second))));
+                        !status)
+                        return status;
+                }
+                if (status = written(section.add(
+                        target->getObj(), target->getGen(),
+                        withKeys(page, {{"/Annots", '[' + annotations.trimmed() + ']'}})));
+                    !status)
+                    return status;
+            }
+            // Pages are read once each: what qpdf read of this one goes.
+            qpdf.replaceObject(*target, QPDFObjectHandle::newNull());
+            i = end;
+        }
+
+        if (viewMode == 2)
+            catalogKeys.emplace_back("/PageMode", "/UseOutlines");
+        QPDFObjectHandle root = qpdf.getRoot();
+        if (status = written(
+                section.add(root.getObjectID(), root.getGeneration(), withKeys(root, catalogKeys)));
+            !status)
+            return status;
+
+        // cairo writes the places of objects past 4 GB cut to 32 bits; qpdf
+        // then finds them by reading the file through. The update lists
+        // every object where qpdf found it.
+        if (qpdf.anyWarnings())
+            for (const auto &[object, entry] : qpdf.getXRefTable())
+                if (entry.getType() == 1)
+                    section.listAgain(object.getObj(), object.getGen(), entry.getOffset());
+
+        QByteArray trailerKeys = "/Root " + reference(root.getObjectID(), root.getGeneration());
+        for (const char *key : {"/Info", "/ID"})
+            if (QPDFObjectHandle value = trailer.getKey(key); !value.isNull())
+                trailerKeys += ' ' + QByteArray(key) + ' ' + unparsed(value);
+        status = written(section.finish(previous, size.getIntValueAsInt(), trailerKeys));
     } catch (const std::exception &e) {
-        return Status::failure(QStringLiteral("The PDF file's outline cannot be written: %1")
-                                   .arg(QString::fromUtf8(e.what())));
+        return unfinished(QString::fromUtf8(e.what()));
     }
-    return finish(file, FileSys::Sync::ToDisk);
+    return status;
 }
 
 Status PdfDocument::writeStatus() const
@@ -1154,25 +1441,13 @@ void PdfDocument::finishPage()
 Status PdfDocument::render(FileSys::PendingFile &file, const RenderStop &stopped)
 {
     settle();
-    const auto coloured = [](auto &self, const PdfOutlineEntry &parent) -> bool {
-        return std::any_of(parent.m_children.begin(), parent.m_children.end(),
-                           [&self](const auto &entry) {
-                               return !entry->color.isEmpty() || self(self, *entry);
-                           });
-    };
-    const auto linked = [](const auto &page) {
-        return std::any_of(page->sheets.begin(), page->sheets.end(),
-                           [](const auto &sheet) { return !sheet->links.empty(); });
-    };
-    const bool rewritten = viewMode == 2 || coloured(coloured, m_outlineRoot) ||
-                           std::any_of(m_impl->pages.begin(), m_impl->pages.end(), linked);
     std::vector<int> firstSheet;
     int sheets = 0;
     for (const auto &page : m_impl->pages) {
         firstSheet.push_back(sheets + 1);
         sheets += int(page->sheets.size());
     }
-    Status status = openWriter(file, rewritten, stopped, std::move(firstSheet), sheets);
+    Status status = openWriter(file, stopped, std::move(firstSheet), sheets);
     for (size_t i = 0; status && i < m_impl->pages.size(); ++i)
         status = drawPage(*m_impl->pages[i]);
     if (status)

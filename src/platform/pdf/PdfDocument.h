@@ -176,8 +176,8 @@ private:
 };
 
 /// A PDF document made page by page, on US Letter paper (612 by 792
-/// points). The outline's colours are written after cairo has made the
-/// file.
+/// points). The outline, link areas and the way a viewer opens the file
+/// are appended once cairo has made it.
 ///
 /// Running labels and page numbers need the number of pages of the file
 /// before the first is drawn. A document is either made whole and written
@@ -294,10 +294,13 @@ public:
     /// The last page is complete: counted or drawn and forgotten, in a
     /// document made twice.
     void finishPage();
-    Status openWriter(FileSys::PendingFile &file, bool rewritten, const RenderStop &stopped,
+    Status openWriter(FileSys::PendingFile &file, const RenderStop &stopped,
                       std::vector<int> firstSheet, int sheets);
     Status drawPage(const PageData &page);
     Status closeWriter();
+    /// Appends the outline, the link areas and the way a viewer opens the
+    /// file to cairo's finished file, as an incremental update.
+    Status appendUpdate();
     Status fileFailure(const Status &status);
     Status cairoFailure(int status);
     static Status changedPages();
