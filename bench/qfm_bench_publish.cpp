@@ -38,11 +38,11 @@
 // folder beside the benchmark's own, or the benchmark's own folder; --program
 // or QFM_PROGRAM_FOLDER names another.
 #include "PeakMemory.h"
+#include "SilentProgress.h"
 #include "book/clsLab.h"
 #include "core/AppState.h"
 #include "platform/fs/AtomicWrite.h"
 #include "platform/fs/FileSys.h"
-#include "publish/IProgressWindow.h"
 #include "publish/PublishBook.h"
 #include "publish/RegenerateShelf.h"
 #include "publish/ShelfOptions.h"
@@ -427,24 +427,6 @@ qint64 convertThumbnails(const QString &convert, const QStringList &pictures, in
     return timer.elapsed();
 }
 
-/// A progress window that shows nothing.
-class SilentProgress : public IProgressWindow {
-  public:
-    void showProgress(const QString &) override {}
-    void setStatus(const QString &) override {}
-    void setMaximum(int maximum) override { m_maximum = maximum; }
-    int maximum() const override { return m_maximum; }
-    void setValue(int value) override { m_value = value; }
-    int value() const override { return m_value; }
-    void setResultFolder(const QString &) override {}
-    void finish() override {}
-    void closeProgress() override {}
-
-  private:
-    int m_maximum = 0;
-    int m_value = 0;
-};
-
 /// Regenerates the shelf at each thread count, giving Cancel at a quarter,
 /// half and three quarters of a whole run's time, and prints the seconds
 /// from each Cancel to the end of the run.
@@ -473,7 +455,7 @@ void timeCancel(AppState &app, RegenerateShelfArgs regeneration, const Options &
     double longest = 0;
     for (const int threads : counts) {
         regeneration.threads = threads;
-        SilentProgress progress;
+        bench::SilentProgress progress;
         regeneration.progress = &progress;
         // The shorter of two whole runs: the first at a count may pay for
         // what the runs after it find ready, and a Cancel timed from it

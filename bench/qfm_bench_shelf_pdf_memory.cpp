@@ -4,11 +4,11 @@
 // Prints the time, the file's size, the peak memory of the run and what
 // the process still holds after it; it is no test and asserts nothing.
 #include "PeakMemory.h"
+#include "SilentProgress.h"
 #include "book/clsLab.h"
 #include "core/AppState.h"
 #include "platform/base/Allocator.h"
 #include "platform/fs/FileSys.h"
-#include "publish/IProgressWindow.h"
 #include "publish/ShelfOptions.h"
 #include "publish/ShelfPdf.h"
 
@@ -28,22 +28,6 @@ namespace {
 
 constexpr int kCategories = 6;
 constexpr int kSubcategoriesPerCategory = 10;
-
-class QuietProgress : public IProgressWindow {
-  public:
-    void showProgress(const QString &) override {}
-    void setStatus(const QString &) override {}
-    void setMaximum(int maximum) override { m_maximum = maximum; }
-    int maximum() const override { return m_maximum; }
-    void setValue(int value) override { m_value = value; }
-    int value() const override { return m_value; }
-    void setResultFolder(const QString &) override {}
-    void finish() override {}
-    void closeProgress() override {}
-
-  private:
-    int m_maximum = 0, m_value = 0;
-};
 
 class PrintingReporter : public MessageReporter {
   public:
@@ -132,7 +116,7 @@ int main(int argc, char **argv)
         subcategory.children.first().children.append(ExportNode{folder, lab.LabName, {}});
     }
 
-    QuietProgress progress;
+    bench::SilentProgress progress;
     const long before = bench::residentKb();
     const auto start = std::chrono::steady_clock::now();
     const ShelfPdfResult result = exportBookshelfPDF(app, tree, progress, options);
