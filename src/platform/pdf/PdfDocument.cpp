@@ -956,7 +956,14 @@ class UpdateSection {
     Status finish(const LastXref &previous, int size, const QByteArray &trailerKeys)
     {
         const qint64 start = m_length;
-        if (previous.stream)
+        // A table's offsets have ten digits: a file past them (some 9 GB)
+        // lists its objects in a stream, whatever the earlier section was.
+        constexpr qint64 kTableOffsets = 10'000'000'000;
+        const bool asStream =
+            previous.stream || start >= kTableOffsets ||
+            std::any_of(m_objects.begin(), m_objects.end(),
+                        [](const Entry &entry) { return entry.offset >= kTableOffsets; });
+        if (asStream)
             m_objects.push_back({allocate(1), 0, start, true});
         // An object written again is listed where it was written.
         std::sort(m_objects.begin(), m_objects.end(), [](const Entry &a, const Entry &b) {
@@ -976,7 +983,7 @@ class UpdateSection {
                 ++runs.back().second;
         const QByteArray trailer = "/Size " + QByteArray::number(std::max(size, m_next)) + ' ' +
                                    trailerKeys + " /Prev " + QByteArray::number(previous.offset);
-        if (!previous.stream) {
+        if (!asStream) {
             QByteArray table = "xref\n";
             for (const auto &[first, count] : runs) {
                 table += QByteArray::number(m_objects[first].number) + ' ' +
