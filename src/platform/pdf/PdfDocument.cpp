@@ -1411,7 +1411,10 @@ Status PdfDocument::finishWriting()
     if (writer.status && m_impl->pages.size() != m_impl->counted.size())
         writer.status = changedPages();
     const Status status = writer.status ? closeWriter() : writer.status;
-    m_impl->writer.reset();
+    if (status)
+        m_impl->writer.reset();
+    else
+        abandonWriting();
     return status;
 }
 
@@ -1459,7 +1462,12 @@ Status PdfDocument::render(FileSys::PendingFile &file, const RenderStop &stopped
         status = drawPage(*m_impl->pages[i]);
     if (status)
         status = closeWriter();
-    m_impl->writer.reset();
+    // A file that will not be kept is not finished either: a stopped
+    // render ends at once.
+    if (status)
+        m_impl->writer.reset();
+    else
+        abandonWriting();
     return status;
 }
 
