@@ -44,6 +44,14 @@ const QString kEmpty = QStringLiteral("[Empty]");
 const QStringList kProgramFiles = {QStringLiteral("qframe_urls.js"),
                                    QStringLiteral("qframetoc.xml")};
 
+/// A page a template may not make: the run's own XML file or a file the
+/// shelf commands write themselves.
+bool isReservedPage(const QString &pageName, const QString &xmlFileName)
+{
+    return pageName.compare(xmlFileName, Qt::CaseInsensitive) == 0 ||
+           kProgramFiles.contains(pageName, Qt::CaseInsensitive);
+}
+
 bool isTemplateOfRun(const QString &fileName, const QString &prefix)
 {
     return prefix.size() == 4 && fileName.startsWith(prefix, Qt::CaseSensitive) &&
@@ -419,8 +427,7 @@ PageRun::Next PageRun::runTemplate(const QString &fileName)
         report(m_app.LangTexts.formatLangText(QStringLiteral("pubname"), onSource(fileName)));
         return Next::Continue;
     }
-    if (pageName.compare(m_args.xmlFileName, Qt::CaseInsensitive) == 0 ||
-        kProgramFiles.contains(pageName, Qt::CaseInsensitive)) {
+    if (isReservedPage(pageName, m_args.xmlFileName)) {
         report(m_app.LangTexts.formatLangText(QStringLiteral("pubrsvd"), onSource(fileName)));
         return Next::Continue;
     }
@@ -749,6 +756,19 @@ PageRun::Next PageRun::endRun(const QString &description, const QString &fileNam
 QString TemplatePageName(const QString &templateFileName)
 {
     return pageNameOf(templateFileName);
+}
+
+QStringList TemplatePagesOfRun(const QString &folder, const QString &prefix,
+                               const QString &xmlFileName)
+{
+    QStringList pages;
+    for (const QString &fileName : FileSys::fileNames(folder)) {
+        const QString pageName = pageNameOf(fileName);
+        if (isTemplateOfRun(fileName, prefix) && FileSys::isSafeComponent(pageName) &&
+            !isReservedPage(pageName, xmlFileName))
+            pages.append(pageName);
+    }
+    return pages;
 }
 
 /// One template of the cache: compiled once, by whichever thread comes

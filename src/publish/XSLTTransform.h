@@ -186,6 +186,12 @@ Status XSLTTransform(AppState &app, const XSLTTransformArgs &args);
 /// ".xsl", with ".htm" added when no "." is left.
 QString TemplatePageName(const QString &templateFileName);
 
+/// The pages that a run of the templates of `folder` with `prefix` and the
+/// XML file `xmlFileName` makes when every template succeeds: those of the
+/// templates it runs whose page it may write.
+QStringList TemplatePagesOfRun(const QString &folder, const QString &prefix,
+                               const QString &xmlFileName);
+
 /// Tidies a generated page: CDATA markers and `nobr` tags are removed (their
 /// contents stay), and the `html` element declares the VML prefix `v`.
 /// Stores the result in `text` and returns it.

@@ -14,10 +14,8 @@ namespace qfm {
 
 QStringList ShelfContentsFiles(const QString &shelf)
 {
-    QStringList files{QStringLiteral("qframe_urls.js"), QStringLiteral("qframetoc.xml")};
-    for (const QString &name : FileSys::fileNames(shelf, {QStringLiteral("toc_*.xsl")}))
-        files.append(TemplatePageName(name));
-    return files;
+    return QStringList{QStringLiteral("qframe_urls.js"), QStringLiteral("qframetoc.xml")} +
+           TemplatePagesOfRun(shelf, QStringLiteral("toc_"), QStringLiteral("qframetoc.xml"));
 }
 
 clsLabLib::clsLabLib(AppState &app) : m_app(app) {}

@@ -10,10 +10,11 @@ namespace qfm {
 struct AppState;
 
 /// The files a shelf's contents consist of in `shelf`: `qframe_urls.js`,
-/// `qframetoc.xml` and the page each of its "toc_" templates makes
-/// (`TemplatePageName`). The shelf has its contents when all are there:
-/// `qframetoc.xml` is written before the templates run, so a rebuild cut
-/// short or a template that failed leaves it without some of its pages.
+/// `qframetoc.xml` and the page each of its "toc_" templates makes when it
+/// runs (`TemplatePagesOfRun`). The shelf has its contents when all are
+/// there: `qframetoc.xml` is written before the templates run, so a
+/// rebuild cut short or a template that failed leaves it without some of
+/// its pages.
 QStringList ShelfContentsFiles(const QString &shelf);
 
 /// What `clsLabLib::MakeXMLTOC` did.

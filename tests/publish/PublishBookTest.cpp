@@ -370,6 +370,12 @@ TEST_F(PublishBookTest, FinishingABookMakesTheShelfsContentsOnlyWhenItHasNone)
           "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
           "<xsl:template match=\"/\"><html><body><p>Contents</p></body></html></xsl:template>"
           "</xsl:stylesheet>");
+    // Not a contents template (the prefix is told by its case): no page of
+    // its is missing.
+    write(QStringLiteral("shelf/TOC_extra.xsl"),
+          "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+          "<xsl:template match=\"/\"><html><body><p>Extra</p></body></html></xsl:template>"
+          "</xsl:stylesheet>");
     clsLab book = makeBook(QStringLiteral("Intro"));
     ASSERT_TRUE(PublishBookOnShelf(app, book));
     EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
