@@ -597,8 +597,15 @@ TEST_F(HostileBookFolder, RefusedNavigationLeavesThePageAsItWas)
                                            [&shown](const QVariant &text) { shown = text.toString() + u'.'; });
         EXPECT_TRUE(waitUntil([&shown] { return !shown.isEmpty(); }, kPageTimeoutMs));
         EXPECT_EQ(shown.toStdString(), "web.");
-        const QImage drawn = pane.view()->grab().toImage();
-        EXPECT_EQ(drawn.pixelColor(320, 240).name().toStdString(), "#ccddee");
+        // The engine may show the page a frame after it answered.
+        QString colour;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                colour = pane.view()->grab().toImage().pixelColor(320, 240).name();
+                return colour == QLatin1String("#ccddee");
+            },
+            kPageTimeoutMs))
+            << colour.toStdString();
     }
 }
 
