@@ -1069,23 +1069,34 @@ struct ProcessBudget {
     qint64 old;
 };
 
+/// A named template "p" that writes its parameter `s` `n` times, each
+/// between `open` and `close`.
+QByteArray repeatTemplate(const QByteArray &open = {}, const QByteArray &close = {})
+{
+    return "<xsl:template name=\"p\"><xsl:param name=\"n\"/><xsl:param name=\"s\"/>"
+           "<xsl:if test=\"$n &gt; 0\">" +
+           open + "<xsl:value-of select=\"$s\"/>" + close +
+           "<xsl:call-template name=\"p\"><xsl:with-param name=\"n\" select=\"$n - 1\"/>"
+           "<xsl:with-param name=\"s\" select=\"$s\"/></xsl:call-template></xsl:if>"
+           "</xsl:template>";
+}
+
+/// A call of "p" that writes `count` times `length` times `pattern`.
+QByteArray callRepeat(int count, int length, const QByteArray &pattern)
+{
+    return "<xsl:call-template name=\"p\"><xsl:with-param name=\"n\" select=\"" +
+           QByteArray::number(count) + "\"/><xsl:with-param name=\"s\" select=\"str:padding(" +
+           QByteArray::number(length) + ", '" + pattern + "')\"/></xsl:call-template>";
+}
+
 /// A template whose page holds `paragraphs` paragraphs of `length` times
 /// `character` (an XML character reference).
 QByteArray repeatingTemplate(int paragraphs, int length, const QByteArray &character)
 {
     return kOpen.left(kOpen.size() - 1) +
-           " xmlns:str=\"http://exslt.org/strings\"><xsl:template match=\"/\"><html><body>"
-           "<xsl:call-template name=\"p\"><xsl:with-param name=\"n\" select=\"" +
-           QByteArray::number(paragraphs) +
-           "\"/><xsl:with-param name=\"s\" select=\"str:padding(" + QByteArray::number(length) +
-           ", '" + character +
-           "')\"/></xsl:call-template></body></html></xsl:template>"
-           "<xsl:template name=\"p\"><xsl:param name=\"n\"/><xsl:param name=\"s\"/>"
-           "<xsl:if test=\"$n &gt; 0\"><p><xsl:value-of select=\"$s\"/></p>"
-           "<xsl:call-template name=\"p\"><xsl:with-param name=\"n\" select=\"$n - 1\"/>"
-           "<xsl:with-param name=\"s\" select=\"$s\"/></xsl:call-template></xsl:if>"
-           "</xsl:template>" +
-           kClose;
+           " xmlns:str=\"http://exslt.org/strings\"><xsl:template match=\"/\"><html><body>" +
+           callRepeat(paragraphs, length, character) + "</body></html></xsl:template>" +
+           repeatTemplate("<p>", "</p>") + kClose;
 }
 
 /// A template whose page holds one script element of `count` times 100,000
@@ -1094,16 +1105,9 @@ QByteArray scriptTemplate(int count, const QByteArray &pattern)
 {
     return kOpen.left(kOpen.size() - 1) +
            " xmlns:str=\"http://exslt.org/strings\"><xsl:template match=\"/\"><html><body>"
-           "<script><xsl:call-template name=\"p\"><xsl:with-param name=\"n\" select=\"" +
-           QByteArray::number(count) +
-           "\"/><xsl:with-param name=\"s\" select=\"str:padding(100000, '" + pattern +
-           "')\"/></xsl:call-template></script></body></html></xsl:template>"
-           "<xsl:template name=\"p\"><xsl:param name=\"n\"/><xsl:param name=\"s\"/>"
-           "<xsl:if test=\"$n &gt; 0\"><xsl:value-of select=\"$s\"/>"
-           "<xsl:call-template name=\"p\"><xsl:with-param name=\"n\" select=\"$n - 1\"/>"
-           "<xsl:with-param name=\"s\" select=\"$s\"/></xsl:call-template></xsl:if>"
-           "</xsl:template>" +
-           kClose;
+           "<script>" +
+           callRepeat(count, 100000, pattern) + "</script></body></html></xsl:template>" +
+           repeatTemplate() + kClose;
 }
 
 // A page that grows when it is written (HTML writes each "&" as five
@@ -1149,17 +1153,8 @@ QByteArray textTemplate(int count)
 {
     return kOpen.left(kOpen.size() - 1) +
            " xmlns:str=\"http://exslt.org/strings\"><xsl:output method=\"text\"/>"
-           "<xsl:template match=\"/\"><xsl:call-template name=\"p\"><xsl:with-param name=\"n\" "
-           "select=\"" +
-           QByteArray::number(count) +
-           "\"/><xsl:with-param name=\"s\" select=\"str:padding(100000, 'a')\"/>"
-           "</xsl:call-template></xsl:template>"
-           "<xsl:template name=\"p\"><xsl:param name=\"n\"/><xsl:param name=\"s\"/>"
-           "<xsl:if test=\"$n &gt; 0\"><xsl:value-of select=\"$s\"/>"
-           "<xsl:call-template name=\"p\"><xsl:with-param name=\"n\" select=\"$n - 1\"/>"
-           "<xsl:with-param name=\"s\" select=\"$s\"/></xsl:call-template></xsl:if>"
-           "</xsl:template>" +
-           kClose;
+           "<xsl:template match=\"/\">" +
+           callRepeat(count, 100000, "a") + "</xsl:template>" + repeatTemplate() + kClose;
 }
 
 // A text result is written within its template's budget as any page is:
