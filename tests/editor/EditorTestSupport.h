@@ -3,6 +3,7 @@
 #pragma once
 
 #include "book/clsLab.h"
+#include "core/AppState.h"
 #include "editor/IEditorMainHost.h"
 #include "editor/IPageEditorView.h"
 
@@ -58,6 +59,27 @@ inline bool placeTourBook(clsLab &book, const QString &shelf)
     book.CurrentFormat = QStringLiteral("Book");
     book.LabName = QStringLiteral("Tour");
     return QDir().mkpath(book.labPath());
+}
+
+/// Writes the tour book in `shelf` with `pages` pages, each with the text
+/// `pageText` gives it; `eachPage`, when given, then acts on the writer at
+/// that page (to give it a picture, say). True when the book file was
+/// written.
+inline bool writeTourBook(const QString &shelf, int pages,
+                          const std::function<QString(int)> &pageText,
+                          const std::function<bool(clsLab &, int)> &eachPage = {})
+{
+    AppState writerApp;
+    clsLab writer(writerApp);
+    if (!placeTourBook(writer, shelf))
+        return false;
+    for (int page = 1; page <= pages; ++page) {
+        writer.GoToSlide(std::int16_t(page));
+        writer.setCurrentText(pageText(page));
+        if (eachPage && !eachPage(writer, page))
+            return false;
+    }
+    return writer.LabToXMLFile().ok();
 }
 
 /// Every page's stored text ("[Empty]" as an empty text), the current page

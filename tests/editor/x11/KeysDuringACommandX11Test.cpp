@@ -80,18 +80,13 @@ class KeysDuringACommandX11 : public ::testing::Test {
         app.settings.snapWait = 0;
         book.DefaultAuthor = QStringLiteral("Ann");
         ASSERT_TRUE(test::placeTourBook(book, dir.path()));
-        AppState writerApp;
-        clsLab writer(writerApp);
-        ASSERT_TRUE(test::placeTourBook(writer, dir.path()));
-        for (int page = 1; page <= kPages; ++page) {
-            writer.GoToSlide(std::int16_t(page));
-            writer.setCurrentText(pageText(page));
+        // Each page has a picture of its own colour.
+        ASSERT_TRUE(test::writeTourBook(dir.path(), kPages, pageText, [](clsLab &writer, int page) {
             QImage own(kOwnPictureSize, QImage::Format_RGB32);
             own.fill(pageColour(page));
-            ASSERT_TRUE(own.save(writer.labPath() + pictureName(page)));
-            ASSERT_TRUE(writer.setCurrentPic(pictureName(page)));
-        }
-        ASSERT_TRUE(writer.LabToXMLFile().ok());
+            return own.save(writer.labPath() + pictureName(page)) &&
+                   writer.setCurrentPic(pictureName(page)).ok();
+        }));
     }
 
     void TearDown() override

@@ -53,14 +53,7 @@ protected:
         app.settings.snapWait = 0;
         book.DefaultAuthor = QStringLiteral("Ann");
         ASSERT_TRUE(test::placeTourBook(book, dir.path()));
-        AppState writerApp;
-        clsLab writer(writerApp);
-        ASSERT_TRUE(test::placeTourBook(writer, dir.path()));
-        for (int page = 1; page <= kPages; ++page) {
-            writer.GoToSlide(std::int16_t(page));
-            writer.setCurrentText(pageText(page));
-        }
-        ASSERT_TRUE(writer.LabToXMLFile().ok());
+        ASSERT_TRUE(test::writeTourBook(dir.path(), kPages, pageText));
     }
 
     void TearDown() override { closeEditor(); }
