@@ -146,9 +146,7 @@ Status addBookPages(AppState &app, PdfDocument &document, clsLab &book, int &pag
                           title,
                       40, 700, 600, 12)
             .textColor = kPdfGrey;
-        progress.setStatus((pass == Pass::Counting ? QStringLiteral("Adding ")
-                                                   : QStringLiteral("Writing ")) +
-                           title);
+        progress.setStatus(QStringLiteral("Adding ") + title);
         yieldInLongOperation();
         ++pageNumber;
         bookEntry.AddXYOutline(book.CurrentTitle(), pageNumber, 0, 0).color = kPdfPageEntryColor;

@@ -105,8 +105,9 @@ TEST_F(ShelfPdfTest, OneSubcategoryWithTwoBooksGivesTheWorkedExample)
     EXPECT_EQ(progress.value(), 4);
     EXPECT_TRUE(progress.finished);
     EXPECT_EQ(progress.resultFolder, shelf());
+    // Both passes say so with the window's one text.
     EXPECT_TRUE(progress.statuses.contains(QStringLiteral("Adding Next")));
-    EXPECT_TRUE(progress.statuses.contains(QStringLiteral("Writing Next")));
+    EXPECT_FALSE(progress.statuses.contains(QStringLiteral("Writing Next")));
 
     const test::PdfFacts facts = test::inspectPdf(pdf());
     EXPECT_TRUE(facts.checkPassed) << facts.checkOutput.toStdString();
