@@ -14,6 +14,8 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <cmath>
@@ -62,7 +64,9 @@ Status CaptureService::SnapAndSave(const QString &p, const QString &f, const QSt
         pauseInCommand(wait);
     // The docks come back however this scope is left.
     DockHideGuard docks(m_context.desktop, m_context.app.VidDisplay.TaskBarAutoHide);
-    m_context.desktop.settle();
+    // Better no picture than one of the program's own windows.
+    if (!m_context.desktop.settle())
+        return Status::failure(m_context.app.GetLangText(QStringLiteral("capshown")));
     bool fromClipboard = false;
     if (Status status = takePicture(snaptype, fromClipboard); !status)
         return status;
@@ -114,6 +118,8 @@ Status CaptureService::processLEADImage(const QString &folderPath, const QString
             return status;
         if (Status status = lead1.save(full, 8, 1); !status)
             return status;
+    } else if (Status status = removeStaleHighRes(folderPath, fileName); !status) {
+        return status;
     }
     // The 640 rule: wider pictures are narrowed unless the display was
     // switched to the 640 x 480 capture mode.
@@ -134,6 +140,25 @@ Status CaptureService::processLEADImage(const QString &folderPath, const QString
     pictures.LEAD3.setImage(
         PictureFiles::thumbnailOf(pictures.LEAD3.image(), vid.thumbnailHeight()));
     return pictures.LEAD3.save(thumbnail, 24, kBestQuality);
+}
+
+Status CaptureService::removeStaleHighRes(const QString &folderPath, const QString &fileName)
+{
+    // A full-size copy left from an earlier picture of the page would go on
+    // giving the page its size in the book file and stand behind the page's
+    // full-size link.
+    // Nothing is deleted through a link: what it leads to is not the book's.
+    const QString highres = FileSys::join(folderPath, QStringLiteral("highres"));
+    const QFileInfo folder(highres);
+    if (folder.isSymLink() || !folder.isDir())
+        return Status::success();
+    QString full;
+    if (Status status = PictureFiles::pageFile(highres, fileName, full); !status)
+        return status;
+    if (FileSys::entryExists(full) && !QFile::remove(full))
+        return Status::failure(
+            QStringLiteral("The old full-size picture %1 could not be deleted.").arg(full));
+    return Status::success();
 }
 
 void CaptureService::StampCaption(int size, PictureSurface &picture) const
@@ -233,7 +258,8 @@ bool CaptureService::startAreaCapture(std::function<void(const QImage &)> done)
 {
     if (m_capturing || !done)
         return false;
-    m_context.desktop.settle();
+    if (!m_context.desktop.settle())
+        return false;
     QImage screen = m_context.desktop.grabScreen({});
     if (screen.isNull())
         return false;

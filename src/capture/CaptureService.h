@@ -52,6 +52,9 @@ public:
 private:
     Status takePicture(int snaptype, bool &fromClipboard);
     Status saveHighRes();
+    /// Deletes the full-size copy of `fileName` in the book folder
+    /// `folderPath`'s `highres` subfolder, when there is one.
+    Status removeStaleHighRes(const QString &folderPath, const QString &fileName);
     /// The current page's picture file in the book folder, or in its
     /// subfolder `sub` (made when missing); fails for a page without a
     /// picture name and for a name that is no file name inside the book.

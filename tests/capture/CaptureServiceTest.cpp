@@ -89,6 +89,81 @@ TEST(CaptureService, CaptureWritesThePageThumbnailAndFullSizeCopy)
     }
 }
 
+TEST(CaptureService, APictureThatKeepsNoFullSizeCopyDeletesThePagesOldOne)
+{
+    const auto bookFile = [](const CaptureFixture &f) {
+        QFile file(f.book("qframe.xml"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    // The two ways a picture becomes the page's: a capture of the screen and
+    // the end of an area capture.
+    for (const bool area : {false, true}) {
+        SCOPED_TRACE(area ? "area" : "screen");
+        CaptureFixture f;
+        Capture capture(f);
+        f.app.VidDisplay.saveHighRes = false;
+        capture.desktop.screen = twoColours({600, 400});
+        ASSERT_TRUE(f.lab.setCurrentPic(QStringLiteral("pic01.png")));
+        // The page's pictures from when the shelf kept full-size copies.
+        ASSERT_TRUE(QDir().mkpath(f.book("highres")));
+        ASSERT_TRUE(twoColours({1600, 1200}).save(f.book("highres/pic01.png")));
+        ASSERT_TRUE(twoColours({1600, 1200}).save(f.book("highres/pic02.png")));
+        ASSERT_TRUE(twoColours({640, 480}).save(f.book("pic01.png")));
+        ASSERT_TRUE(f.lab.LabToXMLFile());
+        ASSERT_TRUE(bookFile(f).contains(QStringLiteral("dwidth=\"1600\""))) << bookFile(f);
+
+        if (area) {
+            capture.pictures.LEAD1.setImage(twoColours({300, 200}));
+            ASSERT_TRUE(capture.service.processLEADImage(f.book(), QStringLiteral("pic01.png")));
+        } else {
+            ASSERT_TRUE(capture.service.SnapAndSave(f.book(), QStringLiteral("pic01.png"), {}, 0));
+        }
+        EXPECT_FALSE(QFile::exists(f.book("highres/pic01.png")));
+        EXPECT_TRUE(QFile::exists(f.book("highres/pic02.png"))) << "another page's copy went";
+        ASSERT_TRUE(f.lab.LabToXMLFile());
+        const QString written = bookFile(f);
+        EXPECT_FALSE(written.contains(QStringLiteral("dwidth"))) << written;
+        EXPECT_TRUE(written.contains(area ? QStringLiteral("width=\"300\"")
+                                          : QStringLiteral("width=\"600\"")))
+            << written;
+        EXPECT_TRUE(f.reporter.messages.isEmpty()) << f.reporter.texts().join('\n');
+    }
+
+    // A picture folder that is a link leads out of the book: nothing is
+    // deleted through it.
+    CaptureFixture f;
+    Capture capture(f);
+    capture.desktop.screen = twoColours({600, 400});
+    const QString elsewhere = f.dir.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(twoColours({1600, 1200}).save(elsewhere + QStringLiteral("/pic01.png")));
+    ASSERT_TRUE(QFile::link(elsewhere, f.book("highres")));
+    ASSERT_TRUE(capture.service.SnapAndSave(f.book(), QStringLiteral("pic01.png"), {}, 0));
+    EXPECT_TRUE(QFile::exists(elsewhere + QStringLiteral("/pic01.png")));
+}
+
+TEST(CaptureService, APictureOfTheProgramsOwnWindowsIsNeverTaken)
+{
+    CaptureFixture f;
+    f.app.LangTexts.load(QStringLiteral(QFM_SOURCE_DIR "/resources/lang/EN/program.xml"));
+    Capture capture(f);
+    f.app.VidDisplay.TaskBarAutoHide = true;
+    f.app.VidDisplay.saveHighRes = true;
+    capture.desktop.screen = twoColours({640, 480});
+    capture.desktop.docks = {{11, true}};
+    // The hidden windows are still on the screen when the wait gives up.
+    capture.desktop.settles = false;
+    const Status taken = capture.service.SnapAndSave(f.book(), QStringLiteral("pic01.png"), {}, 0);
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(taken.message(), f.app.GetLangText(QStringLiteral("capshown")));
+    EXPECT_FALSE(capture.desktop.log.contains(QStringLiteral("grabScreen")));
+    EXPECT_EQ(capture.desktop.docks, (QList<QPair<quint32, bool>>{{11, true}}));
+    EXPECT_TRUE(QDir(f.book()).isEmpty());
+    EXPECT_FALSE(capture.service.isCapturing());
+    EXPECT_FALSE(capture.service.startAreaCapture([](const QImage &) {}));
+    EXPECT_FALSE(capture.service.isCapturing());
+}
+
 TEST(CaptureService, CaptionBandSitsInTheTopRightCorner)
 {
     for (const QString &logo : {QStringLiteral("Demo shelf"), QStringLiteral("   ")}) {

@@ -49,6 +49,8 @@ if ! $wm_up; then
   kill "$wm_pid" "$xvfb_pid" 2>/dev/null
   exit 1
 fi
+# Tests that slow the window manager down on purpose stop and resume it.
+export QFM_TEST_WINDOW_MANAGER_PID="$wm_pid"
 "$@"
 status=$?
 kill "$wm_pid" 2>/dev/null

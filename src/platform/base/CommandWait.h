@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -112,6 +113,23 @@ inline void pauseInCommand(int ms)
 {
     detail::pause(ms, kCommandWaitFlags);
     detail::serveSetAsideInput();
+}
+
+/// Waits inside a command until `done` holds, for a state that sends the
+/// program no signal of its own (another program's windows on the X
+/// server): `done` is asked at once and then again every `everyMs`
+/// milliseconds, serving everything but the user's input in between.
+/// False when it still does not hold after `timeoutMs`.
+inline bool pollInCommand(const std::function<bool()> &done, int timeoutMs, int everyMs)
+{
+    QDeadlineTimer deadline(std::max(timeoutMs, 0), Qt::PreciseTimer);
+    bool held = done();
+    while (!held && !deadline.hasExpired()) {
+        detail::pause(int(std::min<qint64>(everyMs, deadline.remainingTime())), kCommandWaitFlags);
+        held = done();
+    }
+    detail::serveSetAsideInput();
+    return held;
 }
 
 /// One yield between the steps of a long operation (between the books of a

@@ -18,9 +18,12 @@ class IDesktop {
 public:
     virtual ~IDesktop() = default;
 
-    /// Waits until the display has carried out the program's earlier
-    /// requests (hidden windows are gone from the screen), at most 200 ms.
-    virtual void settle() = 0;
+    /// Waits until none of the program's hidden windows, nor a window
+    /// manager's frame around one of them, is on the screen, and the
+    /// program's windows they uncovered have drawn themselves again. False
+    /// when one is still on the screen after a few seconds: a picture of
+    /// the screen would show the program itself.
+    [[nodiscard]] virtual bool settle() = 0;
     /// The screen from its top-left corner, `size` pixels large (the whole
     /// screen when `size` is empty or larger than the screen). Null on
     /// failure.

@@ -3,9 +3,9 @@
 #include "platform/base/CommandWait.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSet>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -31,15 +31,24 @@ QImage grabRect(const QRect &rect)
     return screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
 }
 
-// True while a window the program has hidden is still on the screen.
-bool hiddenWindowShown()
+// How long a capture waits for the window manager to take the program's
+// hidden windows off the screen: a busy machine can keep it from its work for
+// a second or more, and a capture that outlasts this is given up.
+constexpr int kSettleTimeoutMs = 5000;
+// How often the X server is asked meanwhile.
+constexpr int kSettlePollMs = 10;
+
+// The program's top windows that it has hidden and that have a window on
+// the X server.
+QList<xcb_window_t> hiddenWindows()
 {
-    const auto windows = QGuiApplication::topLevelWindows();
-    for (const QWindow *window : windows) {
-        if (!window->isVisible() && window->isExposed())
-            return true;
+    QList<xcb_window_t> windows;
+    const auto all = QGuiApplication::topLevelWindows();
+    for (const QWindow *window : all) {
+        if (!window->isVisible() && window->handle())
+            windows.append(xcb_window_t(window->winId()));
     }
-    return false;
+    return windows;
 }
 
 class X11Desktop : public IDesktop {
@@ -53,22 +62,30 @@ public:
         m_clientListAtom = atom("_NET_CLIENT_LIST");
     }
 
-    void settle() override
+    bool settle() override
     {
-        // A round trip: the server has handled every earlier request (the
-        // unmaps of our windows) when the answer arrives.
+        // The toolkit sees its windows hidden as soon as the X server has
+        // unmapped them, but the screen shows them until the window manager
+        // has taken their frames away too, which a busy machine can delay
+        // for a long time: the server itself is asked until neither is on
+        // it. The frames are those found while the windows were still in
+        // them; once a window is out of its frame it no longer leads there.
+        // Without a window manager there are no frames and the unmaps alone
+        // take the windows away. A compositing manager shows the screen as
+        // it last drew it, which may still be its picture from before the
+        // frames went: that is not waited for.
+        QSet<xcb_window_t> frames;
+        if (!pollInCommand([&] { return hiddenOffScreen(frames); }, kSettleTimeoutMs,
+                           kSettlePollMs))
+            return false;
+        // Our windows that the hidden ones uncovered (arrows, markers) were
+        // told to draw themselves again when the frames went: that drawing
+        // is served, and carried out by the server, before the screen is
+        // read.
         roundTrip();
-        QDeadlineTimer deadline(200);
         yieldInCommand();
-        while (hiddenWindowShown() && !deadline.hasExpired())
-            yieldInCommand();
-        // Our windows that the hidden ones uncovered (arrows, markers) are
-        // told to draw themselves again once the window manager has taken
-        // the frames away: that drawing is served, and carried out by the
-        // server, before the screen is read.
         roundTrip();
-        yieldInCommand();
-        roundTrip();
+        return true;
     }
 
     QImage grabScreen(const QSize &size) override
@@ -112,6 +129,43 @@ public:
     {
         Reply<xcb_get_input_focus_reply_t> sync(
             xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+    }
+
+    // True when none of the program's hidden windows, nor a frame of one
+    // of them (found now or kept in `frames` from an earlier look), is
+    // viewable. Each answer comes after the server has handled every earlier
+    // request of ours, the unmaps of the hidden windows included.
+    bool hiddenOffScreen(QSet<xcb_window_t> &frames)
+    {
+        bool off = true;
+        for (const xcb_window_t window : hiddenWindows()) {
+            const xcb_window_t top = topOf(window);
+            if (top != XCB_NONE && top != window)
+                frames.insert(top);
+            off = off && !isMapped(window);
+        }
+        for (const xcb_window_t frame : std::as_const(frames))
+            off = off && !isMapped(frame);
+        return off;
+    }
+
+    // The ancestor of `window` just below the root (the window manager's
+    // frame around it, or the window itself when it has none); none when the
+    // window is gone.
+    xcb_window_t topOf(xcb_window_t window)
+    {
+        xcb_window_t top = window;
+        for (;;) {
+            xcb_generic_error_t *error = nullptr;
+            Reply<xcb_query_tree_reply_t> tree(
+                xcb_query_tree_reply(m_c, xcb_query_tree(m_c, top), &error));
+            std::free(error);
+            if (!tree)
+                return XCB_NONE;
+            if (tree->parent == m_root || tree->parent == XCB_NONE)
+                return top;
+            top = tree->parent;
+        }
     }
 
     xcb_atom_t atom(const char *name)
@@ -162,10 +216,14 @@ public:
         return windowListProperty(window, m_typeAtom).contains(m_dockAtom);
     }
 
+    // Viewable: mapped, and so are all its ancestors. A window that is gone
+    // is not (and its error is no error of ours).
     bool isMapped(xcb_window_t window)
     {
-        Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
-            m_c, xcb_get_window_attributes(m_c, window), nullptr));
+        xcb_generic_error_t *error = nullptr;
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, window), &error));
+        std::free(error);
         return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     }
 
@@ -173,14 +231,9 @@ public:
     // the root, in root coordinates.
     QRect frameOf(xcb_window_t window)
     {
-        xcb_window_t top = window;
-        for (;;) {
-            Reply<xcb_query_tree_reply_t> tree(
-                xcb_query_tree_reply(m_c, xcb_query_tree(m_c, top), nullptr));
-            if (!tree || tree->parent == m_root || tree->parent == XCB_NONE)
-                break;
-            top = tree->parent;
-        }
+        const xcb_window_t top = topOf(window);
+        if (top == XCB_NONE)
+            return {};
         Reply<xcb_get_geometry_reply_t> geometry(
             xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, top), nullptr));
         if (!geometry)
@@ -205,7 +258,11 @@ public:
 // Not on X11: the toolkit's screen grab, no docks, no active window.
 class PlainDesktop : public IDesktop {
 public:
-    void settle() override { yieldInCommand(); }
+    bool settle() override
+    {
+        yieldInCommand();
+        return true;
+    }
     QImage grabScreen(const QSize &size) override
     {
         return grabRect(size.isEmpty() ? QRect() : QRect(QPoint(0, 0), size));

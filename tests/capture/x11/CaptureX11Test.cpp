@@ -1,11 +1,13 @@
 // The capture on a real X server (Xvfb) with a window manager: a window of
 // known colours on the screen, a dock window, the system clipboard.
 #include "../CaptureTestSupport.h"
+#include "SlowWindowManager.h"
 #include "capture/CaptureService.h"
 #include "capture/IClipboard.h"
 #include "platform/screen/Desktop.h"
 
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -14,6 +16,8 @@
 #include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace qfm;
 using namespace qfm::test;
@@ -169,4 +173,75 @@ TEST(CaptureX11, DockIsHiddenDuringTheCaptureAndShownAfter)
     f.app.VidDisplay.saveHighRes = true;
     ASSERT_TRUE(capture.service.SnapAndSave(f.book(), QStringLiteral("pic01.png"), {}, 0));
     EXPECT_TRUE(near(QImage(f.book("highres/pic01.png")).pixelColor(640, 20), kDock));
+}
+
+TEST(CaptureX11,
+     TheScreenIsReadOnceTheWindowManagerHasTakenAHiddenWindowAndItsFrameAwayOrTheCaptureFails)
+{
+    QGuiApplication::clipboard()->clear();
+    const QColor ground(40, 160, 40);
+    // A ground of one colour behind everything, and a window with the window
+    // manager's frame around it in a colour the ground does not have.
+    auto backdrop = colourWindow(QGuiApplication::primaryScreen()->geometry(), ground);
+    backdrop->setWindowFlag(Qt::WindowStaysOnBottomHint);
+    backdrop->show();
+    for (const bool released : {true, false}) {
+        SCOPED_TRACE(released ? "let go while the capture waits" : "kept stopped");
+        auto window = colourWindow(QRect(300, 250, 500, 350), kRed);
+        window->setWindowFlags(Qt::Window);
+        window->setGeometry(QRect(300, 250, 500, 350));
+        window->show();
+        ASSERT_TRUE(waitUntil([&] {
+            const ServerFrame frame = serverFrame(*window->windowHandle());
+            return frame.viewable && frame.rect.contains(window->geometry()) &&
+                   frame.rect != window->geometry() &&
+                   near(QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(
+                            window->geometry().center()),
+                        kRed);
+        })) << "the window was not framed and shown";
+        const QRect frame = serverFrame(*window->windowHandle()).rect;
+
+        CaptureFixture f;
+        f.app.LangTexts.load(QStringLiteral(QFM_SOURCE_DIR "/resources/lang/EN/program.xml"));
+        RealCapture capture(f);
+        f.app.VidDisplay.saveHighRes = true;
+        StoppedWindowManager manager;
+        ASSERT_TRUE(manager.stopped()) << "no window manager to stop";
+        window->hide();
+        std::optional<LateRelease> release;
+        if (released)
+            release.emplace(manager, [&] { return capture.service.isCapturing(); });
+        const Status taken =
+            capture.service.SnapAndSave(f.book(), QStringLiteral("pic01.png"), {}, 0);
+        manager.resume();
+
+        if (released) {
+            ASSERT_TRUE(taken) << taken.message();
+            EXPECT_TRUE(release->released)
+                << "the picture was taken before the window manager went on";
+            const QImage full(f.book("highres/pic01.png"));
+            ASSERT_EQ(full.size(), QSize(1280, 1024));
+            int shown = 0;
+            for (int y = frame.top(); y <= frame.bottom(); ++y) {
+                for (int x = frame.left(); x <= frame.right(); ++x)
+                    shown += near(full.pixelColor(x, y), ground) ? 0 : 1;
+            }
+            EXPECT_EQ(shown, 0) << "pixels of the window or its frame in the picture, out of "
+                                << frame.width() * frame.height();
+        } else {
+            EXPECT_FALSE(taken);
+            EXPECT_EQ(taken.message(), f.app.GetLangText(QStringLiteral("capshown")));
+            EXPECT_NE(taken.message(), QStringLiteral("capshown"));
+            for (const char *file : {"pic01.png", "highres/pic01.png", "thumbnails/pic01.png"})
+                EXPECT_FALSE(QFile::exists(f.book(QString::fromLatin1(file)))) << file;
+        }
+        EXPECT_FALSE(capture.service.isCapturing());
+        // The window manager catches up before the next round.
+        window.reset();
+        ASSERT_TRUE(waitUntil([&] {
+            return near(QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(
+                            frame.center()),
+                        ground);
+        }));
+    }
 }

@@ -4,6 +4,7 @@
 // windows' places and the focus after a capture, and a new arrow's label
 // and stacking.
 #include "../EditorTestSupport.h"
+#include "SlowWindowManager.h"
 #include "TestSupport.h"
 #include "X11Waits.h"
 #include "book/clsLab.h"
@@ -17,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -30,6 +34,9 @@
 #include <QTimer>
 
 using namespace qfm;
+using qfm::test::LateRelease;
+using qfm::test::serverFrame;
+using qfm::test::StoppedWindowManager;
 using qfm::test::waitUntil;
 using qfm::test::xdotool;
 
@@ -258,6 +265,82 @@ TEST_F(CaptureWindowsX11,
             << "the editor is in the picture: " << std::hex << taken.pixel(centre);
     }
     EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+}
+
+TEST_F(CaptureWindowsX11,
+       UnderASlowWindowManagerCtrlF11TakesTheScreenBehindTheWindowsOrSaysWhyNotAndBringsThemBack)
+{
+    ASSERT_TRUE(
+        app.LangTexts.load(QStringLiteral(QFM_SOURCE_DIR "/resources/lang/EN/program.xml")));
+    for (const bool released : {true, false}) {
+        SCOPED_TRACE(released ? "let go while the capture waits" : "kept stopped");
+        QFile::remove(picture());
+        QFile::remove(book.labPath() + QStringLiteral("thumbnails/pic01.png"));
+        reporter.messages.clear();
+        const QList<QRect> frames{serverFrame(*editor->windowHandle()).rect,
+                                  serverFrame(*editor->imagingForm().windowHandle()).rect};
+        StoppedWindowManager manager;
+        ASSERT_TRUE(manager.stopped()) << "no window manager to stop";
+        std::optional<LateRelease> release;
+        if (released)
+            release.emplace(manager, [&] {
+                return !editor->isVisible() && !editor->imagingForm().isVisible();
+            });
+
+        ASSERT_TRUE(hotKey());
+        if (released) {
+            ASSERT_TRUE(waitUntil([&] { return QFile::exists(picture()) && windowsShown(); }))
+                << reporter.texts().join('\n').toStdString();
+            EXPECT_TRUE(release->released)
+                << "the picture was taken before the window manager went on";
+            manager.resume();
+            // No pixel of either window or its frame: the ground where they
+            // stood (the 1280-pixel screen is narrowed to 640, which blends
+            // the pixels along a frame's edge with the next ones).
+            const QImage taken(picture());
+            ASSERT_FALSE(taken.isNull());
+            const double scale =
+                double(taken.width()) / QGuiApplication::primaryScreen()->geometry().width();
+            int shown = 0;
+            for (const QRect &frame : frames) {
+                const QRect scaled(
+                    QPoint(int(frame.left() * scale) + 1, int(frame.top() * scale) + 1),
+                    QPoint(int(frame.right() * scale) - 1, int(frame.bottom() * scale) - 1));
+                for (int y = scaled.top(); y <= scaled.bottom(); ++y) {
+                    for (int x = scaled.left(); x <= scaled.right(); ++x)
+                        shown += greenish(taken.pixel(x, y)) ? 0 : 1;
+                }
+            }
+            EXPECT_EQ(shown, 0) << "pixels of the editor's windows in the picture";
+            EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return !reporter.messages.isEmpty(); }))
+                << "the capture neither failed nor ended";
+            EXPECT_EQ(reporter.texts(), QStringList{QStringLiteral("Error in snapshot: ") +
+                                                    app.GetLangText(QStringLiteral("capshown"))});
+            EXPECT_FALSE(QFile::exists(picture()));
+            EXPECT_FALSE(QFile::exists(book.labPath() + QStringLiteral("thumbnails/pic01.png")));
+            manager.resume();
+        }
+        // Back as after any capture: both windows where they were, the
+        // keyboard in the text.
+        ASSERT_TRUE(waitUntil([&] {
+            return windowsShown() && !editor->toolbar().isCommandRunning() &&
+                   serverFrame(*editor->windowHandle()).viewable &&
+                   serverFrame(*editor->imagingForm().windowHandle()).viewable;
+        }));
+        EXPECT_TRUE(waitUntil(
+            [&] { return editor->isActiveWindow() && QApplication::focusWidget() == text(); },
+            10000))
+            << "the keyboard did not come back to the text";
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return serverFrame(*editor->windowHandle()).rect == frames[0] &&
+                       serverFrame(*editor->imagingForm().windowHandle()).rect == frames[1];
+            },
+            10000))
+            << "the windows did not come back where they were";
+    }
 }
 
 TEST_F(CaptureWindowsX11, ANewArrowTakesTheTypedLabelAndStaysAboveTheEditorWhenTheEditorIsClicked)

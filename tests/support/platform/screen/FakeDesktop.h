@@ -15,7 +15,11 @@ namespace qfm {
 /// "hide docks", "show docks").
 class FakeDesktop : public IDesktop {
 public:
-    void settle() override { log.append(QStringLiteral("settle")); }
+  bool settle() override
+  {
+      log.append(QStringLiteral("settle"));
+      return settles;
+  }
     QImage grabScreen(const QSize &size) override;
     QImage grabActiveWindow() override;
     QList<quint32> shownDocks() override;
@@ -27,6 +31,8 @@ public:
     /// The docks and whether each is shown.
     QList<QPair<quint32, bool>> docks;
     QStringList log;
+    /// False: the program's hidden windows stay on the screen.
+    bool settles = true;
 };
 
 } // namespace qfm
