@@ -54,10 +54,15 @@ TEST(CommandWaitX11, AKeyPressedDuringACommandsWaitIsServedWhenTheWaitEnds)
                                QTimer::singleShot(0, started);
                                qfm::waitInCommand(loop);
                            }},
-                          {"pauses", [](const auto &started, const auto &done) {
+                          {"pauses",
+                           [](const auto &started, const auto &done) {
                                started();
                                while (!done())
                                    qfm::pauseInCommand(5);
+                           }},
+                          {"a poll", [](const auto &started, const auto &done) {
+                               started();
+                               qfm::pollInCommand(done, 30000, 5);
                            }}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
