@@ -146,8 +146,8 @@ Status CaptureService::removeStaleHighRes(const QString &folderPath, const QStri
 {
     // A full-size copy left from an earlier picture of the page would go on
     // giving the page its size in the book file and stand behind the page's
-    // full-size link.
-    // Nothing is deleted through a link: what it leads to is not the book's.
+    // full-size link. Nothing is deleted through a link: what it leads to is
+    // not the book's.
     const QString highres = FileSys::join(folderPath, QStringLiteral("highres"));
     const QFileInfo folder(highres);
     if (folder.isSymLink() || !folder.isDir())
