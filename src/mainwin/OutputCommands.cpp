@@ -10,6 +10,7 @@
 #include "mainwin/MainMenus.h"
 #include "mainwin/ShelfTree.h"
 #include "platform/base/CommandWait.h"
+#include "platform/desktop/DesktopLauncher.h"
 #include "platform/fs/FileSys.h"
 #include "publish/BookPdf.h"
 #include "publish/PublishBookOnShelf.h"
@@ -18,7 +19,6 @@
 #include "publish/windows/frmSendBookshelf.h"
 #include "publish/windows/frmSendToProgress.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -118,7 +118,7 @@ void OutputCommands::openFolder(const QString &folder)
     if (m_openFolder)
         m_openFolder(folder);
     else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        DesktopLauncher::openUrl(QUrl::fromLocalFile(folder));
 }
 
 bool OutputCommands::regenerateShelf(const QString &folder, const QString &name, int bookDepth,
