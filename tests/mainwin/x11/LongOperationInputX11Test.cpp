@@ -37,6 +37,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -580,14 +581,20 @@ TEST_F(LongOperationX11, ClosingTheWebExportsWindowCancelsItAndTakesNoOtherComma
         form->shelfTree().selectNode(shelfNode);
         QMetaObject::Connection held;
         bool finished = false;
+        QString said;
+        bool saidWhole = false;
         onExportShown = [&](frmSendBookshelf &window) {
             held = closeDuringFirstStep(&window, way);
-            // The cancelled export leaves its window up with OK for the user.
+            // The cancelled export leaves its window up with OK for the user,
+            // saying what it did.
             auto *ok = window.findChild<QPushButton *>(QStringLiteral("btnOK"));
+            auto *status = window.findChild<QLabel *>(QStringLiteral("Label1"));
             auto *end = new QTimer(&window);
-            QObject::connect(end, &QTimer::timeout, &window, [&window, ok, &finished] {
+            QObject::connect(end, &QTimer::timeout, &window, [&, ok, status] {
                 if (ok->isEnabled() && window.isVisible()) {
                     finished = true;
+                    said = status->text();
+                    saidWhole = status->heightForWidth(status->width()) <= status->height();
                     window.accept();
                 }
             });
@@ -599,6 +606,16 @@ TEST_F(LongOperationX11, ClosingTheWebExportsWindowCancelsItAndTakesNoOtherComma
 
         expectCloseCancelledAlone({});
         EXPECT_TRUE(finished) << "the export's window did not stay up to its end";
+        // However far it got: before the first book, or after some.
+        const QRegularExpression cancelledText(
+            QRegularExpression::escape(app.LangTexts.formatLangText(QStringLiteral("wxcncl"),
+                                                                    QStringLiteral("NUMBER"),
+                                                                    QString::number(books.size())))
+                .replace(QStringLiteral("NUMBER"), QStringLiteral("\\d+")));
+        EXPECT_TRUE(said == app.GetLangText(QStringLiteral("wxcnc0")) ||
+                    cancelledText.match(said).hasMatch())
+            << said.toStdString();
+        EXPECT_TRUE(saidWhole) << "the window's status line cuts its text off";
         EXPECT_EQ(form->shelfTree().selectedNode().tag(), shelfNode.tag());
     }
 }
@@ -661,6 +678,7 @@ TEST_F(LongOperationX11, CancelWhileTheShelfPdfIsLaidOutWritesNoPdfAndOkEndsTheW
 
     EXPECT_TRUE(clicked) << "the run never waited with its Cancel to click";
     EXPECT_FALSE(QFileInfo::exists(pdf)) << "the PDF was written after Cancel";
+    EXPECT_EQ(label->text(), app.GetLangText(QStringLiteral("spcnno")));
     EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
     EXPECT_FALSE(app.cancel.isRunning());
     // The window stays and ends as after every run: OK closes it, opening
