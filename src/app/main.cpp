@@ -12,6 +12,7 @@
 #include <QApplication>
 
 #include <QEventLoop>
+#include <QLoggingCategory>
 #include <QScreen>
 #include <QTimer>
 
@@ -44,6 +45,11 @@ int main(int argc, char **argv)
     // The browser engine's sandbox refuses to start for the root user.
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The web engine reports its graphics set-up and start parameters (some
+    // 25 lines) at every start, which on a terminal reads like an error.
+    // Rules of the user's own (QT_LOGGING_RULES, QT_LOGGING_CONF) come after
+    // these and still show it when asked for.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     qfm::giveBackMemoryOfEndedThreads();
     QApplication application(argc, argv);

@@ -1,9 +1,9 @@
 #include "core/Procedures.h"
 
+#include "platform/desktop/DesktopLauncher.h"
 #include "platform/fs/FileSys.h"
 
 #include <QDeadlineTimer>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -14,8 +14,7 @@ namespace qfm {
 bool ShellOpenFile(const QString &file, const QString &prompt, MessageReporter &reporter,
                    const std::function<bool(const QString &)> &opener)
 {
-    const bool opened = opener ? opener(file)
-                               : QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    const bool opened = opener ? opener(file) : DesktopLauncher::openUrl(QUrl::fromLocalFile(file));
     if (opened)
         return true;
     // Told, not asked: the desktop has no "Open With" choice to offer here;

@@ -15,10 +15,10 @@
 #include "mainwin/ShelfTree.h"
 #include "mainwin/ShelfTreeController.h"
 #include "platform/base/CommandWait.h"
+#include "platform/desktop/DesktopLauncher.h"
 #include "platform/fs/FileSys.h"
 #include "publish/ShelfOptions.h"
 
-#include <QDesktopServices>
 #include <QTreeWidgetItem>
 #include <QUrl>
 
@@ -243,7 +243,7 @@ void BookCommands::mnuzip_Click()
         m_app.reporter->show(zipped.message(), MessageReporter::Kind::Error);
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(shelf));
+    DesktopLauncher::openUrl(QUrl::fromLocalFile(shelf));
 }
 
 bool BookCommands::loadEditor(BookLock lock)

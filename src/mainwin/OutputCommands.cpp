@@ -10,6 +10,7 @@
 #include "mainwin/MainMenus.h"
 #include "mainwin/ShelfTree.h"
 #include "platform/base/CommandWait.h"
+#include "platform/desktop/DesktopLauncher.h"
 #include "platform/fs/FileSys.h"
 #include "publish/BookPdf.h"
 #include "publish/PublishBookOnShelf.h"
@@ -18,7 +19,6 @@
 #include "publish/windows/frmSendBookshelf.h"
 #include "publish/windows/frmSendToProgress.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -118,11 +118,17 @@ void OutputCommands::openFolder(const QString &folder)
     if (m_openFolder)
         m_openFolder(folder);
     else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        DesktopLauncher::openUrl(QUrl::fromLocalFile(folder));
 }
 
-bool OutputCommands::regenerateShelf(const QString &folder, const QString &name, int bookDepth,
-                                     bool makePdfs)
+bool OutputCommands::regenerateShelf(const QString &folder, const QString &name)
+{
+    return runRegeneration(folder, name, 4, false,
+                           [this, folder, name] { rebuildContents(folder, name); });
+}
+
+bool OutputCommands::runRegeneration(const QString &folder, const QString &name, int bookDepth,
+                                     bool makePdfs, std::function<void()> makeContents)
 {
     RegenerateShelfArgs args;
     args.bookDepth = bookDepth;
@@ -131,6 +137,10 @@ bool OutputCommands::regenerateShelf(const QString &folder, const QString &name,
     args.progress = &progress();
     args.makeBookPdf = m_pdfMaker;
     args.makePdfs = makePdfs;
+    args.makeContents = [this, &makeContents] {
+        const BusyPointer busy(m_app.MainForm);
+        makeContents();
+    };
     return RegenerateShelf(m_app, args).ran;
 }
 
@@ -154,14 +164,10 @@ void OutputCommands::regenerateSelectedShelf(bool pictures)
     const ShelfNode node = m_tree.selectedNode();
     if (!node)
         return;
-    {
-        std::optional<SwitchOn> regenPictures;
-        if (pictures)
-            regenPictures.emplace(m_app.RegenPictures);
-        regenerateShelf(node.tag(), node.text());
-    }
-    const BusyPointer busy(m_app.MainForm);
-    rebuildContents(node.tag(), node.text());
+    std::optional<SwitchOn> regenPictures;
+    if (pictures)
+        regenPictures.emplace(m_app.RegenPictures);
+    regenerateShelf(node.tag(), node.text());
 }
 
 void OutputCommands::mnuConvert()
@@ -180,14 +186,14 @@ void OutputCommands::mnuRegenBookPDFs()
     if (!node)
         return;
     SetShelfOption(node.tag(), QStringLiteral("bookPDFs"), QStringLiteral("true"));
-    regenerateShelf(node.tag(), node.text(), 4, true);
     const ShelfNode shelf = owningShelf(node);
-    const BusyPointer busy(m_app.MainForm);
-    // The contents pages are told that the books have their PDFs, as the
-    // books' own pages were.
-    AppState withPdfs(static_cast<const BookState &>(m_app));
-    withPdfs.MakePDFs = true;
-    (void)RebuildShelfContents(withPdfs, shelf.tag(), shelf.text());
+    runRegeneration(node.tag(), node.text(), 4, true, [this, &shelf] {
+        // The contents pages are told that the books have their PDFs, as
+        // the books' own pages were.
+        AppState withPdfs(static_cast<const BookState &>(m_app));
+        withPdfs.MakePDFs = true;
+        (void)RebuildShelfContents(withPdfs, shelf.tag(), shelf.text());
+    });
     yieldInCommand();
 }
 
@@ -195,18 +201,15 @@ void OutputCommands::mnuRegenerateTemplates()
 {
     const QString library =
         FileSys::join(m_app.ProgramFolder, m_app.ShelfFilesFolderName + QStringLiteral("_lib"));
-    bool ran = false;
-    {
-        const SwitchOn pictures(m_app.RegenPictures);
-        // Each template of the library is a small shelf of its own.
-        ran = regenerateShelf(library, QStringLiteral("Sample Bookshelves"), 5);
-    }
-    if (!ran)
-        return;
-    const BusyPointer busy(m_app.MainForm);
-    for (const QString &name : FileSys::subfolderNames(library))
-        rebuildContents(FileSys::join(library, name), name);
-    yieldInCommand();
+    const SwitchOn pictures(m_app.RegenPictures);
+    // Each template of the library is a small shelf of its own.
+    const bool ran =
+        runRegeneration(library, QStringLiteral("Sample Bookshelves"), 5, false, [this, &library] {
+            for (const QString &name : FileSys::subfolderNames(library))
+                rebuildContents(FileSys::join(library, name), name);
+        });
+    if (ran)
+        yieldInCommand();
 }
 
 void OutputCommands::mnuRegenerateWeb()

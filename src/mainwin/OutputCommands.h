@@ -81,13 +81,16 @@ public:
     IProgressWindow &progress();
 
     /// Regenerates every book of a shelf with the progress window, after
-    /// asking (also after a shelf's template was changed); true when it ran.
-    /// `makePdfs` gives every book its PDF (the shelf's option may ask for
-    /// them too).
-    bool regenerateShelf(const QString &folder, const QString &name, int bookDepth = 4,
-                         bool makePdfs = false);
+    /// asking (also after a shelf's template was changed), then its table
+    /// of contents in the same window; true when it ran.
+    bool regenerateShelf(const QString &folder, const QString &name);
 
 private:
+    /// Regenerates every book of a shelf as `regenerateShelf` does, with
+    /// `makeContents` as the contents step. `makePdfs` gives every book its
+    /// PDF (the shelf's option may ask for them too).
+    bool runRegeneration(const QString &folder, const QString &name, int bookDepth, bool makePdfs,
+                         std::function<void()> makeContents);
     /// Regenerates the selected shelf without book PDFs (and with its
     /// pictures made again when `pictures`), then its table of contents.
     void regenerateSelectedShelf(bool pictures);

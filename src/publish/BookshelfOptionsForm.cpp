@@ -205,9 +205,9 @@ Status SaveBookshelfOptions(AppState &app, const BookshelfOptionsEdit &edit,
             return copied;
         if (beforeRegeneration)
             beforeRegeneration();
-        if (regenerate)
-            regenerate(edit.shelfFolder, edit.shelfName);
-        (void)RebuildShelfContents(app, edit.shelfFolder, edit.shelfName);
+        // A regeneration that ran made the contents in its own window.
+        if (!regenerate || !regenerate(edit.shelfFolder, edit.shelfName))
+            (void)RebuildShelfContents(app, edit.shelfFolder, edit.shelfName);
     }
     return WriteShelfOptions(app, edit.shelfFolder, fields);
 }

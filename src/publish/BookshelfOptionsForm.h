@@ -75,15 +75,16 @@ struct BookshelfOptionsEdit {
     int imgCompression = 2;
 };
 
-/// Regenerates every book of a shelf (folder, display name).
+/// Regenerates every book of a shelf (folder, display name) and then makes
+/// its table of contents; false when it did not run (the user declined).
 using RegenerateShelfFunction = std::function<bool(const QString &folder, const QString &name)>;
 
 /// Saves the dialog's options. The limit boxes must hold 16-bit whole
 /// numbers; any other text fails before anything changes. When another
 /// template was chosen, its files (all but its own options file) and its
 /// "_" folders replace the shelf's, then `beforeRegeneration` runs (the
-/// dialog hides), `regenerate` republishes the shelf and its table of
-/// contents is rebuilt; a failed contents build is shown and the options
+/// dialog hides), `regenerate` republishes the shelf with its table of
+/// contents, which is rebuilt here when it did not run; a failed contents build is shown and the options
 /// are written all the same, so the file names the template the shelf now
 /// has. A failed template copy writes nothing more.
 Status SaveBookshelfOptions(AppState &app, const BookshelfOptionsEdit &edit,

@@ -200,6 +200,14 @@ RegenerateShelfResult Regeneration::run()
             step();
         });
     const bool cancelled = m_app.cancel.CancelFlag();
+    // The books a Cancel leaves done are in the contents too. The window
+    // says what it does meanwhile, with OK not yet there: a click on it
+    // would wait for the contents.
+    if (m_args.makeContents) {
+        if (m_progress)
+            m_progress->setStatus(m_app.GetLangText(QStringLiteral("rgtoc")));
+        m_args.makeContents();
+    }
     if (cancelled) {
         result.cancelled = true;
         // The books done are the user's to know: any of those under way

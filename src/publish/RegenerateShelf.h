@@ -42,6 +42,11 @@ struct RegenerateShelfArgs {
     int bookDepth = 4;
     /// How many books are published at once; 0 takes one per core.
     int threads = 0;
+    /// Makes the contents of the shelf (or shelves) once the books have
+    /// ended, a Cancel included, while the window says so (message
+    /// rgtoc): the window says how the run went, and OK ends it, only once
+    /// they are made. None makes none.
+    std::function<void()> makeContents;
 };
 
 /// What a regeneration did.
@@ -110,8 +115,9 @@ QStringList ShelfBookFolders(const QString &shelf, int bookDepth = 4);
 /// shelf's own folder goes before the run writes there
 /// (`FileSys::removeLeftovers`).
 ///
-/// At the end the progress window says how the run went and waits for OK;
-/// after a Cancel it says how many of the books were regenerated.
+/// At the end, once `makeContents` has made the contents, the progress
+/// window says how the run went and waits for OK; after a Cancel it says
+/// how many of the books were regenerated.
 RegenerateShelfResult RegenerateShelf(AppState &app, const RegenerateShelfArgs &args);
 
 /// Copies a book's PNG pictures that `highres/` lacks into it, creating

@@ -12,6 +12,7 @@
 #include "publish/IProgressWindow.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QHash>
 
 #include <optional>
@@ -363,6 +364,11 @@ ShelfPdfResult exportBookshelfPDF(AppState &app, const ExportNode &shelf, IProgr
     const auto endCancelled = [&] {
         result.cancelled = true;
         dropWriting();
+        // What the shelf keeps: the file of an earlier run, if any.
+        const bool kept =
+            QFileInfo(FileSys::join(shelf.tag, QStringLiteral("qframes.pdf"))).isFile();
+        progress.setStatus(kept ? app.GetLangText(QStringLiteral("spcncl"))
+                                : app.GetLangText(QStringLiteral("spcnno")));
         progress.finish();
         return result;
     };

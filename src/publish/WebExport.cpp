@@ -262,14 +262,18 @@ WebExportResult WebExportRun::run()
 
     if (Status prepared = prepare(); !prepared)
         return fail(prepared);
-    // A Cancel given while the shelf's files were copied stops the export
-    // here, before the first book; the flag is never cleared during a run.
-    if (m_app.cancel.CancelFlag()) {
+    // A cancelled export's window says what it did and what it kept.
+    const auto endCancelled = [this](const QString &text) {
         m_result.cancelled = true;
+        status(text);
         if (m_progress)
             m_progress->finish();
         return m_result;
-    }
+    };
+    // A Cancel given while the shelf's files were copied stops the export
+    // here, before the first book; the flag is never cleared during a run.
+    if (m_app.cancel.CancelFlag())
+        return endCancelled(m_app.GetLangText(QStringLiteral("wxcnc0")));
     {
         const BusyPointer busy(m_app.MainForm);
         yieldInLongOperation();
@@ -293,12 +297,10 @@ WebExportResult WebExportRun::run()
             [this](BookTask &task) { return finishBook(static_cast<ExportJob &>(task)); });
         if (!m_result.failure)
             return fail(m_result.failure);
-        if (m_app.cancel.CancelFlag()) {
-            m_result.cancelled = true;
-            if (m_progress)
-                m_progress->finish();
-            return m_result;
-        }
+        if (m_app.cancel.CancelFlag())
+            return endCancelled(m_app.LangTexts.formatLangText(
+                QStringLiteral("wxcncl"), QString::number(m_result.booksExported),
+                QString::number(m_count)));
         yieldInLongOperation();
         if (Status finished = finishContents(); !finished)
             return fail(finished);

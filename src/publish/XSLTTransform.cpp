@@ -484,7 +484,7 @@ PageRun::Next PageRun::runTemplate(const QString &fileName)
         // Stopped, not failed: the run ends without a page.
         if (stopRequested())
             return Next::EndRun;
-        report(QStringLiteral("Tranform error - ") + status.message() + QStringLiteral(" : ") +
+        report(QStringLiteral("Transform error - ") + status.message() + QStringLiteral(" : ") +
                onSource(fileName));
         return next;
     }
@@ -529,7 +529,7 @@ PageRun::Next PageRun::writeTextResult(const XsltTransform &sheet,
         dropPagesFrom(firstPage);
         if (stopRequested())
             return Next::EndRun;
-        report(QStringLiteral("Tranform error - ") + status.message() + QStringLiteral(" : ") +
+        report(QStringLiteral("Transform error - ") + status.message() + QStringLiteral(" : ") +
                onSource(fileName));
         return next;
     }

@@ -177,34 +177,42 @@ TEST_F(BookshelfOptionsTest, MissingOptionsLeaveTheControlsAsTheyWere)
 
 TEST_F(BookshelfOptionsTest, ANewTemplateIsCopiedAndTheShelfRegeneratedOnce)
 {
-    writeOptions(kFullOptions);
-    test::writeFile(shelf + QStringLiteral("/index.htm"), "old index");
-    test::writeFile(shelf + QStringLiteral("/T/C/Books/B/qframe.htm"), "book");
-    QStringList regenerated;
-    bool hiddenBefore = false;
-    frmBookshelfOptions *open = nullptr;
-    frmBookshelfOptions dialog(app, [] { return std::optional<QString>(QStringLiteral("quillframe default")); },
-                               [&](const QString &folder, const QString &name) {
-                                   regenerated << folder + QLatin1Char('|') + name;
-                                   hiddenBefore = !open->isVisible();
-                                   return true;
-                               });
-    open = &dialog;
-    dialog.showOptions(QStringLiteral("Guides"), shelf, ReadBookshelfOptions(app, shelf));
-    dialog.show();
-    control<QPushButton>(dialog, "btnChange")->click();
-    EXPECT_EQ(dialog.newTemplateName, QStringLiteral("quillframe default"));
-    control<QLineEdit>(dialog, "txtAuthor")->setText(QStringLiteral("Grace"));
-    control<QPushButton>(dialog, "btnOK")->click();
+    // A regeneration that ran made the contents in its own window; one the
+    // user declined leaves them to the dialog.
+    for (const bool ran : {true, false}) {
+        SCOPED_TRACE(ran ? "regenerated" : "declined");
+        writeOptions(kFullOptions);
+        QFile::remove(shelf + QStringLiteral("/qframetoc.xml"));
+        test::writeFile(shelf + QStringLiteral("/index.htm"), "old index");
+        test::writeFile(shelf + QStringLiteral("/T/C/Books/B/qframe.htm"), "book");
+        QStringList regenerated;
+        bool hiddenBefore = false;
+        frmBookshelfOptions *open = nullptr;
+        frmBookshelfOptions dialog(
+            app, [] { return std::optional<QString>(QStringLiteral("quillframe default")); },
+            [&](const QString &folder, const QString &name) {
+                regenerated << folder + QLatin1Char('|') + name;
+                hiddenBefore = !open->isVisible();
+                return ran;
+            });
+        open = &dialog;
+        dialog.showOptions(QStringLiteral("Guides"), shelf, ReadBookshelfOptions(app, shelf));
+        dialog.show();
+        control<QPushButton>(dialog, "btnChange")->click();
+        EXPECT_EQ(dialog.newTemplateName, QStringLiteral("quillframe default"));
+        control<QLineEdit>(dialog, "txtAuthor")->setText(QStringLiteral("Grace"));
+        control<QPushButton>(dialog, "btnOK")->click();
 
-    EXPECT_EQ(regenerated, QStringList{shelf + QStringLiteral("|Guides")});
-    EXPECT_TRUE(hiddenBefore);
-    const QString source = app.ProgramFolder + QStringLiteral("/bookshelf_files_lib/quillframe default");
-    EXPECT_EQ(test::readFile(shelf + QStringLiteral("/index.htm")), test::readFile(source + QStringLiteral("/index.htm")));
-    EXPECT_EQ(option("templateName"), QStringLiteral("quillframe default"));
-    EXPECT_EQ(option("author"), QStringLiteral("Grace"));
-    // The table of contents was rebuilt.
-    EXPECT_TRUE(QFileInfo(shelf + QStringLiteral("/qframetoc.xml")).isFile());
+        EXPECT_EQ(regenerated, QStringList{shelf + QStringLiteral("|Guides")});
+        EXPECT_TRUE(hiddenBefore);
+        const QString source =
+            app.ProgramFolder + QStringLiteral("/bookshelf_files_lib/quillframe default");
+        EXPECT_EQ(test::readFile(shelf + QStringLiteral("/index.htm")),
+                  test::readFile(source + QStringLiteral("/index.htm")));
+        EXPECT_EQ(option("templateName"), QStringLiteral("quillframe default"));
+        EXPECT_EQ(option("author"), QStringLiteral("Grace"));
+        EXPECT_EQ(QFileInfo(shelf + QStringLiteral("/qframetoc.xml")).isFile(), !ran);
+    }
 }
 
 TEST_F(BookshelfOptionsTest, ATemplateCopyThatCannotFinishLeavesEveryFileAsItWas)

@@ -26,6 +26,14 @@ using qfm::test::writeFile;
 
 namespace {
 
+/// The process's umask, which only setting it can tell.
+mode_t currentUmask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
 /// While it lives, the permissions of files and folders bind this thread
 /// even when it runs as the superuser (as the tests do in CI): the rights
 /// to pass over them are taken out of the thread's effective capabilities
@@ -430,7 +438,7 @@ TEST_F(FileSysTest, AWriteCanKeepTheEntryItReplaces)
             break;
         case Before::Nothing:
             EXPECT_TRUE(kept.isEmpty()) << kept.toStdString();
-            EXPECT_EQ(stat(page).st_mode & 07777, 0644u);
+            EXPECT_EQ(stat(page).st_mode & 07777, 0666u & ~currentUmask());
             EXPECT_EQ(entries("book"), QStringList({"page.htm"}));
             break;
         case Before::Link:
@@ -445,6 +453,70 @@ TEST_F(FileSysTest, AWriteCanKeepTheEntryItReplaces)
             EXPECT_EQ(stat(page).st_ino, inodeBefore);
             EXPECT_EQ(entries("book"), QStringList({"page.htm"}));
             break;
+        }
+    }
+}
+
+// A new file gets the permissions the user's umask gives any new file (an
+// author with umask 077 gets books only they can read); a file that
+// replaces a regular file keeps that file's permissions, whatever the
+// umask; one that replaces a link is new. Every writer of whole files.
+TEST_F(FileSysTest, NewFilesFollowTheUmaskAndReplacedOnesKeepTheirPermissions)
+{
+    using Write = std::function<qfm::Status(const QString &, const QByteArray &)>;
+    const std::pair<const char *, Write> writers[] = {
+        {"one file", [](const QString &file,
+                        const QByteArray &bytes) { return fs::writeFileAtomic(file, bytes); }},
+        {"together",
+         [](const QString &file, const QByteArray &bytes) {
+             return fs::writeFilesTogether({{file, bytes}});
+         }},
+        {"copied",
+         [this](const QString &file, const QByteArray &bytes) {
+             writeFile(path("source.bin"), bytes);
+             return fs::copyFile(path("source.bin"), file, true);
+         }},
+    };
+    enum class Before { Nothing, File, Link };
+    struct Case {
+        mode_t umask;
+        Before before;
+        mode_t expected;
+    };
+    // A file there before is 0640.
+    const Case cases[] = {
+        {022, Before::Nothing, 0644}, {077, Before::Nothing, 0600}, {027, Before::Nothing, 0640},
+        {022, Before::File, 0640},    {077, Before::File, 0640},    {077, Before::Link, 0600},
+        {022, Before::Link, 0644},
+    };
+    const auto octal = [](mode_t mode) { return QString::number(mode, 8).toStdString(); };
+    const mode_t saved = currentUmask();
+    for (const auto &[name, write] : writers) {
+        for (const Case &c : cases) {
+            const char *before = c.before == Before::File   ? "a file"
+                                 : c.before == Before::Link ? "a link"
+                                                            : "nothing";
+            SCOPED_TRACE(testing::Message()
+                         << name << ", umask " << octal(c.umask) << ", before " << before);
+            ASSERT_TRUE(QDir(path("book")).removeRecursively());
+            makeFolder("book");
+            const QString page = path("book/page.htm");
+            if (c.before == Before::File) {
+                writeFile(page, "old page");
+                ASSERT_EQ(::chmod(QFile::encodeName(page).constData(), 0640), 0);
+            } else if (c.before == Before::Link) {
+                writeFile(path("outside.txt"), "outside");
+                makeLink(path("outside.txt"), "book/page.htm");
+            }
+            ::umask(c.umask);
+            const qfm::Status written = write(page, "new page");
+            ::umask(saved);
+            ASSERT_TRUE(written) << written.message().toStdString();
+            struct stat info {};
+            ASSERT_EQ(::lstat(QFile::encodeName(page).constData(), &info), 0);
+            EXPECT_TRUE(S_ISREG(info.st_mode));
+            EXPECT_EQ(octal(info.st_mode & 07777), octal(c.expected));
+            EXPECT_EQ(readFile(page), "new page");
         }
     }
 }

@@ -10,6 +10,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+
 using qfm::test::filesBelow;
 using qfm::test::readFile;
 using qfm::test::waitUntil;
@@ -70,8 +74,10 @@ class DesktopTextEditorTest : public ::testing::Test {
     }
 
     /// Opens the file in the editor of the temporary desktop, in a process
-    /// of its own; false with `why` when it refused.
-    bool open(QString &why)
+    /// of its own started with the soft descriptor limit `softLimit` (its
+    /// own when 0), which it raises as the program does; false with `why`
+    /// when it refused.
+    bool open(QString &why, rlim_t softLimit = 0)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_DATA_HOME", path("data"));
@@ -81,6 +87,14 @@ class DesktopTextEditorTest : public ::testing::Test {
         QProcess child;
         child.setProcessEnvironment(environment);
         child.setWorkingDirectory(path("work"));
+        if (softLimit > 0)
+            child.setChildProcessModifier([softLimit] {
+                rlimit limit{};
+                if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+                    limit.rlim_cur = softLimit;
+                    ::setrlimit(RLIMIT_NOFILE, &limit);
+                }
+            });
         child.start(QStringLiteral(QFM_TEXT_EDITOR_CHILD), {m_file});
         EXPECT_TRUE(child.waitForFinished(60000)) << child.errorString().toStdString();
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
@@ -143,6 +157,24 @@ TEST_F(DesktopTextEditorTest, ATerminalEditorOrNoneIsRefusedAndSaysWhy)
         EXPECT_TRUE(why.contains(QLatin1String(c.why))) << why.toStdString();
         EXPECT_FALSE(QFile::exists(m_record));
     }
+}
+
+// The editor gets the soft limit of descriptors the program was started
+// with, not the one the program raised for itself.
+TEST_F(DesktopTextEditorTest, TheEditorGetsTheDescriptorLimitTheProgramWasStartedWith)
+{
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlim_t started = std::min<rlim_t>(limit.rlim_max, 1024) / 2;
+    ASSERT_LT(started, limit.rlim_max);
+    const QByteArray record = m_record.toUtf8();
+    writeFile(m_editor, "#!/bin/sh\nulimit -Sn > '" + record + ".part' && mv '" + record +
+                            ".part' '" + record + "'\n");
+    setEditor(entry("\"" + m_editor.toUtf8() + "\" %F"));
+    QString why;
+    ASSERT_TRUE(open(why, started)) << why.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(m_record); })) << "the editor did not start";
+    EXPECT_EQ(readFile(m_record), QByteArray::number(qulonglong(started)) + '\n');
 }
 
 } // namespace

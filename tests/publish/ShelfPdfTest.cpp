@@ -5,12 +5,14 @@
 
 #include "PdfFacts.h"
 #include "PublishTestSupport.h"
+#include "SampleShelf.h"
 #include "book/clsLab.h"
 #include "platform/fs/FileSys.h"
 #include "publish/ShelfOptions.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 
 #include <functional>
@@ -218,23 +220,40 @@ TEST_F(ShelfPdfTest, CancelDuringABookFinishesItWritesNothingAndEndsTheWindow)
                 {folder(QStringLiteral("A1 Tools/Office/Books"), QStringLiteral("Books"),
                         {book("A1 Tools", "Office", "One", 2), book("A1 Tools", "Office", "Two", 2),
                          book("A1 Tools", "Office", "Three", 2)})})})});
-    test::writeFile(pdf(), "earlier");
-    progress.onStatus = [this](const QString &text) {
-        if (text == QLatin1String("Adding Two"))
-            app.cancel.cancel();
+    ASSERT_TRUE(app.LangTexts.load(test::kBuiltProgram + QStringLiteral("/lang/EN/program.xml")));
+    // The window says what the shelf keeps: the PDF it had, or none.
+    const std::pair<QByteArray, QString> cases[] = {
+        {"earlier", QStringLiteral("Cancelled: no new PDF of the bookshelf was written; the one it "
+                                   "had is kept as it was.")},
+        {"", QStringLiteral("Cancelled: no PDF of the bookshelf was written.")},
     };
-    const ShelfPdfResult result = exportBookshelfPDF(app, tree, progress, m_options);
-    EXPECT_TRUE(result.cancelled);
-    EXPECT_FALSE(result.written);
-    EXPECT_EQ(result.booksDone, 2);
-    EXPECT_EQ(progress.value(), 2);
-    EXPECT_FALSE(progress.statuses.contains(QStringLiteral("Adding Three")));
-    // The window ends with OK, which opens no folder.
-    EXPECT_TRUE(progress.finished);
-    EXPECT_TRUE(progress.resultFolder.isEmpty());
-    EXPECT_FALSE(app.cancel.CancelFlag());
-    EXPECT_FALSE(app.cancel.isRunning());
-    EXPECT_EQ(test::readFile(pdf()), QByteArray("earlier"));
+    for (const auto &[earlier, says] : cases) {
+        SCOPED_TRACE(earlier.toStdString());
+        RecordingProgress window;
+        if (earlier.isEmpty())
+            QFile::remove(pdf());
+        else
+            test::writeFile(pdf(), earlier);
+        window.onStatus = [this](const QString &text) {
+            if (text == QLatin1String("Adding Two"))
+                app.cancel.cancel();
+        };
+        const ShelfPdfResult result = exportBookshelfPDF(app, tree, window, m_options);
+        EXPECT_TRUE(result.cancelled);
+        EXPECT_FALSE(result.written);
+        EXPECT_EQ(result.booksDone, 2);
+        EXPECT_EQ(window.value(), 2);
+        EXPECT_FALSE(window.statuses.contains(QStringLiteral("Adding Three")));
+        EXPECT_EQ(window.statuses.last(), says);
+        // The window ends with OK, which opens no folder.
+        EXPECT_TRUE(window.finished);
+        EXPECT_TRUE(window.resultFolder.isEmpty());
+        EXPECT_FALSE(app.cancel.CancelFlag());
+        EXPECT_FALSE(app.cancel.isRunning());
+        EXPECT_EQ(QFileInfo::exists(pdf()), !earlier.isEmpty());
+        if (!earlier.isEmpty())
+            EXPECT_EQ(test::readFile(pdf()), earlier);
+    }
 }
 
 // A Cancel while the file is written: the window says OK only once the

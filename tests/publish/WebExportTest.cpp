@@ -400,6 +400,7 @@ TEST_F(WebExportTest, CancelStopsAfterTheBookWithoutNewContents)
     addBook(QStringLiteral("a1 Tools/b1 One/Books/c2 Second"));
     regenerate();
     test::writeFile(exported(QStringLiteral("qframetoc.xml")), "<bookshelf>earlier</bookshelf>");
+    ASSERT_TRUE(app.LangTexts.load(test::kBuiltProgram + QStringLiteral("/lang/EN/program.xml")));
 
     RecordingProgress progress;
     progress.onValue = [this](int value) {
@@ -411,6 +412,10 @@ TEST_F(WebExportTest, CancelStopsAfterTheBookWithoutNewContents)
     EXPECT_TRUE(result.cancelled);
     EXPECT_FALSE(result.completed);
     EXPECT_TRUE(progress.finished);
+    // The window says what the export did and kept.
+    EXPECT_EQ(progress.statuses.last(),
+              QStringLiteral("Cancelled: 1 of the 2 books were exported. The contents and "
+                             "search pages are those of the export before, if any."));
     EXPECT_TRUE(QFileInfo(exported(QStringLiteral("a1_Tools/b1_One/Books/c1_First/slide04.htm"))).isFile());
     EXPECT_FALSE(QFileInfo(exported(QStringLiteral("a1_Tools/b1_One/Books/c2_Second/slide01.htm"))).exists());
     EXPECT_EQ(test::readFile(exported(QStringLiteral("qframetoc.xml"))), "<bookshelf>earlier</bookshelf>");
@@ -518,6 +523,7 @@ TEST_F(WebExportTest, CancelWhilePreparingStopsBeforeTheFirstBook)
     addBook(QStringLiteral("a1 Tools/b1 One/Books/c1 First"));
     regenerate();
 
+    ASSERT_TRUE(app.LangTexts.load(test::kBuiltProgram + QStringLiteral("/lang/EN/program.xml")));
     RecordingProgress progress;
     progress.onStatus = [this](const QString &text) {
         if (text.startsWith(QLatin1String("Preparing")))
@@ -528,6 +534,8 @@ TEST_F(WebExportTest, CancelWhilePreparingStopsBeforeTheFirstBook)
     EXPECT_FALSE(result.completed);
     EXPECT_EQ(result.booksExported, 0);
     EXPECT_TRUE(progress.finished);
+    EXPECT_EQ(progress.statuses.last(),
+              QStringLiteral("Cancelled before the first book: no book was exported."));
     EXPECT_FALSE(QFileInfo(exported(QStringLiteral("a1_Tools"))).exists());
     EXPECT_FALSE(QFileInfo(exported(QStringLiteral("qframetoc.xml"))).exists());
     EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();

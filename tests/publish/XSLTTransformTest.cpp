@@ -591,7 +591,8 @@ TEST_F(XSLTTransformTest, BrokenTemplatesAreReportedWhileOthersRun)
     EXPECT_TRUE(texts[0].startsWith(QStringLiteral("The template %1 cannot be read.\n")
                                         .arg(onSource(QStringLiteral("qfx_a.xsl"), book))))
         << texts[0].toStdString();
-    EXPECT_TRUE(texts[1].startsWith(QStringLiteral("Tranform error - "))) << texts[1].toStdString();
+    EXPECT_TRUE(texts[1].startsWith(QStringLiteral("Transform error - ")))
+        << texts[1].toStdString();
     EXPECT_TRUE(texts[1].contains(QStringLiteral("stop here"))) << texts[1].toStdString();
     EXPECT_TRUE(
         texts[1].endsWith(QStringLiteral(" : ") + onSource(QStringLiteral("qfx_b.xsl"), book)))

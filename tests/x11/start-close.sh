@@ -2,7 +2,9 @@
 # Starts the real program twice on a fresh program folder under an X server
 # with a window manager: the splash, the tip of the day and the main window
 # appear; closing the main window writes qfconfig.xml; the second start reads
-# it back. Prints "N passed, N failed" at the end.
+# it back. The web engine's report of its set-up reaches the terminal only
+# when the user's logging rules ask for it. Prints "N passed, N failed" at
+# the end.
 set -u
 qfm="$1"
 bindir="$(dirname "$qfm")"
@@ -62,11 +64,22 @@ descriptors_at_hard_limit() {  # pid
     "/proc/$1/limits"
 }
 
+# Whether the web engine's report of its set-up (graphics, start
+# parameters) is in what the program printed.
+engine_report_printed() {
+  grep -q -e '^Init Parameters:' -e '^GL Type:' "$work/out.log"
+}
+
 # The limits are generous: the program's first start on a loaded machine is
 # slow, and each wait ends as soon as its window is there or gone. It starts
-# with a desktop session's usual soft limit of descriptors.
+# with a desktop session's usual soft limit of descriptors. Its argument is
+# the user's own logging rules, if any.
 run_once() {
-  (ulimit -Sn 1024 && exec "$qfm") >"$work/out.log" 2>&1 &
+  if [ -n "$1" ]; then
+    (ulimit -Sn 1024 && QT_LOGGING_RULES="$1" exec "$qfm") >"$work/out.log" 2>&1 &
+  else
+    (ulimit -Sn 1024 && exec "$qfm") >"$work/out.log" 2>&1 &
+  fi
   pid=$!
   check "splash window appears" 'wait_window "Starting Quillframe Maker" 60'
   check "soft descriptor limit raised to the hard limit" 'descriptors_at_hard_limit "$pid"'
@@ -86,13 +99,16 @@ run_once() {
   wait "$pid" 2>/dev/null
 }
 
-run_once
+run_once ""
+check "the engine's report of its set-up is not printed" '! engine_report_printed'
 check "qfconfig.xml written" '[ -f "$work/qfconfig.xml" ]'
 check "qfconfig.xml has settings and bookshelves" \
   'grep -q "<configuration>" "$work/qfconfig.xml" && grep -q "<settings>" "$work/qfconfig.xml" && grep -q "<bookshelves" "$work/qfconfig.xml"'
 # A hand-edited setting survives the second start and its save.
 sed -i 's|<key>noiseWords</key><value/>|<key>noiseWords</key><value>alpha beta</value>|; s|<key>noiseWords</key><value></value>|<key>noiseWords</key><value>alpha beta</value>|' "$work/qfconfig.xml"
-run_once
+# The user who asks for the engine's report gets it.
+run_once "qt.webenginecontext.info=true"
+check "the engine's report is printed when the user's rules ask for it" 'engine_report_printed'
 check "settings read back on the second start" 'grep -q "<value>alpha beta</value>" "$work/qfconfig.xml"'
 check "no .bad file for a good configuration" '[ ! -e "$work/qfconfig.xml.bad" ]'
 

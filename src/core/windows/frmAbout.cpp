@@ -1,9 +1,9 @@
 #include "core/windows/frmAbout.h"
 
 #include "core/windows/frmSplash.h"
+#include "platform/desktop/DesktopLauncher.h"
 
 #include <QApplication>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
@@ -47,7 +47,7 @@ void frmAbout::StartSysInfo(const ProgramFinder &find, const ProgramStarter &sta
     const ProgramFinder finder =
         find ? find : [](const QString &name) { return QStandardPaths::findExecutable(name); };
     const ProgramStarter starter =
-        start ? start : [](const QString &program) { return QProcess::startDetached(program, {}); };
+        start ? start : [](const QString &program) { return DesktopLauncher::start(program, {}); };
     for (const QString &name : systemInfoPrograms()) {
         const QString program = finder(name);
         if (!program.isEmpty() && starter(program))

@@ -1,5 +1,7 @@
 #include "platform/desktop/DesktopTextEditor.h"
 
+#include "platform/base/DescriptorLimit.h"
+
 #include <QFile>
 
 #include <gio/gdesktopappinfo.h>
@@ -20,6 +22,13 @@ struct GErrorFree {
     void operator()(GError *error) const { g_error_free(error); }
 };
 using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
+
+/// In the editor's process between fork and exec: the editor gets the
+/// descriptor limit the program was started with.
+void restoreLimitInChild(gpointer)
+{
+    restoreStartingDescriptorLimit();
+}
 
 } // namespace
 
@@ -44,9 +53,20 @@ Status DesktopTextEditor::open(const QString &file)
     // GIO puts the file where the entry's field codes ask for it, quoted for
     // the entry's command line, so a file's name never becomes a command.
     const GObjectPtr<GFile> target(g_file_new_for_path(QFile::encodeName(file).constData()));
-    GList files{target.get(), nullptr, nullptr};
     GError *rawError = nullptr;
-    const gboolean started = g_app_info_launch(editor.get(), &files, nullptr, &rawError);
+    gboolean started = FALSE;
+    if (G_IS_DESKTOP_APP_INFO(editor.get())) {
+        // The launch of a desktop entry that runs our code in the child; an
+        // editor the session bus starts is no child of ours.
+        const std::unique_ptr<char, decltype(&g_free)> uri(g_file_get_uri(target.get()), g_free);
+        GList uris{uri.get(), nullptr, nullptr};
+        started = g_desktop_app_info_launch_uris_as_manager(
+            G_DESKTOP_APP_INFO(editor.get()), &uris, nullptr, G_SPAWN_SEARCH_PATH,
+            restoreLimitInChild, nullptr, nullptr, nullptr, &rawError);
+    } else {
+        GList files{target.get(), nullptr, nullptr};
+        started = g_app_info_launch(editor.get(), &files, nullptr, &rawError);
+    }
     const GErrorPtr error(rawError);
     if (!started)
         return failed(error ? QString::fromUtf8(error->message)

@@ -13,7 +13,9 @@ class DesktopTextEditor {
   public:
     /// Starts the editor on `file`, handed over as its desktop entry's
     /// command line asks and quoted as desktop entries are; an editor that
-    /// runs in a terminal is refused. A failure says why none started.
+    /// runs in a terminal is refused. The editor gets the descriptor limit
+    /// the program was started with (`restoreStartingDescriptorLimit`). A
+    /// failure says why none started.
     static Status open(const QString &file);
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/fs/FileErrors.h"
 #include "platform/fs/FileSys.h"
+#include "platform/fs/FolderSync.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -204,6 +205,18 @@ Status writeFilesTogether(const QList<QPair<QString, QByteArray>> &allFiles)
                                      QStringLiteral(" These files could not be put back: %1")
                                          .arg(notRestored.join(QStringLiteral(", "))));
         return status;
+    }
+    // The renames are names in their folders, which a file's own sync does
+    // not keep: without this a power cut can bring the earlier files back.
+    // Each folder once, after the whole group.
+    QStringList folders;
+    for (const auto &file : std::as_const(files)) {
+        if (const QString folder = QFileInfo(file.first).absolutePath(); !folders.contains(folder))
+            folders.append(folder);
+    }
+    for (const QString &folder : std::as_const(folders)) {
+        if (Status synced = syncFolder(folder); !synced)
+            return synced;
     }
     return Status::success();
 }

@@ -47,9 +47,10 @@ bool holdsBytes(const QString &path, const QByteArray &bytes);
 
 /// Writes several whole files as one step: each is written completely to a
 /// temporary file first (synced), and only then are they renamed into
-/// place. A
-/// failed write changes none of them; a rename that fails puts back the
-/// files already replaced. A file that already holds exactly these bytes
+/// place; then each of their folders is synced once, so that the new files
+/// hold after a power cut. A failed write changes none of them; a rename
+/// that fails puts back the files already replaced; a folder that fails
+/// its sync fails the step, naming it. A file that already holds exactly these bytes
 /// is left as it is (its time too): rewriting it would only cost a sync.
 Status writeFilesTogether(const QList<QPair<QString, QByteArray>> &files);
 

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +13,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -21,6 +21,22 @@ namespace qfm::FileSys {
 // Straight system calls: a run writes thousands of pages, and Qt's file
 // classes ask the file system about a file several times each; and
 // `QSaveFile` writes through a link into the file it points to.
+
+namespace {
+
+/// Six letters and digits, as `mkstemp` would put in place of "XXXXXX",
+/// which is what tells the program's temporary files (`leftoverNames`).
+QByteArray randomSuffix()
+{
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray suffix(6, Qt::Uninitialized);
+    for (char &letter : suffix)
+        letter = kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
+    return suffix;
+}
+
+} // namespace
 
 PendingFile::PendingFile(QString path) : m_path(std::move(path)) {}
 
@@ -39,9 +55,10 @@ Status PendingFile::open()
     m_replaces = exists;
     if (exists && S_ISDIR(existing.st_mode))
         return cannotWrite(m_path, QStringLiteral("a folder has this name."));
-    // A page is as readable as a file the program creates anew; a
-    // replaced file keeps its permissions.
-    m_mode = exists && S_ISREG(existing.st_mode) ? (existing.st_mode & 07777) : 0644;
+    // A replaced file keeps its permissions; a new one gets those the
+    // user's umask (or the folder's default ACL) gives any new file.
+    m_keepsMode = exists && S_ISREG(existing.st_mode);
+    m_mode = existing.st_mode & 07777;
     // Hidden, so that a listing of the folder never shows it as a page;
     // beside the target, so that the rename stays on one file system;
     // named with this process, so that one left by a process that ended
@@ -50,12 +67,26 @@ Status PendingFile::open()
     const QByteArray folder = slash < 0    ? QByteArray(".")
                               : slash == 0 ? QByteArray("/")
                                            : target.left(slash);
-    m_temporary =
-        folder + '/' + QFile::encodeName(temporaryPrefix()) + target.mid(slash + 1) + ".XXXXXX";
-    m_fd = ::mkostemp(m_temporary.data(), O_CLOEXEC);
-    if (m_fd >= 0)
+    const QByteArray stem =
+        folder + '/' + QFile::encodeName(temporaryPrefix()) + target.mid(slash + 1) + '.';
+    // Not `mkostemp`, which makes the file 0600 whatever the umask: the
+    // permissions of a new file are the system's to give, as to any file
+    // opened with 0666.
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        m_temporary = stem + randomSuffix();
+        m_fd = ::open(m_temporary.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      0666);
+        if (m_fd < 0) {
+            error = errno;
+            continue;
+        }
+        // Before the first byte: the new content of a file only its owner
+        // could read is never readable by others.
+        if (m_keepsMode && ::fchmod(m_fd, m_mode) != 0)
+            return fail(QString::fromLocal8Bit(std::strerror(errno)));
         return Status::success();
-    const int error = errno;
+    }
     m_temporary.clear();
     // A missing folder is the caller's mistake (callers create their
     // folders), so it is reported as such rather than created here.
@@ -104,7 +135,8 @@ Status PendingFile::finish(Sync sync)
     if (Status status = flush(); !status)
         return status;
     m_buffer = QByteArray();
-    if (::fchmod(m_fd, m_mode) != 0)
+    // Writing took away any set-user or set-group bit.
+    if (m_keepsMode && (m_mode & 07000) != 0 && ::fchmod(m_fd, m_mode) != 0)
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
     // A file system that cannot sync (EINVAL, ENOTSUP) keeps the data
     // as any write does; a failed sync of data it did take means the

@@ -57,7 +57,10 @@ class PendingFile {
     QByteArray m_temporary;
     QByteArray m_buffer;
     int m_fd = -1;
-    unsigned m_mode = 0644;
+    /// The permissions of the regular file replaced, which the new one
+    /// keeps (`m_keepsMode`).
+    unsigned m_mode = 0;
+    bool m_keepsMode = false;
     /// An entry had the target's name when the file was opened.
     bool m_replaces = false;
 };

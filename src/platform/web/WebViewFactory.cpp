@@ -1,11 +1,11 @@
 #include "platform/web/WebViewFactory.h"
 
 #include "platform/base/WebAddress.h"
+#include "platform/desktop/DesktopLauncher.h"
 #include "platform/web/ReachableHosts.h"
 #include "platform/web/SocksRelay.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -361,7 +361,7 @@ private:
                                      "qfmTakeActivation() : null"),
                       kGuardWorld, [url, blocked = m_blocked](const QVariant &taken) {
                           if (opensMail(url, mailActivation(taken)))
-                              QDesktopServices::openUrl(url);
+                              DesktopLauncher::openUrl(url);
                           else
                               ++*blocked;
                       });

@@ -77,8 +77,12 @@ void frmSendBookshelf::Form_Load()
         lstConnectionInfo->hide();
         stbProgress->hide();
         prgStatus->hide();
-        Label1->setGeometry(twips(120, 120, 5700, 255));
-        Label2->setGeometry(twips(120, 360, 5700, 255));
+        // The status takes the two lines above the buttons: the text of a
+        // run that ended says what was done and what was kept.
+        Label1->setGeometry(twips(120, 90, 5700, 540));
+        Label1->setWordWrap(true);
+        Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        Label2->hide();
         ProgressBar1->setGeometry(twips(120, 1150, 5700, 200));
         btnOK->setGeometry(twips(2200, 650, 855, 375));
         btnCancel->setGeometry(twips(3200, 650, 855, 375));

@@ -4,10 +4,10 @@
 #include "core/Procedures.h"
 #include "core/windows/FormTranslator.h"
 #include "core/windows/WindowProcedures.h"
+#include "platform/desktop/DesktopLauncher.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -113,7 +113,7 @@ void frmSendToProgress::btnOK_Click()
     if (m_openFolder)
         m_openFolder(folder);
     else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        DesktopLauncher::openUrl(QUrl::fromLocalFile(folder));
 }
 
 void frmSendToProgress::btnCancel_Click()

@@ -9,6 +9,7 @@
 // user acts.
 #include "BuiltProgram.h"
 #include "OfflineMain.h"
+#include "PipeGate.h"
 #include "TestSupport.h"
 #include "core/AppState.h"
 #include "mainwin/AppMain.h"
@@ -36,6 +37,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -448,6 +450,81 @@ TEST_F(LongOperationX11, RegenerationTakesInputOnlyInItsProgressWindow)
     expectReportAfterCancelAndClose(bar->value(), int(books.size()));
 }
 
+// The regeneration makes the shelf's contents before its window says how the
+// run went: while they are made the window says so, with no OK to press
+// (a click would wait for them); once they are, a click on OK closes it.
+// The contents are held at a book whose file the test turns into a named
+// pipe once the run is done with that book.
+TEST_F(LongOperationX11, TheRegenerationsWindowSaysTheContentsAreMadeUntilTheyAreThenOkClosesIt)
+{
+    auto *ok = progress->findChild<QPushButton *>(QStringLiteral("btnOK"));
+    const QString regenerating = app.GetLangText(QStringLiteral("3135")) + QLatin1Char(' ');
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "after a Cancel" : "a whole run");
+        resetCase();
+        form->shelfTree().selectNode(shelfNode);
+        reporter.answers = {true};
+        std::unique_ptr<test::PipeGate> gate;
+        bool cancelClickedHere = false;
+        // The first book to end names itself in the status line.
+        const QMetaObject::Connection firstBook =
+            QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int value) {
+                if (value < 1 || gate)
+                    return;
+                const QString name = label->text().mid(regenerating.size());
+                for (const QString &book : std::as_const(books)) {
+                    if (!label->text().startsWith(regenerating) || !book.endsWith('/' + name))
+                        continue;
+                    gate = std::make_unique<test::PipeGate>(
+                        book + QStringLiteral("/qframe.xml"),
+                        dir.filePath(QStringLiteral("qframe.xml.spare")), std::chrono::seconds(60));
+                }
+                if (gate && cancelled)
+                    cancelClickedHere = clickInto(cancel) &&
+                                        waitUntil([&] { return app.cancel.CancelFlag(); }, 10000);
+            });
+        bool held = false;
+        QString saidMeanwhile;
+        bool okMeanwhile = true;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!gate || !gate->holdsReader())
+                return;
+            held = true;
+            saidMeanwhile = label->text();
+            okMeanwhile = ok->isEnabled();
+            watch.stop();
+            gate->release();
+        });
+        watch.start(10);
+
+        form->outputCommands().mnuConvert();
+        watch.stop();
+        QObject::disconnect(firstBook);
+
+        ASSERT_TRUE(gate && gate->isReady()) << "no book ended";
+        EXPECT_EQ(cancelClickedHere, cancelled);
+        EXPECT_TRUE(held) << "the contents never read the held book";
+        EXPECT_TRUE(gate->fed());
+        EXPECT_EQ(saidMeanwhile, app.GetLangText(QStringLiteral("rgtoc")));
+        EXPECT_FALSE(okMeanwhile) << "OK was there while the contents were made";
+        EXPECT_TRUE(QFileInfo::exists(FileSys::join(shelf, QStringLiteral("qframetoc.xml"))));
+
+        ASSERT_TRUE(progress->isVisible());
+        EXPECT_EQ(label->text(), cancelled
+                                     ? app.LangTexts.formatLangText(QStringLiteral("rgcncl"),
+                                                                    QString::number(bar->value()),
+                                                                    QString::number(books.size()))
+                                     : app.GetLangText(QStringLiteral("3136")));
+        EXPECT_TRUE(ok->isEnabled());
+        EXPECT_TRUE(clickInto(ok) && waitUntil([&] { return !progress->isVisible(); }, 10000))
+            << "a click on OK did not close the window";
+        EXPECT_TRUE(otherWindows.isEmpty())
+            << otherWindows.join(QStringLiteral(", ")).toStdString();
+        gate.reset();
+    }
+}
+
 TEST_F(LongOperationX11, ThumbnailRegenerationTakesInputOnlyInItsProgressWindowAndStopsOnCancel)
 {
     // More pictures than are made side by side, so that Cancel after the
@@ -504,14 +581,20 @@ TEST_F(LongOperationX11, ClosingTheWebExportsWindowCancelsItAndTakesNoOtherComma
         form->shelfTree().selectNode(shelfNode);
         QMetaObject::Connection held;
         bool finished = false;
+        QString said;
+        bool saidWhole = false;
         onExportShown = [&](frmSendBookshelf &window) {
             held = closeDuringFirstStep(&window, way);
-            // The cancelled export leaves its window up with OK for the user.
+            // The cancelled export leaves its window up with OK for the user,
+            // saying what it did.
             auto *ok = window.findChild<QPushButton *>(QStringLiteral("btnOK"));
+            auto *status = window.findChild<QLabel *>(QStringLiteral("Label1"));
             auto *end = new QTimer(&window);
-            QObject::connect(end, &QTimer::timeout, &window, [&window, ok, &finished] {
+            QObject::connect(end, &QTimer::timeout, &window, [&, ok, status] {
                 if (ok->isEnabled() && window.isVisible()) {
                     finished = true;
+                    said = status->text();
+                    saidWhole = status->heightForWidth(status->width()) <= status->height();
                     window.accept();
                 }
             });
@@ -523,6 +606,16 @@ TEST_F(LongOperationX11, ClosingTheWebExportsWindowCancelsItAndTakesNoOtherComma
 
         expectCloseCancelledAlone({});
         EXPECT_TRUE(finished) << "the export's window did not stay up to its end";
+        // However far it got: before the first book, or after some.
+        const QRegularExpression cancelledText(
+            QRegularExpression::escape(app.LangTexts.formatLangText(QStringLiteral("wxcncl"),
+                                                                    QStringLiteral("NUMBER"),
+                                                                    QString::number(books.size())))
+                .replace(QStringLiteral("NUMBER"), QStringLiteral("\\d+")));
+        EXPECT_TRUE(said == app.GetLangText(QStringLiteral("wxcnc0")) ||
+                    cancelledText.match(said).hasMatch())
+            << said.toStdString();
+        EXPECT_TRUE(saidWhole) << "the window's status line cuts its text off";
         EXPECT_EQ(form->shelfTree().selectedNode().tag(), shelfNode.tag());
     }
 }
@@ -585,6 +678,7 @@ TEST_F(LongOperationX11, CancelWhileTheShelfPdfIsLaidOutWritesNoPdfAndOkEndsTheW
 
     EXPECT_TRUE(clicked) << "the run never waited with its Cancel to click";
     EXPECT_FALSE(QFileInfo::exists(pdf)) << "the PDF was written after Cancel";
+    EXPECT_EQ(label->text(), app.GetLangText(QStringLiteral("spcnno")));
     EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
     EXPECT_FALSE(app.cancel.isRunning());
     // The window stays and ends as after every run: OK closes it, opening
