@@ -73,6 +73,7 @@ public:
 
 private:
     friend class PdfDocument;
+    friend class PdfFileUpdate;
     QString m_title;
     int m_page = 0; // 0: the entry leads nowhere
     double m_x = 0, m_y = 0;
@@ -299,7 +300,8 @@ public:
     Status drawPage(const PageData &page);
     Status closeWriter();
     /// Appends the outline, the link areas and the way a viewer opens the
-    /// file to cairo's finished file, as an incremental update.
+    /// file to cairo's finished file, as an incremental update, when there
+    /// are any (see `PdfFileUpdate`).
     Status appendUpdate();
     Status fileFailure(const Status &status);
     Status cairoFailure(int status);
