@@ -1,21 +1,17 @@
 #include "platform/pdf/PdfDocument.h"
 
-#include "platform/base/MemoryBudget.h"
 #include "platform/fs/PendingFile.h"
 #include "platform/pdf/HtmlText.h"
 #include "platform/pdf/PdfColor.h"
 #include "platform/pdf/PdfFileUpdate.h"
+#include "platform/pdf/PdfPictures.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
-#include <QFile>
-#include <QImage>
-#include <QImageReader>
-
 #include <algorithm>
-#include <cstring>
+#include <list>
 #include <variant>
 
 namespace qfm::pdf {
@@ -63,8 +59,6 @@ struct TextOp {
 
 struct ImageOp {
     QString file;
-    bool jpeg = false;
-    int pixelWidth = 0, pixelHeight = 0;
     double x = 0, y = 0, width = 0, height = 0;
 };
 
@@ -106,8 +100,7 @@ struct TextAreaData {
 struct PictureData {
     PageData *page = nullptr;
     QString file;
-    bool jpeg = false;
-    int pixelWidth = 0, pixelHeight = 0;
+    int pixelWidth = 0;
     double x = 0, y = 0, width = 0, height = 0; // page coordinates once placed
     bool placed = false;
     Sheet *sheet = nullptr; // where it was placed
@@ -400,20 +393,16 @@ Status PdfPage::addPicture(const QString &file, double x, double y, double scale
 {
     m_doc->settle();
     picture = nullptr;
-    QImageReader reader(file);
-    reader.setAutoTransform(false);
-    const QByteArray format = reader.format();
-    const QSize size = reader.size();
-    if (!reader.canRead() || !size.isValid() || size.isEmpty())
-        return Status::failure(QStringLiteral("The picture %1 cannot be read: %2")
-                                   .arg(file, reader.errorString()));
+    // The header's size places the picture; what drawing it takes is
+    // judged when it is drawn (see `loadPdfPicture`).
+    QSize size;
+    if (Status status = pdfPictureSize(file, size); !status)
+        return status;
     PdfDocument::Impl &impl = *m_doc->m_impl;
     auto data = std::make_unique<PictureData>();
     data->page = m_data;
     data->file = file;
-    data->jpeg = format == "jpeg" || format == "jpg";
     data->pixelWidth = size.width();
-    data->pixelHeight = size.height();
     data->x = x;
     data->y = y;
     data->width = size.width() * scale / 100.0;
@@ -620,9 +609,6 @@ void PdfDocument::settle()
         picture->placed = true;
         ImageOp op;
         op.file = picture->file;
-        op.jpeg = picture->jpeg;
-        op.pixelWidth = picture->pixelWidth;
-        op.pixelHeight = picture->pixelHeight;
         op.x = page.left + picture->x;
         op.y = top;
         op.width = picture->width;
@@ -654,63 +640,22 @@ cairo_status_t writeToFile(void *closure, const unsigned char *data, unsigned in
     return output->status ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
-void freeBytes(void *data)
+/// Draws a picture; what that takes stays held in `shown` until the page is
+/// shown.
+Status drawImage(cairo_t *cr, const ImageOp &op, const PdfDocument::RenderStop &stopped,
+                 std::list<PdfPictureSurface> &shown)
 {
-    delete static_cast<QByteArray *>(data);
-}
-
-Status drawImage(cairo_t *cr, const ImageOp &op)
-{
-    SurfacePtr surface;
-    if (op.jpeg) {
-        // The file's JPEG data goes into the PDF as it is; the surface only
-        // gives its size.
-        auto *bytes = new QByteArray;
-        QFile file(op.file);
-        if (!file.open(QIODevice::ReadOnly) || (*bytes = file.readAll()).isEmpty()) {
-            delete bytes;
-            return Status::failure(
-                QStringLiteral("The picture %1 cannot be read: %2").arg(op.file, file.errorString()));
-        }
-        surface.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, op.pixelWidth, op.pixelHeight));
-        cairo_surface_set_mime_data(surface.get(), CAIRO_MIME_TYPE_JPEG,
-                                    reinterpret_cast<const unsigned char *>(bytes->constData()),
-                                    (unsigned long)bytes->size(), freeBytes, bytes);
-    } else {
-        // The picture read, its copy in the surface's format and the
-        // surface: three times its pixels, reserved from the process's
-        // budget before it is read (pictures come from anyone).
-        MemoryBudget::Reservation reserved;
-        if (Status status = MemoryBudget::process().reserve(
-                3 * MemoryBudget::pictureBytes(QSize(op.pixelWidth, op.pixelHeight)), reserved,
-                QStringLiteral("Reading the picture %1").arg(op.file));
-            !status)
-            return status;
-        QImage image(op.file);
-        if (image.isNull())
-            return Status::failure(QStringLiteral("The picture %1 cannot be read.").arg(op.file));
-        const bool alpha = image.hasAlphaChannel();
-        image = image.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied
-                                            : QImage::Format_RGB32);
-        surface.reset(cairo_image_surface_create(alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
-                                                 image.width(), image.height()));
-        if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
-            return Status::failure(QStringLiteral("The picture %1 is too large.").arg(op.file));
-        cairo_surface_flush(surface.get());
-        unsigned char *target = cairo_image_surface_get_data(surface.get());
-        const int stride = cairo_image_surface_get_stride(surface.get());
-        for (int row = 0; row < image.height(); ++row)
-            std::memcpy(target + row * stride, image.constScanLine(row), size_t(image.width()) * 4);
-        cairo_surface_mark_dirty(surface.get());
-    }
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
-        return Status::failure(QStringLiteral("The picture %1 is too large.").arg(op.file));
-    const int width = cairo_image_surface_get_width(surface.get());
-    const int height = cairo_image_surface_get_height(surface.get());
+    PdfPictureSurface &picture = shown.emplace_back();
+    if (Status loaded = loadPdfPicture(op.file, QSizeF(op.width, op.height), stopped, picture);
+        !loaded)
+        return loaded;
+    cairo_surface_t *surface = picture.surface();
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
     cairo_save(cr);
     cairo_translate(cr, op.x, op.y);
     cairo_scale(cr, op.width / width, op.height / height);
-    cairo_set_source_surface(cr, surface.get(), 0, 0);
+    cairo_set_source_surface(cr, surface, 0, 0);
     cairo_paint(cr);
     cairo_restore(cr);
     return Status::success();
@@ -874,6 +819,8 @@ Status PdfDocument::drawPage(const PageData &page)
         if (writer.stopped && writer.stopped())
             return stop;
         const int number = ++writer.drawn;
+        // cairo draws the sheet's pictures when it is shown.
+        std::list<PdfPictureSurface> shown;
         for (const Op &op : sheet->ops) {
             if (const auto *text = std::get_if<TextOp>(&op))
                 drawText(cr, *text);
@@ -881,7 +828,8 @@ Status PdfDocument::drawPage(const PageData &page)
                 drawRect(cr, *rect);
             else if (const auto *reference = std::get_if<PageNumberOp>(&op))
                 drawPageNumber(*reference);
-            else if (Status drawn = drawImage(cr, std::get<ImageOp>(op)); !drawn)
+            else if (Status drawn = drawImage(cr, std::get<ImageOp>(op), writer.stopped, shown);
+                     !drawn)
                 return drawn;
         }
         for (const auto &label : m_labels.m_labels) {
