@@ -2,17 +2,20 @@
 // the outline tree with its styles, folding and colours, page numbering
 // labels, links, and how a viewer opens the file.
 #include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfPictures.h"
 
 #include "PdfFacts.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QFileInfo>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -106,6 +109,94 @@ TEST_F(PdfDocumentTest, ARenderOnAnotherThreadStopsWhenAskedAndGivesNoFile)
     const test::PdfFacts facts = test::inspectPdf(file);
     EXPECT_TRUE(facts.checkPassed) << facts.checkOutput.toStdString();
     EXPECT_EQ(facts.pages, 10);
+}
+
+// Reading a picture hears the render's stop: a large picture ends at the
+// read where the stop says so, not once it is read and drawn.
+TEST_F(PdfDocumentTest, AStopWhileAPictureIsReadEndsTheRenderThere)
+{
+    // Noise, which does not compress: a file of some 12 MB, read a few kB
+    // at a time.
+    const QString file = m_dir.filePath(QStringLiteral("noise.png"));
+    {
+        QImage noise(2000, 2000, QImage::Format_RGB32);
+        QRandomGenerator random(7);
+        for (int y = 0; y < noise.height(); ++y)
+            random.fillRange(reinterpret_cast<quint32 *>(noise.scanLine(y)), noise.width());
+        ASSERT_TRUE(noise.save(file));
+    }
+    PdfDocument doc;
+    PdfPicture *picture = nullptr;
+    ASSERT_TRUE(doc.addPage().addPicture(file, 0, 0, 100, picture));
+    picture->SetBounds(570, 570);
+
+    // Asked once before the page is drawn and once before the file is
+    // finished; the rest while the picture is read.
+    constexpr int kStopAt = 50;
+    int asked = 0;
+    Status status;
+    FileSys::PendingFile out(m_dir.filePath(QStringLiteral("out.pdf")));
+    ASSERT_TRUE(out.open());
+    std::thread([&] { status = doc.render(out, [&asked] { return ++asked >= kStopAt; }); }).join();
+    EXPECT_FALSE(status);
+    EXPECT_TRUE(status.message().contains(QStringLiteral("stopped")))
+        << status.message().toStdString();
+    EXPECT_EQ(asked, kStopAt) << "the render went on after it was asked to stop";
+}
+
+// JPEG data goes into the file as it is, undecoded, only when it is laid
+// out as the standard lays it out: then cairo, which reads the frame
+// header its own way, finds the same frame. Any other data is decoded.
+TEST(PdfPictures, JpegDataIsHeldAsItIsOnlyWhenItsFrameHeaderIsFoundTheStandardWay)
+{
+    const auto bigEndian16 = [](int value) {
+        return QByteArray(1, char(value >> 8)) + char(value & 0xff);
+    };
+    const auto segment = [&](uchar marker, const QByteArray &payload) {
+        return QByteArray(1, char(0xff)) + char(marker) + bigEndian16(int(payload.size()) + 2) +
+               payload;
+    };
+    const auto frame = [&](uchar marker, int width, int height, int components) {
+        return segment(marker, QByteArray(1, char(8)) + bigEndian16(height) + bigEndian16(width) +
+                                   char(components) + QByteArray(3 * components, char(0x11)));
+    };
+    const QByteArray start("\xff\xd8", 2);
+    const QByteArray app0 = segment(0xe0, QByteArray("JFIF\0\1\1\0\0\1\0\1\0\0", 14));
+    const QByteArray tables = segment(0xdb, QByteArray(65, char(1)));
+    const QByteArray rgb = frame(0xc0, 640, 480, 3);
+    struct Case {
+        const char *what;
+        QByteArray data;
+        QSize size; // invalid: not held as it is
+        int components;
+    };
+    const Case cases[] = {
+        {"baseline", start + app0 + tables + rgb + segment(0xc4, "x"), {640, 480}, 3},
+        {"progressive, grey, after its tables",
+         start + segment(0xc4, "x") + frame(0xc2, 32000, 16000, 1),
+         {32000, 16000},
+         1},
+        {"CMYK", start + frame(0xc0, 10, 20, 4), {10, 20}, 4},
+        {"two components", start + frame(0xc0, 10, 20, 2), {}, 0},
+        {"no start of image", app0 + rgb, {}, 0},
+        {"bytes between segments", start + app0 + QByteArray(2, '\0') + rgb, {}, 0},
+        {"a fill byte", start + app0 + QByteArray(1, char(0xff)) + rgb, {}, 0},
+        {"a restart marker", start + QByteArray("\xff\xd0", 2) + rgb, {}, 0},
+        {"a segment longer than the data", start + app0.left(10), {}, 0},
+        {"a frame header cut short", start + app0 + rgb.left(8), {}, 0},
+        {"no width", start + frame(0xc0, 0, 20, 3), {}, 0},
+        {"no frame header", start + app0 + tables, {}, 0},
+        {"PNG data", QByteArray("\x89PNG\r\n\x1a\n", 8) + rgb, {}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<JpegFrame> found = jpegFrameOf(c.data);
+        EXPECT_EQ(found.has_value(), c.size.isValid());
+        if (found) {
+            EXPECT_EQ(found->size, c.size);
+            EXPECT_EQ(found->components, c.components);
+        }
+    }
 }
 
 TEST_F(PdfDocumentTest, AStoppedOrFailedRenderKeepsTheEarlierFileAndLeavesNoTemporaryFile)

@@ -5,16 +5,115 @@
 #include "PdfFacts.h"
 #include "PublishTestSupport.h"
 #include "book/clsLab.h"
+#include "platform/base/MemoryBudget.h"
+#include "platform/fs/PendingFile.h"
 #include "publish/ShelfOptions.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QProcess>
+#include <QThread>
+
+#include <zlib.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
 
 namespace qfm {
 namespace {
+
+QByteArray bigEndian32(quint32 value)
+{
+    const char bytes[] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+    return QByteArray(bytes, 4);
+}
+
+QByteArray littleEndian(quint32 value, int size)
+{
+    QByteArray bytes;
+    for (int i = 0; i < size; ++i)
+        bytes += char(value >> (8 * i));
+    return bytes;
+}
+
+/// A PNG file of `size` black pixels of eight-bit RGB, compressed a row at
+/// a time: a few hundred kB however many pixels it says it has.
+QByteArray blackPng(QSize size)
+{
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    const auto chunk = [&png](const char *type, const QByteArray &data) {
+        const QByteArray typed = QByteArray(type, 4) + data;
+        png += bigEndian32(quint32(data.size())) + typed +
+               bigEndian32(quint32(crc32(0, reinterpret_cast<const Bytef *>(typed.constData()),
+                                         uInt(typed.size()))));
+    };
+    chunk("IHDR", bigEndian32(quint32(size.width())) + bigEndian32(quint32(size.height())) +
+                      QByteArray("\x08\x02\x00\x00\x00", 5));
+    z_stream stream{};
+    EXPECT_EQ(deflateInit(&stream, Z_DEFAULT_COMPRESSION), Z_OK);
+    QByteArray row(1 + 3 * size.width(), '\0'); // filter "none", then the pixels
+    QByteArray out(1 << 16, '\0');
+    for (int y = 0; y < size.height(); ++y) {
+        stream.next_in = reinterpret_cast<Bytef *>(row.data());
+        stream.avail_in = uInt(row.size());
+        const int flush = y + 1 == size.height() ? Z_FINISH : Z_NO_FLUSH;
+        int result = Z_OK;
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(out.data());
+            stream.avail_out = uInt(out.size());
+            result = deflate(&stream, flush);
+            if (const qsizetype made = out.size() - qsizetype(stream.avail_out))
+                chunk("IDAT", out.left(made));
+        } while (stream.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
+    }
+    deflateEnd(&stream);
+    chunk("IEND", {});
+    return png;
+}
+
+/// JPEG data of a small picture whose frame header then says `declared`:
+/// some hundred bytes that say they are a picture of that size. With
+/// `strayBytes`, two bytes stand between the segments before the frame
+/// header, which a decoder passes over with a warning.
+QByteArray jpegSaying(QSize declared, bool strayBytes = false)
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(QColor(200, 80, 40));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, "JPEG", 75));
+    for (qsizetype at = 2; at + 9 <= bytes.size() && uchar(bytes[at]) == 0xff;
+         at += 2 + (uchar(bytes[at + 2]) << 8 | uchar(bytes[at + 3]))) {
+        if (uchar(bytes[at + 1]) != 0xc0)
+            continue;
+        bytes[at + 5] = char(declared.height() >> 8);
+        bytes[at + 6] = char(declared.height());
+        bytes[at + 7] = char(declared.width() >> 8);
+        bytes[at + 8] = char(declared.width());
+        if (strayBytes)
+            bytes.insert(at, QByteArray(2, '\0'));
+        return bytes;
+    }
+    ADD_FAILURE() << "no frame header";
+    return {};
+}
+
+/// An icon file whose directory says it holds a picture of 256 pixels
+/// square, holding `png`.
+QByteArray iconHolding(const QByteArray &png)
+{
+    return littleEndian(0, 2) + littleEndian(1, 2) + littleEndian(1, 2) + // one icon
+           QByteArray(4, '\0') +                                          // 256 x 256
+           littleEndian(1, 2) + littleEndian(32, 2) +                     // planes, bits
+           littleEndian(quint32(png.size()), 4) + littleEndian(22, 4) + png;
+}
 
 struct PageSpec {
     QString title;
@@ -70,6 +169,56 @@ class BookPdfTest : public test::PublishTest {
                 images.append({columns.at(0).toInt(), columns.at(12).toInt()});
         }
         return images;
+    }
+
+    /// `pdfimages -list`: one row per picture, "<page>: <width> <how its
+    /// data is held> <pixels an inch>" ("jpeg": as the file's own).
+    static QStringList imageRowsOf(const QString &file)
+    {
+        QStringList images;
+        const QStringList rows =
+            test::runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file})
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (qsizetype i = 2; i < rows.size(); ++i) {
+            const QStringList columns = rows.at(i).simplified().split(QLatin1Char(' '));
+            if (columns.size() > 12 && columns.at(2) == QLatin1String("image"))
+                images << QStringLiteral("%1: %2 %3 %4")
+                              .arg(columns.at(0), columns.at(3), columns.at(8), columns.at(12));
+        }
+        return images;
+    }
+
+    /// What the book PDF's child process did (see BookPdfChild.cpp).
+    struct ChildPdf {
+        QStringList messages;
+        bool made = false;
+        qint64 peakMb = -1;
+    };
+    static constexpr qint64 kChildBudgetMb = 256;
+    ChildPdf makeInChild(const QStringList &pictures)
+    {
+        QProcess child;
+        child.start(QStringLiteral(QFM_BOOK_PDF_CHILD),
+                    QStringList{path(QStringLiteral("shelf")), QString::number(kChildBudgetMb)} +
+                        pictures);
+        ChildPdf result;
+        if (!child.waitForFinished(300000)) {
+            ADD_FAILURE() << child.errorString().toStdString();
+            child.kill();
+            child.waitForFinished();
+            return result;
+        }
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+        for (const QString &line : QString::fromUtf8(child.readAllStandardOutput()).split('\n')) {
+            if (line.startsWith(QLatin1String("message: ")))
+                result.messages << line.mid(9);
+            else if (line == QLatin1String("made"))
+                result.made = true;
+            else if (line.startsWith(QLatin1String("peak ")))
+                result.peakMb = line.mid(5).toLongLong() >> 10;
+        }
+        return result;
     }
 
     ShelfOptionsSnapshot m_options;
@@ -355,6 +504,152 @@ TEST_F(BookPdfTest, APictureLargerThanAnEightKScreenGoesIntoThePdfAndItsThumbnai
     ASSERT_TRUE(regenerated.ok()) << regenerated.message().toStdString();
     EXPECT_EQ(QImageReader(book.labPath() + QStringLiteral("pic01.png")).size().width(), 640);
     EXPECT_TRUE(QImageReader(book.labPath() + QStringLiteral("thumbnails/pic01.png")).canRead());
+}
+
+// The PDF of a book whose pictures' files say more than they hold, made in
+// a process of its own under a budget of 256 MB: whatever a file says, what
+// reading and drawing its picture takes stays within the budget. JPEG data
+// a PDF file holds as it is goes in undecoded; other pictures are read at
+// no more than the page's resolution, and one that would pass the budget
+// fails, naming it.
+TEST_F(BookPdfTest, PicturesWhoseFilesSayMoreThanTheyHoldKeepThePdfWithinTheMemoryBudget)
+{
+    const clsLab book = makeBook({});
+    const QString highres = book.labPath() + QStringLiteral("highres/");
+    const QByteArray huge = blackPng(QSize(16383, 16383));
+    test::writeFile(highres + QStringLiteral("huge.png"), huge);
+    test::writeFile(highres + QStringLiteral("icon.png"), iconHolding(huge));
+    test::writeFile(highres + QStringLiteral("large.png"), blackPng(QSize(4000, 3000)));
+    test::writeFile(highres + QStringLiteral("says-32000.jpg"), jpegSaying(QSize(32000, 32000)));
+    test::writeFile(highres + QStringLiteral("says-16000.jpg"), jpegSaying(QSize(16000, 16000)));
+    test::writeFile(highres + QStringLiteral("stray-16000.jpg"),
+                    jpegSaying(QSize(16000, 16000), true));
+    {
+        QImage image(3000, 2000, QImage::Format_RGB32);
+        image.fill(QColor(40, 120, 200));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(image.save(&buffer, "JPEG", 75));
+        // Two stray bytes after the start of the image.
+        bytes.insert(2, QByteArray(2, '\0'));
+        test::writeFile(highres + QStringLiteral("stray-3000.jpg"), bytes);
+    }
+    ASSERT_LT(QFileInfo(highres + QStringLiteral("icon.png")).size(), 2 << 20);
+
+    struct Case {
+        const char *what;
+        QStringList pictures;
+        QString refused; // the picture a message names; empty: the PDF is made
+        QStringList images;
+    };
+    // Pictures wider than 570 pixels are fitted to 570 points: at 300
+    // pixels an inch, 2375 pixels.
+    const Case cases[] = {
+        {"JPEG data saying 32000 and 16000 pixels square goes in as it is",
+         {QStringLiteral("says-32000.jpg"), QStringLiteral("says-16000.jpg")},
+         {},
+         {QStringLiteral("2: 32000 jpeg 4042"), QStringLiteral("3: 16000 jpeg 2021")}},
+        {"JPEG data saying 16000 pixels square that must be decoded would pass the budget",
+         {QStringLiteral("stray-16000.jpg")},
+         QStringLiteral("stray-16000.jpg"),
+         {}},
+        {"JPEG data that must be decoded is drawn at the page's resolution",
+         {QStringLiteral("stray-3000.jpg")},
+         {},
+         {QStringLiteral("2: 2375 image 300")}},
+        {"a PNG of 16383 pixels square would pass the budget",
+         {QStringLiteral("huge.png")},
+         QStringLiteral("huge.png"),
+         {}},
+        {"an icon saying 256 pixels square holding a PNG of 16383 is no PNG",
+         {QStringLiteral("icon.png")},
+         QStringLiteral("icon.png"),
+         {}},
+        {"a PNG larger than the page needs is drawn at the page's resolution",
+         {QStringLiteral("large.png")},
+         {},
+         {QStringLiteral("2: 2375 image 300")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(pdfOf(book));
+        const ChildPdf made = makeInChild(c.pictures);
+        std::printf("%s: peak %lld MB; %s\n", c.what, made.peakMb,
+                    qPrintable(made.messages.join(QLatin1String(" | "))));
+        EXPECT_GE(made.peakMb, 0);
+        EXPECT_LT(made.peakMb, kChildBudgetMb + 96);
+        EXPECT_EQ(made.made, c.refused.isEmpty());
+        EXPECT_EQ(QFile::exists(pdfOf(book)), c.refused.isEmpty());
+        if (c.refused.isEmpty()) {
+            EXPECT_TRUE(made.messages.isEmpty()) << made.messages.join('\n').toStdString();
+            EXPECT_EQ(imageRowsOf(pdfOf(book)), c.images);
+        } else {
+            EXPECT_EQ(made.messages.size(), 1);
+            const QString message = made.messages.value(0);
+            EXPECT_TRUE(message.startsWith(QStringLiteral("Create PDF: ")))
+                << message.toStdString();
+            EXPECT_TRUE(message.contains(highres + c.refused)) << message.toStdString();
+        }
+    }
+}
+
+// A picture waiting for memory that others hold hears the stop: the PDF
+// ends while they still hold it, and nothing is written.
+TEST_F(BookPdfTest, AStopEndsAPictureWaitingForTheMemoryBudget)
+{
+    clsLab book =
+        makeBook({{QStringLiteral("One"), QStringLiteral("a"), QStringLiteral("pic01.png")}});
+    picture(book.labPath() + QStringLiteral("highres/pic01.png"), 1000, 1000);
+
+    MemoryBudget &budget = MemoryBudget::process();
+    const qint64 total = budget.total();
+    budget.setTotal(qint64(64) << 20);
+    // Another thread holds nearly all of it until the test lets it go.
+    std::promise<void> letGo;
+    std::promise<void> held;
+    std::thread holder([&budget, &held, letGoNow = letGo.get_future()] {
+        MemoryBudget::Reservation reservation;
+        EXPECT_TRUE(budget.reserve(qint64(60) << 20, reservation, QStringLiteral("other work")));
+        held.set_value();
+        letGoNow.wait();
+    });
+    held.get_future().wait();
+
+    std::atomic<int> asked = 0;
+    std::atomic<bool> stop = false;
+    std::atomic<bool> ended = false;
+    Status made;
+    FileSys::PendingFile file(BookPdfPath(book));
+    std::thread maker([&] {
+        made = WriteBookPDF(app, book, file, [&] {
+            ++asked;
+            return stop.load();
+        });
+        ended = true;
+    });
+    const auto waitFor = [](const auto &condition) {
+        QDeadlineTimer deadline(20000);
+        while (!condition() && !deadline.hasExpired())
+            QThread::msleep(10);
+        return condition();
+    };
+    // A picture waiting for the budget asks again and again; the layout,
+    // the pages and the picture's header ask some ten times in all.
+    const bool waiting = waitFor([&] { return asked >= 40 || ended; });
+    stop = true;
+    const bool endedWhileHeld = waitFor([&] { return ended.load(); });
+    letGo.set_value();
+    holder.join();
+    maker.join();
+    budget.setTotal(total);
+
+    EXPECT_TRUE(waiting) << "the stop was asked " << asked << " times";
+    EXPECT_TRUE(endedWhileHeld) << "the PDF ran on until the other work let go of the budget";
+    EXPECT_FALSE(made);
+    EXPECT_TRUE(made.message().contains(QStringLiteral("stopped"))) << made.message().toStdString();
+    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+    EXPECT_FALSE(QFile::exists(pdfOf(book)));
 }
 
 } // namespace

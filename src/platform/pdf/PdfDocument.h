@@ -73,6 +73,7 @@ public:
 
 private:
     friend class PdfDocument;
+    friend class PdfFileUpdate;
     QString m_title;
     int m_page = 0; // 0: the entry leads nowhere
     double m_x = 0, m_y = 0;
@@ -161,8 +162,12 @@ public:
     /// following pages.
     PdfTextArea &addTextArea(const QString &html, double x, double y, double width, double height,
                              double lineHeight);
-    /// A picture file (PNG or JPEG) at `scale` percent, a pixel to a point.
-    /// Fails when the file cannot be read as a picture.
+    /// A picture file (PNG or JPEG data, whatever its name) at `scale`
+    /// percent, a pixel to a point. Fails when the file is neither or cannot
+    /// be read. It is read when the page is drawn, within the process's
+    /// memory budget, at no more than the page's resolution (JPEG data that
+    /// a PDF file holds as it is goes in undecoded); a picture that would
+    /// pass the budget fails the render, naming it.
     Status addPicture(const QString &file, double x, double y, double scale, PdfPicture *&picture);
     /// A rectangle outline in `lineColor`, `lineWidth` points wide; filled
     /// with `fillColor` when `filled`.
@@ -299,7 +304,8 @@ public:
     Status drawPage(const PageData &page);
     Status closeWriter();
     /// Appends the outline, the link areas and the way a viewer opens the
-    /// file to cairo's finished file, as an incremental update.
+    /// file to cairo's finished file, as an incremental update, when there
+    /// are any (see `PdfFileUpdate`).
     Status appendUpdate();
     Status fileFailure(const Status &status);
     Status cairoFailure(int status);
