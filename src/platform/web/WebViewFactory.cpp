@@ -1,9 +1,11 @@
 #include "platform/web/WebViewFactory.h"
 
 #include "platform/base/WebAddress.h"
+#include "platform/web/DescriptorWatch.h"
 #include "platform/web/PageScripts.h"
 #include "platform/web/ReachableHosts.h"
 #include "platform/web/SocksRelay.h"
+#include "platform/web/UdpSocketCap.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -19,6 +21,9 @@ namespace qfm {
 const char *const WebViewFactory::kPageMark = "qfmFilteredPage";
 
 namespace {
+
+// Marks a page that was given something to show.
+const char *const kShowsMark = "qfmShowsPage";
 
 // The engine's one way out, for the whole program: the engine is started
 // once, with one set of switches, for every profile.
@@ -39,6 +44,20 @@ void stopRelay()
     engineRoute().relay = nullptr;
 }
 
+// The process's descriptors are one for all views: one watch. It goes
+// before the application object does, as its timer needs the event loop.
+DescriptorWatch *&programWatch()
+{
+    static DescriptorWatch *watch = nullptr;
+    return watch;
+}
+
+void stopWatch()
+{
+    delete programWatch();
+    programWatch() = nullptr;
+}
+
 // The engine reads its switches once, when the first profile starts it;
 // every view is made here, so they are in place before that.
 void addEngineSwitches()
@@ -47,6 +66,7 @@ void addEngineSwitches()
     if (added)
         return;
     added = true;
+    capUdpSockets();
     EngineRoute &route = engineRoute();
     route.relay = new SocksRelay(route.reachable);
     qAddPostRoutine(stopRelay);
@@ -160,7 +180,17 @@ private:
 
 } // namespace
 
-WebViewFactory::WebViewFactory(PageAccess access) : m_access(std::move(access))
+DescriptorWatch &WebViewFactory::descriptorWatch()
+{
+    if (!programWatch()) {
+        programWatch() = new DescriptorWatch;
+        qAddPostRoutine(stopWatch);
+    }
+    return *programWatch();
+}
+
+WebViewFactory::WebViewFactory(PageAccess access, Shows shows)
+    : m_access(std::move(access)), m_shows(shows)
 {
     addEngineSwitches();
     m_profile = std::make_unique<QWebEngineProfile>();
@@ -185,6 +215,8 @@ WebViewFactory::WebViewFactory(PageAccess access) : m_access(std::move(access))
 
 WebViewFactory::~WebViewFactory()
 {
+    if (programWatch())
+        programWatch()->leave(m_profile.get());
     // Pages before the profile they use.
     for (const QPointer<QWebEngineView> &view : m_views)
         delete view.data();
@@ -213,6 +245,7 @@ QWebEnginePage *WebViewFactory::replacePage(QWebEngineView *view, const QUrl &ur
     }
     QWebEnginePage *old = view->page();
     QWebEnginePage *page = createPage(content, view);
+    page->setProperty(kShowsMark, true);
     view->setPage(page);
     if (old && old->property(kPageMark).toBool()) {
         // Its owner hears nothing more of it; its last requests still meet
@@ -221,7 +254,33 @@ QWebEnginePage *WebViewFactory::replacePage(QWebEngineView *view, const QUrl &ur
         old->triggerAction(QWebEnginePage::Stop);
         old->deleteLater();
     }
+    if (m_shows == Shows::OutsidePages)
+        descriptorWatch().hold(m_profile.get(), [this] { return dropPages(); });
     return page;
+}
+
+int WebViewFactory::dropPages()
+{
+    if (m_shows != Shows::OutsidePages)
+        return 0;
+    int dropped = 0;
+    for (const QPointer<QWebEngineView> &view : m_views) {
+        QWebEnginePage *old = view ? view->page() : nullptr;
+        if (!old || !old->property(kShowsMark).toBool())
+            continue;
+        view->setPage(createPage(PageContent::Local, view));
+        // At once, not later: what the page made is freed as the engine
+        // lets the page go, and a message shown now runs an event loop of
+        // its own, which would keep a later deletion waiting.
+        QObject::disconnect(old, nullptr, nullptr, nullptr);
+        delete old;
+        ++dropped;
+    }
+    if (programWatch())
+        programWatch()->leave(m_profile.get());
+    if (dropped > 0 && m_pagesDropped)
+        m_pagesDropped();
+    return dropped;
 }
 
 } // namespace qfm
