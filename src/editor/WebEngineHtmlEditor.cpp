@@ -27,7 +27,8 @@ QString jsonString(const QString &text)
 } // namespace
 
 WebEngineHtmlEditor::WebEngineHtmlEditor(const QString &page, PageAccess access, QWidget *parent)
-    : m_page(QUrl::fromLocalFile(page)), m_views(std::move(access))
+    : m_page(QUrl::fromLocalFile(page)),
+      m_views(std::move(access), WebViewFactory::Shows::EditorPage)
 {
     m_view = m_views.createView(parent);
     m_view->setObjectName(QStringLiteral("WebBrowser1"));

@@ -21,6 +21,16 @@ WebEngineBrowserPane::WebEngineBrowserPane(PageAccess access, QWidget *viewParen
     : IBrowserPane(parent), m_views(std::move(access)), m_view(m_views.createView(viewParent))
 {
     m_view->setObjectName(QStringLiteral("WebBrowser1"));
+    // The program let the page go (it made the process hold too much): a
+    // load under way ends there.
+    m_views.setPagesDropped([this] {
+        if (!busy())
+            return;
+        const QUrl dropped = address();
+        m_loadsUnderWay = 0;
+        m_requested = false;
+        emit loadStopped(dropped);
+    });
     connect(m_view, &QWebEngineView::titleChanged, this, &IBrowserPane::titleChanged);
     connect(m_view, &QWebEngineView::printFinished, this, &IBrowserPane::printFinished);
 }

@@ -22,6 +22,7 @@
 #include "platform/base/CommandWait.h"
 #include "platform/base/WebAddress.h"
 #include "platform/fs/FileSys.h"
+#include "platform/web/DescriptorWatch.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -83,6 +84,14 @@ frmMain::frmMain(AppState &app, std::unique_ptr<CNetConnect> net, const BrowserF
     m_outside = std::make_unique<OutsideCommands>(OutsideCommandContext{
         m_app, *m_tree, *this, {}, [this] { return m_net && m_net->Connected(); }, {}});
     m_dialogCommands = new DialogCommands(m_app, *m_tree, *this, *m_browser, this);
+    // The program let the pages from outside go to keep its descriptors:
+    // the user hears why they went blank.
+    connect(&WebViewFactory::descriptorWatch(), &DescriptorWatch::pagesStopped, this,
+            [this](long, long ceiling) {
+                m_app.reporter->show(m_app.LangTexts.formatLangText(QStringLiteral("pgfds"),
+                                                                    QString::number(ceiling)),
+                                     MessageReporter::Kind::Warning);
+            });
     m_app.MainForm = this;
 }
 

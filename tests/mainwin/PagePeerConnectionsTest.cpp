@@ -5,7 +5,8 @@
 // the program's own process (about two, even with no network and no
 // server to ask), so a few hundred of them take the descriptors the next
 // page needs, and the engine ends the program. A page gets none, in no
-// frame.
+// frame, also when it first changes what its own realm offers the guard
+// or reaches a frame before the frame's own copy of the guard has run.
 #include "mainwin/WebEngineBrowserPane.h"
 
 #include "LoopbackHttpServer.h"
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <tuple>
 
 #include <sys/resource.h>
 
@@ -190,13 +192,13 @@ class DescriptorLimit {
     bool m_active = false;
 };
 
-QByteArray attackPage()
+QByteArray attackPage(const QByteArray &ways, int count)
 {
     return "<html><head><title>waiting</title></head><body><script>" +
            QByteArray(kAttempt)
                .replace("PERWAY", QByteArray::number(kPerWay))
-               .replace("WAYS", QByteArray::number(kWayCount)) +
-           kWays + "</script></body></html>";
+               .replace("WAYS", QByteArray::number(count)) +
+           "</script>" + ways + "</body></html>";
 }
 
 // The next page shows once its picture (which is none) was asked for.
@@ -204,59 +206,136 @@ const QByteArray kNextPage = "<html><head><title>waiting</title></head><body>"
                              "<img src='missing.png' onload=\"document.title='done|loaded'\""
                              " onerror=\"document.title='done|asked'\"></body></html>";
 
+/// The browser pane with a book folder and a server that serve the same
+/// pages; `show` loads one from either and waits for its script.
+class PeerConnectionPages {
+  public:
+    explicit PeerConnectionPages(bool fromTheWeb) : m_fromTheWeb(fromTheWeb)
+    {
+        const QString shelf = m_dir.filePath(QStringLiteral("Shelf"));
+        m_book = shelf + QStringLiteral("/A1 Type/B1 Category/Books/Unzipped Book");
+        EXPECT_TRUE(QDir().mkpath(m_book));
+        EXPECT_TRUE(m_server.isListening());
+        m_app.ProgramFolder = m_dir.path();
+        m_app.Bookshelves.Add(QStringLiteral("My Shelf"), shelf);
+        m_pane.widget()->resize(640, 480);
+        setPage(QStringLiteral("slide02.htm"), kNextPage);
+    }
+
+    void setPage(const QString &name, const QByteArray &html)
+    {
+        test::writeFile(m_book + u'/' + name, html);
+        m_server.setPage(u'/' + name, html);
+    }
+
+    void show(const QString &name)
+    {
+        if (m_fromTheWeb)
+            m_pane.navigate(QUrl(m_server.address() + u'/' + name));
+        else
+            m_pane.navigateTo(m_book + u'/' + name);
+        EXPECT_EQ(m_pane.waitForLoad(kPageTimeoutMs), IBrowserPane::Wait::Loaded)
+            << name.toStdString();
+        EXPECT_TRUE(test::waitUntil(
+            [this] { return m_pane.title().startsWith(QLatin1String("done|")); }, kPageTimeoutMs))
+            << name.toStdString() << ": " << m_pane.title().toStdString();
+    }
+
+    QString title() const { return m_pane.title(); }
+
+  private:
+    bool m_fromTheWeb;
+    QTemporaryDir m_dir;
+    AppState m_app;
+    QString m_book;
+    WebEngineBrowserPane m_pane{WebEngineBrowserPane::programPageAccess(m_app)};
+    test::LoopbackHttpServer m_server;
+};
+
 // Where the pages come from: "book" for a book folder, "web" for a server.
 class PagePeerConnections : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(PagePeerConnections, APageMakesNoPeerConnectionInAnyFrameAndTheNextPageLoads)
 {
-    QTemporaryDir dir;
-    AppState app;
-    const QString shelf = dir.filePath(QStringLiteral("Shelf"));
-    const QString book = shelf + QStringLiteral("/A1 Type/B1 Category/Books/Unzipped Book");
-    ASSERT_TRUE(QDir().mkpath(book));
-    app.ProgramFolder = dir.path();
-    app.Bookshelves.Add(QStringLiteral("My Shelf"), shelf);
-    WebEngineBrowserPane pane{WebEngineBrowserPane::programPageAccess(app)};
-    pane.widget()->resize(640, 480);
-
-    const bool fromTheWeb = QByteArray(GetParam()) == "web";
-    test::LoopbackHttpServer server;
-    ASSERT_TRUE(server.isListening());
-    test::writeFile(book + QStringLiteral("/slide01.htm"), attackPage());
-    test::writeFile(book + QStringLiteral("/slide02.htm"), kNextPage);
-    server.setPage(QStringLiteral("/slide01.htm"), attackPage());
-    server.setPage(QStringLiteral("/slide02.htm"), kNextPage);
-    const auto show = [&](const QString &name) {
-        if (fromTheWeb)
-            pane.navigate(QUrl(server.address() + u'/' + name));
-        else
-            pane.navigateTo(book + u'/' + name);
-        EXPECT_EQ(pane.waitForLoad(kPageTimeoutMs), IBrowserPane::Wait::Loaded)
-            << name.toStdString();
-        EXPECT_TRUE(test::waitUntil(
-            [&pane] { return pane.title().startsWith(QLatin1String("done|")); }, kPageTimeoutMs))
-            << name.toStdString() << ": " << pane.title().toStdString();
-    };
+    PeerConnectionPages pages(QByteArray(GetParam()) == "web");
+    pages.setPage(QStringLiteral("slide01.htm"),
+                  attackPage("<script>" + kWays + "</script>", kWayCount));
     // The engine runs and has shown a page before the attack.
-    show(QStringLiteral("slide02.htm"));
+    pages.show(QStringLiteral("slide02.htm"));
     const int before = udpDescriptors();
 
     const DescriptorLimit limit(1024);
     ASSERT_TRUE(limit.active());
-    show(QStringLiteral("slide01.htm"));
-    const QStringList ways = pane.title().split(u'|').mid(1);
-    EXPECT_EQ(ways.size(), kWayCount) << pane.title().toStdString();
+    pages.show(QStringLiteral("slide01.htm"));
+    const QStringList ways = pages.title().split(u'|').mid(1);
+    EXPECT_EQ(ways.size(), kWayCount) << pages.title().toStdString();
     for (const QString &way : ways)
         EXPECT_TRUE(way.endsWith(QLatin1String(":none")) || way == QLatin1String("popup:no popup"))
             << way.toStdString();
-    EXPECT_EQ(udpDescriptors(), before) << pane.title().toStdString();
+    EXPECT_EQ(udpDescriptors(), before) << pages.title().toStdString();
 
-    show(QStringLiteral("slide02.htm"));
-    EXPECT_EQ(pane.title().toStdString(), "done|asked");
+    pages.show(QStringLiteral("slide02.htm"));
+    EXPECT_EQ(pages.title().toStdString(), "done|asked");
 }
 
 INSTANTIATE_TEST_SUITE_P(FromABookFolderAndTheWeb, PagePeerConnections,
                          ::testing::Values("book", "web"));
+
+// A page that first changes what its realm offers the guard, or reaches a
+// frame the parser inserts before the frame's own copy of the guard runs
+// (to an address no page here may open, so the frame keeps its first
+// document).
+struct ChangedWay {
+    const char *name;
+    const char *markup;
+};
+
+const ChangedWay kChangedWays[] = {
+    // The window's frame count is a property the page may replace.
+    {"FrameCountReplaced",
+     "<script>window.length = 0; frame(); settle('way', attempt(window.frames[0]));</script>"},
+    // The guard's own record of what it cleaned, asked through the
+    // page's prototypes.
+    {"WeakSetAnswersYes", "<script>WeakSet.prototype.has = function () { return true; };"
+                          " frame(); settle('way', attempt(window[0]));</script>"},
+    // No node-inserted event comes for the parser, and an index goes
+    // through no getter.
+    {"FrameTheParserInserted", "<iframe src='file:///nowhere/frame.htm'></iframe>"
+                               "<script>settle('way', attempt(window[0]));</script>"},
+};
+
+void PrintTo(const ChangedWay &way, std::ostream *os)
+{
+    *os << way.name;
+}
+
+class PageChangesToTheGuard
+    : public ::testing::TestWithParam<std::tuple<const char *, ChangedWay>> {};
+
+TEST_P(PageChangesToTheGuard, APageMakesNoPeerConnectionAndTheNextPageLoads)
+{
+    const auto &[source, way] = GetParam();
+    PeerConnectionPages pages(QByteArray(source) == "web");
+    pages.setPage(QStringLiteral("slide01.htm"), attackPage(way.markup, 1));
+    pages.show(QStringLiteral("slide02.htm"));
+    const int before = udpDescriptors();
+
+    const DescriptorLimit limit(1024);
+    ASSERT_TRUE(limit.active());
+    pages.show(QStringLiteral("slide01.htm"));
+    EXPECT_EQ(pages.title().toStdString(), "done|way:none");
+    EXPECT_EQ(udpDescriptors(), before) << pages.title().toStdString();
+
+    pages.show(QStringLiteral("slide02.htm"));
+    EXPECT_EQ(pages.title().toStdString(), "done|asked");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FromABookFolderAndTheWeb, PageChangesToTheGuard,
+    ::testing::Combine(::testing::Values("book", "web"), ::testing::ValuesIn(kChangedWays)),
+    [](const ::testing::TestParamInfo<PageChangesToTheGuard::ParamType> &info) {
+        return std::string(std::get<0>(info.param)) + std::get<1>(info.param).name;
+    });
 
 } // namespace
 } // namespace qfm

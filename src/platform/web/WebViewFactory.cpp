@@ -2,8 +2,11 @@
 
 #include "platform/base/WebAddress.h"
 #include "platform/desktop/DesktopLauncher.h"
+#include "platform/web/DescriptorWatch.h"
+#include "platform/web/PageScripts.h"
 #include "platform/web/ReachableHosts.h"
 #include "platform/web/SocksRelay.h"
+#include "platform/web/UdpSocketCap.h"
 
 #include <QCoreApplication>
 #include <QWebEnginePage>
@@ -18,6 +21,9 @@ namespace qfm {
 const char *const WebViewFactory::kPageMark = "qfmFilteredPage";
 
 namespace {
+
+// Marks a page that was given something to show.
+const char *const kShowsMark = "qfmShowsPage";
 
 // The engine's one way out, for the whole program: the engine is started
 // once, with one set of switches, for every profile.
@@ -38,6 +44,20 @@ void stopRelay()
     engineRoute().relay = nullptr;
 }
 
+// The process's descriptors are one for all views: one watch. It goes
+// before the application object does, as its timer needs the event loop.
+DescriptorWatch *&programWatch()
+{
+    static DescriptorWatch *watch = nullptr;
+    return watch;
+}
+
+void stopWatch()
+{
+    delete programWatch();
+    programWatch() = nullptr;
+}
+
 // The engine reads its switches once, when the first profile starts it;
 // every view is made here, so they are in place before that.
 void addEngineSwitches()
@@ -46,6 +66,7 @@ void addEngineSwitches()
     if (added)
         return;
     added = true;
+    capUdpSockets();
     EngineRoute &route = engineRoute();
     route.relay = new SocksRelay(route.reachable);
     qAddPostRoutine(stopRelay);
@@ -69,221 +90,6 @@ void addEngineSwitches()
              " --disable-blink-features=WebTransport,SharedWorker";
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
 }
-
-// A second line behind the relay, and the only one for a local page's
-// peer connections (each binds UDP sockets in this process even where
-// the switches above leave it no candidate, and the engine lets a
-// renderer make hundreds): no realm of the page keeps the interfaces.
-// The engine runs this in a frame's new document only after the task
-// that made it, so a page's script can reach a frame's fresh realm first
-// (its first empty document, or one it sent to about:blank, srcdoc or a
-// javascript: address again): such a realm is cleaned as the page learns
-// of it, when a frame is inserted, loads (the capture phase at the
-// frame's parent document comes before any listener of the page's) or
-// is asked for, and a popup as it is opened. A realm is known by its
-// document, as a frame sent elsewhere keeps its window.
-const char kNoPeerConnections[] = R"JS((function () {
-  'use strict';
-  var names = ['RTCPeerConnection', 'webkitRTCPeerConnection', 'RTCDataChannel',
-               'RTCIceTransport', 'WebTransport'];
-  var frameTypes = ['HTMLIFrameElement', 'HTMLFrameElement', 'HTMLObjectElement',
-                    'HTMLEmbedElement'];
-  var cleaned = new WeakSet();
-  // Each step on its own: a step another copy of this script took first
-  // (in the frame's own realm) fails alone.
-  function attempt(step) {
-    try {
-      step();
-    } catch (e) {
-    }
-  }
-  function cleanFrames(w) {
-    for (var j = 0; j < w.length; ++j)
-      clean(w[j]);
-  }
-  function clean(w) {
-    var doc;
-    try {
-      doc = w && w.document;
-    } catch (e) {
-      return;  // Another origin: its own copy of this script cleans it.
-    }
-    if (!doc || cleaned.has(doc))
-      return;
-    cleaned.add(doc);
-    attempt(function () {
-      for (var i = 0; i < names.length; ++i)
-        delete w[names[i]];
-    });
-    attempt(function () {
-      doc.addEventListener('load', function () { cleanFrames(w); }, true);
-      w.addEventListener('DOMNodeInserted', function () { cleanFrames(w); }, true);
-    });
-    attempt(function () {
-      var open = w.open;
-      w.open = function () {
-        var opened = open.apply(this, arguments);
-        clean(opened);
-        return opened;
-      };
-    });
-    frameTypes.forEach(function (type) {
-      var proto = w[type] && w[type].prototype;
-      if (!proto)
-        return;
-      ['contentWindow', 'contentDocument'].forEach(function (property) {
-        attempt(function () {
-          var d = Object.getOwnPropertyDescriptor(proto, property);
-          if (!d || !d.get)
-            return;
-          var get = d.get;
-          Object.defineProperty(proto, property, {configurable: false, enumerable: d.enumerable,
-            get: function () {
-              var value = get.call(this);
-              if (value)
-                clean(property === 'contentWindow' ? value : value.defaultView);
-              return value;
-            }});
-        });
-      });
-      attempt(function () {
-        var getDocument = proto.getSVGDocument;
-        if (typeof getDocument !== 'function')
-          return;
-        proto.getSVGDocument = function () {
-          var value = getDocument.apply(this, arguments);
-          if (value)
-            clean(value.defaultView);
-          return value;
-        };
-      });
-    });
-  }
-  clean(window);
-})();)JS";
-
-// Sees the user's clicks and key presses in a world of its own, which the
-// page's script cannot reach: events the page makes are not trusted, and
-// the page cannot change what this world's DOM functions return. It keeps
-// only the last activation, for the program to take once.
-//
-// A key stands for a click too (Enter on a link or in a form's field,
-// Space on a button), on whatever has the focus; and a page's script can
-// move the focus to its own mail link, tie the field the user types in to
-// its own mail form, or turn what the user focused into a send button or
-// a mail link. So a click a key made (no click count) counts only on what
-// the user moved the focus to themselves (the engine gives a focus change
-// the user's device made its source, and one a script made none), and
-// only when it was that mail link or send button then and is unchanged:
-// its kind, type, form, the form's address, method and encoding, its own
-// overrides of those, its address. A click of the mouse likewise counts
-// only on the mail link or send button the user pressed the mouse on, as
-// it was then: a page can turn what is under the pointer into its send
-// button as the button goes down.
-const char kMailActivations[] = R"JS((function () {
-  'use strict';
-  var last = null;
-  var userFocus = null;
-  var userPress = null;
-  var pressedByPointer = false;
-  function isLink(node) {
-    return (node instanceof HTMLAnchorElement || node instanceof HTMLAreaElement) &&
-        node.hasAttribute('href');
-  }
-  function isSendButton(node) {
-    return (node instanceof HTMLButtonElement || node instanceof HTMLInputElement) && node.form &&
-        (node.type === 'submit' || node.type === 'image');
-  }
-  // What decides whether a key on the node sends mail, and where to. The
-  // form's attributes are read through the element's own function, as a
-  // field of a form can be named after any property of the form.
-  var getAttribute = Element.prototype.getAttribute;
-  function attributes(element, names) {
-    return names.map(function (name) { return getAttribute.call(element, name); });
-  }
-  function state(node) {
-    var form = node.form || null;
-    return [node.tagName, document.baseURI, form].concat(
-        attributes(node, ['href', 'type', 'form', 'formaction', 'formmethod', 'formenctype']),
-        form ? attributes(form, ['action', 'method', 'enctype']) : []);
-  }
-  function unchanged(before, now) {
-    return before.length === now.length && before.every(function (value, i) {
-      return value === now[i];
-    });
-  }
-  window.addEventListener('focusin', function (event) {
-    if (!event.isTrusted)
-      return;
-    var node = event.composedPath()[0];
-    userFocus = event.sourceCapabilities && node instanceof HTMLElement &&
-        (isLink(node) || isSendButton(node)) ? {node: node, state: state(node)} : null;
-  }, true);
-  function target(event) {
-    var path = event.composedPath();
-    for (var i = 0; i < path.length; ++i) {
-      var node = path[i];
-      if (!(node instanceof HTMLElement))
-        continue;
-      if (isLink(node))
-        return node.protocol === 'mailto:' ? {node: node, kind: 'link', address: node.href} : null;
-      if (isSendButton(node)) {
-        var address = node.hasAttribute('formaction') ? node.formAction : node.form.action;
-        return /^mailto:/i.test(address) ? {node: node, kind: 'form', address: address} : null;
-      }
-    }
-    return null;
-  }
-  function focusedByUser(node) {
-    return userFocus !== null && node === userFocus.node && node.matches(':focus') &&
-        unchanged(userFocus.state, state(node));
-  }
-  // The link or send button on the path of a press, mail or not, as it is.
-  function pressed(event) {
-    var path = event.composedPath();
-    for (var i = 0; i < path.length; ++i) {
-      var node = path[i];
-      if (node instanceof HTMLElement && (isLink(node) || isSendButton(node)))
-        return {node: node, state: state(node)};
-    }
-    return null;
-  }
-  // A press of the main button comes as pointerdown, then mousedown: the
-  // first one is noted, before any listener of the page hears of it.
-  window.addEventListener('pointerdown', function (event) {
-    if (!event.isTrusted)
-      return;
-    userPress = pressed(event);
-    pressedByPointer = true;
-  }, true);
-  window.addEventListener('mousedown', function (event) {
-    if (!event.isTrusted)
-      return;
-    if (!pressedByPointer)
-      userPress = pressed(event);
-    pressedByPointer = false;
-  }, true);
-  function pressedByUser(node) {
-    return userPress !== null && node === userPress.node && unchanged(userPress.state, state(node));
-  }
-  window.addEventListener('click', function (event) {
-    if (!event.isTrusted)
-      return;
-    var found = target(event);
-    var byUser = found !== null &&
-        (event.detail > 0 ? pressedByUser(found.node) : focusedByUser(found.node));
-    last = byUser ? {kind: found.kind, address: found.address} : null;
-  }, true);
-  window.addEventListener('keydown', function (event) {
-    if (event.isTrusted)
-      last = null;
-  }, true);
-  window.qfmTakeActivation = function () {
-    var taken = last;
-    last = null;
-    return taken;
-  };
-})();)JS";
 
 // The world of the program's own scripts in a page.
 constexpr quint32 kGuardWorld = QWebEngineScript::ApplicationWorld;
@@ -391,7 +197,17 @@ private:
 
 } // namespace
 
-WebViewFactory::WebViewFactory(PageAccess access) : m_access(std::move(access))
+DescriptorWatch &WebViewFactory::descriptorWatch()
+{
+    if (!programWatch()) {
+        programWatch() = new DescriptorWatch;
+        qAddPostRoutine(stopWatch);
+    }
+    return *programWatch();
+}
+
+WebViewFactory::WebViewFactory(PageAccess access, Shows shows)
+    : m_access(std::move(access)), m_shows(shows)
 {
     addEngineSwitches();
     m_profile = std::make_unique<QWebEngineProfile>();
@@ -404,19 +220,21 @@ WebViewFactory::WebViewFactory(PageAccess access) : m_access(std::move(access))
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(true);
-    script.setSourceCode(QString::fromUtf8(kNoPeerConnections));
+    script.setSourceCode(pageScript(PageScript::NoPeerConnections));
     m_profile->scripts()->insert(script);
     QWebEngineScript mail;
     mail.setName(QStringLiteral("qfm-mail-activations"));
     mail.setInjectionPoint(QWebEngineScript::DocumentCreation);
     mail.setWorldId(kGuardWorld);
     mail.setRunsOnSubFrames(false);
-    mail.setSourceCode(QString::fromUtf8(kMailActivations));
+    mail.setSourceCode(pageScript(PageScript::MailActivations));
     m_profile->scripts()->insert(mail);
 }
 
 WebViewFactory::~WebViewFactory()
 {
+    if (programWatch())
+        programWatch()->leave(m_profile.get());
     // Pages before the profile they use.
     for (const QPointer<QWebEngineView> &view : m_views)
         delete view.data();
@@ -445,6 +263,7 @@ QWebEnginePage *WebViewFactory::replacePage(QWebEngineView *view, const QUrl &ur
     }
     QWebEnginePage *old = view->page();
     QWebEnginePage *page = createPage(content, view);
+    page->setProperty(kShowsMark, true);
     view->setPage(page);
     if (old && old->property(kPageMark).toBool()) {
         // Its owner hears nothing more of it; its last requests still meet
@@ -455,7 +274,33 @@ QWebEnginePage *WebViewFactory::replacePage(QWebEngineView *view, const QUrl &ur
         old->triggerAction(QWebEnginePage::Stop);
         old->deleteLater();
     }
+    if (m_shows == Shows::OutsidePages)
+        descriptorWatch().hold(m_profile.get(), [this] { return dropPages(); });
     return page;
+}
+
+int WebViewFactory::dropPages()
+{
+    if (m_shows != Shows::OutsidePages)
+        return 0;
+    int dropped = 0;
+    for (const QPointer<QWebEngineView> &view : m_views) {
+        QWebEnginePage *old = view ? view->page() : nullptr;
+        if (!old || !old->property(kShowsMark).toBool())
+            continue;
+        view->setPage(createPage(PageContent::Local, view));
+        // At once, not later: what the page made is freed as the engine
+        // lets the page go, and a message shown now runs an event loop of
+        // its own, which would keep a later deletion waiting.
+        QObject::disconnect(old, nullptr, nullptr, nullptr);
+        delete old;
+        ++dropped;
+    }
+    if (programWatch())
+        programWatch()->leave(m_profile.get());
+    if (dropped > 0 && m_pagesDropped)
+        m_pagesDropped();
+    return dropped;
 }
 
 } // namespace qfm

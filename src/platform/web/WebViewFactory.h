@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,8 @@ class QWidget;
 
 namespace qfm {
 
+class DescriptorWatch;
+
 /// The one maker of the program's web views and their pages. Book folders
 /// and web pages come from anyone, so every page made here reaches only
 /// what `access` allows (the request filter), hands no address to another
@@ -23,10 +26,17 @@ namespace qfm {
 /// engine's connections all go through a relay that knows those places;
 /// no WebTransport, no WebRTC over UDP, no shared or service workers). The
 /// pages live in a private profile of this factory's own: nothing is
-/// stored on disk, and one view's rules stay its own.
+/// stored on disk, and one view's rules stay its own. What pages from
+/// outside make the process hold is watched (`descriptorWatch`).
 class WebViewFactory {
 public:
-    explicit WebViewFactory(PageAccess access);
+    /// What the factory's views show: pages from outside (book folders,
+    /// the web), which the program lets go when they make it hold too
+    /// much, or the page editor's own page, which holds the author's text
+    /// and is never let go.
+    enum class Shows { OutsidePages, EditorPage };
+
+    explicit WebViewFactory(PageAccess access, Shows shows = Shows::OutsidePages);
     /// Deletes the views it made that still exist (with their pages), then
     /// the profile they use.
     ~WebViewFactory();
@@ -46,6 +56,18 @@ public:
     /// Requests and navigations the pages of this factory were refused.
     int blockedRequests() const { return *m_blocked; }
 
+    /// Lets every page from outside that a view of this factory shows go:
+    /// each view gets a fresh page that shows nothing, and `pagesDropped`
+    /// runs. How many it let go; none for the editor's page.
+    int dropPages();
+    /// Runs after `dropPages` let pages go, for the owner of the views.
+    void setPagesDropped(std::function<void()> dropped) { m_pagesDropped = std::move(dropped); }
+
+    /// The program's one watch over what pages from outside make the
+    /// process hold: it lets them go when that passes its ceiling, and
+    /// says so through its signal.
+    static DescriptorWatch &descriptorWatch();
+
     /// The property every page made here carries.
     static const char *const kPageMark;
 
@@ -53,6 +75,8 @@ private:
     QWebEnginePage *createPage(PageContent content, QWebEngineView *view);
 
     PageAccess m_access;
+    Shows m_shows;
+    std::function<void()> m_pagesDropped;
     std::shared_ptr<int> m_blocked = std::make_shared<int>(0);
     std::unique_ptr<QWebEngineProfile> m_profile;
     std::vector<QPointer<QWebEngineView>> m_views;

@@ -1,0 +1,58 @@
+#include "platform/web/DescriptorWatch.h"
+
+#include <algorithm>
+
+namespace qfm {
+
+DescriptorWatch::DescriptorWatch(Measure measure, int intervalMs, QObject *parent)
+    : QObject(parent), m_measure(std::move(measure))
+{
+    m_timer.setInterval(intervalMs);
+    connect(&m_timer, &QTimer::timeout, this, &DescriptorWatch::check);
+}
+
+void DescriptorWatch::hold(QObject *holder, std::function<int()> stop)
+{
+    leave(holder);
+    m_holders.push_back({holder, std::move(stop)});
+    connect(holder, &QObject::destroyed, this, [this, holder] { leave(holder); });
+    m_timer.start();
+}
+
+void DescriptorWatch::leave(QObject *holder)
+{
+    std::erase_if(m_holders, [holder](const Holder &h) { return !h.object || h.object == holder; });
+    if (holder)
+        disconnect(holder, &QObject::destroyed, this, nullptr);
+    if (m_holders.empty() && !m_over)
+        m_timer.stop();
+}
+
+bool DescriptorWatch::check()
+{
+    const DescriptorUse use = m_measure();
+    if (use.open < 0 || use.ceiling < 0)
+        return false;
+    if (use.open < use.ceiling) {
+        m_over = false;
+        if (m_holders.empty())
+            m_timer.stop();
+        return false;
+    }
+    if (m_over)
+        return false;
+    m_over = true;
+    // Each lets its pages go and leaves the watch as it does.
+    const std::vector<Holder> holders = m_holders;
+    m_holders.clear();
+    int stopped = 0;
+    for (const Holder &holder : holders)
+        if (holder.object)
+            stopped += holder.stop();
+    if (stopped == 0)
+        return false;
+    emit pagesStopped(use.open, use.ceiling);
+    return true;
+}
+
+} // namespace qfm

@@ -1,0 +1,28 @@
+#include "platform/web/PageScripts.h"
+
+#include <QFile>
+
+// The scripts live in a resource file compiled into this static library;
+// the linker keeps its registration only when something calls it.
+static void registerPageScripts()
+{
+    Q_INIT_RESOURCE(page_scripts);
+}
+
+namespace qfm {
+
+QString pageScript(PageScript script)
+{
+    registerPageScripts();
+    const QString name = script == PageScript::NoPeerConnections
+                             ? QStringLiteral(":/web/no-peer-connections.js")
+                             : QStringLiteral(":/web/mail-activations.js");
+    QFile file(name);
+    // Built into the program: a missing one is a broken build, and a page
+    // must never be shown without its guard.
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("The page script %s is missing from the program", qPrintable(name));
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace qfm

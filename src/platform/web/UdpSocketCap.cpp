@@ -1,0 +1,45 @@
+#include "platform/web/UdpSocketCap.h"
+
+#include "platform/base/DescriptorUse.h"
+
+#include <atomic>
+#include <cerrno>
+
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<bool> capped{false};
+
+bool refused(int domain, int type)
+{
+    if (!capped.load(std::memory_order_relaxed) || (domain != AF_INET && domain != AF_INET6) ||
+        (type & ~(SOCK_NONBLOCK | SOCK_CLOEXEC)) != SOCK_DGRAM)
+        return false;
+    const qfm::DescriptorUse use = qfm::currentDescriptorUse();
+    return use.open >= 0 && use.ceiling >= 0 && use.open >= use.ceiling;
+}
+
+} // namespace
+
+// Every socket the process makes passes here, the engine's too: the
+// program exports this one, which the libraries it loads then call.
+extern "C" int socket(int domain, int type, int protocol)
+{
+    if (refused(domain, type)) {
+        errno = EMFILE;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_socket, domain, type, protocol));
+}
+
+namespace qfm {
+
+void capUdpSockets()
+{
+    capped = true;
+}
+
+} // namespace qfm

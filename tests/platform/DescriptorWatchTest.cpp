@@ -1,0 +1,205 @@
+// The program's watch over its descriptors, with a measure the test sets:
+// at the ceiling it lets every holder's pages go and says so once, and
+// looks again only once the process is back under it; and the process's
+// own cap on UDP sockets at the ceiling.
+#include "platform/web/DescriptorWatch.h"
+#include "platform/web/UdpSocketCap.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace qfm {
+namespace {
+
+TEST(DescriptorUse, TheCeilingLeavesAQuarterOfTheLimitAndNeverLessThan256Free)
+{
+    const struct {
+        long limit;
+        long ceiling;
+    } cases[] = {
+        {1024, 768},       // a desktop session's usual limit
+        {4096, 3072},      //
+        {1048576, 786432}, // a raised hard limit
+        {800, 544},        // a quarter would be less than 256
+        {512, 256},        //
+        {300, 150},        // too small for 256: half
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(descriptorCeiling(c.limit), c.ceiling) << c.limit;
+}
+
+TEST(DescriptorUse, CountsWhatTheProcessHolds)
+{
+    const long before = openDescriptors();
+    ASSERT_GT(before, 2);
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<QFile>> files;
+    for (int i = 0; i < 5; ++i) {
+        files.push_back(std::make_unique<QFile>(dir.filePath(QString::number(i))));
+        ASSERT_TRUE(files.back()->open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(openDescriptors(), before + 5);
+    files.clear();
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+/// What the watch said, in order: the descriptors held, and the ceiling.
+struct Said {
+    explicit Said(DescriptorWatch &watch)
+    {
+        QObject::connect(&watch, &DescriptorWatch::pagesStopped, [this](long open, long ceiling) {
+            messages.push_back({open, ceiling});
+        });
+    }
+    std::vector<std::pair<long, long>> messages;
+};
+
+/// A holder of pages that counts how often it was asked to let them go.
+struct Holder : QObject {
+    explicit Holder(int pages) : pages(pages) {}
+    int pages;
+    int stops = 0;
+    std::function<int()> stop()
+    {
+        return [this] {
+            ++stops;
+            return pages;
+        };
+    }
+};
+
+TEST(DescriptorWatch, AtTheCeilingEveryHolderLetsGoOnceAndTheWatchSaysSoOnce)
+{
+    DescriptorUse use{100, 768};
+    DescriptorWatch watch([&use] { return use; });
+    Said said(watch);
+    Holder pane(1);
+    Holder preview(1);
+    Holder gone(1);
+    watch.hold(&pane, pane.stop());
+    watch.hold(&preview, preview.stop());
+    watch.hold(&gone, gone.stop());
+    watch.leave(&gone);
+
+    // Under the ceiling nothing happens.
+    use.open = 767;
+    EXPECT_FALSE(watch.check());
+    EXPECT_EQ(pane.stops + preview.stops, 0);
+
+    use.open = 768;
+    EXPECT_TRUE(watch.check());
+    EXPECT_EQ(pane.stops, 1);
+    EXPECT_EQ(preview.stops, 1);
+    EXPECT_EQ(gone.stops, 0);
+    ASSERT_EQ(said.messages.size(), 1u);
+    EXPECT_EQ(said.messages[0], std::make_pair(768L, 768L));
+
+    // Still over while what they made is freed: neither again, nor a page
+    // shown meanwhile, nor a second message.
+    use.open = 900;
+    watch.hold(&pane, pane.stop());
+    EXPECT_FALSE(watch.check());
+    EXPECT_EQ(pane.stops, 1);
+    EXPECT_EQ(said.messages.size(), 1u);
+
+    // Back under, a page that pushes it over again is let go again.
+    use.open = 300;
+    EXPECT_FALSE(watch.check());
+    use.open = 800;
+    EXPECT_TRUE(watch.check());
+    EXPECT_EQ(pane.stops, 2);
+    EXPECT_EQ(preview.stops, 1); // it showed no page after the first time
+    EXPECT_EQ(said.messages.size(), 2u);
+}
+
+TEST(DescriptorWatch, OverTheCeilingWithNoPageShownItLetsNothingGoAndSaysNothing)
+{
+    DescriptorUse use{1000, 768};
+    DescriptorWatch watch([&use] { return use; });
+    Said said(watch);
+    Holder blank(0);
+    watch.hold(&blank, blank.stop());
+    EXPECT_FALSE(watch.check());
+    EXPECT_EQ(said.messages.size(), 0u);
+    // A use it cannot tell, or no limit, never reaches the ceiling.
+    use = {-1, 768};
+    EXPECT_FALSE(watch.check());
+    use = {100000, -1};
+    EXPECT_FALSE(watch.check());
+}
+
+TEST(DescriptorWatch, LooksByItselfWhileAPageIsShownAndForgetsAHolderThatIsGone)
+{
+    const DescriptorUse use{2000, 768};
+    DescriptorWatch watch([&use] { return use; }, 10);
+    Said said(watch);
+    {
+        Holder gone(1);
+        watch.hold(&gone, gone.stop());
+    }
+    Holder pane(1);
+    watch.hold(&pane, pane.stop());
+    EXPECT_TRUE(test::waitUntil([&said] { return !said.messages.empty(); }, 10000));
+    EXPECT_EQ(pane.stops, 1);
+}
+
+// Makes a socket of `type` and tells whether it could; closes it again.
+bool makes(int domain, int type)
+{
+    const int fd = ::socket(domain, type, 0);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+TEST(UdpSocketCap, AtTheCeilingTheProcessRefusesNewUdpSocketsAndNothingElse)
+{
+    capUdpSockets();
+    EXPECT_TRUE(makes(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC));
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    // The process holds 300 more, and a soft limit whose ceiling it has
+    // reached leaves it room for 100.
+    std::vector<int> held;
+    for (int i = 0; i < 300; ++i)
+        held.push_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    ASSERT_GE(*std::min_element(held.begin(), held.end()), 0);
+    const long open = openDescriptors();
+    rlimit lowered = old;
+    lowered.rlim_cur = rlim_t(open + 100);
+    ASSERT_LE(descriptorCeiling(long(lowered.rlim_cur)), open);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    const bool udp = makes(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC);
+    const int refusal = errno;
+    const bool udp6 = makes(AF_INET6, SOCK_DGRAM);
+    const bool tcp = makes(AF_INET, SOCK_STREAM);
+    const bool local = makes(AF_UNIX, SOCK_DGRAM);
+    setrlimit(RLIMIT_NOFILE, &old);
+    for (const int fd : held)
+        ::close(fd);
+    EXPECT_FALSE(udp);
+    EXPECT_EQ(refusal, EMFILE);
+    EXPECT_FALSE(udp6);
+    EXPECT_TRUE(tcp);
+    EXPECT_TRUE(local);
+    EXPECT_TRUE(makes(AF_INET, SOCK_DGRAM));
+}
+
+} // namespace
+} // namespace qfm
