@@ -1,7 +1,7 @@
 // The program's watch over its descriptors, with a measure the test sets:
-// at the ceiling it lets every holder's pages go and says so once, and
-// looks again only once the process is back under it; and the process's
-// own cap on UDP sockets at the ceiling.
+// once the process has stood at the ceiling for a while it lets go the
+// pages shown before and says so once; and the process's own cap on UDP
+// sockets just above the ceiling.
 #include "platform/web/DescriptorWatch.h"
 #include "platform/web/UdpSocketCap.h"
 
@@ -69,21 +69,34 @@ struct Said {
     std::vector<std::pair<long, long>> messages;
 };
 
-/// A holder of pages that counts how often it was asked to let them go.
+/// A holder of pages that counts how often it was asked to let them go;
+/// as it does, it shows none any more.
 struct Holder : QObject {
     explicit Holder(int pages) : pages(pages) {}
     int pages;
     int stops = 0;
-    std::function<int()> stop()
+    std::function<int()> stop(DescriptorWatch &watch)
     {
-        return [this] {
+        return [this, &watch] {
             ++stops;
+            watch.leave(this);
             return pages;
         };
     }
 };
 
-TEST(DescriptorWatch, AtTheCeilingEveryHolderLetsGoOnceAndTheWatchSaysSoOnce)
+// Looks `times` times; how many of them let pages go.
+int look(DescriptorWatch &watch, int times)
+{
+    int stopped = 0;
+    for (int i = 0; i < times; ++i)
+        stopped += watch.check() ? 1 : 0;
+    return stopped;
+}
+
+constexpr int kLooks = DescriptorWatch::kLooksOver;
+
+TEST(DescriptorWatch, AtTheCeilingForAWhileEveryPageShownBeforeIsLetGoAndTheWatchSaysSoOnce)
 {
     DescriptorUse use{100, 768};
     DescriptorWatch watch([&use] { return use; });
@@ -91,39 +104,44 @@ TEST(DescriptorWatch, AtTheCeilingEveryHolderLetsGoOnceAndTheWatchSaysSoOnce)
     Holder pane(1);
     Holder preview(1);
     Holder gone(1);
-    watch.hold(&pane, pane.stop());
-    watch.hold(&preview, preview.stop());
-    watch.hold(&gone, gone.stop());
+    watch.hold(&pane, pane.stop(watch));
+    watch.hold(&preview, preview.stop(watch));
+    watch.hold(&gone, gone.stop(watch));
     watch.leave(&gone);
 
-    // Under the ceiling nothing happens.
+    // Under the ceiling nothing happens; a moment at it neither.
     use.open = 767;
-    EXPECT_FALSE(watch.check());
+    EXPECT_EQ(look(watch, 3 * kLooks), 0);
+    use.open = 768;
+    EXPECT_EQ(look(watch, kLooks - 1), 0);
+    use.open = 700;
+    EXPECT_EQ(look(watch, 1), 0);
+    use.open = 900;
+    EXPECT_EQ(look(watch, kLooks - 1), 0);
     EXPECT_EQ(pane.stops + preview.stops, 0);
 
+    // A page shown after the process reached the ceiling (the user left
+    // the page that did it) is not the one let go.
+    Holder next(1);
+    watch.hold(&next, next.stop(watch));
     use.open = 768;
-    EXPECT_TRUE(watch.check());
+    EXPECT_EQ(look(watch, 1), 1);
     EXPECT_EQ(pane.stops, 1);
     EXPECT_EQ(preview.stops, 1);
     EXPECT_EQ(gone.stops, 0);
+    EXPECT_EQ(next.stops, 0);
     ASSERT_EQ(said.messages.size(), 1u);
     EXPECT_EQ(said.messages[0], std::make_pair(768L, 768L));
 
-    // Still over while what they made is freed: neither again, nor a page
-    // shown meanwhile, nor a second message.
-    use.open = 900;
-    watch.hold(&pane, pane.stop());
-    EXPECT_FALSE(watch.check());
-    EXPECT_EQ(pane.stops, 1);
-    EXPECT_EQ(said.messages.size(), 1u);
-
-    // Back under, a page that pushes it over again is let go again.
+    // Back under while what they made is freed: the next page stays.
     use.open = 300;
-    EXPECT_FALSE(watch.check());
+    EXPECT_EQ(look(watch, 3 * kLooks), 0);
+    // A page that takes the process to the ceiling again is let go again,
+    // and said so again.
     use.open = 800;
-    EXPECT_TRUE(watch.check());
-    EXPECT_EQ(pane.stops, 2);
-    EXPECT_EQ(preview.stops, 1); // it showed no page after the first time
+    EXPECT_EQ(look(watch, kLooks), 1);
+    EXPECT_EQ(next.stops, 1);
+    EXPECT_EQ(pane.stops, 1); // it showed no page since
     EXPECT_EQ(said.messages.size(), 2u);
 }
 
@@ -133,14 +151,17 @@ TEST(DescriptorWatch, OverTheCeilingWithNoPageShownItLetsNothingGoAndSaysNothing
     DescriptorWatch watch([&use] { return use; });
     Said said(watch);
     Holder blank(0);
-    watch.hold(&blank, blank.stop());
-    EXPECT_FALSE(watch.check());
+    watch.hold(&blank, blank.stop(watch));
+    EXPECT_EQ(look(watch, 3 * kLooks), 0);
+    EXPECT_EQ(blank.stops, 1);
     EXPECT_EQ(said.messages.size(), 0u);
     // A use it cannot tell, or no limit, never reaches the ceiling.
+    watch.hold(&blank, blank.stop(watch));
     use = {-1, 768};
-    EXPECT_FALSE(watch.check());
+    EXPECT_EQ(look(watch, 3 * kLooks), 0);
     use = {100000, -1};
-    EXPECT_FALSE(watch.check());
+    EXPECT_EQ(look(watch, 3 * kLooks), 0);
+    EXPECT_EQ(blank.stops, 1);
 }
 
 TEST(DescriptorWatch, LooksByItselfWhileAPageIsShownAndForgetsAHolderThatIsGone)
@@ -150,10 +171,10 @@ TEST(DescriptorWatch, LooksByItselfWhileAPageIsShownAndForgetsAHolderThatIsGone)
     Said said(watch);
     {
         Holder gone(1);
-        watch.hold(&gone, gone.stop());
+        watch.hold(&gone, gone.stop(watch));
     }
     Holder pane(1);
-    watch.hold(&pane, pane.stop());
+    watch.hold(&pane, pane.stop(watch));
     EXPECT_TRUE(test::waitUntil([&said] { return !said.messages.empty(); }, 10000));
     EXPECT_EQ(pane.stops, 1);
 }
@@ -168,14 +189,14 @@ bool makes(int domain, int type)
     return true;
 }
 
-TEST(UdpSocketCap, AtTheCeilingTheProcessRefusesNewUdpSocketsAndNothingElse)
+TEST(UdpSocketCap, PastTheCeilingTheProcessRefusesNewUdpSocketsAndNothingElse)
 {
     capUdpSockets();
     EXPECT_TRUE(makes(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC));
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
     // The process holds 300 more, and a soft limit whose ceiling it has
-    // reached leaves it room for 100.
+    // passed by 32 leaves it room for 100.
     std::vector<int> held;
     for (int i = 0; i < 300; ++i)
         held.push_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
@@ -183,7 +204,7 @@ TEST(UdpSocketCap, AtTheCeilingTheProcessRefusesNewUdpSocketsAndNothingElse)
     const long open = openDescriptors();
     rlimit lowered = old;
     lowered.rlim_cur = rlim_t(open + 100);
-    ASSERT_LE(descriptorCeiling(long(lowered.rlim_cur)), open);
+    ASSERT_LE(descriptorCeiling(long(lowered.rlim_cur)) + 32, open);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
     const bool udp = makes(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC);
     const int refusal = errno;

@@ -14,7 +14,7 @@ DescriptorWatch::DescriptorWatch(Measure measure, int intervalMs, QObject *paren
 void DescriptorWatch::hold(QObject *holder, std::function<int()> stop)
 {
     leave(holder);
-    m_holders.push_back({holder, std::move(stop)});
+    m_holders.push_back({holder, std::move(stop), m_looks});
     connect(holder, &QObject::destroyed, this, [this, holder] { leave(holder); });
     m_timer.start();
 }
@@ -24,29 +24,31 @@ void DescriptorWatch::leave(QObject *holder)
     std::erase_if(m_holders, [holder](const Holder &h) { return !h.object || h.object == holder; });
     if (holder)
         disconnect(holder, &QObject::destroyed, this, nullptr);
-    if (m_holders.empty() && !m_over)
+    if (m_holders.empty())
         m_timer.stop();
 }
 
 bool DescriptorWatch::check()
 {
+    ++m_looks;
     const DescriptorUse use = m_measure();
-    if (use.open < 0 || use.ceiling < 0)
-        return false;
-    if (use.open < use.ceiling) {
-        m_over = false;
-        if (m_holders.empty())
-            m_timer.stop();
+    if (use.open < 0 || use.ceiling < 0 || use.open < use.ceiling) {
+        m_overSince = 0;
         return false;
     }
-    if (m_over)
+    if (m_overSince == 0)
+        m_overSince = m_looks;
+    if (m_looks - m_overSince + 1 < kLooksOver)
         return false;
-    m_over = true;
+    const long began = m_overSince;
+    m_overSince = 0;
     // Each lets its pages go and leaves the watch as it does.
-    const std::vector<Holder> holders = m_holders;
-    m_holders.clear();
+    std::vector<Holder> blamed;
+    for (const Holder &holder : m_holders)
+        if (holder.object && holder.since < began)
+            blamed.push_back(holder);
     int stopped = 0;
-    for (const Holder &holder : holders)
+    for (const Holder &holder : blamed)
         if (holder.object)
             stopped += holder.stop();
     if (stopped == 0)

@@ -16,11 +16,13 @@ namespace qfm {
 /// connections, each of which holds descriptors of this process (the
 /// engine's network service runs here); near its limit the engine ends the
 /// program. So while any page from outside is shown, the watch looks at
-/// what the process holds several times a second, and when that reaches
-/// the ceiling (`descriptorCeiling`, where the process refuses new UDP
-/// sockets) it lets every such page go, which frees what they made, and
-/// says so once. It looks again only once the process is back under the
-/// ceiling. The editor's own page is never one of them.
+/// what the process holds several times a second, and once that has stood
+/// at the ceiling (`descriptorCeiling`) or above it for `kLooksOver` looks
+/// in a row, it lets go every such page that was already shown when that
+/// began, which frees what they made, and says so once. A page shown since
+/// (the user left the page that did it, whose descriptors are still being
+/// freed) is not held to blame; if the process stays at the ceiling, the
+/// next run of looks judges it. The editor's own page is never one of them.
 class DescriptorWatch : public QObject {
     Q_OBJECT
   public:
@@ -31,8 +33,9 @@ class DescriptorWatch : public QObject {
     explicit DescriptorWatch(Measure measure = currentDescriptorUse, int intervalMs = kIntervalMs,
                              QObject *parent = nullptr);
 
-    /// `holder` shows pages from outside now; `stop` lets them go and
-    /// tells how many it let go. Watched until it is left or destroyed.
+    /// `holder` shows a page from outside from now on; `stop` lets its
+    /// pages go and tells how many it let go. Watched until it is left or
+    /// destroyed.
     void hold(QObject *holder, std::function<int()> stop);
     /// `holder` shows no page from outside any more.
     void leave(QObject *holder);
@@ -40,9 +43,13 @@ class DescriptorWatch : public QObject {
     /// One look, as the timer takes it: true when it let pages go.
     bool check();
 
-    /// Short enough that a page making peer connections as fast as the
-    /// engine lets it cannot use up the free quarter in between.
+    /// Short enough that the process reaches the ceiling only a moment
+    /// before the watch sees it: new UDP sockets are refused a little above
+    /// the ceiling meanwhile (`capUdpSockets`).
     static constexpr int kIntervalMs = 100;
+    /// Half a second: longer than the engine takes to free what a page the
+    /// user just left made.
+    static constexpr int kLooksOver = 5;
 
   signals:
     /// Pages were let go: the process held `open` descriptors, `ceiling`
@@ -53,13 +60,16 @@ class DescriptorWatch : public QObject {
     struct Holder {
         QPointer<QObject> object;
         std::function<int()> stop;
+        // The look after which it showed its page.
+        long since = 0;
     };
 
     Measure m_measure;
     QTimer m_timer;
     std::vector<Holder> m_holders;
-    // Pages were let go and the process is not back under the ceiling.
-    bool m_over = false;
+    long m_looks = 0;
+    // The first look of the run at the ceiling or above; 0 for none.
+    long m_overSince = 0;
 };
 
 } // namespace qfm

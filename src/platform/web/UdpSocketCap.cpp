@@ -13,13 +13,17 @@ namespace {
 
 std::atomic<bool> capped{false};
 
+// Just above the ceiling, where the descriptor watch lets the pages go:
+// the process stays there, for the watch to see, until it has.
+constexpr long kAboveCeiling = 32;
+
 bool refused(int domain, int type)
 {
     if (!capped.load(std::memory_order_relaxed) || (domain != AF_INET && domain != AF_INET6) ||
         (type & ~(SOCK_NONBLOCK | SOCK_CLOEXEC)) != SOCK_DGRAM)
         return false;
     const qfm::DescriptorUse use = qfm::currentDescriptorUse();
-    return use.open >= 0 && use.ceiling >= 0 && use.open >= use.ceiling;
+    return use.open >= 0 && use.ceiling >= 0 && use.open >= use.ceiling + kAboveCeiling;
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 
 namespace qfm {
 
-/// From now on the process refuses a new UDP socket while it holds as many
-/// descriptors as its ceiling (`descriptorCeiling`) or more. A page's peer
+/// From now on the process refuses a new UDP socket while it holds a few
+/// more descriptors than its ceiling (`descriptorCeiling`). A page's peer
 /// connections bind UDP sockets in this process (the engine's network
 /// service runs here) as fast as its script asks, faster than the
 /// descriptor watch looks, and near the limit the engine ends the program;
