@@ -127,6 +127,7 @@ void EditorToolbar::build(QToolBar *toolbar)
             auto *menu = new QMenu(toolbar);
             menu->setObjectName(key + QStringLiteral("Menu"));
             menu->setProperty("qfmTranslated", true);
+            menu->installEventFilter(this);
             action->setMenu(menu);
             m_menus.insert(key, menu);
         }
@@ -215,9 +216,14 @@ void EditorToolbar::endCommands()
     m_line.close();
 }
 
+bool EditorToolbar::hasCommand(const PressLine::Press &press) const
+{
+    return press.entry > 0 ? bool(m_gotoHandler) : m_handlers.contains(press.button);
+}
+
 void EditorToolbar::press(const PressLine::Press &press)
 {
-    if (!m_handlers.contains(press.button))
+    if (!hasCommand(press))
         return;
     if (m_line.arrive(press))
         act(press);
@@ -231,6 +237,14 @@ void EditorToolbar::act(const PressLine::Press &press)
     const bool mayRepeat = press.kind == PressLine::Kind::HeldKey && rule && rule();
     if (!PressLine::mayAct(press.kind, isEnabled(press.button), mayRepeat))
         return;
+    if (press.entry > 0) {
+        // The list may have been made again while the press waited.
+        if (press.entry > m_gotoEntries.size() || !m_gotoHandler)
+            return;
+        const std::function<void(int)> handler = m_gotoHandler;
+        runCommand([&handler, index = press.entry - 1] { handler(index); });
+        return;
+    }
     // A copy: the command may close the window that owns this toolbar.
     const Handler handler = m_handlers.value(press.button);
     if (handler)
@@ -239,8 +253,9 @@ void EditorToolbar::act(const PressLine::Press &press)
 
 bool EditorToolbar::eventFilter(QObject *watched, QEvent *event)
 {
-    // A button clicks as the mouse button is let go, inside that event: a
-    // release that made no click leaves its time to nothing after it.
+    // A button or menu item clicks as the mouse button is let go, inside
+    // that event: a release that made no click leaves its time to nothing
+    // after it.
     if (event->type() == QEvent::MouseButtonRelease) {
         m_clickTime = PressLine::timeOf(static_cast<QMouseEvent *>(event)->timestamp());
         QMetaObject::invokeMethod(this, [this] { m_clickTime.reset(); }, Qt::QueuedConnection);
@@ -294,10 +309,9 @@ void EditorToolbar::menuItemClick(const QString &buttonKey, const QString &itemK
         }
         syncChecks();
     } else if (buttonKey == QLatin1String("next")) {
-        if (position >= 1 && position <= m_gotoEntries.size() && m_gotoHandler) {
-            const std::function<void(int)> handler = m_gotoHandler;
-            runCommand([&handler, position] { handler(position - 1); });
-        }
+        if (position >= 1)
+            press({buttonKey, PressLine::Kind::Click, std::exchange(m_clickTime, std::nullopt),
+                   position});
     } else if (buttonKey == QLatin1String("photo")) {
         if (itemKey == QLatin1String("undo") || itemKey == QLatin1String("crop") ||
             itemKey == QLatin1String("resize"))

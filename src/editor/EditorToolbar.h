@@ -55,7 +55,8 @@ struct ToolbarKeySpec {
 /// table, or the hot key) runs the command registered for the button's key.
 ///
 /// One command at a time: a press made while one runs (a key, the hot key,
-/// a click) acts after it, in the order of the presses (`PressLine`).
+/// a click, a page chosen from the page list) acts after it, in the order
+/// of the presses (`PressLine`).
 ///
 /// A key held down presses its button once: the presses the keyboard
 /// repeats are dropped, so a held key never adds, deletes or replaces more
@@ -118,7 +119,8 @@ public:
     /// button, enabled or not, from the event loop, after the presses made
     /// before it (`time`: when it was pressed, in the window system's time).
     void hotKey(std::optional<quint32> time = std::nullopt);
-    /// A drop-down item chosen: capture options, picture tools, page list.
+    /// A drop-down item chosen: capture options, picture tools, page list
+    /// (`position`: the entry's, from 1; a press like a click on a button).
     void menuItemClick(const QString &buttonKey, const QString &itemKey, int position);
 
     bool isEnabled(const QString &key) const;
@@ -141,12 +143,14 @@ signals:
   void commandEnded();
 
 protected:
-    /// Notes the time of a click on a button of the toolbar.
+    /// Notes the time of a click on a button of the toolbar or an item of
+    /// its drop-down menus.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void syncChecks();
     void press(const PressLine::Press &press);
+    bool hasCommand(const PressLine::Press &press) const;
     /// Runs the command of a press whose turn has come, if it may still act.
     void act(const PressLine::Press &press);
     /// Runs the presses that wait, when no command runs.

@@ -29,6 +29,9 @@ class PressLine {
         /// When it was pressed, in the window system's milliseconds (which
         /// wrap around); none where the window system does not say.
         std::optional<quint32> time = std::nullopt;
+        /// A page chosen from the button's page list: its position there,
+        /// from 1; 0 for a press of the button itself.
+        int entry = 0;
     };
 
     /// A press arrives. True: it acts now (the caller runs it). False: it

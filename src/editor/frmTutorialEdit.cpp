@@ -17,6 +17,7 @@
 #include "editor/EditorPageOptions.h"
 #include "editor/EditorToolbar.h"
 #include "editor/IEditorMainHost.h"
+#include "editor/KeyTableFilter.h"
 #include "editor/PageDisplay.h"
 #include "editor/PictureCommands.h"
 #include "editor/PressLine.h"
@@ -24,10 +25,8 @@
 #include "overlays/ArrowWindow.h"
 #include "overlays/OverlayStacking.h"
 #include "platform/base/CommandWait.h"
-#include "platform/base/KeyRepeat.h"
 #include "platform/fs/FileSys.h"
 #include "platform/hotkey/GlobalHotKey.h"
-#include "platform/hotkey/KeyOrigins.h"
 #include "platform/screen/Desktop.h"
 #include "publish/PublishBookOnShelf.h"
 
@@ -36,7 +35,6 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
@@ -54,68 +52,6 @@ QLineEdit *field(QWidget *parent, const char *name)
     edit->setObjectName(QLatin1String(name));
     return edit;
 }
-
-// Hands the key presses of the editor's windows to its key table, wherever
-// the focus is inside them (the editor page's view takes keys on an object
-// of its own), and tells which presses the keyboard repeated, which a
-// shortcut does not. A table key goes no further. A key acts only when it
-// was pressed in one of the editor's windows, judged by where it was
-// pressed, not by where the focus is when it is handed out: a key pressed
-// during a command is handed out after it, maybe after a capture that hid
-// the editor. A dialog or message box of the editor, an open drop-down menu
-// and every other program keep theirs.
-class KeyTableFilter : public QObject {
-public:
-    KeyTableFilter(QObject &owner, std::function<bool(const QWindow *)> isOwnWindow, EditorToolbar &toolbar)
-        : QObject(&owner), m_isOwnWindow(std::move(isOwnWindow)), m_toolbar(toolbar)
-    {
-        qApp->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        const bool press = event->type() == QEvent::KeyPress;
-        if (!press && event->type() != QEvent::KeyRelease)
-            return false;
-        // The window's own platform window receives a key first, then the
-        // widget with the focus; a popup or dialog has a window of its own.
-        const QWindow *window = nullptr;
-        if (watched->isWidgetType())
-            window = static_cast<QWidget *>(watched)->window()->windowHandle();
-        else if (watched->isWindowType())
-            window = static_cast<QWindow *>(watched);
-        if (!window)
-            return false;
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (!press) {
-            if (window == QGuiApplication::focusWindow() && m_isOwnWindow(window))
-                m_repeat.released(key->nativeScanCode(), key->timestamp());
-            return false;
-        }
-        if (EditorToolbar::buttonForKey(key->key(), key->modifiers()).isEmpty() || !pressedHere(*key, window))
-            return false;
-        const bool repeated = key->isAutoRepeat() || m_repeat.isRepeat(key->nativeScanCode(), key->timestamp());
-        return m_toolbar.keyDown(key->key(), key->modifiers(), repeated,
-                                 PressLine::timeOf(key->timestamp()));
-    }
-
-private:
-    bool pressedHere(const QKeyEvent &key, const QWindow *deliveredTo)
-    {
-        // An open menu holds the keyboard while it is open.
-        if (QApplication::activePopupWidget())
-            return false;
-        if (const std::optional<QWindow *> origin = m_origins.windowOf(key.nativeScanCode(), key.timestamp()))
-            return m_isOwnWindow(*origin);
-        // Where the window system does not tell, the focus is all there is.
-        return deliveredTo == QGuiApplication::focusWindow() && m_isOwnWindow(deliveredTo);
-    }
-
-    std::function<bool(const QWindow *)> m_isOwnWindow;
-    EditorToolbar &m_toolbar;
-    KeyRepeat m_repeat;
-    KeyOrigins m_origins;
-};
 
 } // namespace
 

@@ -158,6 +158,46 @@ TEST(EditorToolbar, PageListEntryShowsItsPage)
     EXPECT_EQ(t.toolbar.menu(QStringLiteral("next"))->actions().size(), 1);
 }
 
+TEST(EditorToolbar, APageChosenFromTheListTakesItsTurnAmongThePresses)
+{
+    Toolbar t;
+    t.toolbar.setGotoHandler(
+        [&t](int index) { t.pressed << QStringLiteral("goto %1").arg(index + 1); });
+    const QList<GotoEntry> threePages{{QStringLiteral("goto_1"), QStringLiteral("Page 1"), true},
+                                      {QStringLiteral("goto_2"), QStringLiteral("Page 2"), true},
+                                      {QStringLiteral("goto_3"), QStringLiteral("Page 3"), true}};
+    t.toolbar.setGotoEntries(threePages);
+    // Chosen while Insert runs: after it, not lost nor inside it.
+    t.toolbar.setHandler(QStringLiteral("insert"), [&t] {
+        t.pressed << QStringLiteral("insert");
+        t.toolbar.menuItemClick(QStringLiteral("next"), QString(), 3);
+        EXPECT_EQ(t.pressed, QStringList{QStringLiteral("insert")})
+            << "the page was shown inside Insert";
+    });
+    t.toolbar.keyDown(Qt::Key_I, Qt::AltModifier);
+    EXPECT_EQ(t.pressed, (QStringList{QStringLiteral("insert"), QStringLiteral("goto 3")}));
+
+    // Chosen after the hot key was read, before the event loop serves it:
+    // after the capture.
+    t.pressed.clear();
+    t.toolbar.hotKey();
+    t.toolbar.menuItemClick(QStringLiteral("next"), QString(), 2);
+    EXPECT_TRUE(t.pressed.isEmpty());
+    EXPECT_TRUE(test::waitUntil([&] { return !t.toolbar.hasWaitingPresses(); }));
+    EXPECT_EQ(t.pressed, (QStringList{QStringLiteral("screenshot"), QStringLiteral("goto 2")}));
+
+    // Judged when its turn comes: a page the command before it took away
+    // is not shown.
+    t.pressed.clear();
+    t.toolbar.setHandler(QStringLiteral("delete"), [&t, &threePages] {
+        t.pressed << QStringLiteral("delete");
+        t.toolbar.menuItemClick(QStringLiteral("next"), QString(), 3);
+        t.toolbar.setGotoEntries(threePages.mid(0, 2));
+    });
+    t.toolbar.keyDown(Qt::Key_D, Qt::AltModifier);
+    EXPECT_EQ(t.pressed, QStringList{QStringLiteral("delete")});
+}
+
 TEST(EditorToolbar, HeldKeyActsOncePerPressUnlessItsRuleLetsItRepeat)
 {
     Toolbar t;

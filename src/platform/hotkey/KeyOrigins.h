@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/KeyRepeat.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QPointer>
 #include <QWindow>
@@ -18,8 +20,10 @@ namespace qfm {
 /// may have the focus.
 ///
 /// It notes each press as the toolkit reads it from the X server; a key
-/// event delivered later is matched by its key code and time. Under another
-/// window system it notes nothing and every answer is "unknown".
+/// event delivered later is matched by its key code and time. A key held
+/// down is one press, however long the keyboard repeats it: its repeats are
+/// judged by the window it was first pressed in. Under another window
+/// system it notes nothing and every answer is "unknown".
 class KeyOrigins : public QAbstractNativeEventFilter {
   public:
     KeyOrigins();
@@ -36,21 +40,27 @@ class KeyOrigins : public QAbstractNativeEventFilter {
     std::optional<QWindow *> windowOf(quint32 keycode, quint64 time);
 
     /// Notes a press; `window` is the top-level window it was made in, or
-    /// nothing when that window is not known.
+    /// nothing when that window is not known. A press that repeats a held
+    /// key (`KeyRepeat`) joins that key's first press and keeps its window.
     void pressed(quint32 keycode, quint64 time, std::optional<QWindow *> window);
+    /// Notes a release, which tells the repeats of a held key.
+    void released(quint32 keycode, quint64 time);
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
   private:
     struct Press {
         quint32 keycode;
-        quint64 time;
+        quint32 time;
+        /// The time of its latest repeat while held; its own time when none.
+        quint32 lastRepeat;
         QPointer<QWindow> window;
         bool known;
     };
     /// Presses in the order they were read; those before the last one asked
     /// for will not be asked for any more.
     std::deque<Press> m_presses;
+    KeyRepeat m_repeat;
     bool m_installed = false;
 };
 
