@@ -1,7 +1,5 @@
 #include "core/PictureSize.h"
 
-#include "platform/base/MemoryBudget.h"
-
 #include <QFile>
 #include <QImageReader>
 
@@ -10,10 +8,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -144,8 +140,7 @@ QSize readPictureSize(const QString &path, QString &error)
 
 void allowLargePictures()
 {
-    QImageReader::setAllocationLimit(
-        int(std::min<qint64>(MemoryBudget::process().total() >> 20, INT_MAX)));
+    QImageReader::setAllocationLimit(kPictureReadLimitMB);
 }
 
 } // namespace qfm

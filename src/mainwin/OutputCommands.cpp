@@ -295,8 +295,7 @@ bool OutputCommands::withPictureWork(const QString &captionId,
                                      yieldInLongOperation();
                                      return !m_app.cancel.CancelFlag();
                                  },
-                                 waitInLongOperation,
-                                 [&cancel = m_app.cancel] { return cancel.CancelFlag(); }};
+                                 waitInLongOperation};
         work(book, steps);
         window.closeProgress();
     });
