@@ -19,8 +19,14 @@ struct PictureSteps {
     /// Runs `loop` until the pictures being made on the other cores are
     /// done (the loop quits then).
     std::function<void(QEventLoop &loop)> wait;
+    /// Asked from any of the threads that make pictures, while a picture
+    /// waits for memory and while it is read: true stops the work as
+    /// `next` answering false does, without waiting for the pictures under
+    /// way to end. Read the run's Cancel here, never its window.
+    std::function<bool()> stopped;
 
     bool goOn(int done, int total) const { return !next || next(done, total); }
+    bool stopRequested() const { return stopped && stopped(); }
 };
 
 } // namespace qfm

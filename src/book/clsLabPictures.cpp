@@ -7,6 +7,7 @@
 #include "platform/base/WorkThreads.h"
 #include "platform/fs/AtomicWrite.h"
 #include "platform/fs/FileSys.h"
+#include "platform/picture/PictureReading.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -110,6 +111,9 @@ Status clsLab::regenerate(const PictureSteps &steps)
     // until the group is written would pass the budget many times over.
     struct Made {
         Status status;
+        /// Stopped on request before it was made: neither it nor any
+        /// picture after it is kept, and the work ends as a stop does.
+        bool stopped = false;
         std::shared_ptr<FileSys::PendingFile> picture; // null: left as it is
         std::shared_ptr<FileSys::PendingFile> thumbnail;
     };
@@ -120,40 +124,75 @@ Status clsLab::regenerate(const PictureSteps &steps)
             pictures.append({name, jpeg});
     }
     const int pageWidth = maxWidth;
+    // One picture's files: the picture read at the size it is written at
+    // (a JPEG is decoded smaller where its format allows), its thumbnail
+    // made from that, each written beside its place. All of it is reserved
+    // before the picture is read, so that the thread, which holds the
+    // budget from then on, never needs more of it.
+    const auto makePicture = [&](const QString &name, bool jpeg,
+                                 std::shared_ptr<FileSys::PendingFile> &pictureFile,
+                                 std::shared_ptr<FileSys::PendingFile> &thumbnailFile) {
+        const QString path = source + name;
+        PictureReading::Header header;
+        if (Status status = PictureReading::readHeader(path, header); !status)
+            return status;
+        const QSize full = header.size;
+        // The JPEG page picture itself is left as it is; its full-size copy
+        // is capped when the shelf says so.
+        const bool write = !jpeg || (capFullSize && full.width() > fullWidth);
+        QSize at = full;
+        if (jpeg)
+            at = PictureFiles::sizeAtWidth(
+                full, write ? fullWidth : PictureFiles::thumbnailWidth(thumbnailSize));
+        else if (full.width() > pageWidth)
+            at = PictureFiles::sizeAtWidth(full, pageWidth);
+        const QSize thumbnailAt =
+            PictureFiles::sizeAtWidth(at, PictureFiles::thumbnailWidth(thumbnailSize));
+
+        // The full-size picture counts until only its files are left.
+        MemoryBudget::Reservation counted;
+        PictureReading::Options options;
+        options.scaledTo = at;
+        options.alsoNeeds =
+            PictureReading::bytesToMakeScalable(header, at) +
+            PictureReading::imageBytes(thumbnailAt, QImage::Format_ARGB32_Premultiplied);
+        options.held = &counted;
+        options.stop = steps.stopped;
+        QImage picture;
+        if (Status status = PictureFiles::load(path, picture, options); !status)
+            return status;
+        // The 24 bits that are written, in 32 bits a pixel, which scaling
+        // and writing take as they are: converted in place where the
+        // picture has 32 bits a pixel or more (its alpha dropped as the
+        // writers drop it), counted above where it has fewer.
+        picture.convertTo(QImage::Format_RGB32);
+        QImage thumbnail = PictureFiles::thumbnailOf(picture, thumbnailSize);
+        if (write) {
+            pictureFile = std::make_shared<FileSys::PendingFile>((jpeg ? source : book) + name);
+            if (Status status = PictureFiles::savePending(std::move(picture), *pictureFile,
+                                                          kBestQuality, FileSys::Sync::ToDisk);
+                !status)
+                return status;
+        }
+        picture = QImage();
+        thumbnailFile =
+            std::make_shared<FileSys::PendingFile>(thumbnails + QLatin1Char('/') + name);
+        return PictureFiles::savePending(std::move(thumbnail), *thumbnailFile, kBestQuality,
+                                         FileSys::Sync::No);
+    };
     const auto prepare = [&](const Picture &item) {
         Made made;
-        // The full-size picture counts until only its files are left.
-        MemoryBudget::Reservation read;
-        QImage picture;
-        made.status = PictureFiles::load(source + item.name, picture, &read);
-        if (!made.status)
+        if (steps.stopRequested()) {
+            made.status = Status::failure(QStringLiteral("Stopped on request."));
+            made.stopped = true;
             return made;
-        bool write = true;
-        if (item.jpeg) {
-            // The JPEG page picture itself is left as it is.
-            write = capFullSize && picture.width() > fullWidth;
-            if (write)
-                picture = PictureFiles::scaledToWidth(picture, fullWidth);
-        } else if (picture.width() > pageWidth) {
-            picture = PictureFiles::scaledToWidth(picture, pageWidth);
         }
-        if (write) {
-            made.picture = std::make_shared<FileSys::PendingFile>((item.jpeg ? source : book) +
-                                                                  item.name);
-            made.status = PictureFiles::savePending(picture, *made.picture, kBestQuality,
-                                                    FileSys::Sync::ToDisk);
-            if (!made.status)
-                return made;
-        }
-        const QImage thumbnail = PictureFiles::thumbnailOf(picture, thumbnailSize);
-        picture = QImage();
-        made.thumbnail = std::make_shared<FileSys::PendingFile>(thumbnails + QLatin1Char('/') +
-                                                                item.name);
-        made.status = PictureFiles::savePending(thumbnail, *made.thumbnail, kBestQuality,
-                                                FileSys::Sync::No);
+        made.status = makePicture(item.name, item.jpeg, made.picture, made.thumbnail);
+        // A picture that failed while the work was being stopped (its wait
+        // for memory or its read ended by the stop) was stopped.
+        made.stopped = !made.status && steps.stopRequested();
         return made;
     };
-
     const qsizetype group = std::max(2, workThreads().maxThreadCount()) * 2;
     for (qsizetype first = 0; first < pictures.size(); first += group) {
         const QList<Picture> part = pictures.mid(first, group);
@@ -172,8 +211,10 @@ Status clsLab::regenerate(const PictureSteps &steps)
                                                .arg(file->path(), status.message()));
             }
         }
+        // A stop keeps the pictures made before it, as a stop between
+        // groups does.
         if (readable < made.size())
-            return made.at(readable).status;
+            return made.at(readable).stopped ? Status::success() : made.at(readable).status;
         if (!steps.goOn(int(first + part.size()), int(pictures.size())))
             break;
     }
@@ -229,19 +270,37 @@ Status clsLab::stripLabels(QString &current, const PictureSteps &steps)
     pages = jpegsOf(FileSys::fileNames(book));
     for (const QString &name : pages) {
         current = book + name;
-        QImage picture;
-        if (Status status = PictureFiles::load(current, picture); !status)
+        PictureReading::Header header;
+        if (Status status = PictureReading::readHeader(current, header); !status)
             return status;
         // A limit that was never set is no limit: a picture of no height
         // helps nobody.
-        if (vid.maxHeight >= 1 && picture.height() > vid.maxHeight) {
-            picture = PictureFiles::scaledToHeight(picture, vid.maxHeight);
-            if (Status status = PictureFiles::save(picture, current, kBestQuality); !status)
+        QSize at = header.size;
+        if (vid.maxHeight >= 1 && at.height() > vid.maxHeight)
+            at = QSize(
+                std::max(1, int(std::lround(double(at.width()) * vid.maxHeight / at.height()))),
+                vid.maxHeight);
+        const QSize afterHeight = at;
+        if (vid.maxWidth >= 1 && at.width() > vid.maxWidth)
+            at = PictureFiles::sizeAtWidth(at, vid.maxWidth);
+        if (at != header.size) {
+            // The picture read, brought to 32 bits, and its two resampled
+            // copies, reserved before it is read; each step hands the
+            // picture over whole, so that it is converted in place.
+            PictureReading::Options options;
+            options.alsoNeeds =
+                PictureReading::bytesToMakeScalable(header) +
+                PictureReading::imageBytes(afterHeight, QImage::Format_ARGB32_Premultiplied) +
+                PictureReading::imageBytes(at, QImage::Format_ARGB32_Premultiplied);
+            QImage picture;
+            if (Status status = PictureFiles::load(current, picture, options); !status)
                 return status;
-        }
-        if (vid.maxWidth >= 1 && picture.width() > vid.maxWidth) {
-            picture = PictureFiles::scaledToWidth(picture, vid.maxWidth);
-            if (Status status = PictureFiles::save(picture, current, kBestQuality); !status)
+            if (afterHeight != header.size)
+                picture = PictureFiles::scaledToHeight(std::move(picture), afterHeight.height());
+            if (at != afterHeight)
+                picture = PictureFiles::scaledToWidth(std::move(picture), at.width());
+            if (Status status = PictureFiles::save(std::move(picture), current, kBestQuality);
+                !status)
                 return status;
         }
         if (!steps.goOn(++done, int(fullSize.size() + pages.size())))
@@ -257,10 +316,18 @@ Status clsLab::recompress(const PictureSteps &steps)
     const QStringList names = jpegsOf(FileSys::fileNames(book));
     int done = 0;
     for (const QString &name : names) {
-        QImage picture;
-        if (Status status = PictureFiles::load(book + name, picture); !status)
+        const QString path = book + name;
+        PictureReading::Header header;
+        if (Status status = PictureReading::readHeader(path, header); !status)
             return status;
-        if (Status status = PictureFiles::save(picture, book + name, quality); !status)
+        // The picture read and, for fewer than 32 bits a pixel, its copy in
+        // the 24 bits that are written.
+        PictureReading::Options options;
+        options.alsoNeeds = PictureReading::bytesToMakeScalable(header);
+        QImage picture;
+        if (Status status = PictureFiles::load(path, picture, options); !status)
+            return status;
+        if (Status status = PictureFiles::save(std::move(picture), path, quality); !status)
             return status;
         if (!steps.goOn(++done, int(names.size())))
             break;

@@ -1,10 +1,10 @@
 #include "capture/PictureSurface.h"
 
 #include "book/PictureFiles.h"
+#include "platform/picture/PictureReading.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <QImageReader>
 #include <QPainter>
 
 #include <algorithm>
@@ -43,39 +43,52 @@ void PictureSurface::copyFrom(const PictureSurface &other)
         return;
     m_image = other.m_image;
     m_comments = other.m_comments;
+    m_counted = other.m_counted;
     notify();
 }
 
 void PictureSurface::clear()
 {
     m_image = QImage();
+    m_counted.reset();
     notify();
 }
 
 Status PictureSurface::load(const QString &file)
 {
-    QImage read;
-    if (Status status = PictureFiles::load(file, read); !status)
+    PictureReading::Header header;
+    if (Status status = PictureReading::readHeader(file, header); !status)
         return status;
+    // The edits copy the picture (a resized, trimmed or stamped one beside
+    // the one kept for undo) and make another while they work.
+    constexpr int kCopies = 2;
+    auto counted = std::make_shared<MemoryBudget::Reservation>();
+    PictureReading::Options options;
+    options.alsoNeeds = PictureReading::bytesToMakeScalable(header) +
+                        kCopies * PictureReading::imageBytes(header.size, QImage::Format_RGB32);
+    options.held = counted.get();
+    QImage read;
+    if (Status status = PictureFiles::load(file, read, options); !status)
+        return status;
+    m_counted = std::move(counted);
     setImage(std::move(read));
     return Status::success();
 }
 
 Status PictureSurface::save(const QString &file, int bitsPerPixel, double qualityFactor) const
 {
-    QImage out = m_image;
+    PictureFiles::PictureTexts texts;
     for (auto it = m_comments.cbegin(); it != m_comments.cend(); ++it)
-        out.setText(commentKey(it.key()), it.value());
-    return PictureFiles::save(out, file, qualityFactor, bitsPerPixel);
+        texts.insert(commentKey(it.key()), it.value());
+    return PictureFiles::save(m_image, file, qualityFactor, bitsPerPixel, texts);
 }
 
 Status PictureSurface::fileInformation(const QString &file, QSize &size)
 {
-    QImageReader reader(file);
-    const QSize read = reader.size();
-    if (!read.isValid())
-        return Status::failure(reader.errorString());
-    size = read;
+    PictureReading::Header header;
+    if (Status status = PictureReading::readHeader(file, header); !status)
+        return status;
+    size = header.size;
     return Status::success();
 }
 
@@ -89,12 +102,15 @@ void PictureSurface::resize(int width, int height, ResizeMethod method)
         height = std::max(1, int(std::lround(double(m_image.height()) * width / m_image.width())));
     if (QSize(width, height) == m_image.size())
         return;
-    const Qt::TransformationMode mode =
-        method == ResizeMethod::Plain ? Qt::FastTransformation : Qt::SmoothTransformation;
+    if (method != ResizeMethod::Plain) {
+        // A palette picture is resampled in full colour.
+        setImage(PictureReading::scaledSmoothly(m_image, QSize(width, height)));
+        return;
+    }
     QImage source = m_image.format() == QImage::Format_Indexed8
                         ? m_image.convertToFormat(QImage::Format_RGB32)
                         : m_image;
-    setImage(source.scaled(width, height, Qt::IgnoreAspectRatio, mode));
+    setImage(source.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation));
 }
 
 bool PictureSurface::trim(const QRect &rect)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/MemoryBudget.h"
 #include "platform/base/Status.h"
 
 #include <QColor>
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace qfm {
 
@@ -47,8 +49,13 @@ public:
     int height() const { return m_image.height(); }
     QSize size() const { return m_image.size(); }
 
-    /// Reads a picture file at its stored depth. A failure leaves the
-    /// picture as it was.
+    /// Reads a picture file at its stored depth, by the program's one rule
+    /// for pictures (`PictureFiles::load`). What the picture and the work
+    /// on it take (it copied once for the edits and once more while one is
+    /// made) stays reserved from the process's budget while this surface,
+    /// or one it is copied to, holds it or a picture made from it: a
+    /// picture that does not fit beside the rest fails, naming it. A
+    /// failure leaves the picture as it was.
     Status load(const QString &file);
     /// Writes the picture in the format its file name names (".png" or
     /// ".jpg"/".jpeg", any case) with 8 (palette) or 24 bits per pixel,
@@ -56,7 +63,8 @@ public:
     /// factor, 2 (best) to 255; PNG files ignore it.
     Status save(const QString &file, int bitsPerPixel, double qualityFactor) const;
     /// Width and height of a picture file without reading its pixels and
-    /// without touching any surface.
+    /// without touching any surface, from what its bytes are (see
+    /// `PictureReading::readHeader`).
     static Status fileInformation(const QString &file, QSize &size);
 
     /// Resamples the picture; a side of 0 follows the other side in the
@@ -98,6 +106,9 @@ private:
 
     QImage m_image;
     QMap<int, QString> m_comments;
+    /// The budget a loaded picture holds, shared with the surfaces it is
+    /// copied to, until each of them loads another or is cleared.
+    std::shared_ptr<MemoryBudget::Reservation> m_counted;
 };
 
 } // namespace qfm

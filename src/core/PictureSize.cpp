@@ -1,5 +1,7 @@
 #include "core/PictureSize.h"
 
+#include "platform/base/MemoryBudget.h"
+
 #include <QFile>
 #include <QImageReader>
 
@@ -8,8 +10,10 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -140,7 +144,8 @@ QSize readPictureSize(const QString &path, QString &error)
 
 void allowLargePictures()
 {
-    QImageReader::setAllocationLimit(kPictureReadLimitMB);
+    QImageReader::setAllocationLimit(
+        int(std::min<qint64>(MemoryBudget::process().total() >> 20, INT_MAX)));
 }
 
 } // namespace qfm

@@ -295,7 +295,8 @@ bool OutputCommands::withPictureWork(const QString &captionId,
                                      yieldInLongOperation();
                                      return !m_app.cancel.CancelFlag();
                                  },
-                                 waitInLongOperation};
+                                 waitInLongOperation,
+                                 [&cancel = m_app.cancel] { return cancel.CancelFlag(); }};
         work(book, steps);
         window.closeProgress();
     });

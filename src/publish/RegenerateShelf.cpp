@@ -288,11 +288,12 @@ std::unique_ptr<BookJob> Regeneration::prepareBook(const QString &folder)
         // its pictures at the next one, and the book still ends whole, its
         // pages made for the pictures it has, and is reported.
         job->changedAtStart = true;
-        const Status pictures = book.regenResizePics({[this](int, int) {
-                                                          yieldInLongOperation();
-                                                          return !m_app.cancel.CancelFlag();
-                                                      },
-                                                      waitInLongOperation});
+        const Status pictures = book.regenResizePics(
+            {[this](int, int) {
+                 yieldInLongOperation();
+                 return !m_app.cancel.CancelFlag();
+             },
+             waitInLongOperation, [&cancel = m_app.cancel] { return cancel.CancelFlag(); }});
         // The picture limits it set stay with the program, as they would
         // one book at a time.
         m_app.VidDisplay.maxWidth = job->app.VidDisplay.maxWidth;

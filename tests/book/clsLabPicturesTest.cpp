@@ -2,6 +2,7 @@
 // limits, putting full-size copies back, recompression; and the picture
 // files' own rules.
 #include "BookTestSupport.h"
+#include "HostilePictures.h"
 
 #include "book/PictureFiles.h"
 #include "platform/base/MemoryBudget.h"
@@ -9,10 +10,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
+
+#include <cstdio>
 
 using namespace qfm;
 using qfm::test::BookFixture;
@@ -313,6 +317,102 @@ TEST(clsLabPictures, PicturesLeftAtFullSizeKeepToOneMemoryBudget)
     EXPECT_LT(rise, kBudgetMb + 48);
 }
 
+// Pictures built to take memory, made again through the real regeneration
+// in a process of its own under a budget of 300 MB: files whose container
+// or header says less than their decoder makes, and pictures whose work
+// (scaling, writing at full size) makes copies of them. The process's
+// memory rises no further than the budget (and what the process holds
+// besides); a picture whose work cannot fit fails, naming it, and one that
+// fits is made.
+TEST(clsLabPictures, PicturesBuiltToTakeMemoryKeepTheProcessWithinTheBudget)
+{
+    using test::PngKind;
+    constexpr qint64 kBudgetMb = 300;
+    // The threads, their stacks and what the allocator keeps besides.
+    constexpr qint64 kBesidesMb = 64;
+    struct File {
+        const char *path; // in the book folder
+        QByteArray bytes;
+    };
+    struct Case {
+        const char *name;
+        std::vector<File> files;
+        const char *maxImageWidth;
+        const char *maxHRWidth;
+        const char *refused; // the file named by the failure; null: made
+        std::vector<const char *> made;
+    };
+    const QByteArray alpha = test::largePng(8000, 8000, PngKind::Rgba);
+    const Case cases[] = {
+        {"an icon named .png whose directory says 256 x 256 around a PNG of 10000 x 10000",
+         {{"highres/pic01.png", test::iconAround(test::largePng(10000, 10000, PngKind::Rgb))}},
+         "640",
+         "640",
+         "highres/pic01.png",
+         {}},
+        {"a PNG with alpha of 8000 x 8000 made smaller",
+         {{"highres/pic01.png", alpha}},
+         "640",
+         "640",
+         nullptr,
+         {"pic01.png", "thumbnails/pic01.png"}},
+        {"a PNG with alpha of 8000 x 8000 written at full size",
+         {{"highres/pic01.png", alpha}},
+         "8000",
+         "640",
+         nullptr,
+         {"pic01.png", "thumbnails/pic01.png"}},
+        {"three PNGs with alpha of 8000 x 8000 at once",
+         {{"highres/pic01.png", alpha}, {"highres/pic02.png", alpha}, {"highres/pic03.png", alpha}},
+         "640",
+         "640",
+         nullptr,
+         {"thumbnails/pic01.png", "thumbnails/pic02.png", "thumbnails/pic03.png"}},
+        {"a 16-bit PNG of 6000 x 6000",
+         {{"highres/pic01.png", test::largePng(6000, 6000, PngKind::Rgba16)}},
+         "640",
+         "640",
+         "highres/pic01.png",
+         {}},
+        {"a JPEG of a few hundred bytes whose progressive header says 8000 x 8000",
+         {{"highres/pic01.jpg", test::progressiveJpegClaiming(8000, 8000)}},
+         "640",
+         "1600",
+         "highres/pic01.jpg",
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BookFixture fixture;
+        clsLab book = fixture.makeBook();
+        for (const File &file : c.files)
+            test::writePictureFile(book.labPath() + QLatin1String(file.path), file.bytes);
+
+        QProcess child;
+        child.start(QStringLiteral(QFM_PICTURE_WORK_CHILD),
+                    {QString::number(kBudgetMb), fixture.shelf(), QLatin1String(c.maxImageWidth),
+                     QLatin1String(c.maxHRWidth), QStringLiteral("120")});
+        ASSERT_TRUE(child.waitForFinished(300000));
+        ASSERT_EQ(child.exitStatus(), QProcess::NormalExit)
+            << child.readAllStandardError().toStdString();
+        const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
+        ASSERT_GE(lines.size(), 2);
+        const qint64 riseMb = lines.at(0).toLongLong() >> 10;
+        const QString message = QString::fromUtf8(lines.at(1));
+        std::printf("%s: rose %lld MB; %s\n", c.name, static_cast<long long>(riseMb),
+                    qPrintable(message));
+        EXPECT_LE(riseMb, kBudgetMb + kBesidesMb);
+        if (c.refused) {
+            EXPECT_TRUE(message.contains(book.labPath() + QLatin1String(c.refused)))
+                << message.toStdString();
+        } else {
+            EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+        }
+        for (const char *made : c.made)
+            EXPECT_TRUE(QFileInfo(book.labPath() + QLatin1String(made)).isFile()) << made;
+    }
+}
+
 TEST(clsLabPictures, RegenerationStopsAtAnUnreadablePicture)
 {
     BookFixture fixture;
@@ -421,6 +521,7 @@ TEST(clsLabPictures, PictureWorkGoesOnAsItsCallerSaysAndServesNoEventsItself)
                                                steps.append({done, total});
                                                return !stop;
                                            },
+                                           {},
                                            {}};
             ASSERT_TRUE((book.*work)(callerSteps).ok()) << fixture.reporter.texts().join('\n').toStdString();
             EXPECT_FALSE(served);

@@ -1,7 +1,8 @@
 #include "core/windows/BrowseForm.h"
 
+#include "platform/picture/PictureReading.h"
+
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPixmap>
 
 namespace qfm {
@@ -23,13 +24,15 @@ BrowseForm::BrowseForm(QWidget *parent) : QWidget(parent)
 
 bool BrowseForm::addPicture(const QString &file)
 {
-    QImageReader reader(file);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid())
-        reader.setScaledSize(size.scaled(LEADImgList1->iconSize(), Qt::KeepAspectRatio));
-    const QImage image = reader.read();
-    if (image.isNull())
+    // Read by the program's one rule for pictures, at the icon's size
+    // where the format allows.
+    PictureReading::Header header;
+    if (!PictureReading::readHeader(file, header))
+        return false;
+    PictureReading::Options options;
+    options.scaledTo = header.size.scaled(LEADImgList1->iconSize(), Qt::KeepAspectRatio);
+    QImage image;
+    if (!PictureReading::read(file, image, options) || image.isNull())
         return false;
     LEADImgList1->addItem(new QListWidgetItem(QIcon(QPixmap::fromImage(image)), QFileInfo(file).fileName()));
     return true;

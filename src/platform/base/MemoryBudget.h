@@ -34,18 +34,40 @@ namespace qfm {
 /// fails as a holder's does.
 class MemoryBudget {
   public:
-    /// The process's total: what the largest template's budget
-    /// (`XsltTransform::kMostMemoryBudget`) needs beside a picture of
+    /// The most the process's total may be: what the largest template's
+    /// budget (`XsltTransform::kMostMemoryBudget`) needs beside a picture of
     /// 16384 pixels square, and room for a template of the least budget on
-    /// each of eleven threads at once.
+    /// each of eleven threads at once. A smaller machine gets less (see
+    /// `totalFor`).
     static constexpr qint64 kProcessTotal = qint64(3) << 30;
 
-    /// The budget of the process.
-    static MemoryBudget &process()
-    {
-        static MemoryBudget budget(kProcessTotal);
-        return budget;
-    }
+    /// The memory the process may count on: what the machine has, and the
+    /// limit of the control group it runs in (a container, a service with
+    /// a memory limit). 0 where it is not known or there is none.
+    struct MachineMemory {
+        qint64 installed = 0;
+        qint64 groupLimit = 0;
+    };
+
+    /// The total of a process on a machine with `memory`: half of the
+    /// smaller of what the machine has and what its control group may hold,
+    /// and at most `kProcessTotal`. The budget counts only the work on a
+    /// shelf's content; the program's windows, the web engine's page
+    /// processes (a few hundred MB each), the desktop and the system live
+    /// beside it, so a budget of the whole memory would reach swap or the
+    /// out-of-memory killer before it said no, where half of it leaves them
+    /// room on a machine of 4 GB. Nothing known gives `kProcessTotal`.
+    static qint64 totalFor(const MachineMemory &memory);
+
+    /// The machine's memory as `/proc/meminfo` says, and the least limit
+    /// of the process's control group and the groups above it (version 2's
+    /// `memory.max`, version 1's `memory.limit_in_bytes`), read under
+    /// `root` (a test gives a folder of its own).
+    static MachineMemory readMachineMemory(const QString &root = QStringLiteral("/"));
+
+    /// The budget of the process, its total fitted to the machine
+    /// (`totalFor`) when first asked for.
+    static MemoryBudget &process();
 
     explicit MemoryBudget(qint64 total) : m_total(total) {}
     MemoryBudget(const MemoryBudget &) = delete;
@@ -70,6 +92,12 @@ class MemoryBudget {
     {
         const std::lock_guard lock(m_mutex);
         return m_reserved;
+    }
+    /// How many reservations wait for memory now.
+    int waiting() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_waiting;
     }
 
     /// Bytes of the budget held until it ends or is given back.
@@ -119,7 +147,9 @@ class MemoryBudget {
                     .arg((bytes + (1 << 20) - 1) >> 20)
                     .arg(m_total >> 20));
         };
-        while (m_reserved + bytes > m_total) {
+        // Nothing fits however much is held (a total set below what is
+        // held included).
+        while (bytes > 0 && m_reserved + bytes > m_total) {
             if (bytes > m_total)
                 return tooLarge();
             if (*heldHere() > 0 || onMainThread())
@@ -129,12 +159,27 @@ class MemoryBudget {
                         .arg(what)
                         .arg((bytes + (1 << 20) - 1) >> 20)
                         .arg(m_total >> 20));
-            if (stop && stop())
-                return Status::failure(
-                    QStringLiteral("%1 was stopped on request while it waited for memory.")
-                        .arg(what));
+            if (stop) {
+                // The stop is the caller's, and may take its own locks or
+                // take its time: asked outside the budget's lock, which
+                // every reservation and every release of every thread waits
+                // for meanwhile.
+                lock.unlock();
+                const bool stopped = stop();
+                lock.lock();
+                if (stopped)
+                    return Status::failure(
+                        QStringLiteral("%1 was stopped on request while it waited for memory.")
+                            .arg(what));
+                // Memory given back while the lock was left is not waited
+                // for again.
+                if (m_reserved + bytes <= m_total)
+                    break;
+            }
             // Woken when memory is given back; the stop is asked now and then.
+            ++m_waiting;
             m_released.wait_for(lock, std::chrono::milliseconds(100));
+            --m_waiting;
         }
         m_reserved += bytes;
         into.m_heldBy = heldHere();
@@ -181,6 +226,7 @@ class MemoryBudget {
     std::condition_variable m_released;
     qint64 m_total;
     qint64 m_reserved = 0;
+    int m_waiting = 0;
 };
 
 } // namespace qfm

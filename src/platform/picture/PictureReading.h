@@ -1,0 +1,99 @@
+#pragma once
+
+#include "platform/base/MemoryBudget.h"
+#include "platform/base/Status.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+
+namespace qfm::PictureReading {
+
+/// What a picture file holds, from its own bytes: never from its name, and
+/// never from a directory or container that says one size and holds a
+/// picture of another.
+struct Header {
+    /// "png", "jpeg" or "bmp".
+    QByteArray format;
+    /// The size the format's decoder decodes.
+    QSize size;
+    /// What the decoder makes of it (`Format_Invalid` when it does not say).
+    QImage::Format decoded = QImage::Format_Invalid;
+    /// PNG: bits per sample.
+    int bitDepth = 8;
+    /// JPEG: colour components, and whether the decoder holds all of the
+    /// picture's coefficients while it decodes (progressive and other
+    /// multi-scan pictures).
+    int components = 0;
+    bool multiScan = false;
+};
+
+/// Reads the header of the picture file at `path`. A picture file is a
+/// regular file (a named pipe would hold the reader up) whose bytes are a
+/// PNG, JPEG or BMP picture; the format's own decoder must read the same
+/// size from it as its header says. Anything else fails, naming the file.
+Status readHeader(const QString &path, Header &header);
+
+/// The bytes a picture of `size` takes in `format` (32 bits a pixel for
+/// `Format_Invalid`).
+qint64 imageBytes(QSize size, QImage::Format format);
+
+/// What converting a picture of `size` with `depth` bits a pixel to a
+/// format of 32 bits a pixel takes besides it: nothing for one of 32 bits
+/// that nothing else shares (`alone`), a picture of the new format
+/// otherwise.
+qint64 bytesToConvert(int depth, bool alone, QSize size);
+
+/// The most memory `read` takes for the picture of `header` brought to
+/// `scaledTo` (its own size when empty): the picture decoded, whatever the
+/// decoder holds meanwhile, the picture brought to 32 bits where it has
+/// fewer, and the picture scaled. A JPEG is decoded at a fraction of its
+/// size (down to an eighth each way) when it is read smaller; other formats
+/// are decoded whole.
+qint64 bytesToRead(const Header &header, QSize scaledTo = {});
+
+/// Puts the picture into a format that smooth scaling and the program's
+/// writers read as they are (`Format_RGB32`, or
+/// `Format_ARGB32_Premultiplied` with alpha): in place, taking no memory,
+/// for a picture of 32 bits a pixel that nothing else shares; otherwise
+/// `bytesToMakeScalable` more.
+void makeScalable(QImage &image);
+/// What `makeScalable` takes beside the picture.
+qint64 bytesToMakeScalable(const QImage &image);
+/// What `makeScalable` takes beside the picture of `header` once `read`
+/// has read it at `scaledTo` (its own size when empty).
+qint64 bytesToMakeScalable(const Header &header, QSize scaledTo = {});
+
+/// The picture resampled smoothly to `size`, made scalable first (see
+/// `makeScalable`): besides the picture it takes that and the result.
+QImage scaledSmoothly(QImage image, QSize size);
+
+/// How a picture is read.
+struct Options {
+    /// The size to read the picture at (its own when empty).
+    QSize scaledTo;
+    /// What the caller's work on the picture takes besides reading it,
+    /// reserved with it.
+    qint64 alsoNeeds = 0;
+    /// Given, the reservation is kept here until the caller gives it back
+    /// (while it holds the picture); otherwise it ends with the read.
+    MemoryBudget::Reservation *held = nullptr;
+    /// Asked, from the reading thread, while the read waits for memory and
+    /// while it reads: true ends it, and the read fails.
+    std::function<bool()> stop;
+};
+
+/// The program's one way of reading a picture file, for every picture of
+/// a shelf (page pictures, full-size copies, a watermark, a dropped or
+/// chosen file): the header read by `readHeader`, then `bytesToRead` and
+/// `alsoNeeds` reserved from `MemoryBudget::process()` (waiting while
+/// others hold it, as the budget says), then the picture read with the
+/// format's own decoder only. A picture that would take more than the whole
+/// budget fails, naming it, before any of it is read; so does one whose
+/// decoder would make more than was reserved.
+Status read(const QString &path, QImage &image, const Options &options = {});
+
+} // namespace qfm::PictureReading

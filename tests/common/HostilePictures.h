@@ -1,0 +1,38 @@
+#pragma once
+
+// Picture files built to take memory: large pictures in small files, and
+// files whose container or header says something else than what their
+// decoder makes. Each is made a row at a time, so that a test that makes
+// one does not hold the picture itself.
+
+#include <QByteArray>
+#include <QString>
+
+namespace qfm::test {
+
+/// The samples of a `largePng`.
+enum class PngKind {
+    Rgb,    ///< 8-bit colour
+    Rgba,   ///< 8-bit colour with alpha
+    Grey,   ///< 8-bit grey
+    Rgba16, ///< 16-bit colour with alpha
+};
+
+/// A PNG of `width` x `height` pixels of one colour (half transparent where
+/// it has alpha): its file is about a thousandth of its pixels.
+QByteArray largePng(int width, int height, PngKind kind);
+
+/// An icon file whose one directory entry says 256 x 256 pixels, around
+/// `png` (an icon may hold its picture as a PNG of any size).
+QByteArray iconAround(const QByteArray &png);
+
+/// A JPEG of a few hundred bytes whose progressive frame header says
+/// `width` x `height` pixels in three components: decoding it holds the
+/// coefficients of that whole size, and makes a picture of it.
+QByteArray progressiveJpegClaiming(int width, int height);
+
+/// Writes `bytes` to `path`, creating its folders; fails the current test
+/// on error.
+void writePictureFile(const QString &path, const QByteArray &bytes);
+
+} // namespace qfm::test

@@ -1,0 +1,188 @@
+// The one way pictures are read: by what their bytes are, never by their
+// name or a container's word, and with what reading takes counted first.
+#include "platform/picture/PictureReading.h"
+
+#include "HostilePictures.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+namespace qfm {
+namespace {
+
+QByteArray encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QImage filled(int width, int height, QImage::Format format = QImage::Format_RGB32)
+{
+    QImage image(width, height, format);
+    image.fill(Qt::darkCyan);
+    return image;
+}
+
+// What a file is comes from its bytes: a picture under another format's
+// name is read as what it is; a container (an icon around a PNG) or a
+// format the program has no use for is refused, naming the file, before
+// its decoder runs; so is anything that is no regular file.
+TEST(PictureReading, WhatAFileIsComesFromItsBytesNotItsNameOrItsContainer)
+{
+    QTemporaryDir dir;
+    QByteArray png = encoded(filled(40, 20), "png");
+    QByteArray headerSecond = png;
+    // The header chunk's type changed: the first chunk is no header.
+    headerSecond.replace(12, 4, "tEXt");
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        QByteArray format; // empty: refused
+        QSize size;
+        const char *reason;
+    } cases[] = {
+        {"jpeg-named.png", encoded(filled(40, 20), "jpeg"), "jpeg", {40, 20}, nullptr},
+        {"plain.png", png, "png", {40, 20}, nullptr},
+        {"watermark.bmp", encoded(filled(30, 10), "bmp"), "bmp", {30, 10}, nullptr},
+        {"icon.png", test::iconAround(png), {}, {}, "not a PNG, JPEG or BMP picture"},
+        {"moving.jpg",
+         QByteArray::fromHex(
+             "47494638396101000100800000ffffff0000002c00000000010001000002024401003b"),
+         {},
+         {},
+         "not a PNG, JPEG or BMP picture"},
+        {"text.png", "not a picture at all", {}, {}, "not a PNG, JPEG or BMP picture"},
+        {"header-second.png", headerSecond, {}, {}, "does not say its size"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QLatin1String(c.name));
+        test::writeFile(path, c.bytes);
+        PictureReading::Header header;
+        const Status inspected = PictureReading::readHeader(path, header);
+        QImage image;
+        const Status read = PictureReading::read(path, image);
+        if (c.format.isEmpty()) {
+            EXPECT_FALSE(inspected);
+            EXPECT_FALSE(read);
+            EXPECT_TRUE(read.message().contains(path)) << read.message().toStdString();
+            EXPECT_TRUE(read.message().contains(QLatin1String(c.reason)))
+                << read.message().toStdString();
+            EXPECT_TRUE(image.isNull());
+            continue;
+        }
+        ASSERT_TRUE(inspected) << inspected.message().toStdString();
+        EXPECT_EQ(header.format, c.format);
+        EXPECT_EQ(header.size, c.size);
+        ASSERT_TRUE(read) << read.message().toStdString();
+        EXPECT_EQ(image.size(), c.size);
+    }
+
+    // A named pipe with no writer, and nothing at all.
+    const QString pipe = dir.filePath(QStringLiteral("pipe.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString missing = dir.filePath(QStringLiteral("missing.png"));
+    for (const QString &path : {pipe, missing}) {
+        QImage image;
+        const Status read = PictureReading::read(path, image);
+        EXPECT_FALSE(read);
+        EXPECT_TRUE(read.message().contains(path)) << read.message().toStdString();
+    }
+}
+
+// A read told to stop ends at the decoder's next read of the file, and
+// says it was stopped; a picture smaller than asked is read at the size
+// asked.
+TEST(PictureReading, AReadStopsWhenToldAndGivesTheSizeAsked)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.png"));
+    test::writeFile(path, test::largePng(2000, 2000, test::PngKind::Rgb));
+    int asked = 0;
+    PictureReading::Options options;
+    options.stop = [&asked] { return ++asked > 1; };
+    QImage image;
+    const Status stopped = PictureReading::read(path, image, options);
+    EXPECT_FALSE(stopped);
+    EXPECT_TRUE(stopped.message().contains(QStringLiteral("stopped")))
+        << stopped.message().toStdString();
+    EXPECT_TRUE(image.isNull());
+
+    for (const QSize size : {QSize(300, 300), QSize(3000, 3000), QSize(100, 40)}) {
+        PictureReading::Options at;
+        at.scaledTo = size;
+        ASSERT_TRUE(PictureReading::read(path, image, at));
+        EXPECT_EQ(image.size(), size);
+    }
+}
+
+// What the rule counts for reading a picture covers what reading it
+// really takes, whatever the picture's depth, and at a smaller size too
+// (where a JPEG is decoded smaller): each read in a process of its own,
+// whose peak memory is compared with the count.
+TEST(PictureReading, TheCountCoversWhatReadingReallyTakes)
+{
+    using test::PngKind;
+    QTemporaryDir dir;
+    // What the process's threads and allocator take besides.
+    constexpr qint64 kBesidesMb = 16;
+    QImage photo(3000, 2000, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb(x & 0xff, y & 0xff, (x ^ y) & 0xff));
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        QSize scaledTo;
+    } cases[] = {
+        {"grey.png", test::largePng(4000, 4000, PngKind::Grey), {}},
+        {"grey-scaled.png", test::largePng(4000, 4000, PngKind::Grey), {640, 640}},
+        {"alpha-scaled.png", test::largePng(4000, 4000, PngKind::Rgba), {640, 640}},
+        {"deep.png", test::largePng(3000, 3000, PngKind::Rgba16), {}},
+        {"deep-scaled.png", test::largePng(3000, 3000, PngKind::Rgba16), {300, 300}},
+        {"photo.jpg", encoded(photo, "jpeg"), {}},
+        {"photo-scaled.jpg", encoded(photo, "jpeg"), {300, 200}},
+        {"grey-photo-scaled.jpg",
+         encoded(photo.convertToFormat(QImage::Format_Grayscale8), "jpeg"),
+         {1000, 667}},
+        {"progressive.jpg", test::progressiveJpegClaiming(4000, 4000), {}},
+        {"progressive-scaled.jpg", test::progressiveJpegClaiming(4000, 4000), {300, 300}},
+    };
+    photo = QImage();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QLatin1String(c.name));
+        test::writePictureFile(path, c.bytes);
+        QStringList arguments{path};
+        if (!c.scaledTo.isEmpty())
+            arguments << QString::number(c.scaledTo.width())
+                      << QString::number(c.scaledTo.height());
+        QProcess child;
+        child.start(QStringLiteral(QFM_PICTURE_READ_CHILD), arguments);
+        ASSERT_TRUE(child.waitForFinished(120000));
+        ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+        const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
+        ASSERT_GE(lines.size(), 3);
+        const qint64 riseMb = lines.at(0).toLongLong() >> 10;
+        const qint64 countedMb = lines.at(1).toLongLong() >> 20;
+        std::printf("%s: rose %lld MB, counted %lld MB\n", c.name, static_cast<long long>(riseMb),
+                    static_cast<long long>(countedMb));
+        EXPECT_TRUE(lines.at(2).isEmpty()) << lines.at(2).toStdString();
+        EXPECT_LE(riseMb, countedMb + kBesidesMb);
+    }
+}
+
+} // namespace
+} // namespace qfm
