@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <utility>
+
 class QObject;
 
 namespace qfm {
@@ -38,6 +41,38 @@ public:
     /// and takes the focus (the page editor, which may stay above all other
     /// windows while the main window is hidden); null ends that.
     virtual void setOwnerWindow(QObject *window) { (void)window; }
+
+    /// `watcher` is told as each box of this reporter goes up (true) and as
+    /// it is answered (false). A box runs an event loop of its own until it
+    /// is answered, and what the user set going before it (the page editor's
+    /// hot key) must not act inside it. One watcher at a time; an empty one
+    /// ends that.
+    void setBoxWatcher(std::function<void(bool up)> watcher) { m_boxWatcher = std::move(watcher); }
+
+  protected:
+    /// Tells the watcher that a box is up while it lives: made around a
+    /// box's event loop. The watcher told of the box hears its answer.
+    class BoxUp {
+      public:
+        explicit BoxUp(const MessageReporter &reporter) : m_watcher(reporter.m_boxWatcher)
+        {
+            if (m_watcher)
+                m_watcher(true);
+        }
+        ~BoxUp()
+        {
+            if (m_watcher)
+                m_watcher(false);
+        }
+        BoxUp(const BoxUp &) = delete;
+        BoxUp &operator=(const BoxUp &) = delete;
+
+      private:
+        std::function<void(bool)> m_watcher;
+    };
+
+  private:
+    std::function<void(bool)> m_boxWatcher;
 };
 
 /// Shows nothing and answers every question with its negative choice; for

@@ -273,6 +273,17 @@ void EditorToolbar::hotKey(std::optional<quint32> time)
     press({QStringLiteral("screenshot"), PressLine::Kind::HotKey, time});
 }
 
+void EditorToolbar::messageBox(bool up)
+{
+    if (up) {
+        m_line.boxShown();
+        return;
+    }
+    m_line.boxAnswered();
+    // From the event loop: what showed the box goes on first.
+    QMetaObject::invokeMethod(this, &EditorToolbar::runWaitingPresses, Qt::QueuedConnection);
+}
+
 void EditorToolbar::setRepeatRule(const QString &key, std::function<bool()> mayRepeat)
 {
     if (mayRepeat)

@@ -122,6 +122,10 @@ public:
     /// A drop-down item chosen: capture options, picture tools, page list
     /// (`position`: the entry's, from 1; a press like a click on a button).
     void menuItemClick(const QString &buttonKey, const QString &itemKey, int position);
+    /// One of the program's message boxes went up (true) or was answered
+    /// (false). Its event loop runs no command: a press made meanwhile (the
+    /// hot key) acts once every box is answered, as after a command.
+    void messageBox(bool up);
 
     bool isEnabled(const QString &key) const;
     void setEnabled(const QString &key, bool enabled);

@@ -15,7 +15,7 @@ bool PressLine::arrive(const Press &press)
         std::any_of(m_waiting.begin(), m_waiting.end(),
                     [&press](const Press &waiting) { return waiting.button == press.button; }))
         return false;
-    if (press.kind != Kind::HotKey && m_running == 0 && m_waiting.empty())
+    if (press.kind != Kind::HotKey && m_running == 0 && m_boxes == 0 && m_waiting.empty())
         return true;
     // Behind every waiting press made before it, or whose time is not
     // known.
@@ -34,7 +34,7 @@ bool PressLine::arrive(const Press &press)
 
 std::optional<PressLine::Press> PressLine::next()
 {
-    if (m_running > 0 || m_waiting.empty())
+    if (m_running > 0 || m_boxes > 0 || m_waiting.empty())
         return std::nullopt;
     Press press = m_waiting.front();
     m_waiting.pop_front();

@@ -15,6 +15,8 @@ namespace qfm {
 /// may still act is judged when its turn comes, by the state the commands
 /// before it left (a page key whose button is now disabled does nothing).
 /// A key held through a command waits once: its repeats add no more turns.
+/// A message box that is up outside a command holds the line as a command
+/// does: the box runs an event loop of its own, and no press acts inside it.
 class PressLine {
   public:
     enum class Kind {
@@ -44,13 +46,17 @@ class PressLine {
     /// presses that wait with one. A repeat of a key whose press waits
     /// already is dropped.
     bool arrive(const Press &press);
-    /// The press whose turn has come; none while a command runs.
+    /// The press whose turn has come; none while a command runs or a
+    /// message box is up.
     std::optional<Press> next();
 
     void commandStarted() { ++m_running; }
     void commandEnded() { --m_running; }
     bool isCommandRunning() const { return m_running > 0; }
     bool hasWaiting() const { return !m_waiting.empty(); }
+    /// A message box went up; and it was answered.
+    void boxShown() { ++m_boxes; }
+    void boxAnswered() { --m_boxes; }
 
     /// The window is closing: waiting presses are dropped, and so is every
     /// press from now on.
@@ -74,6 +80,7 @@ class PressLine {
   private:
     std::deque<Press> m_waiting;
     int m_running = 0;
+    int m_boxes = 0;
     bool m_closed = false;
 };
 

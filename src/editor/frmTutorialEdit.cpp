@@ -467,6 +467,12 @@ bool frmTutorialEdit::load()
     // The main window is hidden while the editor is open, and the editor
     // may stay above every other window: messages stand above the editor.
     m_app.reporter->setOwnerWindow(this);
+    // A box's event loop reads the hot key like any other: the capture
+    // waits for the box's answer, as it waits for a command.
+    m_app.reporter->setBoxWatcher([toolbar = QPointer<EditorToolbar>(m_toolbar)](bool up) {
+        if (toolbar)
+            toolbar->messageBox(up);
+    });
     m_host.setProgramOptionsEnabled(false);
     // The capture setting `captureAlwaysOnTop`: the editor stays above other
     // windows.
@@ -684,6 +690,7 @@ void frmTutorialEdit::unload()
         return;
     m_unloaded = true;
     m_app.reporter->setOwnerWindow(nullptr);
+    m_app.reporter->setBoxWatcher({});
     if (m_hotKey)
         m_hotKey->release();
     if (m_captureCommands)

@@ -13,7 +13,9 @@ namespace {
 using Kind = PressLine::Kind;
 
 // Plays `steps` on a line: "run" starts a command, "end" ends it and serves
-// the line as the toolbar does, "close" closes the line; any other step is
+// the line as the toolbar does, "close" closes the line, "box" puts a
+// message box up, "answered" answers it and serves the line, "|" notes the
+// moment among what acted; any other step is
 // a press "<kind>:<button>[@<time>]" with kind click, key, held (a repeat)
 // or hot, and the window system's time of the press if it has one ("serve"
 // serves the line from the event loop, as after the hot key). Answers what
@@ -36,6 +38,13 @@ QStringList play(const QStringList &steps)
             serve();
         } else if (step == QLatin1String("close")) {
             line.close();
+        } else if (step == QLatin1String("box")) {
+            line.boxShown();
+        } else if (step == QLatin1String("answered")) {
+            line.boxAnswered();
+            serve();
+        } else if (step == QLatin1String("|")) {
+            acted << step;
         } else {
             const QString kind = step.section(QLatin1Char(':'), 0, 0);
             const QString pressed = step.section(QLatin1Char(':'), 1);
@@ -114,6 +123,20 @@ TEST(PressLine, PressesMadeDuringACommandActAfterItOnceInTheOrderPressed)
         {"a repeat of another key than the one that waits still waits",
          {"run", "key:next@100", "held:prev@600", "end"},
          {"next", "prev"}},
+        // A message box up outside a command runs an event loop of its
+        // own, which serves the line: nothing acts until it is answered.
+        {"the hot key while a message box is up acts once it is answered",
+         {"box", "hot:screenshot", "serve", "|", "answered"},
+         {"|", "screenshot"}},
+        {"a key while a message box is up waits for its answer too",
+         {"box", "key:next", "|", "answered"},
+         {"|", "next"}},
+        {"a box shown during a command: presses act after the command",
+         {"run", "hot:screenshot", "box", "answered", "|", "end"},
+         {"|", "screenshot"}},
+        {"boxes over boxes: after the last answer",
+         {"box", "box", "hot:screenshot", "answered", "|", "answered"},
+         {"|", "screenshot"}},
         {"a closed line drops waiting and new presses",
          {"run", "key:next", "close", "hot:screenshot", "key:prev", "end"},
          {}},

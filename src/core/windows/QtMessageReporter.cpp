@@ -52,6 +52,7 @@ int QtMessageReporter::run(QMessageBox::Icon icon, const QString &text,
         box.raise();
         box.activateWindow();
     });
+    const BoxUp up(*this);
     return box.exec();
 }
 

@@ -14,7 +14,8 @@ namespace qfm {
 /// window in front: a modal dialog, else the owner window while it is
 /// shown, else the main window; it stays on top of all windows (a page
 /// editor, this instance's or another's, may stay on top), and takes the
-/// focus.
+/// focus. Its watcher hears of each box from before its event loop runs
+/// until it has been answered.
 class QtMessageReporter : public MessageReporter {
 public:
     explicit QtMessageReporter(QString title) : m_title(std::move(title)) {}
