@@ -5,17 +5,21 @@
 // descriptors. Every one of them goes through the program's relay; the
 // engine's side of each is a descriptor of this process too. The process keeps well within its limit, and while such a
 // page holds every connection the relay carries, another pane's page fails
-// at once, then loads once the page is left.
+// at once, then loads once the page is left. And a page that leaves behind
+// requests its far ends never answer keeps no connection from the page
+// that follows it.
 #include "mainwin/WebEngineBrowserPane.h"
 
 #include "LoopbackHttpServer.h"
 #include "TestSupport.h"
 #include "core/AppState.h"
+#include "mainwin/clsBrowserEvents.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -23,7 +27,12 @@
 
 #include <algorithm>
 
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace qfm {
 namespace {
@@ -35,6 +44,9 @@ constexpr rlim_t kUsualLimit = 1024;
 // What the process may reach at that limit: an eighth stays free, for the
 // next page and whatever else the program opens.
 constexpr int kMostDescriptors = 896;
+// Far past the few seconds that a page left behind may hold the next one
+// up: what the engine would wait is shown, and seen to be longer.
+constexpr int kLeftPageTimeoutMs = 90000;
 // The engine's code for a connection that waited too long.
 constexpr int kTimedOut = -7;
 
@@ -63,6 +75,15 @@ try {
 }
 document.title = 'done|' + made;
 )";
+
+// Sends COUNT requests with the options %2, in turn to each of the places
+// of %1, whose far ends never answer.
+const QString kHoldingPage = QStringLiteral(R"(<html><head><title>page</title></head><body><script>
+var places = [%1];
+for (var i = 0; i < COUNT; ++i)
+  fetch(places[i % places.length] + 'held' + i, {mode: 'no-cors', %2}).catch(function () {});
+document.title = 'done|sent';
+</script></body></html>)");
 
 const QByteArray kAttackPage = "<html><head><title>done|page</title></head><body></body></html>";
 
@@ -95,6 +116,147 @@ int openDescriptors()
                    .entryList(QDir::NoDotAndDotDot | QDir::System)
                    .size());
 }
+
+/// Far ends that never answer: servers that take every connection and
+/// never send a byte, and ports whose listening socket has its queue full,
+/// so that a connection to them is never taken. Each connection taken is
+/// kept, so the test can see how it ended.
+class NeverAnswering {
+  public:
+    NeverAnswering(int holding, int full)
+    {
+        for (int i = 0; i < holding + full; ++i) {
+            // A backlog of 0 takes one connection, which the test makes
+            // itself and never accepts: the queue is full.
+            const int fd = listening(i < holding ? 64 : 0);
+            if (fd < 0)
+                continue;
+            m_listening.push_back(fd);
+            m_ports.append(portOf(fd));
+            if (i < holding) {
+                auto *notifier = new QSocketNotifier(fd, QSocketNotifier::Read, &m_owner);
+                QObject::connect(notifier, &QSocketNotifier::activated, &m_owner,
+                                 [this, fd] { take(fd); });
+            } else {
+                m_fullPorts.append(m_ports.back());
+                m_fillers.push_back(connectTo(m_ports.back()));
+            }
+        }
+    }
+    ~NeverAnswering()
+    {
+        for (const std::vector<int> *fds : {&m_listening, &m_held, &m_fillers})
+            for (const int fd : *fds)
+                ::close(fd);
+    }
+    NeverAnswering(const NeverAnswering &) = delete;
+    NeverAnswering &operator=(const NeverAnswering &) = delete;
+
+    /// Every port, the holding ones first.
+    const QList<quint16> &ports() const { return m_ports; }
+    /// The connections taken so far.
+    int held() const { return int(m_held.size()); }
+
+    /// How the connections taken stand now: still open, ended by their
+    /// peer, or broken off with a reset.
+    struct Ends {
+        int open = 0;
+        int ended = 0;
+        int reset = 0;
+        std::string what() const
+        {
+            return std::to_string(open) + " open, " + std::to_string(ended) + " ended, " +
+                   std::to_string(reset) + " reset";
+        }
+    };
+    Ends ends() const
+    {
+        Ends ends;
+        char buffer[4096];
+        for (const int fd : m_held) {
+            ssize_t got;
+            // What the engine sent (its request) is read away first.
+            while ((got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) {
+            }
+            if (got == 0)
+                ++ends.ended;
+            else if (errno == EAGAIN || errno == EWOULDBLOCK)
+                ++ends.open;
+            else
+                ++ends.reset;
+        }
+        return ends;
+    }
+
+    /// Connections to the full ports still on their way, in the kernel's
+    /// table: sent, and never answered (the test's own are connected).
+    int onTheirWay() const
+    {
+        QFile table(QStringLiteral("/proc/net/tcp"));
+        if (!table.open(QIODevice::ReadOnly))
+            return 0;
+        int count = 0;
+        for (const QByteArray &line : table.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            for (const quint16 port : m_fullPorts) {
+                const QByteArray remote =
+                    "0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+                if (fields.size() > 3 && fields[2] == remote && fields[3] == "02")
+                    ++count;
+            }
+        }
+        return count;
+    }
+
+  private:
+    static sockaddr_in loopback(quint16 port)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        return address;
+    }
+    static int listening(int backlog)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in address = loopback(0);
+        if (fd >= 0 &&
+            (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+             ::listen(fd, backlog) != 0)) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    static int connectTo(quint16 port)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = loopback(port);
+        ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        return fd;
+    }
+    static quint16 portOf(int fd)
+    {
+        sockaddr_in address{};
+        socklen_t length = sizeof address;
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+        return ntohs(address.sin_port);
+    }
+    void take(int listeningFd)
+    {
+        int fd;
+        while ((fd = ::accept4(listeningFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0)
+            m_held.push_back(fd);
+    }
+
+    QObject m_owner;
+    std::vector<int> m_listening;
+    std::vector<int> m_held;
+    std::vector<int> m_fillers;
+    QList<quint16> m_ports;
+    QList<quint16> m_fullPorts;
+};
 
 /// Lowers the process's limit of descriptors while it lives (for root,
 /// who may raise it again), the hard one too, as `ulimit -n` does: the
@@ -228,6 +390,106 @@ TEST(WebRelayAttack, APageThatHoldsEveryConnectionKeepsNoOtherPageWaiting)
     test::writeFile(left, "<html><head><title>done|left</title></head></html>");
     hostile.show(QUrl::fromLocalFile(left), QStringLiteral("done|left"));
     other.show(otherPage, QStringLiteral("done|"));
+}
+
+// A page that sends keepalive requests (which the engine lets outlive the
+// page) to far ends that never answer, as many as the engine takes through
+// its proxy at once (32, six a place), while another pane's page waits for
+// an answer of its own. The address the user types next loads: as the page
+// is left, the relay breaks off the connections it opened, which the
+// engine would keep for as long as the far end holds them; the other
+// pane's connection stays.
+TEST(WebRelayAttack, APageLeftBehindKeepsNoConnectionTheNextPageNeeds)
+{
+    // Eight places, six requests each; the user types the next address,
+    // or the page itself goes there.
+    const struct {
+        const char *what;
+        int holding;
+        int full;
+        bool typed;
+    } cases[] = {
+        {"servers that take and hold", 8, 0, true},
+        {"some ports that take none", 6, 2, true},
+        {"the page goes on itself", 8, 0, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        AppState app;
+        test::RecordingReporter reporter;
+        app.reporter = &reporter;
+        app.ProgramFolder = dir.path();
+        Pane pane(app);
+        Pane other(app);
+        clsBrowserEvents events(app, pane.pane);
+        test::LoopbackHttpServer server;
+        test::LoopbackHttpServer next;
+        NeverAnswering farEnds(c.holding, c.full);
+        NeverAnswering othersEnd(1, 0);
+        ASSERT_TRUE(server.isListening() && next.isListening());
+        ASSERT_EQ(farEnds.ports().size() + othersEnd.ports().size(), 9);
+        QStringList places;
+        for (const quint16 port : farEnds.ports())
+            places << QStringLiteral("'http://127.0.0.1:%1/'").arg(port);
+        server.setPage(QStringLiteral("/leave.htm"),
+                       kHoldingPage.arg(places.join(u','), QStringLiteral("keepalive: true"))
+                           .replace(QLatin1String("COUNT"), QLatin1String("48"))
+                           .toUtf8());
+        server.setPage(QStringLiteral("/other.htm"),
+                       kHoldingPage
+                           .arg(QStringLiteral("'http://127.0.0.1:%1/'")
+                                    .arg(othersEnd.ports().front()),
+                                QStringLiteral("cache: 'no-store'"))
+                           .replace(QLatin1String("COUNT"), QLatin1String("1"))
+                           .toUtf8());
+        next.setPage(QStringLiteral("/next.htm"),
+                     "<html><head><title>done|next</title></head><body></body></html>");
+        other.show(QUrl(server.address() + QStringLiteral("/other.htm")),
+                   QStringLiteral("done|"));
+        ASSERT_TRUE(test::waitUntil([&] { return othersEnd.held() == 1; }, kPageTimeoutMs));
+        pane.show(QUrl(server.address() + QStringLiteral("/leave.htm")), QStringLiteral("done|"));
+        // Every connection the engine takes through its proxy is held, some
+        // of them still on their way to a port that takes none.
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                const int onTheirWay = farEnds.onTheirWay();
+                return (c.full == 0 || onTheirWay > 0) && farEnds.held() + onTheirWay >= 32;
+            },
+            kPageTimeoutMs))
+            << farEnds.held() << " held, " << farEnds.onTheirWay() << " on their way";
+        const int held = farEnds.held();
+
+        const QString nextAddress = next.address() + QStringLiteral("/next.htm");
+        if (c.typed)
+            events.navigateToAddress(nextAddress);
+        else
+            pane.pane.view()->page()->runJavaScript(
+                QStringLiteral("location.href = '%1';").arg(nextAddress));
+        NeverAnswering::Ends ends;
+        int onTheirWay = -1;
+        EXPECT_TRUE(test::waitUntil(
+            [&] {
+                if (!next.requests().contains(QStringLiteral("/next.htm")))
+                    return false;
+                ends = farEnds.ends();
+                onTheirWay = farEnds.onTheirWay();
+                return true;
+            },
+            kLeftPageTimeoutMs))
+            << farEnds.ends().what() << ", " << farEnds.onTheirWay() << " on their way";
+        // When the next page's request arrived, the relay had broken off
+        // every connection of the left page: the engine ends its own, if
+        // ever, as the end of its bytes.
+        EXPECT_EQ(ends.open + ends.ended, 0) << ends.what();
+        EXPECT_GE(ends.reset, held) << ends.what();
+        EXPECT_EQ(onTheirWay, 0);
+        EXPECT_EQ(pane.pane.waitForLoad(kPageTimeoutMs), IBrowserPane::Wait::Loaded);
+        EXPECT_EQ(pane.pane.title().toStdString(), "done|next");
+        EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join(u'|').toStdString();
+        // The page still shown in the other pane still waits for its answer.
+        EXPECT_EQ(othersEnd.ends().open, 1) << othersEnd.ends().what();
+    }
 }
 
 } // namespace

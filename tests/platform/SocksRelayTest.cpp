@@ -104,12 +104,11 @@ TEST(SocksRelay, ReadsTheGreetingAndTheConnectRequest)
 TEST(SocksRelay, KnowsThePlacesOfTheWebAddressesAdded)
 {
     ReachableHosts reachable;
-    reachable.add(QUrl(QStringLiteral("https://Example.ORG/shelf/index.htm")));
-    reachable.add(QUrl(QStringLiteral("http://127.0.0.1:8080/x")));
-    reachable.add(QUrl(QStringLiteral("http://[::1]:81/")));
-    reachable.add(QUrl(QStringLiteral("http://b\u00fccher.example/")));
-    reachable.add(QUrl(QStringLiteral("file:///etc/hostname")));
-    reachable.add(QUrl(QStringLiteral("ws://127.0.0.1:9000/")));
+    const ReachableHosts::Asker page = reachable.newAsker();
+    for (const char *address :
+         {"https://Example.ORG/shelf/index.htm", "http://127.0.0.1:8080/x", "http://[::1]:81/",
+          "http://b\u00fccher.example/", "file:///etc/hostname", "ws://127.0.0.1:9000/"})
+        reachable.add(QUrl(QString::fromUtf8(address)), page);
     const struct {
         const char *host;
         quint16 port;
@@ -121,8 +120,50 @@ TEST(SocksRelay, KnowsThePlacesOfTheWebAddressesAdded)
         {"xn--bcher-kva.example", 80, true}, {"127.0.0.1", 9000, false}, {"", 0, false},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(reachable.contains(QString::fromUtf8(c.host), c.port), c.reachable)
+        EXPECT_EQ(reachable.askedBefore(QString::fromUtf8(c.host), c.port, reachable.now()),
+                  c.reachable)
             << c.host << ':' << c.port;
+}
+
+// Two pages, one of them left after both asked for a place they share: a
+// place stays while a page not left had asked for it, and counts for the
+// connections opened after that page asked only.
+TEST(SocksRelay, APlaceCountsWhileAPageThatAskedForItIsNotLeft)
+{
+    ReachableHosts reachable;
+    int left = 0;
+    reachable.setLeftWatcher([&left] { ++left; });
+    const ReachableHosts::Asker first = reachable.newAsker();
+    const ReachableHosts::Asker second = reachable.newAsker();
+    const auto add = [&](ReachableHosts::Asker asker, quint16 port) {
+        reachable.add(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)), asker);
+    };
+    add(first, 1);
+    add(first, 2);
+    const quint64 before = reachable.now();
+    add(second, 2);
+    add(second, 3);
+    add(first, 2);
+    const quint64 after = reachable.now();
+    reachable.leave(first);
+    // A left page adds nothing; leaving twice is leaving once.
+    add(first, 4);
+    reachable.leave(first);
+    const struct {
+        quint16 port;
+        quint64 mark;
+        bool asked;
+    } cases[] = {
+        {1, after, false}, {2, before, false}, {2, after, true},
+        {3, after, true},  {3, before, false}, {4, reachable.now(), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(reachable.askedBefore(QStringLiteral("127.0.0.1"), c.port, c.mark), c.asked)
+            << c.port << " at " << c.mark;
+    EXPECT_EQ(left, 1);
+    reachable.leave(second);
+    EXPECT_FALSE(reachable.askedBefore(QStringLiteral("127.0.0.1"), 3, reachable.now()));
+    EXPECT_EQ(left, 2);
 }
 
 /// A client of the relay that says where it wants to go and reads the
@@ -167,8 +208,11 @@ TEST(SocksRelay, ConnectsOnlyToThePlacesAddedAndCarriesTheirBytes)
     int otherConnections = 0;
     QObject::connect(&other, &QTcpServer::newConnection, [&] { ++otherConnections; });
     auto reachable = std::make_shared<ReachableHosts>();
-    reachable->add(QUrl(QStringLiteral("http://127.0.0.1:%1/page.htm").arg(allowed.serverPort())));
-    reachable->add(QUrl(QStringLiteral("http://localhost:%1/page.htm").arg(allowed.serverPort())));
+    const ReachableHosts::Asker page = reachable->newAsker();
+    reachable->add(QUrl(QStringLiteral("http://127.0.0.1:%1/page.htm").arg(allowed.serverPort())),
+                   page);
+    reachable->add(QUrl(QStringLiteral("http://localhost:%1/page.htm").arg(allowed.serverPort())),
+                   page);
     SocksRelay relay(reachable);
     ASSERT_NE(relay.port(), 0);
 
@@ -386,12 +430,18 @@ Socket relayedTo(quint16 relayPort, quint16 port, int receiveBuffer = 0)
 // The far end for the relay's connections, as a page's own server: added
 // to the reachable places.
 struct FarEnd {
-    FarEnd() : reachable(std::make_shared<ReachableHosts>())
+    FarEnd() : reachable(std::make_shared<ReachableHosts>()), page(reachable->newAsker())
     {
-        reachable->add(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(listener.port())));
+        add(listener.port());
+    }
+    // Lets the page ask for 127.0.0.1:`port` too.
+    void add(quint16 port) const
+    {
+        reachable->add(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)), page);
     }
     Socket listener = Socket::listening();
     std::shared_ptr<ReachableHosts> reachable;
+    ReachableHosts::Asker page;
 };
 
 TEST(SocksRelay, KeepsItsDescriptorsWellBelowTheProcessLimit)
@@ -469,7 +519,7 @@ TEST(SocksRelay, ClosesAClientWhoseHandshakeDoesNotEndInTime)
     ASSERT_TRUE(full.valid());
     Socket queued[2] = {Socket::connected(full.port(), false),
                         Socket::connected(full.port(), false)};
-    far.reachable->add(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(full.port())));
+    far.add(full.port());
     SocksRelay relay(far.reachable, {.handshakeMs = 300, .halfClosedMs = 300});
     ASSERT_NE(relay.port(), 0);
 
@@ -700,6 +750,74 @@ TEST(SocksRelay, AnAnswerSentJustBeforeAResetReachesTheClientBeforeTheReset)
         EXPECT_EQ(got.size(), answer.size()) << "reset " << reset;
         EXPECT_TRUE(got.endsWith("end"));
         EXPECT_TRUE(reset);
+    }
+}
+
+// A page is left while its connections wait: one relayed and held by its
+// far end, one answering, one still on its way to a far end that takes
+// none. They end at once, as what the page opens later is refused; the
+// connections of a page still shown stay, and so does one opened after
+// such a page asked for the same place.
+TEST(SocksRelay, ThePagesLeftLoseTheirConnectionsAndThePagesShownKeepTheirs)
+{
+    FarEnd far;
+    Socket full = Socket::listening(0);
+    Socket other = Socket::listening();
+    ASSERT_TRUE(full.valid() && other.valid());
+    Socket queued[2] = {Socket::connected(full.port(), false),
+                        Socket::connected(full.port(), false)};
+    far.add(full.port());
+    SocksRelay relay(far.reachable);
+    ASSERT_NE(relay.port(), 0);
+
+    Socket held = relayedTo(relay.port(), far.listener.port());
+    Socket heldServed = far.listener.accepted();
+    Socket answering = relayedTo(relay.port(), far.listener.port());
+    Socket answeringServed = far.listener.accepted();
+    ASSERT_TRUE(held.valid() && heldServed.valid() && answering.valid() &&
+                answeringServed.valid());
+    ASSERT_TRUE(held.send("GET /held"));
+    ASSERT_TRUE(answeringServed.send("part of it"));
+    ASSERT_EQ(answering.read(10), "part of it");
+    Socket onItsWay = Socket::connected(relay.port());
+    ASSERT_TRUE(onItsWay.send(bytes({5, 1, 0}) + connectByAddress(full.port())));
+    ASSERT_EQ(onItsWay.read(2), bytes({5, 0}));
+
+    // Another page asks for the same far end and for one of its own, and
+    // opens a connection to each.
+    const ReachableHosts::Asker shown = far.reachable->newAsker();
+    for (const quint16 port : {far.listener.port(), other.port()})
+        far.reachable->add(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)), shown);
+    Socket sameFarEnd = relayedTo(relay.port(), far.listener.port());
+    Socket sameFarEndServed = far.listener.accepted();
+    Socket own = relayedTo(relay.port(), other.port());
+    Socket ownServed = other.accepted();
+    ASSERT_TRUE(sameFarEnd.valid() && sameFarEndServed.valid() && own.valid() &&
+                ownServed.valid());
+
+    far.reachable->leave(far.page);
+    // The engine learns that the answers were cut, and so do the far ends.
+    for (const Socket *socket : {&held, &heldServed, &answering, &answeringServed}) {
+        bool ended = false;
+        bool reset = false;
+        socket->readToEnd(&ended, &reset);
+        EXPECT_TRUE(ended && reset) << socket->port();
+    }
+    // The connection on its way is refused (not allowed).
+    EXPECT_EQ(onItsWay.read(10).left(2), bytes({5, 2}));
+    EXPECT_TRUE(onItsWay.closedWithin(10000));
+    // The left page's places are closed to what it opens later.
+    Socket late = Socket::connected(relay.port());
+    ASSERT_TRUE(late.send(bytes({5, 1, 0}) + connectByAddress(full.port())));
+    EXPECT_EQ(late.read(12), bytes({5, 0, 5, 2, 0, 1, 0, 0, 0, 0, 0, 0}));
+
+    // The page shown keeps both of its connections, both ways.
+    for (const auto &[client, served] :
+         {std::pair{&sameFarEnd, &sameFarEndServed}, std::pair{&own, &ownServed}}) {
+        ASSERT_TRUE(client->send("ping"));
+        EXPECT_EQ(served->read(4), "ping");
+        ASSERT_TRUE(served->send("pong"));
+        EXPECT_EQ(client->read(4), "pong");
     }
 }
 

@@ -119,6 +119,27 @@ PageRequestFilter::PageRequestFilter(PageAccess access, PageContent content,
     : QWebEngineUrlRequestInterceptor(parent), m_access(std::move(access)), m_content(content),
       m_blocked(std::move(blocked)), m_reachable(std::move(reachable))
 {
+    if (m_reachable)
+        m_asker = m_reachable->newAsker();
+}
+
+PageRequestFilter::~PageRequestFilter()
+{
+    leavePage();
+}
+
+void PageRequestFilter::startDocument()
+{
+    leavePage();
+    if (m_reachable)
+        m_asker = m_reachable->newAsker();
+}
+
+void PageRequestFilter::leavePage()
+{
+    if (m_reachable && m_asker)
+        m_reachable->leave(*m_asker);
+    m_asker.reset();
 }
 
 void PageRequestFilter::interceptRequest(QWebEngineUrlRequestInfo &info)
@@ -131,8 +152,8 @@ void PageRequestFilter::interceptRequest(QWebEngineUrlRequestInfo &info)
     request.serviceWorker =
         info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeServiceWorker;
     if (isPageRequestAllowed(request, m_access)) {
-        if (m_reachable)
-            m_reachable->add(request.url);
+        if (m_reachable && m_asker)
+            m_reachable->add(request.url, *m_asker);
         return;
     }
     if (m_blocked)

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace qfm {
 
@@ -99,20 +100,31 @@ bool opensMail(const QUrl &navigation, const MailActivation &activation);
 /// A request filter: refuses what `isPageRequestAllowed` refuses for pages
 /// of `content` and counts it in `blocked`; the places of the web requests
 /// it lets through go into `reachable`, the only places the engine's relay
-/// connects to. A view's profile has one (content unknown: it also sees
-/// requests of no page), and each page one of its own.
+/// connects to, for as long as the page shows the document that asked. A
+/// view's profile has one (content unknown: it also sees requests of no
+/// page), which adds no place (none: `reachable` null), and each page one
+/// of its own.
 class PageRequestFilter : public QWebEngineUrlRequestInterceptor {
 public:
     PageRequestFilter(PageAccess access, PageContent content, std::shared_ptr<int> blocked,
                       std::shared_ptr<ReachableHosts> reachable, QObject *parent = nullptr);
+    /// Leaves the page.
+    ~PageRequestFilter() override;
 
     void interceptRequest(QWebEngineUrlRequestInfo &info) override;
+
+    /// The page goes to another document: the places the one before asked
+    /// for count no more.
+    void startDocument();
+    /// The user left the page: its places count no more, and it adds none.
+    void leavePage();
 
 private:
     PageAccess m_access;
     PageContent m_content;
     std::shared_ptr<int> m_blocked;
     std::shared_ptr<ReachableHosts> m_reachable;
+    std::optional<quint64> m_asker;
 };
 
 } // namespace qfm

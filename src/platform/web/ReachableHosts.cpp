@@ -5,6 +5,9 @@
 #include <QHostAddress>
 #include <QMutexLocker>
 
+#include <algorithm>
+#include <utility>
+
 namespace qfm {
 
 QString ReachableHosts::key(const QString &host, quint16 port)
@@ -16,7 +19,14 @@ QString ReachableHosts::key(const QString &host, quint16 port)
     return name + QLatin1Char(' ') + QString::number(port);
 }
 
-void ReachableHosts::add(const QUrl &url)
+ReachableHosts::Asker ReachableHosts::newAsker()
+{
+    const QMutexLocker lock(&m_mutex);
+    m_askers.insert(++m_lastAsker);
+    return m_lastAsker;
+}
+
+void ReachableHosts::add(const QUrl &url, Asker asker)
 {
     if (!isWebAddress(url.toString()) || url.host().isEmpty())
         return;
@@ -24,14 +34,49 @@ void ReachableHosts::add(const QUrl &url)
         url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
     const QString place = key(url.host(QUrl::FullyEncoded), quint16(url.port(defaultPort)));
     const QMutexLocker lock(&m_mutex);
-    m_places.insert(place);
+    // A left page's last requests reach nothing: what they would open
+    // outlives the page.
+    if (!m_askers.contains(asker))
+        return;
+    QHash<Asker, quint64> &askers = m_places[place];
+    if (!askers.contains(asker))
+        askers.insert(asker, ++m_clock);
 }
 
-bool ReachableHosts::contains(const QString &host, quint16 port) const
+void ReachableHosts::leave(Asker asker)
+{
+    const QMutexLocker lock(&m_mutex);
+    if (!m_askers.remove(asker))
+        return;
+    for (auto place = m_places.begin(); place != m_places.end();) {
+        place->remove(asker);
+        place = place->isEmpty() ? m_places.erase(place) : std::next(place);
+    }
+    if (m_leftWatcher)
+        m_leftWatcher();
+}
+
+quint64 ReachableHosts::now() const
+{
+    const QMutexLocker lock(&m_mutex);
+    return m_clock;
+}
+
+bool ReachableHosts::askedBefore(const QString &host, quint16 port, quint64 mark) const
 {
     const QString place = key(host, port);
     const QMutexLocker lock(&m_mutex);
-    return m_places.contains(place);
+    const auto found = m_places.constFind(place);
+    if (found == m_places.constEnd())
+        return false;
+    return std::any_of(found->cbegin(), found->cend(),
+                       [mark](quint64 asked) { return asked <= mark; });
+}
+
+void ReachableHosts::setLeftWatcher(std::function<void()> watcher)
+{
+    const QMutexLocker lock(&m_mutex);
+    m_leftWatcher = std::move(watcher);
 }
 
 } // namespace qfm

@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QSet>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
@@ -135,6 +136,24 @@ class RelayedConnection : public QObject {
         m_upstream.close();
     }
 
+    /// Ends the connection when no page still shown had asked for its
+    /// place when it was opened: one on its way is refused, one open is
+    /// broken off with a reset, so the engine knows an answer was cut, and
+    /// the engine's connection is free for the next page at once.
+    void endIfLeft()
+    {
+        if (m_step != Step::Connecting && m_step != Step::Relaying)
+            return;
+        if (m_reachable->askedBefore(m_host, m_port, m_mark))
+            return;
+        if (m_step == Step::Relaying) {
+            close(true);
+            return;
+        }
+        refuse(answer(kNotAllowed));
+        settle();
+    }
+
   private:
     enum class Step { Greeting, Request, Connecting, Relaying, Answering, Closed };
 
@@ -257,7 +276,8 @@ class RelayedConnection : public QObject {
             refuse(answer(request.refusal));
             return true;
         }
-        if (!m_reachable->contains(request.host, request.port)) {
+        m_mark = m_reachable->now();
+        if (!m_reachable->askedBefore(request.host, request.port, m_mark)) {
             refuse(answer(kNotAllowed));
             return true;
         }
@@ -265,6 +285,7 @@ class RelayedConnection : public QObject {
         // came early goes on once connected.
         m_opening.remove(0, request.length);
         m_step = Step::Connecting;
+        m_host = request.host;
         m_port = request.port;
         QHostAddress address;
         if (address.setAddress(request.host)) {
@@ -439,7 +460,10 @@ class RelayedConnection : public QObject {
     Step m_step = Step::Greeting;
     QByteArray m_opening;
     QList<QHostAddress> m_addresses;
+    // The place asked for, and when.
+    QString m_host;
     quint16 m_port = 0;
+    quint64 m_mark = 0;
     // The handshake's deadline, then the quiet a half-closed connection
     // may keep.
     QTimer m_deadline;
@@ -456,7 +480,8 @@ class RelayedConnection : public QObject {
 /// socket's queue, where each would hold a descriptor of the engine (in
 /// this process) for as long as the engine waits. When the process has no
 /// descriptor left it pauses (until a connection ends or a while has
-/// passed). Nothing it does runs again and again on its own.
+/// passed). Nothing it does runs again and again on its own. When a page is
+/// left, the connections that no page still shown asked for end.
 class RelayListener : public QObject {
   public:
     RelayListener(std::shared_ptr<const ReachableHosts> reachable, const SocksRelayLimits &limits)
@@ -477,6 +502,13 @@ class RelayListener : public QObject {
             ::close(m_fd);
         for (const Waiting &waiting : m_waiting)
             ::close(waiting.fd);
+    }
+
+    /// Ends the connections whose pages were all left.
+    void endLeft()
+    {
+        for (RelayedConnection *connection : std::as_const(m_connections))
+            connection->endIfLeft();
     }
 
     /// Listens on a free port of 127.0.0.1; 0 when it could not.
@@ -542,7 +574,9 @@ class RelayListener : public QObject {
     {
         ++m_open;
         auto *connection = new RelayedConnection(fd, m_reachable, m_limits, this);
-        connect(connection, &QObject::destroyed, this, [this] {
+        m_connections.insert(connection);
+        connect(connection, &QObject::destroyed, this, [this, connection] {
+            m_connections.remove(connection);
             --m_open;
             serveWaiting();
             resume();
@@ -586,6 +620,7 @@ class RelayListener : public QObject {
     QTimer m_retry{this};
     QTimer m_waitEnd{this};
     int m_open = 0;
+    QSet<RelayedConnection *> m_connections;
     std::deque<Waiting> m_waiting;
 };
 
@@ -681,8 +716,8 @@ int relayDescriptorCap(quint64 softLimit)
     return int(std::min<quint64>(kMostDescriptors, softLimit / 4));
 }
 
-SocksRelay::SocksRelay(std::shared_ptr<const ReachableHosts> reachable, SocksRelayLimits limits)
-    : m_thread(std::make_unique<QThread>())
+SocksRelay::SocksRelay(std::shared_ptr<ReachableHosts> reachable, SocksRelayLimits limits)
+    : m_reachable(reachable), m_thread(std::make_unique<QThread>())
 {
     m_thread->setObjectName(QStringLiteral("qfm-socks-relay"));
     auto *listener = new RelayListener(std::move(reachable), limits);
@@ -691,10 +726,17 @@ SocksRelay::SocksRelay(std::shared_ptr<const ReachableHosts> reachable, SocksRel
     m_thread->start();
     QMetaObject::invokeMethod(
         listener, [this, listener] { m_port = listener->listen(); }, Qt::BlockingQueuedConnection);
+    // The page is left on the windows' thread; its connections end on the
+    // relay's.
+    m_reachable->setLeftWatcher([listener] {
+        QMetaObject::invokeMethod(
+            listener, [listener] { listener->endLeft(); }, Qt::QueuedConnection);
+    });
 }
 
 SocksRelay::~SocksRelay()
 {
+    m_reachable->setLeftWatcher({});
     // The listener and its connections belong to the relay's thread: they
     // go there, before the thread ends.
     QMetaObject::invokeMethod(

@@ -82,17 +82,21 @@ int relayDescriptorCap(quint64 softLimit);
 /// the engine's side (which are this process's too): it holds no more
 /// connections than its cap; past it a few clients wait seconds at most
 /// for one to end, and every other is closed at once, so the engine
-/// reports the failure instead of holding its socket in a queue. A
-/// handshake has seconds to end, and when the process has no descriptor
-/// left it pauses instead of trying again and again. An end that finishes
-/// sending is passed on as such, so the other end can still answer; no
-/// byte the relay holds is thrown away: an end that breaks is passed on as
-/// a reset, and a connection with bytes on their way waits for their
-/// reader.
+/// reports the failure instead of holding its socket in a queue. Once the
+/// pages that asked for a place are all left, the connections to it that
+/// they could have opened end at once (an answer cut short as a reset):
+/// what a left page started, requests the engine lets outlive it among
+/// them, holds none of the engine's few connections through its proxy,
+/// which the next page needs. A handshake has seconds to end, and when the
+/// process has no descriptor left it pauses instead of trying again and
+/// again. An end that finishes sending is passed on as such, so the other
+/// end can still answer; no byte the relay holds is thrown away: an end
+/// that breaks is passed on as a reset, and a connection with bytes on
+/// their way waits for their reader.
 class SocksRelay {
   public:
-    explicit SocksRelay(std::shared_ptr<const ReachableHosts> reachable,
-                        SocksRelayLimits limits = {});
+    /// Becomes `reachable`'s watcher of the pages left, for its life.
+    explicit SocksRelay(std::shared_ptr<ReachableHosts> reachable, SocksRelayLimits limits = {});
     /// Closes every connection and stops the thread.
     ~SocksRelay();
     SocksRelay(const SocksRelay &) = delete;
@@ -102,6 +106,7 @@ class SocksRelay {
     quint16 port() const { return m_port; }
 
   private:
+    std::shared_ptr<ReachableHosts> m_reachable;
     std::unique_ptr<QThread> m_thread;
     QObject *m_listener = nullptr;
     quint16 m_port = 0;

@@ -326,16 +326,34 @@ class FilteredPage : public QWebEnginePage {
 public:
     FilteredPage(QWebEngineProfile *profile, PageContent content, const PageAccess &access,
                  std::shared_ptr<int> blocked, QObject *parent)
-        : QWebEnginePage(profile, parent), m_content(content), m_access(access), m_blocked(blocked)
+        : QWebEnginePage(profile, parent), m_content(content), m_access(access), m_blocked(blocked),
+          m_filter(new PageRequestFilter(access, content, std::move(blocked),
+                                         engineRoute().reachable, this))
     {
-        setUrlRequestInterceptor(new PageRequestFilter(access, content, std::move(blocked),
-                                                       engineRoute().reachable, this));
+        setUrlRequestInterceptor(m_filter);
         setProperty(WebViewFactory::kPageMark, true);
         applySettings(settings());
     }
 
+    /// The user leaves the page: the connections it opened that no page
+    /// still shown asked for end at once, requests the engine lets outlive
+    /// the page among them, and it opens no more.
+    void leave() { m_filter->leavePage(); }
+
 protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool) override
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
+    {
+        const bool accepted = accepts(url, type);
+        // The document shown is left before the request of the next one
+        // starts, which would otherwise wait behind its connections (a
+        // redirect is on the way to that next one).
+        if (accepted && isMainFrame && type != NavigationTypeRedirect)
+            m_filter->startDocument();
+        return accepted;
+    }
+
+private:
+    bool accepts(const QUrl &url, NavigationType type)
     {
         // The program's own load: the request filter judges it, and a
         // refusal is a failed load that the program reports.
@@ -351,7 +369,6 @@ protected:
         return false;
     }
 
-private:
     // The engine's word that the user took part is no proof (a timer keeps
     // it for seconds after any click): the guard's record of the click
     // decides, and the program itself hands the address over.
@@ -370,6 +387,7 @@ private:
     PageContent m_content;
     PageAccess m_access;
     std::shared_ptr<int> m_blocked;
+    PageRequestFilter *m_filter;
 };
 
 } // namespace
@@ -378,8 +396,9 @@ WebViewFactory::WebViewFactory(PageAccess access) : m_access(std::move(access))
 {
     addEngineSwitches();
     m_profile = std::make_unique<QWebEngineProfile>();
-    m_profile->setUrlRequestInterceptor(new PageRequestFilter(
-        m_access, PageContent::Unknown, m_blocked, engineRoute().reachable, m_profile.get()));
+    // Each page's own filter adds the places its document asks for.
+    m_profile->setUrlRequestInterceptor(
+        new PageRequestFilter(m_access, PageContent::Unknown, m_blocked, {}, m_profile.get()));
     applySettings(m_profile->settings());
     QWebEngineScript script;
     script.setName(QStringLiteral("qfm-no-peer-connections"));
@@ -432,6 +451,8 @@ QWebEnginePage *WebViewFactory::replacePage(QWebEngineView *view, const QUrl &ur
         // Its owner hears nothing more of it; its last requests still meet
         // its own filter until it is gone.
         QObject::disconnect(old, nullptr, nullptr, nullptr);
+        if (auto *filtered = dynamic_cast<FilteredPage *>(old))
+            filtered->leave();
         old->triggerAction(QWebEnginePage::Stop);
         old->deleteLater();
     }
