@@ -151,8 +151,9 @@ protected:
     {
         const bool accepted = accepts(url, type);
         // The document shown is left before the request of the next one
-        // starts, which would otherwise wait behind its connections.
-        if (accepted && isMainFrame)
+        // starts, which would otherwise wait behind its connections (a
+        // redirect is on the way to that next one).
+        if (accepted && isMainFrame && type != NavigationTypeRedirect)
             m_filter->startDocument();
         return accepted;
     }
