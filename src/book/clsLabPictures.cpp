@@ -285,9 +285,12 @@ Status clsLab::stripLabels(QString &current, const PictureSteps &steps)
             at = PictureFiles::sizeAtWidth(at, vid.maxWidth);
         if (at != header.size) {
             // The picture read, brought to 32 bits, and its two resampled
-            // copies, reserved before it is read; each step hands the
-            // picture over whole, so that it is converted in place.
+            // copies, reserved before it is read and held until it is
+            // written; each step hands the picture over whole, so that it is
+            // converted in place.
+            MemoryBudget::Reservation counted;
             PictureReading::Options options;
+            options.held = &counted;
             options.alsoNeeds =
                 PictureReading::bytesToMakeScalable(header) +
                 PictureReading::imageBytes(afterHeight, QImage::Format_ARGB32_Premultiplied) +
@@ -317,15 +320,11 @@ Status clsLab::recompress(const PictureSteps &steps)
     int done = 0;
     for (const QString &name : names) {
         const QString path = book + name;
-        PictureReading::Header header;
-        if (Status status = PictureReading::readHeader(path, header); !status)
-            return status;
-        // The picture read and, for fewer than 32 bits a pixel, its copy in
-        // the 24 bits that are written.
-        PictureReading::Options options;
-        options.alsoNeeds = PictureReading::bytesToMakeScalable(header);
+        // The picture is counted while it is held; writing it counts the
+        // copy it makes of a picture of fewer than 32 bits a pixel.
+        MemoryBudget::Reservation counted;
         QImage picture;
-        if (Status status = PictureFiles::load(path, picture, options); !status)
+        if (Status status = PictureFiles::load(path, picture, &counted); !status)
             return status;
         if (Status status = PictureFiles::save(std::move(picture), path, quality); !status)
             return status;

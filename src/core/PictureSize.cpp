@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -145,7 +144,7 @@ QSize readPictureSize(const QString &path, QString &error)
 void allowLargePictures()
 {
     QImageReader::setAllocationLimit(
-        int(std::min<qint64>(MemoryBudget::process().total() >> 20, INT_MAX)));
+        int(std::min<qint64>(kPictureReadLimitMB, MemoryBudget::process().total() >> 20)));
 }
 
 } // namespace qfm

@@ -9,6 +9,7 @@
 #include "mainwin/FakeBrowserPane.h"
 #include "mainwin/PrintProgressWindow.h"
 #include "mainwin/ShelfTree.h"
+#include "platform/base/MemoryBudget.h"
 #include "platform/base/WorkThreads.h"
 #include "platform/fs/FileSys.h"
 #include "publish/ShelfOptions.h"
@@ -18,15 +19,18 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <QTimer>
 #include <QTreeWidget>
@@ -338,6 +342,50 @@ TEST_F(OutputCommandsTest, BookCommandsRegenerateTheSelectedBook)
 
     commands.mnuRegenerateThumbnails();
     EXPECT_EQ(QImage(books[0] + QStringLiteral("thumbnails/pic02.png")).width(), 120);
+    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+}
+
+// Thumbnails that wait for memory other work holds hear the progress
+// window's Cancel: the command ends while that work still holds the
+// memory, and makes no thumbnail after it.
+TEST_F(OutputCommandsTest, CancelEndsTheWaitOfThumbnailsForMemory)
+{
+    ShelfNode node = shelfNode.firstChild().firstChild().firstChild().firstChild();
+    tree.selectNode(node);
+    constexpr qint64 kTotal = qint64(64) << 20;
+    const qint64 old = MemoryBudget::process().total();
+    MemoryBudget::process().setTotal(kTotal);
+    const auto restore = qScopeGuard([old] { MemoryBudget::process().setTotal(old); });
+    // Other work holds the whole budget until the command has ended (or, as
+    // a safety net for a wait that does not end, for a minute).
+    MemoryBudget::Reservation other;
+    std::thread([&] {
+        ASSERT_TRUE(MemoryBudget::process().reserve(kTotal, other, QStringLiteral("other work")));
+    }).join();
+
+    auto *cancel = control<QPushButton>(progress, "btnCancel");
+    bool pressed = false, givenBackForTheWait = false;
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!pressed && MemoryBudget::process().waiting() > 0 && cancel->isEnabled()) {
+            cancel->click();
+            pressed = true;
+        }
+        if (!givenBackForTheWait && sinceStart.elapsed() > 60000) {
+            other.release();
+            givenBackForTheWait = true;
+        }
+    });
+    watch.start(10);
+    commands.mnuRegenerateThumbnails();
+    watch.stop();
+
+    EXPECT_TRUE(pressed) << "no thumbnail waited for memory";
+    EXPECT_FALSE(givenBackForTheWait)
+        << "the thumbnails waited on after the Cancel until the memory was given back";
+    EXPECT_TRUE(QDir(books[0] + QStringLiteral("thumbnails")).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
 }
 

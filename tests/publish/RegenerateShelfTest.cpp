@@ -5,7 +5,6 @@
 #include "core/AppState.h"
 #include "core/BookLock.h"
 #include "core/IMainWindow.h"
-#include "platform/base/MemoryBudget.h"
 #include "platform/fs/FileSys.h"
 #include "platform/fs/PendingFile.h"
 #include "platform/xml/XmlDocument.h"
@@ -34,7 +33,6 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <type_traits>
 
 #include <sys/inotify.h>
@@ -350,8 +348,12 @@ TEST_F(RegenerateShelfTest, ACancelReportsEveryBookItChangedAndLeavesEveryOtherA
                 continue;
             }
             if (round.pictures) {
-                // Its thumbnails were made within the shelf's limits.
-                EXPECT_EQ(QImage(folder + QStringLiteral("thumbnails/pic01.png")).width(), 120);
+                // Its thumbnails were made within the shelf's limits, or,
+                // where the Cancel came before its first picture, left as
+                // they were: its pages are made for the pictures it has.
+                const QString thumbnail = prefix + QStringLiteral("thumbnails/pic01.png");
+                EXPECT_TRUE(after.value(thumbnail) == before.value(thumbnail) ||
+                            QImage(onShelf + thumbnail).width() == 120);
                 continue;
             }
             // Every page as the full run made it.
@@ -513,51 +515,6 @@ TEST_F(RegenerateShelfTest, ACancelStopsThePdfOfABookWhosePicturesWereMadeAgain)
             EXPECT_GT(linking, 0);
         }
     }
-}
-
-// A Cancel given while a book's pictures wait for memory that other work
-// holds ends their wait: the run ends while that work still holds it, and
-// no picture after the Cancel is made.
-TEST_F(RegenerateShelfTest, ACancelEndsTheWaitOfPicturesForMemory)
-{
-    const QString book = addBook(QStringLiteral("A1 Start/B1 First/Books/Book 1"));
-    constexpr qint64 kTotal = qint64(64) << 20;
-    const qint64 old = MemoryBudget::process().total();
-    MemoryBudget::process().setTotal(kTotal);
-    const auto restore = qScopeGuard([old] { MemoryBudget::process().setTotal(old); });
-    // Other work holds the whole budget until the run has ended (or, as a
-    // safety net for a wait that does not end, for a minute).
-    MemoryBudget::Reservation other;
-    std::thread([&] {
-        ASSERT_TRUE(MemoryBudget::process().reserve(kTotal, other, QStringLiteral("other work")));
-    }).join();
-    const auto thumbnailsBefore = test::filesBelow(book + QStringLiteral("thumbnails"));
-
-    app.RegenPictures = true;
-    bool cancelled = false, givenBackForTheWait = false;
-    QElapsedTimer sinceStart;
-    sinceStart.start();
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (!cancelled && MemoryBudget::process().waiting() > 0) {
-            app.cancel.cancel();
-            cancelled = true;
-        }
-        if (!givenBackForTheWait && sinceStart.elapsed() > 60000) {
-            other.release();
-            givenBackForTheWait = true;
-        }
-    });
-    watch.start(10);
-    const RegenerateShelfResult result = regenerate(nullptr, 1);
-    watch.stop();
-    app.RegenPictures = false;
-
-    EXPECT_TRUE(cancelled) << "no picture waited for memory";
-    EXPECT_FALSE(givenBackForTheWait)
-        << "the pictures waited on after the Cancel until the memory was given back";
-    EXPECT_TRUE(result.cancelled);
-    EXPECT_TRUE(test::filesBelow(book + QStringLiteral("thumbnails")) == thumbnailsBefore);
 }
 
 // A book's PDF goes in place before the pages that link it, so that a

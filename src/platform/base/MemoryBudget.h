@@ -147,8 +147,7 @@ class MemoryBudget {
                     .arg((bytes + (1 << 20) - 1) >> 20)
                     .arg(m_total >> 20));
         };
-        // Nothing fits however much is held (a total set below what is
-        // held included).
+        // No bytes always fit, even under a total set below what is held.
         while (bytes > 0 && m_reserved + bytes > m_total) {
             if (bytes > m_total)
                 return tooLarge();

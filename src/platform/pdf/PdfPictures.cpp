@@ -1,11 +1,11 @@
 #include "platform/pdf/PdfPictures.h"
 
+#include "platform/picture/PictureReading.h"
+
 #include <cairo.h>
 
 #include <QFile>
-#include <QIODevice>
 #include <QImage>
-#include <QImageReader>
 
 #include <algorithm>
 #include <cmath>
@@ -15,48 +15,6 @@ namespace qfm::pdf {
 
 namespace {
 
-/// A picture file read through a device that asks the run's stop before
-/// each read: a decoder in the middle of a large picture ends at its next
-/// read once the stop answers true.
-class StoppableFile : public QIODevice {
-  public:
-    StoppableFile(const QString &path, const std::function<bool()> &stopped)
-        : m_file(path), m_stopped(stopped)
-    {
-    }
-
-    bool openFile()
-    {
-        return m_file.open(QIODevice::ReadOnly) &&
-               open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    }
-    QString fileError() const { return m_file.errorString(); }
-    bool wasStopped() const { return m_wasStopped; }
-
-    bool isSequential() const override { return false; }
-    qint64 size() const override { return m_file.size(); }
-    bool seek(qint64 position) override
-    {
-        return QIODevice::seek(position) && m_file.seek(position);
-    }
-
-  protected:
-    qint64 readData(char *data, qint64 most) override
-    {
-        if (m_wasStopped || (m_stopped && m_stopped())) {
-            m_wasStopped = true;
-            return -1;
-        }
-        return m_file.read(data, most);
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-  private:
-    QFile m_file;
-    const std::function<bool()> &m_stopped;
-    bool m_wasStopped = false;
-};
-
 Status stoppedFailure()
 {
     return Status::failure(QStringLiteral("The PDF file was not made: stopped."));
@@ -65,11 +23,6 @@ Status stoppedFailure()
 Status unreadable(const QString &file, const QString &reason)
 {
     return Status::failure(QStringLiteral("The picture %1 cannot be read: %2").arg(file, reason));
-}
-
-QString reading(const QString &file)
-{
-    return QStringLiteral("Reading the picture %1").arg(file);
 }
 
 Status notAPicture(const QString &file)
@@ -86,6 +39,44 @@ void freeBytes(void *data)
 Status tooLarge(const QString &file)
 {
     return Status::failure(QStringLiteral("The picture %1 is too large.").arg(file));
+}
+
+/// The header of the picture `file`, read by the program's one picture
+/// rule; a page takes PNG and JPEG pictures only.
+Status pageHeader(const QString &file, PictureReading::Header &header)
+{
+    if (Status status = PictureReading::readHeader(file, header); !status)
+        return status;
+    if (header.format != "png" && header.format != "jpeg")
+        return notAPicture(file);
+    return Status::success();
+}
+
+/// The bytes of the JPEG file `file`, read a megabyte at a time and asking
+/// `stopped` before each. They are counted in `reserved` first.
+Status readJpegData(const QString &file, const std::function<bool()> &stopped,
+                    MemoryBudget::Reservation &reserved, QByteArray &data)
+{
+    QFile device(file);
+    if (!device.open(QIODevice::ReadOnly))
+        return unreadable(file, device.errorString());
+    const qint64 size = device.size();
+    if (Status status = MemoryBudget::process().reserve(
+            size + 64, reserved, QStringLiteral("Reading the picture %1").arg(file), stopped);
+        !status)
+        return status;
+    data.reserve(size);
+    while (data.size() < size) {
+        if (stopped && stopped())
+            return stoppedFailure();
+        const QByteArray part = device.read(std::min<qint64>(size - data.size(), 1 << 20));
+        if (part.isEmpty())
+            break;
+        data += part;
+    }
+    if (data.size() != size)
+        return unreadable(file, device.errorString());
+    return Status::success();
 }
 
 /// A surface of one pixel that shows JPEG data to cairo, which puts the
@@ -107,59 +98,25 @@ Status surfaceOfJpeg(const QString &file, QByteArray &&data, cairo_surface_t *&s
     return Status::success();
 }
 
-/// What decoding a picture of `size` takes besides the surface it ends in.
-/// PNG data is decoded at its header's size and format; scaling a picture
-/// in any format but the two cairo draws converts it to one of four bytes
-/// a pixel first, or eight for pictures of sixteen bits a channel. JPEG
-/// data is decoded at a reduced size, but a progressive file's decoder
-/// holds two bytes for each of up to four components of every pixel
-/// meanwhile.
-qint64 decodingBytes(const QByteArray &format, QSize size, QImage::Format pixels)
+/// The picture of `header` read at `pictureSizeForPage` into a surface
+/// cairo draws. Reading it is the picture rule's; besides that the budget
+/// holds the picture converted for cairo, its copy in the surface and the
+/// rows cairo makes of it when the page is shown.
+Status decodedSurface(const QString &file, const PictureReading::Header &header, QSizeF points,
+                      const std::function<bool()> &stopped, MemoryBudget::Reservation &reserved,
+                      cairo_surface_t *&surface)
 {
-    if (format == "jpeg")
-        return 4 * MemoryBudget::pictureBytes(size);
-    const int bits =
-        pixels == QImage::Format_Invalid ? 64 : QImage::toPixelFormat(pixels).bitsPerPixel();
-    const qint64 copy =
-        pixels == QImage::Format_RGB32 || pixels == QImage::Format_ARGB32_Premultiplied
-            ? 0
-            : MemoryBudget::pictureBytes(size, bits == 16 || bits == 64 ? 64 : 32);
-    return MemoryBudget::pictureBytes(size, bits) + copy;
-}
-
-/// Decodes `device` (of `format`) into a surface of `pictureSizeForPage`.
-Status decodedSurface(const QString &file, StoppableFile &device, const QByteArray &format,
-                      QSizeF points, const std::function<bool()> &stopped,
-                      MemoryBudget::Reservation &reserved, cairo_surface_t *&surface)
-{
-    QImageReader reader(&device, format);
-    reader.setAutoDetectImageFormat(false);
-    reader.setAutoTransform(false);
-    const QSize size = reader.size();
-    if (!reader.canRead() || !size.isValid() || size.isEmpty())
-        return unreadable(file, reader.errorString());
-    const QSize target = pictureSizeForPage(size, points);
-    // The picture at its drawn size: scaled, converted for cairo, copied
-    // into the surface, and the rows cairo makes of it when its page is
-    // shown.
-    const qint64 bytes =
-        decodingBytes(format, size, reader.imageFormat()) + 5 * MemoryBudget::pictureBytes(target);
-    if (Status status = MemoryBudget::process().reserve(bytes, reserved, reading(file), stopped);
-        !status)
-        return status;
-    if (format == "jpeg" && target != size)
-        reader.setScaledSize(target);
+    PictureReading::Options options;
+    options.scaledTo = pictureSizeForPage(header.size, points);
+    options.alsoNeeds = PictureReading::bytesToMakeScalable(header, options.scaledTo) +
+                        3 * PictureReading::imageBytes(options.scaledTo, QImage::Format_RGB32);
+    options.held = &reserved;
+    options.stop = stopped;
     QImage image;
-    const bool read = reader.read(&image);
-    if (device.wasStopped())
-        return stoppedFailure();
-    if (!read || image.isNull())
-        return unreadable(file, reader.errorString());
-    if (image.size() != target)
-        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (Status status = PictureReading::read(file, image, options); !status)
+        return status;
     const bool alpha = image.hasAlphaChannel();
-    image = std::move(image).convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied
-                                                   : QImage::Format_RGB32);
+    image.convertTo(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     surface = cairo_image_surface_create(alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
                                          image.width(), image.height());
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
@@ -175,18 +132,6 @@ Status decodedSurface(const QString &file, StoppableFile &device, const QByteArr
 }
 
 } // namespace
-
-QByteArray pictureFormatOf(QIODevice &device)
-{
-    const QByteArray head = device.read(8);
-    if (!device.seek(0))
-        return {};
-    if (head == QByteArray("\x89PNG\r\n\x1a\n", 8))
-        return QByteArrayLiteral("png");
-    if (head.startsWith("\xff\xd8"))
-        return QByteArrayLiteral("jpeg");
-    return {};
-}
 
 std::optional<JpegFrame> jpegFrameOf(const QByteArray &data)
 {
@@ -234,19 +179,10 @@ QSize pictureSizeForPage(QSize pixels, QSizeF points)
 Status pdfPictureSize(const QString &file, QSize &size)
 {
     size = QSize();
-    QFile device(file);
-    if (!device.open(QIODevice::ReadOnly))
-        return unreadable(file, device.errorString());
-    const QByteArray format = pictureFormatOf(device);
-    if (format.isEmpty())
-        return notAPicture(file);
-    QImageReader reader(&device, format);
-    reader.setAutoDetectImageFormat(false);
-    reader.setAutoTransform(false);
-    const QSize read = reader.size();
-    if (!reader.canRead() || !read.isValid() || read.isEmpty())
-        return unreadable(file, reader.errorString());
-    size = read;
+    PictureReading::Header header;
+    if (Status status = pageHeader(file, header); !status)
+        return status;
+    size = header.size;
     return Status::success();
 }
 
@@ -259,42 +195,23 @@ PdfPictureSurface::~PdfPictureSurface()
 Status loadPdfPicture(const QString &file, QSizeF points, const std::function<bool()> &stopped,
                       PdfPictureSurface &into)
 {
-    StoppableFile device(file, stopped);
-    if (!device.openFile())
-        return unreadable(file, device.fileError());
-    const QByteArray format = pictureFormatOf(device);
-    if (device.wasStopped())
+    if (stopped && stopped())
         return stoppedFailure();
-    if (format.isEmpty())
-        return notAPicture(file);
-
-    if (format == "jpeg") {
+    PictureReading::Header header;
+    if (Status status = pageHeader(file, header); !status)
+        return status;
+    if (header.format == "jpeg") {
         // The file's bytes, held until the page is shown, and a surface of
         // one pixel.
-        const qint64 size = device.size();
-        if (Status status =
-                MemoryBudget::process().reserve(size + 64, into.m_reserved, reading(file), stopped);
-            !status)
-            return status;
         QByteArray data;
-        data.reserve(size);
-        while (data.size() < size) {
-            const QByteArray part = device.read(std::min<qint64>(size - data.size(), 1 << 20));
-            if (part.isEmpty())
-                break;
-            data += part;
-        }
-        if (device.wasStopped())
-            return stoppedFailure();
-        if (data.size() != size)
-            return unreadable(file, device.fileError());
+        if (Status status = readJpegData(file, stopped, into.m_reserved, data); !status)
+            return status;
         if (jpegFrameOf(data))
             return surfaceOfJpeg(file, std::move(data), into.m_surface);
         data = QByteArray();
-        if (!device.seek(0))
-            return unreadable(file, device.fileError());
+        into.m_reserved.release();
     }
-    return decodedSurface(file, device, format, points, stopped, into.m_reserved, into.m_surface);
+    return decodedSurface(file, header, points, stopped, into.m_reserved, into.m_surface);
 }
 
 } // namespace qfm::pdf

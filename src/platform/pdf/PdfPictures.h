@@ -11,18 +11,13 @@
 #include <functional>
 #include <optional>
 
-class QIODevice;
 typedef struct _cairo_surface cairo_surface_t;
 
 namespace qfm::pdf {
 
-/// The pictures a PDF page takes, by their data's first bytes whatever a
-/// file's name says: "png" or "jpeg"; empty for other data. `device` (open)
-/// is read from its start and left there.
-QByteArray pictureFormatOf(QIODevice &device);
-
-/// The size in pixels that the header of the picture `file` gives. Fails,
-/// naming the file, when it cannot be read or is neither PNG nor JPEG data.
+/// The size in pixels of the picture `file`, read by the program's picture
+/// rule (`PictureReading::readHeader`). Fails, naming the file, when it
+/// cannot be read or is neither PNG nor JPEG data, whatever its name says.
 Status pdfPictureSize(const QString &file, QSize &size);
 
 /// What the frame header of JPEG data says.

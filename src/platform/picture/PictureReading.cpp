@@ -34,7 +34,8 @@ class StoppableFile : public QFile {
   protected:
     qint64 readData(char *data, qint64 size) override
     {
-        if (m_stop && m_stop()) {
+        // Once stopped it stays so, and the stop is not asked again.
+        if (m_stopped || (m_stop && m_stop())) {
             m_stopped = true;
             setErrorString(QStringLiteral("stopped on request"));
             return -1;
@@ -107,49 +108,51 @@ bool bmpHeader(const QByteArray &head, Header &header)
 }
 
 /// A JPEG's size from its first frame header, reached through the segments
-/// before it; nothing past the start of the scan.
+/// before it as the decoder reaches it (stray bytes between segments and
+/// fill bytes skipped); nothing past the start of the scan.
 bool jpegHeader(QFile &file, const QByteArray &head, Header &header)
 {
     const auto *start = reinterpret_cast<const uchar *>(head.constData());
-    if (head.size() < 3 || start[0] != 0xff || start[1] != 0xd8 || start[2] != 0xff)
+    if (head.size() < 3 || start[0] != 0xff || start[1] != 0xd8)
         return false;
     header.format = QByteArrayLiteral("jpeg");
-    qint64 at = 2;
-    uchar segment[10];
-    while (at < kJpegSearch) {
-        if (!file.seek(at) || file.read(reinterpret_cast<char *>(segment), sizeof segment) < 4 ||
-            segment[0] != 0xff)
-            return true;
-        const uchar marker = segment[1];
-        if (marker == 0xff) { // fill bytes before a marker
-            at += 1;
+    if (!file.seek(0))
+        return true;
+    const QByteArray data = file.read(kJpegSearch);
+    const auto *bytes = reinterpret_cast<const uchar *>(data.constData());
+    const qsizetype end = data.size();
+    qsizetype at = 2;
+    while (at + 4 <= end) {
+        if (bytes[at] != 0xff || bytes[at + 1] == 0xff) { // stray and fill bytes
+            ++at;
             continue;
         }
-        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) { // no length
+        const uchar marker = bytes[at + 1];
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) { // no length
             at += 2;
             continue;
         }
         if (marker == 0xd9 || marker == 0xda)
             return true;
-        const quint32 length = bigEndian16(segment + 2);
+        const quint32 length = bigEndian16(bytes + at + 2);
         if (length < 2)
             return true;
         const bool frame =
             marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
         if (frame) {
-            if (length < 8)
+            if (length < 8 || at + 10 > end)
                 return true;
-            const quint32 height = bigEndian16(segment + 5), width = bigEndian16(segment + 7);
+            const quint32 height = bigEndian16(bytes + at + 5), width = bigEndian16(bytes + at + 7);
             if (width > 0 && height > 0)
                 header.size = QSize(int(width), int(height));
-            header.components = int(segment[9]);
+            header.components = int(bytes[at + 9]);
             // Baseline and extended sequential frames are decoded a few rows
             // at a time; every other kind keeps the whole picture's
             // coefficients until its last scan.
             header.multiScan = marker != 0xc0 && marker != 0xc1 && marker != 0xc9;
             return true;
         }
-        at += 2 + length;
+        at += 2 + qsizetype(length);
     }
     return true;
 }
