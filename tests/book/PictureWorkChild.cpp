@@ -14,6 +14,8 @@
 #include "core/PictureSize.h"
 #include "platform/base/MemoryBudget.h"
 
+#include "ProcessStatus.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
@@ -35,19 +37,6 @@ class ChildShelfOptions : public qfm::IShelfOptions {
     }
     QHash<QString, QString> values;
 };
-
-/// A figure of the process's status file, in kB.
-long statusKb(const char *field)
-{
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
 
 } // namespace
 
@@ -73,13 +62,11 @@ int main(int argc, char **argv)
     book.LabName = QStringLiteral("Intro");
 
     // The kernel's peak set back to what the process holds now.
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (!refs.open(QIODevice::WriteOnly) || refs.write("5") != 1)
+    if (!qfm::test::resetPeakMemory())
         return 3;
-    refs.close();
-    const long start = statusKb("VmRSS:");
+    const long start = qfm::test::processStatusKb("VmRSS:");
     const qfm::Status status = book.regenResizePics();
-    const long peak = statusKb("VmHWM:");
+    const long peak = qfm::test::processStatusKb("VmHWM:");
     std::printf("%ld\n%s\n", peak - start, qPrintable(status.message()));
     return 0;
 }

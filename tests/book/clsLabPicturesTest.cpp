@@ -375,7 +375,7 @@ TEST(clsLabPictures, PicturesBuiltToTakeMemoryKeepTheProcessWithinTheBudget)
          "highres/pic01.png",
          {}},
         {"a JPEG of a few hundred bytes whose progressive header says 8000 x 8000",
-         {{"highres/pic01.jpg", test::progressiveJpegClaiming(8000, 8000)}},
+         {{"highres/pic01.jpg", test::jpegClaiming(8000, 8000, test::JpegKind::Progressive)}},
          "640",
          "1600",
          "highres/pic01.jpg",

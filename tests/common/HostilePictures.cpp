@@ -115,7 +115,7 @@ QByteArray iconAround(const QByteArray &png)
     return icon + png;
 }
 
-QByteArray progressiveJpegClaiming(int width, int height)
+QByteArray jpegClaiming(int width, int height, JpegKind kind)
 {
     QImage small(16, 16, QImage::Format_RGB32);
     small.fill(Qt::darkCyan);
@@ -123,17 +123,20 @@ QByteArray progressiveJpegClaiming(int width, int height)
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(true);
+    writer.setProgressiveScanWrite(kind == JpegKind::Progressive);
     if (!writer.write(small))
         return {};
-    // The progressive frame header's height and width.
-    const qsizetype frame = jpeg.indexOf("\xff\xc2");
+    // The frame header's height and width.
+    const qsizetype frame =
+        jpeg.indexOf(kind == JpegKind::Progressive ? "\xff\xc2" : "\xff\xc0");
     if (frame < 0)
         return {};
     jpeg[frame + 5] = char(height >> 8);
     jpeg[frame + 6] = char(height & 0xff);
     jpeg[frame + 7] = char(width >> 8);
     jpeg[frame + 8] = char(width & 0xff);
+    if (kind == JpegKind::StrayBytes)
+        jpeg.insert(frame, QByteArray(2, '\0'));
     return jpeg;
 }
 

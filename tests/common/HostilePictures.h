@@ -26,10 +26,21 @@ QByteArray largePng(int width, int height, PngKind kind);
 /// `png` (an icon may hold its picture as a PNG of any size).
 QByteArray iconAround(const QByteArray &png);
 
-/// A JPEG of a few hundred bytes whose progressive frame header says
-/// `width` x `height` pixels in three components: decoding it holds the
-/// coefficients of that whole size, and makes a picture of it.
-QByteArray progressiveJpegClaiming(int width, int height);
+/// How a `jpegClaiming` is laid out.
+enum class JpegKind {
+    /// Baseline: decoded a few rows at a time.
+    Baseline,
+    /// Progressive: decoding it holds the coefficients of its whole size.
+    Progressive,
+    /// Baseline, with two stray bytes before its frame header, which a
+    /// decoder passes over with a warning.
+    StrayBytes,
+};
+
+/// A JPEG of a few hundred bytes whose frame header says `width` x
+/// `height` pixels in three components; decoding it makes a picture of
+/// that size.
+QByteArray jpegClaiming(int width, int height, JpegKind kind);
 
 /// Writes `bytes` to `path`, creating its folders; fails the current test
 /// on error.

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "ProcessStatus.h"
 
 #include <gtest/gtest.h>
 
@@ -188,18 +189,10 @@ qint64 endedProcessId()
 
 qint64 residentRiseMb(const std::function<void()> &work)
 {
-    const auto field = [](const char *name) {
-        std::ifstream status("/proc/self/status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.rfind(name, 0) == 0)
-                return qint64(std::stoll(line.substr(std::strlen(name)))) >> 10;
-        }
-        return qint64(-1);
-    };
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const qint64 before = field("VmRSS:");
+    resetPeakMemory();
+    const qint64 before = processStatusKb("VmRSS:") >> 10;
     work();
-    return field("VmHWM:") - before;
+    return (processStatusKb("VmHWM:") >> 10) - before;
 }
 
 } // namespace qfm::test

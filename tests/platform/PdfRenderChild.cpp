@@ -10,6 +10,8 @@
 #include "platform/fs/FileSys.h"
 #include "platform/pdf/PdfDocument.h"
 
+#include "ProcessStatus.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
@@ -20,17 +22,6 @@
 #include <string>
 
 namespace {
-
-/// A figure of /proc/self/status in kB ("VmHWM:"); -1 when there is none.
-long statusKb(const std::string &field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stol(line.substr(field.size()));
-    return -1;
-}
 
 /// The "outlined" document: made twice, the counting pass and the writing
 /// pass, its pages forgotten as they are drawn.
@@ -49,7 +40,7 @@ int saveOutlined(const QString &file, int pages)
                 QStringLiteral("483D8B");
         }
     };
-    const long before = statusKb("VmRSS:");
+    const long before = qfm::test::processStatusKb("VmRSS:");
     doc.startCounting();
     makePages();
     qfm::FileSys::PendingFile out(file);
@@ -66,7 +57,7 @@ int saveOutlined(const QString &file, int pages)
         std::fprintf(stderr, "%s\n", qPrintable(status.message()));
         return 5;
     }
-    std::printf("%ld %ld %lld\n", before, statusKb("VmHWM:"), QFileInfo(file).size());
+    std::printf("%ld %ld %lld\n", before, qfm::test::processStatusKb("VmHWM:"), QFileInfo(file).size());
     return 0;
 }
 
@@ -103,11 +94,11 @@ int main(int argc, char **argv)
         shown->SetBounds(570, 570);
         top.AddXYOutline(QStringLiteral("Page %1").arg(i), i, 0, 0).color = QStringLiteral("483D8B");
     }
-    const long before = statusKb("VmRSS:");
+    const long before = qfm::test::processStatusKb("VmRSS:");
     if (const qfm::Status saved = doc.save(file); !saved) {
         std::fprintf(stderr, "%s\n", qPrintable(saved.message()));
         return 5;
     }
-    std::printf("%ld %ld %lld\n", before, statusKb("VmHWM:"), QFileInfo(file).size());
+    std::printf("%ld %ld %lld\n", before, qfm::test::processStatusKb("VmHWM:"), QFileInfo(file).size());
     return 0;
 }

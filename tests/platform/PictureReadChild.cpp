@@ -9,6 +9,8 @@
 // message (empty when it succeeded), a line each.
 #include "platform/picture/PictureReading.h"
 
+#include "ProcessStatus.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
@@ -17,19 +19,6 @@
 #include <cstdlib>
 
 namespace {
-
-/// A figure of the process's status file, in kB.
-long statusKb(const char *field)
-{
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
 
 } // namespace
 
@@ -47,14 +36,12 @@ int main(int argc, char **argv)
     if (!qfm::PictureReading::readHeader(path, header))
         return 3;
 
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (!refs.open(QIODevice::WriteOnly) || refs.write("5") != 1)
+    if (!qfm::test::resetPeakMemory())
         return 4;
-    refs.close();
-    const long start = statusKb("VmRSS:");
+    const long start = qfm::test::processStatusKb("VmRSS:");
     QImage image;
     const qfm::Status status = qfm::PictureReading::read(path, image, options);
-    const long peak = statusKb("VmHWM:");
+    const long peak = qfm::test::processStatusKb("VmHWM:");
     std::printf("%ld\n%lld\n%s\n", peak - start,
                 static_cast<long long>(qfm::PictureReading::bytesToRead(header, options.scaledTo)),
                 qPrintable(status.message()));

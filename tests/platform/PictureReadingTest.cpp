@@ -157,8 +157,8 @@ TEST(PictureReading, TheCountCoversWhatReadingReallyTakes)
         {"grey-photo-scaled.jpg",
          encoded(photo.convertToFormat(QImage::Format_Grayscale8), "jpeg"),
          {1000, 667}},
-        {"progressive.jpg", test::progressiveJpegClaiming(4000, 4000), {}},
-        {"progressive-scaled.jpg", test::progressiveJpegClaiming(4000, 4000), {300, 300}},
+        {"progressive.jpg", test::jpegClaiming(4000, 4000, test::JpegKind::Progressive), {}},
+        {"progressive-scaled.jpg", test::jpegClaiming(4000, 4000, test::JpegKind::Progressive), {300, 300}},
     };
     photo = QImage();
     for (const Case &c : cases) {

@@ -18,6 +18,8 @@
 #include "publish/BookPdf.h"
 #include "publish/ShelfOptions.h"
 
+#include "ProcessStatus.h"
+
 #include <QCoreApplication>
 #include <QStringList>
 
@@ -48,17 +50,6 @@ class PrintedMessages : public qfm::MessageReporter {
     QStringList messages;
 };
 
-/// The process's address space in kB (/proc/self/status "VmSize:").
-long addressSpaceKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmSize:", 0) == 0)
-            return std::stol(line.substr(7));
-    return -1;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -69,7 +60,7 @@ int main(int argc, char **argv)
     qfm::allowLargePictures();
     const qint64 budgetMb = std::atoll(argv[2]);
     qfm::MemoryBudget::process().setTotal(budgetMb << 20);
-    if (const long space = addressSpaceKb(); space > 0) {
+    if (const long space = qfm::test::processStatusKb("VmSize:"); space > 0) {
         const rlim_t most = (rlim_t(space) << 10) + (rlim_t(budgetMb) << 20) + (rlim_t(1536) << 20);
         const rlimit limit{most, most};
         if (setrlimit(RLIMIT_AS, &limit) != 0)

@@ -2,6 +2,7 @@
 // information, title page, outline, running labels, pictures and failures.
 #include "publish/BookPdf.h"
 
+#include "HostilePictures.h"
 #include "PdfFacts.h"
 #include "PublishTestSupport.h"
 #include "book/clsLab.h"
@@ -19,101 +20,12 @@
 #include <QProcess>
 #include <QThread>
 
-#include <zlib.h>
-
 #include <atomic>
 #include <future>
 #include <thread>
 
 namespace qfm {
 namespace {
-
-QByteArray bigEndian32(quint32 value)
-{
-    const char bytes[] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
-    return QByteArray(bytes, 4);
-}
-
-QByteArray littleEndian(quint32 value, int size)
-{
-    QByteArray bytes;
-    for (int i = 0; i < size; ++i)
-        bytes += char(value >> (8 * i));
-    return bytes;
-}
-
-/// A PNG file of `size` black pixels of eight-bit RGB, compressed a row at
-/// a time: a few hundred kB however many pixels it says it has.
-QByteArray blackPng(QSize size)
-{
-    QByteArray png("\x89PNG\r\n\x1a\n", 8);
-    const auto chunk = [&png](const char *type, const QByteArray &data) {
-        const QByteArray typed = QByteArray(type, 4) + data;
-        png += bigEndian32(quint32(data.size())) + typed +
-               bigEndian32(quint32(crc32(0, reinterpret_cast<const Bytef *>(typed.constData()),
-                                         uInt(typed.size()))));
-    };
-    chunk("IHDR", bigEndian32(quint32(size.width())) + bigEndian32(quint32(size.height())) +
-                      QByteArray("\x08\x02\x00\x00\x00", 5));
-    z_stream stream{};
-    EXPECT_EQ(deflateInit(&stream, Z_DEFAULT_COMPRESSION), Z_OK);
-    QByteArray row(1 + 3 * size.width(), '\0'); // filter "none", then the pixels
-    QByteArray out(1 << 16, '\0');
-    for (int y = 0; y < size.height(); ++y) {
-        stream.next_in = reinterpret_cast<Bytef *>(row.data());
-        stream.avail_in = uInt(row.size());
-        const int flush = y + 1 == size.height() ? Z_FINISH : Z_NO_FLUSH;
-        int result = Z_OK;
-        do {
-            stream.next_out = reinterpret_cast<Bytef *>(out.data());
-            stream.avail_out = uInt(out.size());
-            result = deflate(&stream, flush);
-            if (const qsizetype made = out.size() - qsizetype(stream.avail_out))
-                chunk("IDAT", out.left(made));
-        } while (stream.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
-    }
-    deflateEnd(&stream);
-    chunk("IEND", {});
-    return png;
-}
-
-/// JPEG data of a small picture whose frame header then says `declared`:
-/// some hundred bytes that say they are a picture of that size. With
-/// `strayBytes`, two bytes stand between the segments before the frame
-/// header, which a decoder passes over with a warning.
-QByteArray jpegSaying(QSize declared, bool strayBytes = false)
-{
-    QImage image(16, 16, QImage::Format_RGB32);
-    image.fill(QColor(200, 80, 40));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(image.save(&buffer, "JPEG", 75));
-    for (qsizetype at = 2; at + 9 <= bytes.size() && uchar(bytes[at]) == 0xff;
-         at += 2 + (uchar(bytes[at + 2]) << 8 | uchar(bytes[at + 3]))) {
-        if (uchar(bytes[at + 1]) != 0xc0)
-            continue;
-        bytes[at + 5] = char(declared.height() >> 8);
-        bytes[at + 6] = char(declared.height());
-        bytes[at + 7] = char(declared.width() >> 8);
-        bytes[at + 8] = char(declared.width());
-        if (strayBytes)
-            bytes.insert(at, QByteArray(2, '\0'));
-        return bytes;
-    }
-    ADD_FAILURE() << "no frame header";
-    return {};
-}
-
-/// An icon file whose directory says it holds a picture of 256 pixels
-/// square, holding `png`.
-QByteArray iconHolding(const QByteArray &png)
-{
-    return littleEndian(0, 2) + littleEndian(1, 2) + littleEndian(1, 2) + // one icon
-           QByteArray(4, '\0') +                                          // 256 x 256
-           littleEndian(1, 2) + littleEndian(32, 2) +                     // planes, bits
-           littleEndian(quint32(png.size()), 4) + littleEndian(22, 4) + png;
-}
 
 struct PageSpec {
     QString title;
@@ -516,14 +428,14 @@ TEST_F(BookPdfTest, PicturesWhoseFilesSayMoreThanTheyHoldKeepThePdfWithinTheMemo
 {
     const clsLab book = makeBook({});
     const QString highres = book.labPath() + QStringLiteral("highres/");
-    const QByteArray huge = blackPng(QSize(16383, 16383));
+    const QByteArray huge = test::largePng(16383, 16383, test::PngKind::Rgb);
     test::writeFile(highres + QStringLiteral("huge.png"), huge);
-    test::writeFile(highres + QStringLiteral("icon.png"), iconHolding(huge));
-    test::writeFile(highres + QStringLiteral("large.png"), blackPng(QSize(4000, 3000)));
-    test::writeFile(highres + QStringLiteral("says-32000.jpg"), jpegSaying(QSize(32000, 32000)));
-    test::writeFile(highres + QStringLiteral("says-16000.jpg"), jpegSaying(QSize(16000, 16000)));
+    test::writeFile(highres + QStringLiteral("icon.png"), test::iconAround(huge));
+    test::writeFile(highres + QStringLiteral("large.png"), test::largePng(4000, 3000, test::PngKind::Rgb));
+    test::writeFile(highres + QStringLiteral("says-32000.jpg"), test::jpegClaiming(32000, 32000, test::JpegKind::Baseline));
+    test::writeFile(highres + QStringLiteral("says-16000.jpg"), test::jpegClaiming(16000, 16000, test::JpegKind::Baseline));
     test::writeFile(highres + QStringLiteral("stray-16000.jpg"),
-                    jpegSaying(QSize(16000, 16000), true));
+                    test::jpegClaiming(16000, 16000, test::JpegKind::StrayBytes));
     {
         QImage image(3000, 2000, QImage::Format_RGB32);
         image.fill(QColor(40, 120, 200));

@@ -251,8 +251,9 @@ TEST_F(ShelfPdfTest, CancelDuringABookFinishesItWritesNothingAndEndsTheWindow)
         EXPECT_FALSE(app.cancel.CancelFlag());
         EXPECT_FALSE(app.cancel.isRunning());
         EXPECT_EQ(QFileInfo::exists(pdf()), !earlier.isEmpty());
-        if (!earlier.isEmpty())
+        if (!earlier.isEmpty()) {
             EXPECT_EQ(test::readFile(pdf()), earlier);
+        }
     }
 }
 
