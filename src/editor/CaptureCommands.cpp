@@ -59,6 +59,12 @@ void CaptureCommands::repaint()
         m_c.repaint();
 }
 
+void CaptureCommands::keepKeys()
+{
+    if (!m_c.app.OptTop && m_c.keepKeys)
+        m_c.keepKeys();
+}
+
 void CaptureCommands::showWindows()
 {
     m_c.editor.showEditor();
@@ -220,6 +226,7 @@ Status CaptureCommands::mnuSnapshot_Click()
     const QString name = pagePictureName(book.SlideIndex);
     if (Status stored = book.setCurrentPic(name); !stored)
         return failed(stored);
+    keepKeys();
     m_c.imaging.hideWindow();
     m_c.editor.hideEditor();
     yield();
@@ -252,6 +259,7 @@ Status CaptureCommands::mnuSnapshotNext_Click()
     const QString name = pagePictureName(book.SlideIndex);
     if (Status stored = book.setCurrentPic(name); !stored)
         return failed(stored);
+    keepKeys();
     m_c.editor.hideEditor();
     m_c.imaging.hideWindow();
     yield();

@@ -39,6 +39,10 @@ struct CaptureCommandsContext {
     /// Once both windows are shown again after a capture: the editor takes
     /// the focus back into its text.
     std::function<void()> windowsBack;
+    /// Just before both windows hide for a picture of the screen: the keys
+    /// the author presses meanwhile still reach the editor, unless another
+    /// window takes the focus.
+    std::function<void()> keepKeys;
 };
 
 /// The page editor's capture commands: the screenshot button (an area
@@ -50,11 +54,14 @@ struct CaptureCommandsContext {
 /// Every command first stores what the author typed. The editor and the
 /// imaging window are hidden while the picture is taken and always shown
 /// again: after the picture, after a failure (which is reported as "Error in
-/// snapshot: " and the reason) and after a cancelled area capture. The hot
-/// key during an area capture starts it again. One capture at a time: the
-/// commands and the completion of an area capture run as commands of the
-/// toolbar, so a capture request while a picture is taken or saved leaves
-/// the windows alone and waits for its turn there.
+/// snapshot: " and the reason) and after a cancelled area capture. A key
+/// pressed for the editor while a picture of the whole screen is taken still
+/// reaches it (and acts after the capture); a picture of the top window lets
+/// the window manager make the window below the editor active, as that is
+/// the window it takes. The hot key during an area capture starts it again.
+/// One capture at a time: the commands and the completion of an area capture
+/// run as commands of the toolbar, so a capture request while a picture is
+/// taken or saved leaves the windows alone and waits for its turn there.
 class CaptureCommands {
 public:
     explicit CaptureCommands(CaptureCommandsContext context);
@@ -95,6 +102,8 @@ private:
     void stayOnTop();
     void yield();
     void repaint();
+    /// Before both windows hide for a picture of the screen.
+    void keepKeys();
     void showWindows();
     Status failed(const Status &status);
     /// After the picture: both windows shown (the editor puts them back

@@ -26,6 +26,7 @@
 #include "overlays/OverlayStacking.h"
 #include "platform/base/CommandWait.h"
 #include "platform/fs/FileSys.h"
+#include "platform/hotkey/FocusKeeper.h"
 #include "platform/hotkey/GlobalHotKey.h"
 #include "platform/screen/Desktop.h"
 #include "publish/PublishBookOnShelf.h"
@@ -128,6 +129,7 @@ void frmTutorialEdit::buildImaging()
     // One set of page pictures, shared by the imaging window and the
     // capture service.
     m_pictures = std::make_unique<PagePictures>();
+    m_focusKeeper = std::make_unique<FocusKeeper>();
     m_desktop = createDesktop();
     m_clipboard = std::make_unique<SystemClipboard>();
     m_captureService = std::make_unique<CaptureService>(
@@ -136,7 +138,10 @@ void frmTutorialEdit::buildImaging()
     m_captureCommands = std::make_unique<CaptureCommands>(CaptureCommandsContext{
         m_app, m_book, *m_session, *m_toolbar, *this, *m_lead, *m_captureService,
         [](bool enabled) { enabled ? EnableArrowLabels() : DisableArrowLabels(); },
-        [this] { stayOnTop(); }, [this] { repaint(); }, [this] { focusText(); }});
+        [this] { stayOnTop(); }, [this] { repaint(); }, [this] { focusText(); },
+        [this] {
+            m_focusKeeper->keepFocusOf({windowHandle(), m_lead->windowHandle()});
+        }});
     m_files = std::make_unique<QtFilePicker>(this);
     m_resizeDialog = std::make_unique<ResizeDialogRunner>(m_app, this);
     m_pictureCommands = std::make_unique<PictureCommands>(
@@ -515,7 +520,8 @@ void frmTutorialEdit::grabHotKey()
 
 bool frmTutorialEdit::isEditorWindow(const QWindow *window) const
 {
-    return window && (window == windowHandle() || (m_lead && window == m_lead->windowHandle()));
+    return window && (window == windowHandle() || (m_lead && window == m_lead->windowHandle()) ||
+                      (m_focusKeeper && window == m_focusKeeper->window()));
 }
 
 void frmTutorialEdit::mnuExit_Click()
@@ -695,6 +701,8 @@ void frmTutorialEdit::unload()
         m_hotKey->release();
     if (m_captureCommands)
         m_captureCommands->abandonAreaCapture();
+    if (m_focusKeeper)
+        m_focusKeeper->release();
     if (m_lead) {
         m_lead->setBrowserVisible(false);
         m_lead->hideWindow();

@@ -22,6 +22,7 @@ class CaptureCommands;
 class CaptureService;
 class clsLab;
 class EditorToolbar;
+class FocusKeeper;
 class frmLEAD;
 class GlobalHotKey;
 class IEditorMainHost;
@@ -150,7 +151,8 @@ private:
     PageAccess pageAccess(bool webPages) const;
     void wireCommands();
     void grabHotKey();
-    /// The editor's own top-level windows: this one and the imaging window.
+    /// The editor's own top-level windows: this one, the imaging window and
+    /// the window that keeps the keyboard while a capture hides both.
     bool isEditorWindow(const QWindow *window) const;
     void unload();
     /// Acts on a close that arrived while a command ran.
@@ -172,6 +174,8 @@ private:
     QLineEdit *txtPicLabel = nullptr;
     QLineEdit *txtKeywords = nullptr;
     QStringList m_gotoMenu;
+    /// Holds the keyboard's focus while a capture hides both windows.
+    std::unique_ptr<FocusKeeper> m_focusKeeper;
     std::unique_ptr<PagePictures> m_pictures;
     std::unique_ptr<IDesktop> m_desktop;
     std::unique_ptr<IClipboard> m_clipboard;

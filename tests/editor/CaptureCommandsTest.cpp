@@ -144,7 +144,8 @@ struct Capture {
         },
         [this] { ++topmost; },
         {},
-        {}}};
+        {},
+        [this] { log << QStringLiteral("keep keys"); }}};
 
     Capture()
     {
@@ -228,7 +229,7 @@ struct RealPictures {
     FakeResizeDialog dialog;
     PictureCommands pictureCommands{{app, host, imaging, capture, files, dialog, {}}};
     CaptureCommands commands{CaptureCommandsContext{
-        app, book, session, toolbar, host, imaging, capture, {}, {}, {}, {}}};
+        app, book, session, toolbar, host, imaging, capture, {}, {}, {}, {}, {}}};
 
     RealPictures()
     {
@@ -274,20 +275,20 @@ TEST(CaptureCommands, EachCommandHidesTheWindowsForThePictureAndShowsThemAgainIn
     };
     const Case cases[] = {
         {"plain snapshot", false, false, false, false,
-         {"labels off", "hide imaging", "hide editor", "snap pic01.png png 0", "show editor", "show imaging",
-          "DisplayOldPic", "labels on"},
+         {"labels off", "keep keys", "hide imaging", "hide editor", "snap pic01.png png 0",
+          "show editor", "show imaging", "DisplayOldPic", "labels on"},
          1},
         {"top window", false, false, true, false,
          {"labels off", "hide imaging", "hide editor", "snap pic01.png png 1", "show editor", "show imaging",
           "DisplayOldPic", "labels on"},
          1},
         {"snapshot then next", false, true, false, false,
-         {"labels off", "hide editor", "hide imaging", "snap pic01.png png 0", "show editor", "show imaging",
-          "DisplayOldPic", "labels on"},
+         {"labels off", "keep keys", "hide editor", "hide imaging", "snap pic01.png png 0",
+          "show editor", "show imaging", "DisplayOldPic", "labels on"},
          2},
         {"next button with the option off stays", false, false, false, true,
-         {"labels off", "hide editor", "hide imaging", "snap pic01.png png 0", "show editor", "show imaging",
-          "DisplayOldPic", "labels on"},
+         {"labels off", "keep keys", "hide editor", "hide imaging", "snap pic01.png png 0",
+          "show editor", "show imaging", "DisplayOldPic", "labels on"},
          1},
         {"area, then next", true, true, false, false,
          {"labels off", "hide editor", "hide imaging", "start area", "process pic01.png", "show editor",

@@ -42,6 +42,21 @@ inline std::optional<QPoint> serverPosition(const QWidget *window)
     return at;
 }
 
+/// True while the X server shows `window`: it and every window it lies in
+/// are mapped. The toolkit learns of a hide or a show later.
+inline bool serverShows(const QWidget *window)
+{
+    const x11keys::Connection x = x11keys::connection();
+    if (!x.connection || !window->windowHandle())
+        return false;
+    xcb_get_window_attributes_reply_t *reply = xcb_get_window_attributes_reply(
+        x.connection, xcb_get_window_attributes(x.connection, xcb_window_t(window->winId())),
+        nullptr);
+    const bool shows = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(reply);
+    return shows;
+}
+
 /// True when the toolkit has `window` where the X server has it.
 inline bool placeKnown(const QWidget *window)
 {

@@ -4,27 +4,16 @@
 // command, each once, in the order they were pressed, judged by the window
 // they were pressed in; and an open drop-down menu of the editor keeps its
 // keys.
-#include "../EditorTestSupport.h"
-#include "TestSupport.h"
-#include "X11Waits.h"
-#include "book/clsLab.h"
-#include "core/AppState.h"
-#include "editor/EditorToolbar.h"
-#include "editor/FakeHtmlEditor.h"
-#include "editor/frmTutorialEdit.h"
+#include "EditorKeysX11.h"
 
-#include <gtest/gtest.h>
-
-#include <QApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QMenu>
-#include <QPointer>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <optional>
 
 using namespace qfm;
 using qfm::test::waitUntil;
@@ -32,7 +21,7 @@ using qfm::test::xdotool;
 
 namespace {
 
-const int kPages = 8;
+constexpr int kPages = test::EditorKeysX11::kPages;
 // Each page's own picture: small, in a colour of its own, unlike any
 // picture of the screen.
 const QSize kOwnPictureSize(16, 16);
@@ -42,91 +31,43 @@ QColor pageColour(int page)
     return QColor::fromHsv((page * 40) % 360, 255, 255);
 }
 
-QString pageText(int page)
-{
-    return QStringLiteral("<p>Page %1</p>").arg(page);
-}
-
 QString pictureName(int page)
 {
     return QStringLiteral("pic%1.png").arg(page, 2, 10, QLatin1Char('0'));
 }
 
 // Serves everything but the user's input, as a command's own waits do,
-// until `done` holds.
+// until `done` holds. True once it was seen to hold: the loop may serve a
+// few more events after that, and a state that passes (the toolkit's focus
+// window while the window manager maps windows) may not hold any more then.
 bool waitInsideCommand(const std::function<bool()> &done, int ms = 30000)
 {
+    bool held = done();
+    if (held)
+        return true;
     QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
+        if (held || !done())
+            return;
+        held = true;
+        loop.quit();
     });
     poll.start(5);
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return done();
+    return held;
 }
 
-class KeysDuringACommandX11 : public ::testing::Test {
+class KeysDuringACommandX11 : public test::EditorKeysX11 {
   protected:
-    void SetUp() override
+    // Each page has a picture of its own colour.
+    bool writePage(clsLab &writer, int page) override
     {
-        app.reporter = &reporter;
-        app.ProgramFolder = QStringLiteral(QFM_BUILT_PROGRAM_DIR);
-        app.OptArea = false;
-        app.OptSnapNext = true;
-        app.OptTop = false;
-        app.settings.snapWait = 0;
-        book.DefaultAuthor = QStringLiteral("Ann");
-        ASSERT_TRUE(test::placeTourBook(book, dir.path()));
-        // Each page has a picture of its own colour.
-        ASSERT_TRUE(test::writeTourBook(dir.path(), kPages, pageText, [](clsLab &writer, int page) {
-            QImage own(kOwnPictureSize, QImage::Format_RGB32);
-            own.fill(pageColour(page));
-            return own.save(writer.labPath() + pictureName(page)) &&
-                   writer.setCurrentPic(pictureName(page)).ok();
-        }));
-    }
-
-    void TearDown() override
-    {
-        if (editor)
-            editor->mnuExit_Click();
-        waitUntil([&] { return !editor; }, 10000);
-    }
-
-    // Opens the book in the editor on page 1, the focus in its text.
-    void openEditor()
-    {
-        editor = new frmTutorialEdit(app, book, host,
-                                     [](QWidget *) { return std::make_unique<FakeHtmlEditor>(); });
-        ASSERT_TRUE(editor->load());
-        ASSERT_EQ(book.MaxCount(), kPages);
-        html = dynamic_cast<FakeHtmlEditor *>(&editor->htmlEditor());
-        ASSERT_TRUE(html);
-        text()->setFocusPolicy(Qt::StrongFocus);
-        editor->showWithImagingWindow();
-        ASSERT_TRUE(waitUntil([&] { return editor->isVisible() && editor->isActiveWindow(); }));
-        text()->setFocus();
-        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == text(); }, 10000));
-        editor->session().mnuSlide_Click(0);
-        ASSERT_EQ(book.SlideIndex, 1);
-    }
-
-    QWidget *text() const { return editor->htmlEditor().widget(); }
-    bool idle() const
-    {
-        return editor && !editor->toolbar().isCommandRunning() &&
-               !editor->toolbar().hasWaitingPresses() && editor->isVisible();
-    }
-
-    // Waits until the program has taken in every key pressed so far and
-    // the commands they started have ended.
-    void settle()
-    {
-        ASSERT_TRUE(lastKey.pressAndWait([&] { return idle(); }))
-            << "the editor did not come to rest";
+        QImage own(kOwnPictureSize, QImage::Format_RGB32);
+        own.fill(pageColour(page));
+        return own.save(writer.labPath() + pictureName(page)) &&
+               writer.setCurrentPic(pictureName(page)).ok();
     }
 
     // The picture file of `page`: its own (from the page it was made for,
@@ -152,22 +93,17 @@ class KeysDuringACommandX11 : public ::testing::Test {
         book.SlideIndex = kept;
         return field;
     }
-
-    QTemporaryDir dir;
-    AppState app;
-    test::RecordingReporter reporter;
-    clsLab book{app};
-    test::TestMainHost host;
-    test::LastKey lastKey;
-    QPointer<frmTutorialEdit> editor;
-    FakeHtmlEditor *html = nullptr;
 };
 
-// Insert on page 1, and while it runs the hot key and Alt+N, `delayMs`
-// apart: quickly, or at a person's pace.
+// Insert on page 1, and while it runs the hot key, then Alt+N: `delayMs`
+// after it (quickly, or at a person's pace), or once the capture has hidden
+// the editor and waits (`captureWaitMs`, the capture setting) before it reads
+// the screen.
 struct DuringInsert {
     const char *name;
     int delayMs;
+    int captureWaitMs;
+    bool nextWhileHidden = false;
 };
 
 void PrintTo(const DuringInsert &c, std::ostream *os)
@@ -183,18 +119,35 @@ class CaptureAndNextDuringInsertX11 : public KeysDuringACommandX11,
 TEST_P(CaptureAndNextDuringInsertX11, TheCaptureGoesToTheNewPageAndNextActsAfterIt)
 {
     const DuringInsert c = GetParam();
+    app.settings.snapWait = c.captureWaitMs;
     openEditor();
     // Insert stores the page on screen first: the author goes on typing
     // while it runs.
     bool typed = false;
     html->duringRead = [&] {
         html->duringRead = nullptr;
-        typed =
-            xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QString::number(c.delayMs),
-                     QStringLiteral("ctrl+F11"), QStringLiteral("alt+n")});
+        QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"),
+                         QString::number(c.delayMs), QStringLiteral("ctrl+F11")};
+        if (!c.nextWhileHidden)
+            keys << QStringLiteral("alt+n");
+        typed = xdotool(keys);
     };
+    // Alt+N while the capture has the editor hidden and waits: no window of
+    // the editor shows, yet the author pressed it for the editor.
+    bool nextTyped = !c.nextWhileHidden;
+    std::optional<test::WhileACommandRuns> author;
+    if (c.nextWhileHidden)
+        author.emplace([&] { return typed && !test::serverShows(editor); },
+                       [&] {
+                           // Still hidden once xdotool is done: the X server took the key
+                           // while no window of the editor showed.
+                           nextTyped = xdotool({QStringLiteral("key"), QStringLiteral("alt+n")}) &&
+                                       !test::serverShows(editor);
+                       });
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("alt+i")}));
-    ASSERT_TRUE(waitUntil([&] { return typed; })) << "the keys were not typed while Insert ran";
+    ASSERT_TRUE(waitUntil([&] { return typed && nextTyped; }))
+        << (typed ? "Alt+N was not typed while the capture had the editor hidden"
+                  : "the keys were not typed while Insert ran");
     settle();
 
     // The new page 1 holds the picture of the screen; the old page 1, now
@@ -210,8 +163,10 @@ TEST_P(CaptureAndNextDuringInsertX11, TheCaptureGoesToTheNewPageAndNextActsAfter
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, CaptureAndNextDuringInsertX11,
-                         ::testing::Values(DuringInsert{"Quickly", 30},
-                                           DuringInsert{"AtAPersonsPace", 250}),
+                         ::testing::Values(DuringInsert{"Quickly", 30, 0},
+                                           DuringInsert{"AtAPersonsPace", 250, 0},
+                                           DuringInsert{"QuicklyWithACaptureWait", 30, 600},
+                                           DuringInsert{"NextWhileTheCaptureWaits", 0, 600, true}),
                          [](const ::testing::TestParamInfo<DuringInsert> &info) {
                              return std::string(info.param.name);
                          });
@@ -246,22 +201,26 @@ TEST_F(KeysDuringACommandX11,
        HotKeyAndBackPressedAsTheEditorComesBackActAfterTheCaptureEachCaptureOnItsOwnPage)
 {
     openEditor();
-    // The first capture has shown the editor again, the editor holds the
-    // keyboard's focus, and the capture moves on to page 2: the author
-    // presses the hot key again and Alt+B.
+    // The first capture has shown the editor again (the X server shows it)
+    // and moves on to page 2: the author presses the hot key again and
+    // Alt+B. Wherever the keyboard's focus is just then, the window manager
+    // giving it back to the editor or not yet, the keys are the editor's.
+    bool wrote = false;
+    bool shown = false;
     bool typed = false;
     html->duringWrite = [&] {
         html->duringWrite = nullptr;
-        typed =
-            waitInsideCommand([&] {
-                return editor->isVisible() &&
-                       QGuiApplication::focusWindow() == editor->windowHandle();
-            }) &&
-            xdotool({QStringLiteral("key"), QStringLiteral("ctrl+F11"), QStringLiteral("alt+b")});
+        wrote = true;
+        shown = waitInsideCommand([&] { return test::serverShows(editor); });
+        typed = shown && xdotool({QStringLiteral("key"), QStringLiteral("ctrl+F11"),
+                                  QStringLiteral("alt+b")});
     };
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+F11")}));
+    ASSERT_TRUE(waitUntil([&] { return wrote; }))
+        << "the capture did not come to showing the next page: "
+        << reporter.texts().join('\n').toStdString();
     ASSERT_TRUE(waitUntil([&] { return typed; }))
-        << "the keys were not typed in the editor while the capture ran";
+        << (shown ? "xdotool failed" : "the editor did not show again while the capture ran");
     settle();
 
     // Page 1 and page 2 each got a picture of the screen; Back came last,

@@ -3,30 +3,14 @@
 // repeats through the server's own auto-repeat, yet a command that adds,
 // deletes or replaces something acts once per press; and a page that the
 // editor page did not take keeps its text when the next command comes.
-#include "../EditorTestSupport.h"
-#include "TestSupport.h"
-#include "X11Waits.h"
-#include "book/clsLab.h"
-#include "core/AppState.h"
-#include "editor/EditorToolbar.h"
-#include "editor/FakeHtmlEditor.h"
-#include "editor/frmTutorialEdit.h"
+#include "EditorKeysX11.h"
 
-#include <gtest/gtest.h>
-
-#include <QApplication>
 #include <QDir>
-#include <QMap>
 #include <QFile>
-#include <QPointer>
+#include <QMap>
 #include <QProcess>
-#include <QTemporaryDir>
-#include <QTimer>
 
 #include <X11/keysym.h>
-
-#include <functional>
-#include <utility>
 
 using namespace qfm;
 using qfm::test::waitUntil;
@@ -34,62 +18,10 @@ using qfm::test::xdotool;
 
 namespace {
 
-const int kPages = 8;
+constexpr int kPages = test::EditorKeysX11::kPages;
 
-QString pageText(int page)
-{
-    return QStringLiteral("<p>Page %1</p>").arg(page);
-}
-
-class PageCommandKeysX11 : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        app.reporter = &reporter;
-        app.ProgramFolder = QStringLiteral(QFM_BUILT_PROGRAM_DIR);
-        app.OptArea = false;
-        app.OptSnapNext = true;
-        app.OptTop = false;
-        app.settings.snapWait = 0;
-        book.DefaultAuthor = QStringLiteral("Ann");
-        ASSERT_TRUE(test::placeTourBook(book, dir.path()));
-        ASSERT_TRUE(test::writeTourBook(dir.path(), kPages, pageText));
-    }
-
-    void TearDown() override { closeEditor(); }
-
-    // Opens the book in the editor, the focus in its text.
-    void openEditor()
-    {
-        editor = new frmTutorialEdit(app, book, host, [](QWidget *) { return std::make_unique<FakeHtmlEditor>(); });
-        ASSERT_TRUE(editor->load());
-        ASSERT_EQ(test::pageTexts(book).size(), kPages);
-        html = dynamic_cast<FakeHtmlEditor *>(&editor->htmlEditor());
-        ASSERT_TRUE(html);
-        text()->setFocusPolicy(Qt::StrongFocus);
-        editor->showWithImagingWindow();
-        ASSERT_TRUE(waitUntil([&] { return editor->isVisible() && editor->isActiveWindow(); }));
-        text()->setFocus();
-        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == text(); }, 10000));
-    }
-
-    void closeEditor()
-    {
-        if (editor)
-            editor->mnuExit_Click();
-        waitUntil([&] { return !editor; }, 10000);
-    }
-
-    QWidget *text() const { return editor->htmlEditor().widget(); }
-    bool idle() const { return editor && !editor->toolbar().isCommandRunning() && editor->isVisible(); }
-
-    // Goes to `page` as the page list does.
-    void goTo(int page)
-    {
-        editor->session().mnuSlide_Click(page - 1);
-        ASSERT_EQ(book.SlideIndex, page);
-    }
-
+class PageCommandKeysX11 : public test::EditorKeysX11 {
+  protected:
     // Holds `keys` down while the program runs on until the X server has
     // repeated the key `presses` times over, as `counter` sees, then lets it
     // go and waits until every press has been acted on.
@@ -100,36 +32,11 @@ protected:
         settle();
     }
 
-    // Presses `keys` once and waits until the command has ended.
-    void press(const QString &keys)
+    QString picture(int page) const
     {
-        ASSERT_TRUE(xdotool({QStringLiteral("key"), keys}));
-        settle();
+        return book.labPath() + QStringLiteral("pic%1.png").arg(page, 2, 10, QLatin1Char('0'));
     }
-
-    // Waits until the program has taken in every key pressed so far and
-    // the commands they started have ended.
-    void settle()
-    {
-        ASSERT_TRUE(lastKey.pressAndWait([&] { return idle(); }))
-            << "the editor did not come to rest";
-    }
-
-    QString picture(int page) const { return book.labPath() + QStringLiteral("pic%1.png").arg(page, 2, 10, QLatin1Char('0')); }
-
-    QTemporaryDir dir;
-    AppState app;
-    test::RecordingReporter reporter;
-    clsLab book{app};
-    test::TestMainHost host;
-    test::LastKey lastKey;
-    QPointer<frmTutorialEdit> editor;
-    FakeHtmlEditor *html = nullptr;
 };
-
-} // namespace
-
-namespace {
 
 // A key held down from a page of the eight-page book until the X server
 // has repeated it a good many times: where the editor stands afterwards, how many pages the book
@@ -240,7 +147,6 @@ TEST_P(TwoPressesX11, EachPressMakesACapture)
     if (c.whileHidden)
         app.settings.snapWait = 1500;
     openEditor();
-    goTo(1);
     const QString keys = QLatin1String(c.keys);
     QProcess presses;
     QTimer watch;
@@ -383,50 +289,19 @@ QStringList keyArguments(const QString &keys)
 
 } // namespace
 
-namespace {
-
-// Does what the author does while a command runs its own loop (a
-// capture's wait, a dialog): `action` runs once, from within that loop, as
-// soon as `when` holds. It only runs other programs (xdotool), so the
-// command's loop takes nothing in that it would not take anyway.
-class WhileACommandRuns {
-public:
-    WhileACommandRuns(std::function<bool()> when, std::function<void()> action)
-        : m_when(std::move(when)), m_action(std::move(action))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (m_done || !m_when())
-                return;
-            m_done = true;
-            m_timer.stop();
-            m_action();
-        });
-        m_timer.start(5);
-    }
-    bool done() const { return m_done; }
-
-private:
-    std::function<bool()> m_when;
-    std::function<void()> m_action;
-    QTimer m_timer;
-    bool m_done = false;
-};
-
-} // namespace
-
 TEST_F(PageCommandKeysX11, KeysTypedInAnotherProgramDuringACapturesWaitReachThatProgramAlone)
 {
     // Time enough to turn to the other program and type there.
     app.settings.snapWait = 6000;
     OtherProgram other;
     openEditor();
-    goTo(1);
     bool typedWhileHidden = false;
-    WhileACommandRuns author([&] { return !editor->isVisible(); },
-                             [&] {
-                                 typedWhileHidden = other.activate() && xdotool(keyArguments(kEditorKeys)) &&
-                                                    !editor->isVisible();
-                             });
+    test::WhileACommandRuns author([&] { return !editor->isVisible(); },
+                                   [&] {
+                                       typedWhileHidden = other.activate() &&
+                                                          xdotool(keyArguments(kEditorKeys)) &&
+                                                          !editor->isVisible();
+                                   });
     press(QStringLiteral("alt+s"));
     ASSERT_TRUE(author.done()) << "the capture never hid the editor";
     ASSERT_TRUE(typedWhileHidden) << "the keys were not typed while the capture waited";
@@ -444,8 +319,7 @@ TEST_F(PageCommandKeysX11, AfterACaptureKeysTypedInAnotherProgramReachThatProgra
     app.settings.snapWait = 1000;
     OtherProgram other;
     openEditor();
-    goTo(1);
-    WhileACommandRuns author([&] { return !editor->isVisible(); }, [&] { other.activate(); });
+    test::WhileACommandRuns author([&] { return !editor->isVisible(); }, [&] { other.activate(); });
     press(QStringLiteral("alt+s"));
     ASSERT_TRUE(author.done()) << "the capture never hid the editor";
     ASSERT_TRUE(QFile::exists(picture(1)));
@@ -465,14 +339,15 @@ TEST_F(PageCommandKeysX11, AfterACaptureKeysTypedInAnotherProgramReachThatProgra
 TEST_F(PageCommandKeysX11, AKeyTypedInADialogOfTheEditorStaysWithTheDialog)
 {
     openEditor();
-    goTo(1);
     // Add Hosted Video's dialog: a capture key typed there, then Escape.
-    WhileACommandRuns author(
+    test::WhileACommandRuns author(
         [&] {
             QWidget *active = QApplication::activeWindow();
             return active && active != editor.data() && active->isVisible();
         },
-        [&] { xdotool({QStringLiteral("key"), QStringLiteral("alt+s"), QStringLiteral("Escape")}); });
+        [&] {
+            xdotool({QStringLiteral("key"), QStringLiteral("alt+s"), QStringLiteral("Escape")});
+        });
     press(QStringLiteral("alt+k"));
     ASSERT_TRUE(author.done()) << "the dialog never took the focus";
     EXPECT_FALSE(QFile::exists(picture(1))) << "a key typed in the dialog made a capture";
@@ -503,7 +378,6 @@ TEST_F(PageCommandKeysX11, NoKeyPressedWhileTheCloseQuestionIsUpActsOnTheSavedBo
     app.reporter = &asking;
     OtherProgram other;
     openEditor();
-    goTo(1);
     bool typed = false;
     asking.whileAsked = [&] {
         typed = other.activate() && xdotool({QStringLiteral("key"), QStringLiteral("alt+s"), QStringLiteral("ctrl+F11")}) &&
