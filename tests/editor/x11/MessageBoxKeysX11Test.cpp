@@ -3,28 +3,15 @@
 // program's own message boxes, driven as a user would through the X server
 // (xdotool): the box's event loop reads the key, and the capture waits for
 // the box's answer.
-#include "../EditorTestSupport.h"
-#include "TestSupport.h"
-#include "X11Waits.h"
-#include "book/clsLab.h"
+#include "EditorKeysX11.h"
 #include "capture/frmLEAD.h"
-#include "core/AppState.h"
 #include "core/windows/QtMessageReporter.h"
-#include "editor/EditorToolbar.h"
-#include "editor/FakeHtmlEditor.h"
-#include "editor/frmTutorialEdit.h"
-
-#include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
-#include <QTemporaryDir>
-#include <QTimer>
 
 using namespace qfm;
 using qfm::test::waitUntil;
@@ -41,55 +28,18 @@ bool clickAt(const QWidget *widget)
                     QStringLiteral("click"), QStringLiteral("1")});
 }
 
-// Acts once from the event loop that runs when `when` first holds: the loop
-// of a message box, which the test's own waits are inside of then.
-class WhileTheBoxIsUp {
-  public:
-    WhileTheBoxIsUp(std::function<bool()> when, std::function<void()> action)
-        : m_when(std::move(when)), m_action(std::move(action))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (m_done || !m_when())
-                return;
-            m_done = true;
-            m_timer.stop();
-            m_action();
-        });
-        m_timer.start(5);
-    }
-    bool done() const { return m_done; }
-
-  private:
-    std::function<bool()> m_when;
-    std::function<void()> m_action;
-    QTimer m_timer;
-    bool m_done = false;
-};
-
-class MessageBoxKeysX11 : public ::testing::Test {
+class MessageBoxKeysX11 : public test::EditorKeysX11 {
   protected:
     void SetUp() override
     {
+        test::EditorKeysX11::SetUp();
+        if (HasFatalFailure())
+            return;
         app.reporter = &boxes;
-        app.ProgramFolder = QStringLiteral(QFM_BUILT_PROGRAM_DIR);
-        app.OptArea = false;
         app.OptSnapNext = false;
-        app.OptTop = false;
-        app.settings.snapWait = 0;
-        book.DefaultAuthor = QStringLiteral("Ann");
-        ASSERT_TRUE(test::placeTourBook(book, dir.path()));
-        // Page 1 plays a video file of the book.
-        ASSERT_TRUE(test::writeTourBook(
-            dir.path(), 2, [](int page) { return QStringLiteral("<p>Page %1</p>").arg(page); },
-            [](clsLab &writer, int page) {
-                return page != 1 || writer.setCurrentPic(kVideo).ok();
-            }));
-        editor = new frmTutorialEdit(app, book, host,
-                                     [](QWidget *) { return std::make_unique<FakeHtmlEditor>(); });
-        ASSERT_TRUE(editor->load());
-        editor->showWithImagingWindow();
-        editor->session().mnuSlide_Click(0);
-        ASSERT_EQ(book.SlideIndex, 1);
+        openEditor();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(
             waitUntil([&] { return imagingAtRest() && apply() && apply()->isVisible(); }, 30000))
             << "the imaging window did not show the video's size";
@@ -99,10 +49,14 @@ class MessageBoxKeysX11 : public ::testing::Test {
 
     void TearDown() override
     {
-        if (editor)
-            editor->mnuExit_Click();
-        waitUntil([&] { return !editor; }, 10000);
+        test::EditorKeysX11::TearDown();
         app.reporter = &app.silentReporter;
+    }
+
+    /// Page 1 plays a video file of the book.
+    bool writePage(clsLab &writer, int page) override
+    {
+        return page != 1 || writer.setCurrentPic(kVideo).ok();
     }
 
     bool imagingAtRest() const
@@ -124,11 +78,6 @@ class MessageBoxKeysX11 : public ::testing::Test {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         return box && box->isVisible() && box->isActiveWindow() ? box : nullptr;
     }
-    bool idle() const
-    {
-        return editor && !editor->toolbar().isCommandRunning() &&
-               !editor->toolbar().hasWaitingPresses() && editor->isVisible();
-    }
     QString picture() const { return book.labPath() + QStringLiteral("pic01.png"); }
     QString pictureField()
     {
@@ -139,13 +88,7 @@ class MessageBoxKeysX11 : public ::testing::Test {
         return field;
     }
 
-    QTemporaryDir dir;
-    AppState app;
     QtMessageReporter boxes{QStringLiteral("Quillframe Maker")};
-    clsLab book{app};
-    test::TestMainHost host;
-    test::LastKey lastKey;
-    QPointer<frmTutorialEdit> editor;
     int commands = 0;
 };
 
@@ -165,7 +108,7 @@ TEST_F(MessageBoxKeysX11, TheHotKeyPressedWhileTheImagingWindowsMessageIsUpCaptu
         bool stillUp = false;
         bool answered = false;
     } whileUp;
-    WhileTheBoxIsUp author(
+    test::WhileACommandRuns author(
         [&] { return boxUp() != nullptr; },
         [&] {
             whileUp.pressed = xdotool({QStringLiteral("key"), QStringLiteral("ctrl+F11")});
