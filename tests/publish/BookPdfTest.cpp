@@ -67,36 +67,41 @@ class BookPdfTest : public test::PublishTest {
 
     static QString pdfOf(const clsLab &book) { return book.labPath() + QStringLiteral("qframe.pdf"); }
 
-    /// `pdfimages -list`: one row per picture, page number and horizontal
-    /// resolution (pixels per inch as placed).
-    static QList<std::pair<int, int>> imagesOf(const QString &file)
+    /// `pdfimages -list`: the columns of each row that lists a picture
+    /// (page, number, "image", width, height, ..., how its data is held,
+    /// ..., pixels an inch across, ...).
+    static QList<QStringList> imageColumnsOf(const QString &file)
     {
-        QList<std::pair<int, int>> images;
+        QList<QStringList> images;
         const QStringList rows =
             test::runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file})
                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         for (qsizetype i = 2; i < rows.size(); ++i) {
             const QStringList columns = rows.at(i).simplified().split(QLatin1Char(' '));
             if (columns.size() > 12 && columns.at(2) == QLatin1String("image"))
-                images.append({columns.at(0).toInt(), columns.at(12).toInt()});
+                images << columns;
         }
         return images;
     }
 
-    /// `pdfimages -list`: one row per picture, "<page>: <width> <how its
-    /// data is held> <pixels an inch>" ("jpeg": as the file's own).
+    /// One per picture: its page number and horizontal resolution (pixels
+    /// per inch as placed).
+    static QList<std::pair<int, int>> imagesOf(const QString &file)
+    {
+        QList<std::pair<int, int>> images;
+        for (const QStringList &columns : imageColumnsOf(file))
+            images.append({columns.at(0).toInt(), columns.at(12).toInt()});
+        return images;
+    }
+
+    /// One per picture: "<page>: <width> <how its data is held> <pixels an
+    /// inch>" ("jpeg": as the file's own).
     static QStringList imageRowsOf(const QString &file)
     {
         QStringList images;
-        const QStringList rows =
-            test::runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file})
-                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        for (qsizetype i = 2; i < rows.size(); ++i) {
-            const QStringList columns = rows.at(i).simplified().split(QLatin1Char(' '));
-            if (columns.size() > 12 && columns.at(2) == QLatin1String("image"))
-                images << QStringLiteral("%1: %2 %3 %4")
-                              .arg(columns.at(0), columns.at(3), columns.at(8), columns.at(12));
-        }
+        for (const QStringList &columns : imageColumnsOf(file))
+            images << QStringLiteral("%1: %2 %3 %4")
+                          .arg(columns.at(0), columns.at(3), columns.at(8), columns.at(12));
         return images;
     }
 

@@ -57,6 +57,30 @@ inline bool serverShows(const QWidget *window)
     return shows;
 }
 
+/// True while the X server has the keyboard's focus in `window` (or a
+/// window inside it): keys pressed now go there. The toolkit can report a
+/// window active before the server has moved the focus to it.
+inline bool serverFocusIn(const QWidget *window)
+{
+    const x11keys::Connection x = x11keys::connection();
+    if (!x.connection || !window->windowHandle())
+        return false;
+    xcb_get_input_focus_reply_t *focus =
+        xcb_get_input_focus_reply(x.connection, xcb_get_input_focus(x.connection), nullptr);
+    xcb_window_t at = focus ? focus->focus : XCB_NONE;
+    std::free(focus);
+    const auto target = xcb_window_t(window->winId());
+    while (at != XCB_NONE && at != XCB_INPUT_FOCUS_POINTER_ROOT && at != x.root) {
+        if (at == target)
+            return true;
+        xcb_query_tree_reply_t *tree =
+            xcb_query_tree_reply(x.connection, xcb_query_tree(x.connection, at), nullptr);
+        at = tree ? tree->parent : XCB_NONE;
+        std::free(tree);
+    }
+    return false;
+}
+
 /// True when the toolkit has `window` where the X server has it.
 inline bool placeKnown(const QWidget *window)
 {

@@ -339,17 +339,26 @@ TEST_F(PageCommandKeysX11, AfterACaptureKeysTypedInAnotherProgramReachThatProgra
 TEST_F(PageCommandKeysX11, AKeyTypedInADialogOfTheEditorStaysWithTheDialog)
 {
     openEditor();
-    // Add Hosted Video's dialog: a capture key typed there, then Escape.
+    // Add Hosted Video's dialog: a capture key typed there, then Escape,
+    // once the X server has given the dialog the keyboard.
+    bool closedByEscape = false;
     test::WhileACommandRuns author(
         [&] {
             QWidget *active = QApplication::activeWindow();
-            return active && active != editor.data() && active->isVisible();
+            return active && active != editor.data() && active->isVisible() &&
+                   test::serverFocusIn(active);
         },
         [&] {
+            QPointer<QWidget> dialog = QApplication::activeWindow();
             xdotool({QStringLiteral("key"), QStringLiteral("alt+s"), QStringLiteral("Escape")});
+            closedByEscape = waitUntil([&] { return !dialog || !dialog->isVisible(); }, 30000);
+            // Else closed here, so that the test goes on.
+            if (!closedByEscape && dialog)
+                dialog->close();
         });
     press(QStringLiteral("alt+k"));
     ASSERT_TRUE(author.done()) << "the dialog never took the focus";
+    EXPECT_TRUE(closedByEscape) << "Escape did not reach the dialog";
     EXPECT_FALSE(QFile::exists(picture(1))) << "a key typed in the dialog made a capture";
     EXPECT_EQ(book.SlideIndex, 1);
 }
