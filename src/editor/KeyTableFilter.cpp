@@ -34,7 +34,12 @@ bool KeyTableFilter::eventFilter(QObject *watched, QEvent *event)
         return false;
     const auto *key = static_cast<QKeyEvent *>(event);
     if (!press) {
-        if (window == QGuiApplication::focusWindow() && m_isOwnWindow(window))
+        // Wherever the toolkit has the focus meanwhile: the focus can pass
+        // between the editor's windows as a page changes, and the toolkit
+        // learns of it after the X server has sent the keys their way. A
+        // release and a press of one key at one time are a repeat in
+        // whichever of the windows they arrive.
+        if (m_isOwnWindow(window))
             m_repeat.released(key->nativeScanCode(), key->timestamp());
         return false;
     }
