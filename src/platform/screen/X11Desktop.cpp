@@ -2,7 +2,9 @@
 
 #include "platform/base/CommandWait.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSet>
@@ -12,6 +14,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 namespace qfm {
 
@@ -51,6 +54,78 @@ QList<xcb_window_t> hiddenWindows()
     return windows;
 }
 
+// Tells when the toolkit has served every X event that reached the program
+// before a given moment. The toolkit reads the X connection on a thread of
+// its own and serves what it has read on the next pass of the event loop; a
+// busy machine can keep that thread from reading for a while, so an event
+// that has reached the connection is not yet served after a pass. A mark,
+// an event the program sends itself, reaches the connection after every
+// event before it, and the toolkit serves events in the order they came:
+// once the mark is served, so is everything before it.
+class ServedMark : public QAbstractNativeEventFilter {
+public:
+    explicit ServedMark(xcb_connection_t *connection, xcb_window_t root, xcb_atom_t type)
+        : m_c(connection), m_type(type)
+    {
+        // A window of our own that is never shown: an event sent to it with
+        // no mask goes to the program that made it, and to nobody else.
+        m_window = xcb_generate_id(m_c);
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_window, root, -1, -1, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~ServedMark() override
+    {
+        // The connection is the toolkit's and ends with the application.
+        if (!QCoreApplication::instance())
+            return;
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+        xcb_destroy_window(m_c, m_window);
+        xcb_flush(m_c);
+    }
+    ServedMark(const ServedMark &) = delete;
+    ServedMark &operator=(const ServedMark &) = delete;
+
+    // Waits, serving all but the user's input, until every event that
+    // reached the program before this call has been served; false when the
+    // mark is not served within `timeoutMs`.
+    bool waitForEarlierEvents(int timeoutMs)
+    {
+        const quint32 mark = ++m_sent;
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = m_window;
+        event.type = m_type;
+        event.data.data32[0] = mark;
+        xcb_send_event(m_c, 0, m_window, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char *>(&event));
+        xcb_flush(m_c);
+        return pollInCommand([&] { return m_served == mark; }, timeoutMs, kSettlePollMs);
+    }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+            return false;
+        const auto *client = static_cast<const xcb_client_message_event_t *>(message);
+        if (client->window != m_window || client->type != m_type)
+            return false;
+        m_served = client->data.data32[0];
+        return true;
+    }
+
+private:
+    xcb_connection_t *m_c;
+    xcb_atom_t m_type;
+    xcb_window_t m_window = XCB_NONE;
+    quint32 m_sent = 0;
+    quint32 m_served = 0;
+};
+
 class X11Desktop : public IDesktop {
 public:
     explicit X11Desktop(xcb_connection_t *connection) : m_c(connection)
@@ -60,6 +135,7 @@ public:
         m_typeAtom = atom("_NET_WM_WINDOW_TYPE");
         m_dockAtom = atom("_NET_WM_WINDOW_TYPE_DOCK");
         m_clientListAtom = atom("_NET_CLIENT_LIST");
+        m_served.emplace(m_c, m_root, atom("_QFM_SERVED_MARK"));
     }
 
     bool settle() override
@@ -74,16 +150,19 @@ public:
         // take the windows away. A compositing manager shows the screen as
         // it last drew it, which may still be its picture from before the
         // frames went: that is not waited for.
+        const QDeadlineTimer deadline(kSettleTimeoutMs, Qt::PreciseTimer);
         QSet<xcb_window_t> frames;
         if (!pollInCommand([&] { return hiddenOffScreen(frames); }, kSettleTimeoutMs,
                            kSettlePollMs))
             return false;
-        // Our windows that the hidden ones uncovered (arrows, markers) were
-        // told to draw themselves again when the frames went: that drawing
-        // is served, and carried out by the server, before the screen is
-        // read.
-        roundTrip();
-        yieldInCommand();
+        // The program's windows that the hidden ones uncovered (arrows,
+        // markers, or any window of ours behind) were told to draw
+        // themselves again before the last answer above; without a
+        // compositing manager the screen keeps the hidden windows' pixels
+        // there until they do. That drawing is served, and the server has
+        // carried it out, before the screen is read.
+        if (!m_served->waitForEarlierEvents(int(deadline.remainingTime())))
+            return false;
         roundTrip();
         return true;
     }
@@ -253,6 +332,7 @@ public:
     xcb_atom_t m_typeAtom = XCB_NONE;
     xcb_atom_t m_dockAtom = XCB_NONE;
     xcb_atom_t m_clientListAtom = XCB_NONE;
+    std::optional<ServedMark> m_served;
 };
 
 // Not on X11: the toolkit's screen grab, no docks, no active window.

@@ -191,14 +191,16 @@ TEST(CaptureX11,
         window->setWindowFlags(Qt::Window);
         window->setGeometry(QRect(300, 250, 500, 350));
         window->show();
+        // The ground is on the screen around the window too: the picture
+        // is judged by it.
         ASSERT_TRUE(waitUntil([&] {
             const ServerFrame frame = serverFrame(*window->windowHandle());
+            const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
             return frame.viewable && frame.rect.contains(window->geometry()) &&
                    frame.rect != window->geometry() &&
-                   near(QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixelColor(
-                            window->geometry().center()),
-                        kRed);
-        })) << "the window was not framed and shown";
+                   near(screen.pixelColor(window->geometry().center()), kRed) &&
+                   near(screen.pixelColor(frame.rect.topLeft() - QPoint(50, 50)), ground);
+        })) << "the window was not framed and shown on the ground";
         const QRect frame = serverFrame(*window->windowHandle()).rect;
 
         CaptureFixture f;
@@ -222,12 +224,17 @@ TEST(CaptureX11,
             const QImage full(f.book("highres/pic01.png"));
             ASSERT_EQ(full.size(), QSize(1280, 1024));
             int shown = 0;
+            int ofTheWindow = 0;
             for (int y = frame.top(); y <= frame.bottom(); ++y) {
-                for (int x = frame.left(); x <= frame.right(); ++x)
-                    shown += near(full.pixelColor(x, y), ground) ? 0 : 1;
+                for (int x = frame.left(); x <= frame.right(); ++x) {
+                    const QColor colour = full.pixelColor(x, y);
+                    shown += near(colour, ground) ? 0 : 1;
+                    ofTheWindow += near(colour, kRed) ? 1 : 0;
+                }
             }
             EXPECT_EQ(shown, 0) << "pixels of the window or its frame in the picture, out of "
-                                << frame.width() * frame.height();
+                                << frame.width() * frame.height() << ", " << ofTheWindow
+                                << " of them in the window's colour";
         } else {
             EXPECT_FALSE(taken);
             EXPECT_EQ(taken.message(), f.app.GetLangText(QStringLiteral("capshown")));
