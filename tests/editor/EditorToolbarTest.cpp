@@ -2,14 +2,18 @@
 // capture option check items.
 #include "core/AppState.h"
 #include "editor/EditorToolbar.h"
+#include "editor/KeyTableFilter.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QToolBar>
+#include <QWindow>
 
 using namespace qfm;
 
@@ -218,6 +222,48 @@ TEST(EditorToolbar, HeldKeyActsOncePerPressUnlessItsRuleLetsItRepeat)
     t.toolbar.keyDown(Qt::Key_N, Qt::AltModifier, true);
     t.toolbar.keyDown(Qt::Key_N, Qt::AltModifier);
     EXPECT_EQ(t.pressed, QStringList{QStringLiteral("next")});
+}
+
+TEST(KeyTableFilter, AReleaseInAnyOfTheEditorsWindowsTellsTheRepeatAfterItFromANewPress)
+{
+    // Alt+N held at the last page: the keyboard repeats it as a release and
+    // a press at one time. The focus can pass between the editor's windows
+    // before the toolkit learns of it, so the release may arrive in the
+    // editor's other window; it still marks the press after it as a repeat,
+    // which the rule of "next" drops there. A release in a window that is
+    // not the editor's leaves the next press a new one.
+    Toolbar t;
+    t.toolbar.setRepeatRule(QStringLiteral("next"), [] { return false; });
+    QWindow editor, pictures, other;
+    QObject owner;
+    KeyTableFilter filter(
+        owner, [&](const QWindow *w) { return w == &editor || w == &pictures; }, t.toolbar);
+    editor.show();
+    ASSERT_TRUE(test::waitUntil([&] { return QGuiApplication::focusWindow() == &editor; }));
+    constexpr quint32 kScanCode = 57;
+    const auto send = [&](QWindow &window, QEvent::Type type, quint64 time) {
+        QKeyEvent key(type, Qt::Key_N, Qt::AltModifier, kScanCode, 0, 0, QStringLiteral("n"));
+        key.setTimestamp(time);
+        QCoreApplication::sendEvent(&window, &key);
+    };
+    const struct {
+        const char *releasedIn;
+        QWindow *window;
+        int nexts;
+    } rows[] = {{"the focused editor window", &editor, 1},
+                {"the editor's other window", &pictures, 1},
+                {"a window not the editor's", &other, 2}};
+    quint64 time = 1000;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.releasedIn);
+        t.pressed.clear();
+        send(editor, QEvent::KeyPress, time);
+        send(*row.window, QEvent::KeyRelease, time + 40);
+        send(editor, QEvent::KeyPress, time + 40);
+        send(editor, QEvent::KeyRelease, time + 80);
+        EXPECT_EQ(t.pressed, QStringList(row.nexts, QStringLiteral("next")));
+        time += 1000;
+    }
 }
 
 TEST(EditorToolbar, PressesMadeDuringACommandActAfterItOnceInTheOrderPressed)
