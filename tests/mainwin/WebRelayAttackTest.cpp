@@ -11,6 +11,7 @@
 #include "mainwin/WebEngineBrowserPane.h"
 
 #include "LoopbackHttpServer.h"
+#include "LoopbackSockets.h"
 #include "TestSupport.h"
 #include "core/AppState.h"
 #include "mainwin/clsBrowserEvents.h"
@@ -128,18 +129,18 @@ class NeverAnswering {
         for (int i = 0; i < holding + full; ++i) {
             // A backlog of 0 takes one connection, which the test makes
             // itself and never accepts: the queue is full.
-            const int fd = listening(i < holding ? 64 : 0);
+            const int fd = test::listenOnLoopback(i < holding ? 64 : 0, SOCK_NONBLOCK);
             if (fd < 0)
                 continue;
             m_listening.push_back(fd);
-            m_ports.append(portOf(fd));
+            m_ports.append(test::localPort(fd));
             if (i < holding) {
                 auto *notifier = new QSocketNotifier(fd, QSocketNotifier::Read, &m_owner);
                 QObject::connect(notifier, &QSocketNotifier::activated, &m_owner,
                                  [this, fd] { take(fd); });
             } else {
                 m_fullPorts.append(m_ports.back());
-                m_fillers.push_back(connectTo(m_ports.back()));
+                m_fillers.push_back(test::connectToLoopback(m_ports.back()));
             }
         }
     }
@@ -209,40 +210,6 @@ class NeverAnswering {
     }
 
   private:
-    static sockaddr_in loopback(quint16 port)
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port);
-        return address;
-    }
-    static int listening(int backlog)
-    {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_in address = loopback(0);
-        if (fd >= 0 &&
-            (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-             ::listen(fd, backlog) != 0)) {
-            ::close(fd);
-            return -1;
-        }
-        return fd;
-    }
-    static int connectTo(quint16 port)
-    {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address = loopback(port);
-        ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        return fd;
-    }
-    static quint16 portOf(int fd)
-    {
-        sockaddr_in address{};
-        socklen_t length = sizeof address;
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-        return ntohs(address.sin_port);
-    }
     void take(int listeningFd)
     {
         int fd;

@@ -4,6 +4,7 @@
 #include "platform/web/SocksRelay.h"
 #include "platform/web/ReachableHosts.h"
 
+#include "LoopbackSockets.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -287,37 +288,15 @@ class Socket {
 
     /// A listening socket on 127.0.0.1; `backlog` 0 holds one connection
     /// that is not taken.
-    static Socket listening(int backlog = 64)
-    {
-        Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        sockaddr_in address = loopback(0);
-        if (::bind(socket.m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-            ::listen(socket.m_fd, backlog) != 0)
-            return Socket();
-        return socket;
-    }
+    static Socket listening(int backlog = 64) { return Socket(test::listenOnLoopback(backlog)); }
     /// A connection to 127.0.0.1:`port`; `wait` false: one that may still
     /// be on its way. `receiveBuffer`: what the kernel holds for it unread
     /// (0: its own choice).
     static Socket connected(quint16 port, bool wait = true, int receiveBuffer = 0)
     {
-        Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (wait ? 0 : SOCK_NONBLOCK),
-                               0));
-        if (receiveBuffer > 0)
-            ::setsockopt(socket.m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        sockaddr_in address = loopback(port);
-        if (::connect(socket.m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 &&
-            errno != EINPROGRESS)
-            return Socket();
-        return socket;
+        return Socket(test::connectToLoopback(port, wait ? 0 : SOCK_NONBLOCK, receiveBuffer));
     }
-    quint16 port() const
-    {
-        sockaddr_in address{};
-        socklen_t length = sizeof address;
-        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length);
-        return ntohs(address.sin_port);
-    }
+    quint16 port() const { return test::localPort(m_fd); }
     quint16 peerPort() const
     {
         sockaddr_in address{};
@@ -399,15 +378,6 @@ class Socket {
     }
 
   private:
-    static sockaddr_in loopback(quint16 port)
-    {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port);
-        return address;
-    }
-
     int m_fd;
 };
 

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QImageReader>
 
+#include <zlib.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +19,8 @@ namespace {
 /// How far into a JPEG file its frame header is looked for: the segments
 /// before it are at most 64 KB each, and seldom more than a few.
 constexpr qint64 kJpegSearch = 1 << 20;
+/// How much of a JPEG file is read at a time while its frame is looked for.
+constexpr qint64 kJpegBlock = 4096;
 
 /// What a decoder holds besides its picture, whatever the picture: its own
 /// state, a few rows, and the text chunks a PNG may carry (the PNG library
@@ -77,7 +81,8 @@ bool pngHeader(const QByteArray &head, Header &header)
     if (head.size() < 29 || std::memcmp(bytes, kSignature, sizeof kSignature) != 0)
         return false;
     header.format = QByteArrayLiteral("png");
-    if (bigEndian32(bytes + 8) != 13 || std::memcmp(bytes + 12, "IHDR", 4) != 0)
+    if (head.size() < 33 || bigEndian32(bytes + 8) != 13 || std::memcmp(bytes + 12, "IHDR", 4) != 0 ||
+        ::crc32(0, bytes + 12, 17) != bigEndian32(bytes + 29))
         return true;
     const quint32 width = bigEndian32(bytes + 16), height = bigEndian32(bytes + 20);
     if (width > 0 && height > 0 && width <= 0x7fffffffu && height <= 0x7fffffffu)
@@ -110,7 +115,7 @@ bool bmpHeader(const QByteArray &head, Header &header)
 /// A JPEG's size from its first frame header, reached through the segments
 /// before it as the decoder reaches it (stray bytes between segments and
 /// fill bytes skipped); nothing past the start of the scan.
-bool jpegHeader(QFile &file, const QByteArray &head, Header &header)
+bool jpegHeader(QIODevice &file, const QByteArray &head, Header &header)
 {
     const auto *start = reinterpret_cast<const uchar *>(head.constData());
     if (head.size() < 3 || start[0] != 0xff || start[1] != 0xd8)
@@ -118,11 +123,22 @@ bool jpegHeader(QFile &file, const QByteArray &head, Header &header)
     header.format = QByteArrayLiteral("jpeg");
     if (!file.seek(0))
         return true;
-    const QByteArray data = file.read(kJpegSearch);
-    const auto *bytes = reinterpret_cast<const uchar *>(data.constData());
-    const qsizetype end = data.size();
+    // Read as far as the search goes, a block at a time: the frame header
+    // is seldom more than a few kilobytes in.
+    QByteArray data;
+    const auto has = [&](qsizetype length) {
+        while (data.size() < length && data.size() < kJpegSearch) {
+            const QByteArray more = file.read(std::min<qint64>(kJpegBlock, kJpegSearch - data.size()));
+            if (more.isEmpty())
+                break;
+            data += more;
+        }
+        return data.size() >= length;
+    };
     qsizetype at = 2;
-    while (at + 4 <= end) {
+    while (has(at + 10) || at + 4 <= data.size()) {
+        const auto *bytes = reinterpret_cast<const uchar *>(data.constData());
+        const qsizetype end = data.size();
         if (bytes[at] != 0xff || bytes[at + 1] == 0xff) { // stray and fill bytes
             ++at;
             continue;
@@ -187,9 +203,7 @@ Status openRegular(const QString &path, QFile &file)
 /// that decoder, ready to read.
 Status inspect(const QString &path, QFile &file, QImageReader &reader, Header &header)
 {
-    header = Header();
-    const QByteArray head = file.read(64);
-    if (!pngHeader(head, header) && !bmpHeader(head, header) && !jpegHeader(file, head, header))
+    if (!sniff(file, header))
         return refused(path, QStringLiteral("it is not a PNG, JPEG or BMP picture, whatever its "
                                             "name says."));
     if (!header.size.isValid())
@@ -247,6 +261,15 @@ qint64 imageBytes(QSize size, QImage::Format format)
     // QImage's rows are whole 32-bit words.
     const qint64 row = ((qint64(size.width()) * depth + 31) / 32) * 4;
     return row * size.height();
+}
+
+bool sniff(QIODevice &file, Header &header)
+{
+    header = Header();
+    if (!file.seek(0))
+        return false;
+    const QByteArray head = file.read(64);
+    return pngHeader(head, header) || bmpHeader(head, header) || jpegHeader(file, head, header);
 }
 
 Status readHeader(const QString &path, Header &header)

@@ -4,6 +4,7 @@
 #include "platform/base/Status.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -30,6 +31,12 @@ struct Header {
     int components = 0;
     bool multiScan = false;
 };
+
+/// What the bytes of the picture open in `file` say it is, read from its
+/// start without asking a decoder: the format, and the size its header
+/// gives (invalid where it gives none). False when they are no PNG, JPEG or
+/// BMP picture.
+bool sniff(QIODevice &file, Header &header);
 
 /// Reads the header of the picture file at `path`. A picture file is a
 /// regular file (a named pipe would hold the reader up) whose bytes are a

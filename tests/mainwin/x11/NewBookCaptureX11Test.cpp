@@ -15,22 +15,19 @@
 #include "mainwin/ShelfTree.h"
 #include "platform/fs/FileSys.h"
 #include "BuiltProgram.h"
+#include "NewBookDialog.h"
 #include "OfflineMain.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QComboBox>
-#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
-#include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 
 using namespace qfm;
 using qfm::test::waitUntil;
@@ -94,56 +91,17 @@ TEST(NewBookCaptureX11, NewBookWithTwoCapturedPagesIsWrittenPublishedAndShownInT
     ASSERT_TRUE(waitUntil([&] { return form->isActiveWindow(); }, 10000));
 
     // Ctrl+N; the dialog is filled in by typing while it runs modally.
-    bool dialogFilled = false;
-    QString dialogProblem = QStringLiteral("the new-book dialog did not open");
-    QTimer filler;
-    QObject::connect(&filler, &QTimer::timeout, [&] {
-        QWidget *dialog = QApplication::activeModalWidget();
-        if (!dialog || dialog->objectName() != QLatin1String("frmNewLab"))
-            return;
-        filler.stop();
-        auto *type = dialog->findChild<QComboBox *>(QStringLiteral("cboType"));
-        auto *category = dialog->findChild<QComboBox *>(QStringLiteral("cboCategory"));
-        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("Text1"));
-        auto *author = dialog->findChild<QLineEdit *>(QStringLiteral("Text2"));
-        auto *shelves = dialog->findChild<QComboBox *>(QStringLiteral("cboBookshelf"));
-        if (!type || !category || !name || !author || !shelves) {
-            dialogProblem = QStringLiteral("a field of the dialog is missing");
-            static_cast<QDialog *>(dialog)->reject();
-            return;
-        }
-        shelves->setCurrentIndex(shelves->findText(QStringLiteral("Samples")));
-        type->setEditText(QString());
-        category->setEditText(QString());
-        QStringList problems;
-        problems << typeInto(type->lineEdit(), QStringLiteral("Tools"));
-        problems << typeInto(category->lineEdit(), QStringLiteral("Office"));
-        problems << typeInto(name, QStringLiteral("Tour"));
-        problems << typeInto(author, QStringLiteral("Ann"));
-        const bool typed = waitUntil([&] {
-            return type->currentText() == QLatin1String("Tools") && category->currentText() == QLatin1String("Office") &&
-                   name->text() == QLatin1String("Tour") && author->text() == QLatin1String("Ann");
-        }, 10000);
-        if (!typed) {
-            problems.removeAll(QString());
-            dialogProblem = QStringLiteral("typed: %1 / %2 / %3 / %4; %5")
-                                .arg(type->currentText(), category->currentText(), name->text(), author->text(),
-                                     problems.join(QStringLiteral(", ")));
-            static_cast<QDialog *>(dialog)->reject();
-            return;
-        }
-        dialogFilled = true;
-        dialog->findChild<QPushButton *>(QStringLiteral("Command1_0"))->click();
-    });
-    filler.start(50);
+    test::NewBookDialogFiller filler(
+        {QStringLiteral("Samples"), QStringLiteral("Tools"), QStringLiteral("Office"),
+         QStringLiteral("Tour"), QStringLiteral("Ann")},
+        [](QLineEdit *field, const QString &text) { return typeInto(field, text); });
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+n")}));
     QPointer<frmTutorialEdit> editor;
     ASSERT_TRUE(waitUntil([&] {
         editor = form->books().editor();
         return editor && editor->isVisible() && editor->imagingForm().isVisible();
-    })) << dialogProblem.toStdString() << reporter.texts().join('\n').toStdString();
-    filler.stop();
-    ASSERT_TRUE(dialogFilled);
+    })) << filler.problem.toStdString() << reporter.texts().join('\n').toStdString();
+    ASSERT_TRUE(filler.filled);
     EXPECT_FALSE(form->isVisible());
     clsLab &book = *editor->CurrentLab();
     const QString bookFolder = FileSys::join(shelf, QStringLiteral("Tools/Office/Books/Tour"));

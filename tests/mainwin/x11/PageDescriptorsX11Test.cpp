@@ -9,6 +9,7 @@
 // Ctrl+N makes a whole book.
 #include "../LoopbackHttpServer.h"
 #include "BuiltProgram.h"
+#include "NewBookDialog.h"
 #include "OfflineMain.h"
 #include "TestSupport.h"
 #include "core/AppState.h"
@@ -24,16 +25,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QComboBox>
-#include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
 #include <QPointer>
-#include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
@@ -160,32 +155,9 @@ TEST(PageDescriptorsX11, APageThatTakesTheDescriptorsIsLetGoAndTheNextPageAndANe
     form->raise();
     form->activateWindow();
     ASSERT_TRUE(waitUntil([&] { return form->isActiveWindow(); }, 10000));
-    bool dialogFilled = false;
-    QTimer filler;
-    QObject::connect(&filler, &QTimer::timeout, [&] {
-        QWidget *dialog = QApplication::activeModalWidget();
-        if (!dialog || dialog->objectName() != QLatin1String("frmNewLab"))
-            return;
-        filler.stop();
-        auto *type = dialog->findChild<QComboBox *>(QStringLiteral("cboType"));
-        auto *category = dialog->findChild<QComboBox *>(QStringLiteral("cboCategory"));
-        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("Text1"));
-        auto *author = dialog->findChild<QLineEdit *>(QStringLiteral("Text2"));
-        auto *shelves = dialog->findChild<QComboBox *>(QStringLiteral("cboBookshelf"));
-        auto *ok = dialog->findChild<QPushButton *>(QStringLiteral("Command1_0"));
-        if (!type || !category || !name || !author || !shelves || !ok) {
-            static_cast<QDialog *>(dialog)->reject();
-            return;
-        }
-        shelves->setCurrentIndex(shelves->findText(QStringLiteral("Samples")));
-        type->setEditText(QStringLiteral("Tools"));
-        category->setEditText(QStringLiteral("Office"));
-        name->setText(QStringLiteral("Tour"));
-        author->setText(QStringLiteral("Ann"));
-        dialogFilled = true;
-        ok->click();
-    });
-    filler.start(50);
+    test::NewBookDialogFiller filler({QStringLiteral("Samples"), QStringLiteral("Tools"),
+                                      QStringLiteral("Office"), QStringLiteral("Tour"),
+                                      QStringLiteral("Ann")});
     ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+n")}));
     QPointer<frmTutorialEdit> editor;
     ASSERT_TRUE(waitUntil(
@@ -194,9 +166,8 @@ TEST(PageDescriptorsX11, APageThatTakesTheDescriptorsIsLetGoAndTheNextPageAndANe
             return editor && editor->isVisible() && editor->htmlEditor().isReady();
         },
         kPageTimeoutMs))
-        << reporter.texts().join('\n').toStdString();
-    filler.stop();
-    ASSERT_TRUE(dialogFilled);
+        << filler.problem.toStdString() << reporter.texts().join('\n').toStdString();
+    ASSERT_TRUE(filler.filled);
     const QString book = FileSys::join(shelf, QStringLiteral("Tools/Office/Books/Tour"));
     editor->toolbar().buttonClick(QStringLiteral("finish"));
     ASSERT_TRUE(waitUntil([&] { return !editor && form->isVisible(); }, kPageTimeoutMs))
