@@ -12,7 +12,8 @@ packages=(
   # C libraries
   libxml2-dev libxslt1-dev libmimalloc-dev libzip-dev libcairo2-dev libpango1.0-dev libqpdf-dev libglib2.0-dev
   zlib1g-dev
-  libx11-dev libx11-xcb-dev libxcb1-dev libxcb-randr0-dev libxcb-xtest0-dev libxrandr-dev libxtst-dev
+  libx11-dev libx11-xcb-dev libxcb1-dev libxcb-randr0-dev libxcb-xtest0-dev libxcb-damage0-dev
+  libxrandr-dev libxtst-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth openbox x11-utils xdotool wmctrl

@@ -51,6 +51,11 @@ CaptureService::CaptureService(CaptureContext context) : m_context(std::move(con
 
 CaptureService::~CaptureService() = default;
 
+void CaptureService::aboutToHideWindows()
+{
+    m_context.desktop.watchUncovering();
+}
+
 Status CaptureService::SnapAndSave(const QString &p, const QString &f, const QString &,
                                    int snaptype)
 {

@@ -33,6 +33,7 @@ public:
     explicit CaptureService(CaptureContext context);
     ~CaptureService() override;
 
+    void aboutToHideWindows() override;
     Status SnapAndSave(const QString &p, const QString &f, const QString &Filetype,
                        int snaptype) override;
     Status processLEADImage(const QString &folderPath, const QString &fileName) override;

@@ -21,6 +21,10 @@ class ICaptureService {
 public:
     virtual ~ICaptureService() = default;
 
+    /// The program's windows are about to be hidden for a capture: the
+    /// screen behind them is watched from now on, so that the capture waits
+    /// until it has drawn itself there again.
+    virtual void aboutToHideWindows() = 0;
     /// Takes the screen (or the clipboard's bitmap, when it holds one) into
     /// `LEAD1` and writes the page picture `p` + `f` with its thumbnail and
     /// full-size copy. `p` is the book folder; `Filetype` has no effect;

@@ -142,6 +142,7 @@ void CaptureCommands::startAreaCapture()
     const int generation = ++m_areaGeneration;
     if (m_areaRunning)
         m_c.capture.cancelAreaCapture();
+    m_c.capture.aboutToHideWindows();
     m_c.editor.hideEditor();
     m_c.imaging.hideWindow();
     if (!m_areaRunning)
@@ -227,6 +228,7 @@ Status CaptureCommands::mnuSnapshot_Click()
     if (Status stored = book.setCurrentPic(name); !stored)
         return failed(stored);
     keepKeys();
+    m_c.capture.aboutToHideWindows();
     m_c.imaging.hideWindow();
     m_c.editor.hideEditor();
     yield();
@@ -260,6 +262,7 @@ Status CaptureCommands::mnuSnapshotNext_Click()
     if (Status stored = book.setCurrentPic(name); !stored)
         return failed(stored);
     keepKeys();
+    m_c.capture.aboutToHideWindows();
     m_c.editor.hideEditor();
     m_c.imaging.hideWindow();
     yield();

@@ -87,16 +87,17 @@ class StoppedWindowManager {
     bool m_stopped = false;
 };
 
-/// Lets a stopped window manager go once `hidden` has held for `lateMs`
+/// Lets a program held back go (`release`: a stopped window manager, a
+/// window that does not draw) once `hidden` has held for `lateMs`
 /// milliseconds without a break, as seen from the event loop: from inside a
 /// capture's wait, after its windows went. Half a second is more than the
 /// toolkit ever needs to see its own windows hidden.
 class LateRelease {
   public:
-    LateRelease(StoppedWindowManager &manager, std::function<bool()> hidden, int lateMs = 500)
+    LateRelease(std::function<void()> release, std::function<bool()> hidden, int lateMs = 500)
     {
         QObject::connect(&m_tick, &QTimer::timeout,
-                         [this, &manager, hidden = std::move(hidden), lateMs] {
+                         [this, release = std::move(release), hidden = std::move(hidden), lateMs] {
                              if (!hidden()) {
                                  m_since.invalidate();
                                  return;
@@ -104,7 +105,7 @@ class LateRelease {
                              if (!m_since.isValid())
                                  m_since.start();
                              else if (m_since.elapsed() >= lateMs) {
-                                 manager.resume();
+                                 release();
                                  released = true;
                                  m_tick.stop();
                              }

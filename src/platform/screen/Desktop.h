@@ -18,11 +18,16 @@ class IDesktop {
 public:
     virtual ~IDesktop() = default;
 
+    /// The program is about to hide its windows for a picture of the
+    /// screen: their places are watched from now on, so that `settle` can
+    /// wait until whatever they uncover has drawn itself there.
+    virtual void watchUncovering() = 0;
     /// Waits until none of the program's hidden windows, nor a window
     /// manager's frame around one of them, is on the screen, and the
-    /// program's windows they uncovered have drawn themselves again. False
-    /// when one is still on the screen after a few seconds: a picture of
-    /// the screen would show the program itself.
+    /// windows they uncovered have drawn themselves again (those of other
+    /// programs where their places were watched). False when the screen
+    /// still shows one after a few seconds: a picture of the screen would
+    /// show the program itself.
     [[nodiscard]] virtual bool settle() = 0;
     /// The screen from its top-left corner, `size` pixels large (the whole
     /// screen when `size` is empty or larger than the screen). Null on

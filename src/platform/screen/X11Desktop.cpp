@@ -1,6 +1,7 @@
 #include "platform/screen/Desktop.h"
 
 #include "platform/base/CommandWait.h"
+#include "platform/screen/UncoveredWatch.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <QSet>
 #include <QWindow>
 
+#include <X11/Xlib.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -128,7 +130,8 @@ private:
 
 class X11Desktop : public IDesktop {
 public:
-    explicit X11Desktop(xcb_connection_t *connection) : m_c(connection)
+    X11Desktop(xcb_connection_t *connection, const QByteArray &displayName)
+        : m_c(connection), m_uncovered(displayName)
     {
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
         m_activeAtom = atom("_NET_ACTIVE_WINDOW");
@@ -136,6 +139,21 @@ public:
         m_dockAtom = atom("_NET_WM_WINDOW_TYPE_DOCK");
         m_clientListAtom = atom("_NET_CLIENT_LIST");
         m_served.emplace(m_c, m_root, atom("_QFM_SERVED_MARK"));
+    }
+
+    void watchUncovering() override
+    {
+        QList<UncoveredWatch::Window> shown;
+        const auto all = QGuiApplication::topLevelWindows();
+        for (const QWindow *window : all) {
+            if (!window->isVisible() || !window->handle())
+                continue;
+            const auto id = xcb_window_t(window->winId());
+            const xcb_window_t top = topOf(id);
+            if (top != XCB_NONE)
+                shown.append({id, top});
+        }
+        m_uncovered.begin(shown);
     }
 
     bool settle() override
@@ -147,20 +165,25 @@ public:
         // it. The frames are those found while the windows were still in
         // them; once a window is out of its frame it no longer leads there.
         // Without a window manager there are no frames and the unmaps alone
-        // take the windows away. A compositing manager shows the screen as
-        // it last drew it, which may still be its picture from before the
-        // frames went: that is not waited for.
+        // take the windows away. Then the screen keeps their pixels until
+        // the windows they uncovered have drawn themselves again, which is
+        // waited for too where the place was watched (`watchUncovering`).
+        // A compositing manager shows the screen as it last drew it, which
+        // may still be its picture from before the frames went: that is not
+        // waited for.
         const QDeadlineTimer deadline(kSettleTimeoutMs, Qt::PreciseTimer);
         QSet<xcb_window_t> frames;
-        if (!pollInCommand([&] { return hiddenOffScreen(frames); }, kSettleTimeoutMs,
-                           kSettlePollMs))
+        const bool off = pollInCommand(
+            [&] { return hiddenOffScreen(frames) && m_uncovered.redrawn(hiddenWindows()); },
+            kSettleTimeoutMs, kSettlePollMs);
+        m_uncovered.end();
+        if (!off)
             return false;
         // The program's windows that the hidden ones uncovered (arrows,
         // markers, or any window of ours behind) were told to draw
-        // themselves again before the last answer above; without a
-        // compositing manager the screen keeps the hidden windows' pixels
-        // there until they do. That drawing is served, and the server has
-        // carried it out, before the screen is read.
+        // themselves again before the last answer above. That drawing is
+        // served, and the server has carried it out, before the screen is
+        // read.
         if (!m_served->waitForEarlierEvents(int(deadline.remainingTime())))
             return false;
         roundTrip();
@@ -333,11 +356,13 @@ public:
     xcb_atom_t m_dockAtom = XCB_NONE;
     xcb_atom_t m_clientListAtom = XCB_NONE;
     std::optional<ServedMark> m_served;
+    UncoveredWatch m_uncovered;
 };
 
 // Not on X11: the toolkit's screen grab, no docks, no active window.
 class PlainDesktop : public IDesktop {
 public:
+    void watchUncovering() override {}
     bool settle() override
     {
         yieldInCommand();
@@ -358,8 +383,11 @@ std::unique_ptr<IDesktop> createDesktop()
 {
     if (auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
                             : nullptr) {
-        if (xcb_connection_t *connection = x11->connection())
-            return std::make_unique<X11Desktop>(connection);
+        if (xcb_connection_t *connection = x11->connection()) {
+            Display *display = x11->display();
+            const QByteArray name = display ? QByteArray(DisplayString(display)) : QByteArray();
+            return std::make_unique<X11Desktop>(connection, name);
+        }
     }
     return std::make_unique<PlainDesktop>();
 }

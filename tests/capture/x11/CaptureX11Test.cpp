@@ -209,10 +209,12 @@ TEST(CaptureX11,
         f.app.VidDisplay.saveHighRes = true;
         StoppedWindowManager manager;
         ASSERT_TRUE(manager.stopped()) << "no window manager to stop";
+        // As the program hides its windows for a capture.
+        capture.service.aboutToHideWindows();
         window->hide();
         std::optional<LateRelease> release;
         if (released)
-            release.emplace(manager, [&] { return capture.service.isCapturing(); });
+            release.emplace([&] { manager.resume(); }, [&] { return capture.service.isCapturing(); });
         const Status taken =
             capture.service.SnapAndSave(f.book(), QStringLiteral("pic01.png"), {}, 0);
         manager.resume();

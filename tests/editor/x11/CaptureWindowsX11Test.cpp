@@ -4,6 +4,7 @@
 // windows' places and the focus after a capture, and a new arrow's label
 // and stacking.
 #include "../EditorTestSupport.h"
+#include "ForeignWindow.h"
 #include "SlowWindowManager.h"
 #include "TestSupport.h"
 #include "X11Waits.h"
@@ -34,6 +35,7 @@
 #include <QTimer>
 
 using namespace qfm;
+using qfm::test::ForeignWindow;
 using qfm::test::LateRelease;
 using qfm::test::serverFrame;
 using qfm::test::StoppedWindowManager;
@@ -114,6 +116,59 @@ protected:
                test::placeKnown(editor) && test::placeKnown(&imaging);
     }
     QString picture() const { return book.labPath() + QStringLiteral("pic01.png"); }
+    // The places of the editor's two windows with their frames.
+    QList<QRect> frames() const
+    {
+        return {serverFrame(*editor->windowHandle()).rect,
+                serverFrame(*editor->imagingForm().windowHandle()).rect};
+    }
+    // How many pixels of the page picture within `places` are not the
+    // ground's (the 1280-pixel screen is narrowed to 640, which blends the
+    // pixels along a frame's edge with the next ones).
+    int notGround(const QList<QRect> &places) const
+    {
+        const QImage taken(picture());
+        if (taken.isNull())
+            return -1;
+        const double scale =
+            double(taken.width()) / QGuiApplication::primaryScreen()->geometry().width();
+        int shown = 0;
+        for (const QRect &place : places) {
+            const QRect scaled(QPoint(int(place.left() * scale) + 1, int(place.top() * scale) + 1),
+                               QPoint(int(place.right() * scale) - 1, int(place.bottom() * scale) - 1));
+            for (int y = scaled.top(); y <= scaled.bottom(); ++y) {
+                for (int x = scaled.left(); x <= scaled.right(); ++x)
+                    shown += greenish(taken.pixel(x, y)) ? 0 : 1;
+            }
+        }
+        return shown;
+    }
+    // Back as after any capture: both windows where they were, the keyboard
+    // in the text.
+    void expectWindowsBackAt(const QList<QRect> &places)
+    {
+        ASSERT_TRUE(waitUntil([&] {
+            return windowsShown() && !editor->toolbar().isCommandRunning() &&
+                   serverFrame(*editor->windowHandle()).viewable &&
+                   serverFrame(*editor->imagingForm().windowHandle()).viewable;
+        }));
+        EXPECT_TRUE(waitUntil(
+            [&] { return editor->isActiveWindow() && QApplication::focusWidget() == text(); },
+            10000))
+            << "the keyboard did not come back to the text";
+        EXPECT_TRUE(waitUntil([&] { return frames() == places; }, 10000))
+            << "the windows did not come back where they were";
+    }
+    // The capture failed and said so, and wrote nothing.
+    void expectCaptureRefused()
+    {
+        ASSERT_TRUE(waitUntil([&] { return !reporter.messages.isEmpty(); }))
+            << "the capture neither failed nor ended";
+        EXPECT_EQ(reporter.texts(), QStringList{QStringLiteral("Error in snapshot: ") +
+                                                app.GetLangText(QStringLiteral("capshown"))});
+        EXPECT_FALSE(QFile::exists(picture()));
+        EXPECT_FALSE(QFile::exists(book.labPath() + QStringLiteral("thumbnails/pic01.png")));
+    }
     QRect screen() const { return QGuiApplication::primaryScreen()->availableGeometry(); }
     // Ctrl+F11, as pressed while any window has the focus.
     bool hotKey() const { return xdotool({QStringLiteral("key"), QStringLiteral("ctrl+F11")}); }
@@ -277,13 +332,12 @@ TEST_F(CaptureWindowsX11,
         QFile::remove(picture());
         QFile::remove(book.labPath() + QStringLiteral("thumbnails/pic01.png"));
         reporter.messages.clear();
-        const QList<QRect> frames{serverFrame(*editor->windowHandle()).rect,
-                                  serverFrame(*editor->imagingForm().windowHandle()).rect};
+        const QList<QRect> places = frames();
         StoppedWindowManager manager;
         ASSERT_TRUE(manager.stopped()) << "no window manager to stop";
         std::optional<LateRelease> release;
         if (released)
-            release.emplace(manager, [&] {
+            release.emplace([&] { manager.resume(); }, [&] {
                 return !editor->isVisible() && !editor->imagingForm().isVisible();
             });
 
@@ -295,51 +349,72 @@ TEST_F(CaptureWindowsX11,
                 << "the picture was taken before the window manager went on";
             manager.resume();
             // No pixel of either window or its frame: the ground where they
-            // stood (the 1280-pixel screen is narrowed to 640, which blends
-            // the pixels along a frame's edge with the next ones).
-            const QImage taken(picture());
-            ASSERT_FALSE(taken.isNull());
-            const double scale =
-                double(taken.width()) / QGuiApplication::primaryScreen()->geometry().width();
-            int shown = 0;
-            for (const QRect &frame : frames) {
-                const QRect scaled(
-                    QPoint(int(frame.left() * scale) + 1, int(frame.top() * scale) + 1),
-                    QPoint(int(frame.right() * scale) - 1, int(frame.bottom() * scale) - 1));
-                for (int y = scaled.top(); y <= scaled.bottom(); ++y) {
-                    for (int x = scaled.left(); x <= scaled.right(); ++x)
-                        shown += greenish(taken.pixel(x, y)) ? 0 : 1;
-                }
-            }
-            EXPECT_EQ(shown, 0) << "pixels of the editor's windows in the picture";
+            // stood.
+            EXPECT_EQ(notGround(places), 0) << "pixels of the editor's windows in the picture";
             EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
         } else {
-            ASSERT_TRUE(waitUntil([&] { return !reporter.messages.isEmpty(); }))
-                << "the capture neither failed nor ended";
-            EXPECT_EQ(reporter.texts(), QStringList{QStringLiteral("Error in snapshot: ") +
-                                                    app.GetLangText(QStringLiteral("capshown"))});
-            EXPECT_FALSE(QFile::exists(picture()));
-            EXPECT_FALSE(QFile::exists(book.labPath() + QStringLiteral("thumbnails/pic01.png")));
+            expectCaptureRefused();
             manager.resume();
         }
-        // Back as after any capture: both windows where they were, the
-        // keyboard in the text.
-        ASSERT_TRUE(waitUntil([&] {
-            return windowsShown() && !editor->toolbar().isCommandRunning() &&
-                   serverFrame(*editor->windowHandle()).viewable &&
-                   serverFrame(*editor->imagingForm().windowHandle()).viewable;
-        }));
-        EXPECT_TRUE(waitUntil(
-            [&] { return editor->isActiveWindow() && QApplication::focusWidget() == text(); },
-            10000))
-            << "the keyboard did not come back to the text";
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                return serverFrame(*editor->windowHandle()).rect == frames[0] &&
-                       serverFrame(*editor->imagingForm().windowHandle()).rect == frames[1];
-            },
-            10000))
-            << "the windows did not come back where they were";
+        expectWindowsBackAt(places);
+    }
+}
+
+TEST_F(CaptureWindowsX11,
+       CtrlF11TakesTheScreenOnceAnotherProgramsWindowBehindHasDrawnItselfAgainOrSaysWhyNot)
+{
+    ASSERT_TRUE(
+        app.LangTexts.load(QStringLiteral(QFM_SOURCE_DIR "/resources/lang/EN/program.xml")));
+    // The ground behind the editor is another program's window, which has
+    // no background: where the editor's windows were, the screen shows
+    // them until that program draws there.
+    backdrop.hide();
+    ForeignWindow ground(QGuiApplication::primaryScreen()->geometry(), kBackdrop);
+    ASSERT_TRUE(ground.valid()) << "no connection to the X server";
+    // Drawn wherever the editor's windows leave the screen to it.
+    ASSERT_TRUE(waitUntil([&] {
+        if (ground.drawn() == 0 || backdrop.isVisible() || !windowsAtRest())
+            return false;
+        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        const QList<QRect> editorPlaces = frames();
+        int corners = 0;
+        for (const QPoint corner : {QPoint(4, 4), QPoint(screen.width() - 5, 4),
+                                    QPoint(4, screen.height() - 5),
+                                    QPoint(screen.width() - 5, screen.height() - 5)}) {
+            if (editorPlaces[0].contains(corner) || editorPlaces[1].contains(corner))
+                continue;
+            if (!greenish(screen.pixel(corner)))
+                return false;
+            ++corners;
+        }
+        return corners > 0;
+    }, 10000)) << "the other program's window is not the ground";
+    for (const bool drawn : {true, false}) {
+        SCOPED_TRACE(drawn ? "drawn while the capture waits" : "never drawn");
+        QFile::remove(picture());
+        QFile::remove(book.labPath() + QStringLiteral("thumbnails/pic01.png"));
+        reporter.messages.clear();
+        const QList<QRect> places = frames();
+        ground.hold();
+        std::optional<LateRelease> release;
+        if (drawn)
+            release.emplace([&] { ground.let(); }, [&] {
+                return !editor->isVisible() && !editor->imagingForm().isVisible();
+            });
+
+        ASSERT_TRUE(hotKey());
+        if (drawn) {
+            ASSERT_TRUE(waitUntil([&] { return QFile::exists(picture()) && windowsShown(); }))
+                << reporter.texts().join('\n').toStdString();
+            EXPECT_TRUE(release->released)
+                << "the picture was taken before the window behind had drawn itself";
+            EXPECT_EQ(notGround(places), 0) << "pixels of the editor's windows in the picture";
+            EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+        } else {
+            expectCaptureRefused();
+            ground.let();
+        }
+        expectWindowsBackAt(places);
     }
 }
 

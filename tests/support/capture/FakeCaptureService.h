@@ -13,6 +13,7 @@ struct PagePictures;
 /// a capture puts `nextPicture` into their `LEAD1`.
 class FakeCaptureService : public ICaptureService {
 public:
+    void aboutToHideWindows() override {}
     Status SnapAndSave(const QString &p, const QString &f, const QString &Filetype,
                        int snaptype) override;
     Status processLEADImage(const QString &folderPath, const QString &fileName) override;

@@ -15,6 +15,7 @@ namespace qfm {
 /// "hide docks", "show docks").
 class FakeDesktop : public IDesktop {
 public:
+  void watchUncovering() override { log.append(QStringLiteral("watch")); }
   bool settle() override
   {
       log.append(QStringLiteral("settle"));

@@ -1,0 +1,237 @@
+#include "platform/screen/UncoveredWatch.h"
+
+#include <xcb/damage.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace qfm {
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(void *p) const { std::free(p); }
+};
+template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
+
+// What the server answered of a window: where it is, and whether it is on
+// the screen and can be drawn in (a window that only takes input covers
+// nothing).
+struct Place {
+    QRect rect;
+    bool shown = false;
+    bool drawable = false;
+};
+
+// The places of `windows`, asked at once and answered in one go. A window
+// that is gone is not shown.
+QList<Place> placesOf(xcb_connection_t *c, const QList<xcb_window_t> &windows)
+{
+    QList<xcb_get_geometry_cookie_t> geometries;
+    QList<xcb_get_window_attributes_cookie_t> attributes;
+    for (const xcb_window_t window : windows) {
+        geometries.append(xcb_get_geometry(c, window));
+        attributes.append(xcb_get_window_attributes(c, window));
+    }
+    QList<Place> places;
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        xcb_generic_error_t *error = nullptr;
+        Reply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(c, geometries[i], &error));
+        std::free(error);
+        error = nullptr;
+        Reply<xcb_get_window_attributes_reply_t> attribute(
+            xcb_get_window_attributes_reply(c, attributes[i], &error));
+        std::free(error);
+        Place place;
+        if (geometry) {
+            const int border = geometry->border_width;
+            place.rect = QRect(geometry->x, geometry->y, geometry->width + 2 * border,
+                               geometry->height + 2 * border);
+        }
+        if (attribute) {
+            place.shown = attribute->map_state == XCB_MAP_STATE_VIEWABLE;
+            place.drawable = attribute->_class != XCB_WINDOW_CLASS_INPUT_ONLY;
+        }
+        places.append(place);
+    }
+    return places;
+}
+
+} // namespace
+
+UncoveredWatch::UncoveredWatch(const QByteArray &displayName)
+{
+    int screenNumber = 0;
+    xcb_connection_t *c =
+        xcb_connect(displayName.isEmpty() ? nullptr : displayName.constData(), &screenNumber);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return;
+    }
+    const xcb_query_extension_reply_t *damage = xcb_get_extension_data(c, &xcb_damage_id);
+    // The extension takes requests only once its version is agreed.
+    Reply<xcb_damage_query_version_reply_t> version;
+    if (damage && damage->present)
+        version.reset(xcb_damage_query_version_reply(
+            c, xcb_damage_query_version(c, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
+            nullptr));
+    if (!version) {
+        xcb_disconnect(c);
+        return;
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screenNumber && screens.rem > 1; ++i)
+        xcb_screen_next(&screens);
+    m_root = screens.data->root;
+    m_screen = QRect(0, 0, screens.data->width_in_pixels, screens.data->height_in_pixels);
+    // A compositing manager holds this selection while it runs.
+    const QByteArray compositor = "_NET_WM_CM_S" + QByteArray::number(screenNumber);
+    Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, uint16_t(compositor.size()), compositor.constData()), nullptr));
+    m_compositorAtom = atom ? atom->atom : XCB_NONE;
+    m_damageEvent = damage->first_event;
+    m_c = c;
+}
+
+UncoveredWatch::~UncoveredWatch()
+{
+    if (!m_c)
+        return;
+    end();
+    xcb_disconnect(m_c);
+}
+
+void UncoveredWatch::begin(const QList<Window> &windows)
+{
+    end();
+    if (!m_c || windows.isEmpty() || compositing())
+        return;
+    // Every rectangle drawn on the screen from here on is told, in the order
+    // the server drew it; so is the moment each top window goes (or comes
+    // back), among them.
+    m_damage = xcb_generate_id(m_c);
+    xcb_damage_create(m_c, m_damage, m_root, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+    const uint32_t structure[] = {XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    for (const Window &window : windows)
+        xcb_change_window_attributes(m_c, window.top, XCB_CW_EVENT_MASK, structure);
+    Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(m_c, xcb_query_tree(m_c, m_root), nullptr));
+    if (!tree) {
+        end();
+        return;
+    }
+    // Bottom to top.
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    const QList<xcb_window_t> stack(children, children + xcb_query_tree_children_length(tree.get()));
+    const QList<Place> places = placesOf(m_c, stack);
+    for (const Window &window : windows) {
+        const qsizetype at = stack.indexOf(window.top);
+        if (at < 0 || !places[at].shown)
+            continue;
+        Watched watched;
+        watched.window = window;
+        watched.place = places[at].rect;
+        for (qsizetype i = at + 1; i < stack.size(); ++i) {
+            if (places[i].shown && places[i].drawable)
+                watched.above.append(stack[i]);
+        }
+        m_watched.append(watched);
+    }
+    m_watching = !m_watched.isEmpty();
+    if (!m_watching)
+        end();
+}
+
+bool UncoveredWatch::redrawn(const QList<xcb_window_t> &hidden)
+{
+    if (!m_watching)
+        return true;
+    takeEvents();
+    bool all = true;
+    for (Watched &watched : m_watched) {
+        if (!hidden.contains(watched.window.window))
+            continue;
+        if (!watched.gone) {
+            all = false;
+            continue;
+        }
+        // Where a window still shown covers its place, nothing needs to be
+        // drawn.
+        const QList<Place> abovePlaces = placesOf(m_c, watched.above);
+        QRegion needed(watched.place.intersected(m_screen));
+        for (const Place &place : abovePlaces) {
+            if (place.shown && place.drawable)
+                needed -= place.rect;
+        }
+        if (!needed.subtracted(watched.drawn).isEmpty())
+            all = false;
+    }
+    return all;
+}
+
+void UncoveredWatch::end()
+{
+    if (m_c && m_damage) {
+        xcb_damage_destroy(m_c, m_damage);
+        const uint32_t none[] = {XCB_EVENT_MASK_NO_EVENT};
+        for (const Watched &watched : std::as_const(m_watched))
+            xcb_change_window_attributes(m_c, watched.window.top, XCB_CW_EVENT_MASK, none);
+        xcb_flush(m_c);
+        dropEvents();
+    }
+    m_damage = 0;
+    m_watching = false;
+    m_watched.clear();
+}
+
+bool UncoveredWatch::compositing()
+{
+    if (m_compositorAtom == XCB_NONE)
+        return false;
+    Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+        m_c, xcb_get_selection_owner(m_c, m_compositorAtom), nullptr));
+    return owner && owner->owner != XCB_NONE;
+}
+
+void UncoveredWatch::takeEvents()
+{
+    xcb_flush(m_c);
+    while (xcb_generic_event_t *event = xcb_poll_for_event(m_c)) {
+        const uint8_t type = event->response_type & 0x7f;
+        if (type == m_damageEvent + XCB_DAMAGE_NOTIFY) {
+            const auto *damage = reinterpret_cast<const xcb_damage_notify_event_t *>(event);
+            const QRect area(damage->area.x, damage->area.y, damage->area.width,
+                             damage->area.height);
+            for (Watched &watched : m_watched)
+                watched.drawn += area;
+        } else if (type == XCB_UNMAP_NOTIFY || type == XCB_DESTROY_NOTIFY ||
+                   type == XCB_MAP_NOTIFY) {
+            // The three events have the window in the same place.
+            const xcb_window_t window =
+                reinterpret_cast<const xcb_unmap_notify_event_t *>(event)->window;
+            for (Watched &watched : m_watched) {
+                if (watched.window.top != window)
+                    continue;
+                // What was drawn before the window went (or came back) was
+                // drawn on the window itself or its frame. A window that is
+                // destroyed while shown goes first, and is told so.
+                if (type != XCB_DESTROY_NOTIFY)
+                    watched.drawn = QRegion();
+                watched.gone = type != XCB_MAP_NOTIFY;
+            }
+        }
+        std::free(event);
+    }
+}
+
+void UncoveredWatch::dropEvents()
+{
+    // What was told of a watch that has ended (and the errors of requests
+    // without an answer).
+    xcb_flush(m_c);
+    while (xcb_generic_event_t *event = xcb_poll_for_event(m_c))
+        std::free(event);
+}
+
+} // namespace qfm
