@@ -21,21 +21,30 @@ namespace qfm::test {
 
 class ForeignWindow {
   public:
-    /// A desktop window (the window manager keeps it below every other
-    /// window and never gives it the keyboard) filling `rect` with
-    /// `colour`; shown, and drawn at once.
-    ForeignWindow(QRect rect, QRgb colour) : m_rect(rect)
+    enum class Stacking {
+        /// A desktop window: the window manager keeps it below every other
+        /// window and never gives it the keyboard.
+        Desktop,
+        /// Above every window shown before it, out of the window manager's
+        /// hands.
+        OnTop,
+    };
+
+    /// A window filling `rect` with `colour`; shown, and drawn at once.
+    ForeignWindow(QRect rect, QRgb colour, Stacking stacking = Stacking::Desktop) : m_rect(rect)
     {
         m_c = xcb_connect(nullptr, nullptr);
         if (xcb_connection_has_error(m_c))
             return;
         xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
         m_window = xcb_generate_id(m_c);
-        const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, XCB_EVENT_MASK_EXPOSURE};
+        const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, stacking == Stacking::OnTop,
+                                   XCB_EVENT_MASK_EXPOSURE};
         xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_window, screen->root, int16_t(rect.x()),
                           int16_t(rect.y()), uint16_t(rect.width()), uint16_t(rect.height()), 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                          XCB_CW_BACK_PIXMAP | XCB_CW_EVENT_MASK, values);
+                          XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK,
+                          values);
         const xcb_atom_t type = atom("_NET_WM_WINDOW_TYPE");
         const xcb_atom_t desktop = atom("_NET_WM_WINDOW_TYPE_DESKTOP");
         xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_window, type, XCB_ATOM_ATOM, 32, 1,

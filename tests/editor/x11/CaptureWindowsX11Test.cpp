@@ -122,10 +122,10 @@ protected:
         return {serverFrame(*editor->windowHandle()).rect,
                 serverFrame(*editor->imagingForm().windowHandle()).rect};
     }
-    // How many pixels of the page picture within `places` are not the
-    // ground's (the 1280-pixel screen is narrowed to 640, which blends the
+    // How many pixels of the page picture within `places`, and not within
+    // `except`, are not the ground's (the 1280-pixel screen is narrowed to 640, which blends the
     // pixels along a frame's edge with the next ones).
-    int notGround(const QList<QRect> &places) const
+    int notGround(const QList<QRect> &places, const QRect &except = {}) const
     {
         const QImage taken(picture());
         if (taken.isNull())
@@ -136,9 +136,14 @@ protected:
         for (const QRect &place : places) {
             const QRect scaled(QPoint(int(place.left() * scale) + 1, int(place.top() * scale) + 1),
                                QPoint(int(place.right() * scale) - 1, int(place.bottom() * scale) - 1));
+            const QRect kept(QPoint(int(except.left() * scale) - 1, int(except.top() * scale) - 1),
+                             QPoint(int(except.right() * scale) + 1, int(except.bottom() * scale) + 1));
             for (int y = scaled.top(); y <= scaled.bottom(); ++y) {
-                for (int x = scaled.left(); x <= scaled.right(); ++x)
+                for (int x = scaled.left(); x <= scaled.right(); ++x) {
+                    if (!except.isEmpty() && kept.contains(x, y))
+                        continue;
                     shown += greenish(taken.pixel(x, y)) ? 0 : 1;
+                }
             }
         }
         return shown;
@@ -416,6 +421,35 @@ TEST_F(CaptureWindowsX11,
         }
         expectWindowsBackAt(places);
     }
+}
+
+TEST_F(CaptureWindowsX11, AWindowThatStaysAboveTheEditorIsInThePictureAndWhatItCoversIsNotWaitedFor)
+{
+    // Another program's strip across the editor, above every window: hiding
+    // the editor uncovers nothing under it, so nothing is drawn there.
+    const QList<QRect> places = frames();
+    const QRect across(0, places[0].center().y() - 30,
+                       QGuiApplication::primaryScreen()->geometry().width(), 60);
+    constexpr QRgb kStrip = qRgb(0, 0, 200);
+    ForeignWindow strip(across, kStrip, ForeignWindow::Stacking::OnTop);
+    ASSERT_TRUE(strip.valid()) << "no connection to the X server";
+    ASSERT_TRUE(waitUntil([&] {
+        return strip.drawn() > 0 &&
+               QGuiApplication::primaryScreen()->grabWindow(0).toImage().pixel(across.center()) ==
+                   kStrip;
+    })) << "the strip is not on the screen";
+
+    ASSERT_TRUE(hotKey());
+    ASSERT_TRUE(waitUntil([&] {
+        return (QFile::exists(picture()) || !reporter.messages.isEmpty()) && windowsShown();
+    })) << "the capture did not end";
+    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+    EXPECT_EQ(notGround(places, across), 0) << "pixels of the editor's windows in the picture";
+    const QImage taken(picture());
+    ASSERT_FALSE(taken.isNull());
+    const double scale =
+        double(taken.width()) / QGuiApplication::primaryScreen()->geometry().width();
+    EXPECT_EQ(taken.pixel(across.center() * scale), kStrip) << "the strip is not in the picture";
 }
 
 TEST_F(CaptureWindowsX11, ANewArrowTakesTheTypedLabelAndStaysAboveTheEditorWhenTheEditorIsClicked)
