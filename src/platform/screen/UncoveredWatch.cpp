@@ -108,8 +108,8 @@ void UncoveredWatch::begin(const QList<Window> &windows)
     if (!m_c || windows.isEmpty() || compositing())
         return;
     // Every rectangle drawn on the screen from here on is told, in the order
-    // the server drew it; so is the moment each top window goes (or comes
-    // back), among them.
+    // the server drew it; so is each move of a top window and the moment it
+    // goes (or comes back), among them.
     m_damage = xcb_generate_id(m_c);
     xcb_damage_create(m_c, m_damage, m_root, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
     const uint32_t structure[] = {XCB_EVENT_MASK_STRUCTURE_NOTIFY};
@@ -205,6 +205,16 @@ void UncoveredWatch::takeEvents()
                              damage->area.height);
             for (Watched &watched : m_watched)
                 watched.drawn += area;
+        } else if (type == XCB_CONFIGURE_NOTIFY) {
+            // A window still moving into place when the watch began (a
+            // window manager placing it) goes from where it stands then.
+            const auto *moved = reinterpret_cast<const xcb_configure_notify_event_t *>(event);
+            const int border = moved->border_width;
+            for (Watched &watched : m_watched) {
+                if (watched.window.top == moved->window)
+                    watched.place = QRect(moved->x, moved->y, moved->width + 2 * border,
+                                          moved->height + 2 * border);
+            }
         } else if (type == XCB_UNMAP_NOTIFY || type == XCB_DESTROY_NOTIFY ||
                    type == XCB_MAP_NOTIFY) {
             // The three events have the window in the same place.

@@ -176,7 +176,7 @@ TEST(CaptureX11, DockIsHiddenDuringTheCaptureAndShownAfter)
 }
 
 TEST(CaptureX11,
-     TheScreenIsReadOnceTheWindowManagerHasTakenAHiddenWindowAndItsFrameAwayOrTheCaptureFails)
+     TheScreenIsReadOnceAHiddenWindowAndItsFrameAreGoneAndWhereTheyStoodIsDrawnAgainOrTheCaptureFails)
 {
     QGuiApplication::clipboard()->clear();
     const QColor ground(40, 160, 40);
@@ -185,8 +185,19 @@ TEST(CaptureX11,
     auto backdrop = colourWindow(QGuiApplication::primaryScreen()->geometry(), ground);
     backdrop->setWindowFlag(Qt::WindowStaysOnBottomHint);
     backdrop->show();
-    for (const bool released : {true, false}) {
-        SCOPED_TRACE(released ? "let go while the capture waits" : "kept stopped");
+    // The window manager stopped and let go while the capture waits, or kept
+    // stopped; or going on, with the window moved after the program began
+    // to watch the screen and before it hid it.
+    const struct {
+        const char *name;
+        bool stopped;
+        bool released;
+        bool moved;
+    } rounds[] = {{"let go while the capture waits", true, true, false},
+                  {"kept stopped", true, false, false},
+                  {"moved once the screen was watched", false, false, true}};
+    for (const auto &round : rounds) {
+        SCOPED_TRACE(round.name);
         auto window = colourWindow(QRect(300, 250, 500, 350), kRed);
         window->setWindowFlags(Qt::Window);
         window->setGeometry(QRect(300, 250, 500, 350));
@@ -201,28 +212,42 @@ TEST(CaptureX11,
                    near(screen.pixelColor(window->geometry().center()), kRed) &&
                    near(screen.pixelColor(frame.rect.topLeft() - QPoint(50, 50)), ground);
         })) << "the window was not framed and shown on the ground";
-        const QRect frame = serverFrame(*window->windowHandle()).rect;
+        QRect frame = serverFrame(*window->windowHandle()).rect;
 
         CaptureFixture f;
         f.app.LangTexts.load(QStringLiteral(QFM_SOURCE_DIR "/resources/lang/EN/program.xml"));
         RealCapture capture(f);
         f.app.VidDisplay.saveHighRes = true;
-        StoppedWindowManager manager;
-        ASSERT_TRUE(manager.stopped()) << "no window manager to stop";
+        std::optional<StoppedWindowManager> manager;
+        if (round.stopped) {
+            manager.emplace();
+            ASSERT_TRUE(manager->stopped()) << "no window manager to stop";
+        }
         // As the program hides its windows for a capture.
         capture.service.aboutToHideWindows();
+        if (round.moved) {
+            const QRect before = frame;
+            window->move(window->pos() + QPoint(0, 60));
+            ASSERT_TRUE(waitUntil([&] {
+                frame = serverFrame(*window->windowHandle()).rect;
+                return frame == before.translated(0, 60);
+            })) << "the window manager did not move the window";
+        }
         window->hide();
         std::optional<LateRelease> release;
-        if (released)
-            release.emplace([&] { manager.resume(); }, [&] { return capture.service.isCapturing(); });
+        if (round.released)
+            release.emplace([&] { manager->resume(); },
+                            [&] { return capture.service.isCapturing(); });
         const Status taken =
             capture.service.SnapAndSave(f.book(), QStringLiteral("pic01.png"), {}, 0);
-        manager.resume();
+        if (manager)
+            manager->resume();
 
-        if (released) {
+        if (!round.stopped || round.released) {
             ASSERT_TRUE(taken) << taken.message();
-            EXPECT_TRUE(release->released)
-                << "the picture was taken before the window manager went on";
+            if (release)
+                EXPECT_TRUE(release->released)
+                    << "the picture was taken before the window manager went on";
             const QImage full(f.book("highres/pic01.png"));
             ASSERT_EQ(full.size(), QSize(1280, 1024));
             int shown = 0;
