@@ -31,6 +31,7 @@ namespace {
 
 const QString kMainTitle = QStringLiteral("Quillframe Maker");
 const QString kPropertiesTitle = QStringLiteral("Editing page");
+const QString kImagingTitle = QStringLiteral("Page Image");
 // Where the shelf "Mine", the fourth node of the tree, stands in a
 // maximised main window.
 const int kShelfNodeX = 64;
@@ -225,10 +226,13 @@ protected:
             return QFile::exists(FileSys::join(bookFolder, QStringLiteral(".qframe.lock"))) &&
                    a.window(QLatin1Char('^') + kPropertiesTitle + QLatin1Char('$')).isEmpty();
         }, 60000));
+        // The editor, not its imaging window, which the focus can pass
+        // through as the two come up.
         QString editor;
         ASSERT_TRUE(waitUntil([&] {
             editor = a.otherActiveWindow();
-            return !editor.isEmpty();
+            return !editor.isEmpty() &&
+                   xdotoolOutput({QStringLiteral("getwindowname"), editor}) != kImagingTitle;
         }, 30000));
         // The editor shows once its page has loaded: it takes the key.
         ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("alt+i")}));
@@ -316,8 +320,9 @@ TEST_F(AnotherInstanceX11, BookThatAnEditorHoldsIsRefusedToTheOtherInstance)
 
     // The window manager marks the editor as it maps it, a moment after
     // the editor shows.
-    ASSERT_TRUE(waitUntil([&] { return staysOnTop(aEditor); }, 10000))
-        << "A's editor does not stay on top";
+    ASSERT_TRUE(waitUntil([&] { return staysOnTop(aEditor); }))
+        << "A's editor does not stay on top: "
+        << xdotoolOutput({QStringLiteral("getwindowname"), aEditor}).value_or(QString()).toStdString();
     // The author moves A's editor over the middle of the screen, where B's
     // boxes open, clear of B's tree.
     ASSERT_TRUE(xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), aEditor,
