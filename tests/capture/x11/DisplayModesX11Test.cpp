@@ -248,9 +248,13 @@ TEST(DisplayModesX11, AProgramKilledInACaptureModeLeavesTheScreenAsItWasAfterIts
     {
         RealProgram program(dir.path());
         ASSERT_TRUE(test::waitUntil(mainWindowUp, 120000));
-        ASSERT_TRUE(test::xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                                   QStringLiteral("--name"), QStringLiteral("^Quillframe Maker$"),
-                                   QStringLiteral("windowactivate"), QStringLiteral("--sync")}));
+        // On a loaded machine the window manager can refuse an activation
+        // that comes while it is still placing the window: asked again.
+        ASSERT_TRUE(test::waitUntil([] {
+            return test::xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                  QStringLiteral("--name"), QStringLiteral("^Quillframe Maker$"),
+                                  QStringLiteral("windowactivate"), QStringLiteral("--sync")});
+        })) << "the main window could not be activated";
         ASSERT_TRUE(test::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+n")}));
         ASSERT_TRUE(test::waitUntil([] { return activeWindowName() == QLatin1String("New Book"); }, 60000));
         // The shelf box has the focus: type, category and title follow it;
