@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 #include <QApplication>
@@ -163,6 +164,35 @@ protected:
             << "the keyboard did not come back to the text";
         EXPECT_TRUE(waitUntil([&] { return frames() == places; }, 10000))
             << "the windows did not come back where they were";
+    }
+    // Ctrl+F11 while something the capture waits for is held back: let go
+    // (`letGo()`) half a second into the capture's wait, the picture shows
+    // the ground where the editor's windows stood; never let go, the capture
+    // says why and writes nothing. Either way the windows come back.
+    void heldBackCapture(bool released, const std::function<void()> &letGo,
+                         const char *tooEarly)
+    {
+        QFile::remove(picture());
+        QFile::remove(book.labPath() + QStringLiteral("thumbnails/pic01.png"));
+        reporter.messages.clear();
+        const QList<QRect> places = frames();
+        std::optional<LateRelease> release;
+        if (released)
+            release.emplace(letGo, [&] {
+                return !editor->isVisible() && !editor->imagingForm().isVisible();
+            });
+        ASSERT_TRUE(hotKey());
+        if (released) {
+            ASSERT_TRUE(waitUntil([&] { return QFile::exists(picture()) && windowsShown(); }))
+                << reporter.texts().join('\n').toStdString();
+            EXPECT_TRUE(release->released) << tooEarly;
+            EXPECT_EQ(notGround(places), 0) << "pixels of the editor's windows in the picture";
+            EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+        } else {
+            expectCaptureRefused();
+        }
+        letGo();
+        expectWindowsBackAt(places);
     }
     // The capture failed and said so, and wrote nothing.
     void expectCaptureRefused()
@@ -334,34 +364,10 @@ TEST_F(CaptureWindowsX11,
         app.LangTexts.load(QStringLiteral(QFM_SOURCE_DIR "/resources/lang/EN/program.xml")));
     for (const bool released : {true, false}) {
         SCOPED_TRACE(released ? "let go while the capture waits" : "kept stopped");
-        QFile::remove(picture());
-        QFile::remove(book.labPath() + QStringLiteral("thumbnails/pic01.png"));
-        reporter.messages.clear();
-        const QList<QRect> places = frames();
         StoppedWindowManager manager;
         ASSERT_TRUE(manager.stopped()) << "no window manager to stop";
-        std::optional<LateRelease> release;
-        if (released)
-            release.emplace([&] { manager.resume(); }, [&] {
-                return !editor->isVisible() && !editor->imagingForm().isVisible();
-            });
-
-        ASSERT_TRUE(hotKey());
-        if (released) {
-            ASSERT_TRUE(waitUntil([&] { return QFile::exists(picture()) && windowsShown(); }))
-                << reporter.texts().join('\n').toStdString();
-            EXPECT_TRUE(release->released)
-                << "the picture was taken before the window manager went on";
-            manager.resume();
-            // No pixel of either window or its frame: the ground where they
-            // stood.
-            EXPECT_EQ(notGround(places), 0) << "pixels of the editor's windows in the picture";
-            EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
-        } else {
-            expectCaptureRefused();
-            manager.resume();
-        }
-        expectWindowsBackAt(places);
+        heldBackCapture(released, [&] { manager.resume(); },
+                        "the picture was taken before the window manager went on");
     }
 }
 
@@ -396,30 +402,9 @@ TEST_F(CaptureWindowsX11,
     }, 10000)) << "the other program's window is not the ground";
     for (const bool drawn : {true, false}) {
         SCOPED_TRACE(drawn ? "drawn while the capture waits" : "never drawn");
-        QFile::remove(picture());
-        QFile::remove(book.labPath() + QStringLiteral("thumbnails/pic01.png"));
-        reporter.messages.clear();
-        const QList<QRect> places = frames();
         ground.hold();
-        std::optional<LateRelease> release;
-        if (drawn)
-            release.emplace([&] { ground.let(); }, [&] {
-                return !editor->isVisible() && !editor->imagingForm().isVisible();
-            });
-
-        ASSERT_TRUE(hotKey());
-        if (drawn) {
-            ASSERT_TRUE(waitUntil([&] { return QFile::exists(picture()) && windowsShown(); }))
-                << reporter.texts().join('\n').toStdString();
-            EXPECT_TRUE(release->released)
-                << "the picture was taken before the window behind had drawn itself";
-            EXPECT_EQ(notGround(places), 0) << "pixels of the editor's windows in the picture";
-            EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
-        } else {
-            expectCaptureRefused();
-            ground.let();
-        }
-        expectWindowsBackAt(places);
+        heldBackCapture(drawn, [&] { ground.let(); },
+                        "the picture was taken before the window behind had drawn itself");
     }
 }
 
