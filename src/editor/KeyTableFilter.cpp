@@ -23,6 +23,13 @@ bool KeyTableFilter::eventFilter(QObject *watched, QEvent *event)
     const bool press = event->type() == QEvent::KeyPress;
     if (!press && event->type() != QEvent::KeyRelease)
         return false;
+    // Keys count as the window system hands them out, in the order they were
+    // made. The editor page hands a key it did not use back to its window
+    // later, after the keys that followed it: an old release taken in then
+    // would hide the repeat after the latest one, and a press would be
+    // judged a second time.
+    if (!event->spontaneous())
+        return false;
     // The window's own platform window receives a key first, then the
     // widget with the focus; a popup or dialog has a window of its own.
     const QWindow *window = nullptr;

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QToolBar>
 #include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 
 using namespace qfm;
 
@@ -224,14 +225,16 @@ TEST(EditorToolbar, HeldKeyActsOncePerPressUnlessItsRuleLetsItRepeat)
     EXPECT_EQ(t.pressed, QStringList{QStringLiteral("next")});
 }
 
-TEST(KeyTableFilter, AReleaseInAnyOfTheEditorsWindowsTellsTheRepeatAfterItFromANewPress)
+TEST(KeyTableFilter, AReleaseTheWindowSystemHandsToAnyOfTheEditorsWindowsTellsTheRepeatAfterItFromANewPress)
 {
     // Alt+N held at the last page: the keyboard repeats it as a release and
-    // a press at one time. The focus can pass between the editor's windows
-    // before the toolkit learns of it, so the release may arrive in the
-    // editor's other window; it still marks the press after it as a repeat,
-    // which the rule of "next" drops there. A release in a window that is
-    // not the editor's leaves the next press a new one.
+    // a press at one time, which the rule of "next" drops there. The focus
+    // can pass between the editor's windows before the toolkit learns of it,
+    // so the releases may arrive in the editor's other window. The editor
+    // page hands a key it did not use back to its window later, after the
+    // keys that followed it: an old release handed back between the latest
+    // release and its repeat leaves the repeat a repeat. A release in a
+    // window that is not the editor's leaves the next press a new one.
     Toolbar t;
     t.toolbar.setRepeatRule(QStringLiteral("next"), [] { return false; });
     QWindow editor, pictures, other;
@@ -241,18 +244,26 @@ TEST(KeyTableFilter, AReleaseInAnyOfTheEditorsWindowsTellsTheRepeatAfterItFromAN
     editor.show();
     ASSERT_TRUE(test::waitUntil([&] { return QGuiApplication::focusWindow() == &editor; }));
     constexpr quint32 kScanCode = 57;
-    const auto send = [&](QWindow &window, QEvent::Type type, quint64 time) {
+    // As the window system hands a key out, or as the page hands it back.
+    const auto send = [&](QWindow &window, QEvent::Type type, quint64 time, bool handedBack = false) {
         QKeyEvent key(type, Qt::Key_N, Qt::AltModifier, kScanCode, 0, 0, QStringLiteral("n"));
         key.setTimestamp(time);
-        QCoreApplication::sendEvent(&window, &key);
+        if (handedBack) {
+            QCoreApplication::sendEvent(&window, &key);
+            return;
+        }
+        QSpontaneKeyEvent::setSpontaneous(&key);
+        QCoreApplication::instance()->notify(&window, &key);
     };
     const struct {
         const char *releasedIn;
         QWindow *window;
+        bool oldReleaseHandedBack;
         int nexts;
-    } rows[] = {{"the focused editor window", &editor, 1},
-                {"the editor's other window", &pictures, 1},
-                {"a window not the editor's", &other, 2}};
+    } rows[] = {{"the focused editor window", &editor, false, 1},
+                {"the editor's other window", &pictures, false, 1},
+                {"the focused editor window, an old release handed back", &editor, true, 1},
+                {"a window not the editor's", &other, false, 3}};
     quint64 time = 1000;
     for (const auto &row : rows) {
         SCOPED_TRACE(row.releasedIn);
@@ -260,7 +271,11 @@ TEST(KeyTableFilter, AReleaseInAnyOfTheEditorsWindowsTellsTheRepeatAfterItFromAN
         send(editor, QEvent::KeyPress, time);
         send(*row.window, QEvent::KeyRelease, time + 40);
         send(editor, QEvent::KeyPress, time + 40);
-        send(editor, QEvent::KeyRelease, time + 80);
+        send(*row.window, QEvent::KeyRelease, time + 80);
+        if (row.oldReleaseHandedBack)
+            send(editor, QEvent::KeyRelease, time + 40, true);
+        send(editor, QEvent::KeyPress, time + 80);
+        send(editor, QEvent::KeyRelease, time + 120);
         EXPECT_EQ(t.pressed, QStringList(row.nexts, QStringLiteral("next")));
         time += 1000;
     }
