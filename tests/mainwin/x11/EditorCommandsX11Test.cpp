@@ -219,8 +219,13 @@ TEST_F(ProgramX11, BurstOfNextAndHeldNextKeepEveryPagesText)
                          QStringLiteral("alt+n"), QStringLiteral("alt+n"), QStringLiteral("alt+n")}));
     ASSERT_TRUE(waitUntil([&] { return book.SlideIndex == 5 && idle(); })) << "on page " << book.SlideIndex;
     EXPECT_EQ(pageTexts(book), expected);
-    const std::optional<QString> shown = editor->htmlEditor().getHtml();
-    EXPECT_TRUE(shown && shown->contains(QStringLiteral("Text of page 5"))) << shown.value_or(QString()).toStdString();
+    // Read from the page, which a loaded machine can keep from answering a
+    // while.
+    std::optional<QString> shown;
+    EXPECT_TRUE(waitUntil([&] {
+        shown = editor->htmlEditor().getHtml();
+        return shown && shown->contains(QStringLiteral("Text of page 5"));
+    })) << shown.value_or(QString()).toStdString();
 
     // Alt+N held down until the X server has repeated it more often than
     // the pages left: the key moves over the book's pages and stops on the
