@@ -4,11 +4,8 @@
 #include "platform/picture/PictureReading.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 
@@ -16,22 +13,16 @@ namespace qfm {
 
 QSize readPictureSize(const QString &path, QString &error)
 {
-    // A file that cannot be opened gets the reader's own words for it.
-    if (const int fd =
-            ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        fd >= 0) {
-        struct stat info {};
-        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-            ::close(fd);
-            error = QStringLiteral("Not a picture file");
-            return {};
-        }
-        QFile file;
-        if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-            ::close(fd);
+    // A file that cannot be opened gets the reader's own words for it; a
+    // pipe or a folder is no picture (and a pipe would hold the reader up).
+    QFile file;
+    if (PictureReading::openRegular(path, file)) {
         PictureReading::Header header;
-        if (file.isOpen() && PictureReading::sniff(file, header) && header.size.isValid())
+        if (PictureReading::sniff(file, header) && header.size.isValid())
             return header.size;
+    } else if (const QFileInfo info(path); info.exists() && !info.isFile()) {
+        error = QStringLiteral("Not a picture file");
+        return {};
     }
 
     QImageReader reader(path);

@@ -9,10 +9,10 @@ namespace qfm {
 /// a shelf asks it for every page, on several threads at once: PNG, JPEG
 /// and BMP headers are read directly, by the program's one reading of
 /// picture headers (`PictureReading::sniff`: a few bytes, no image plug-in,
-/// no lock shared between threads); anything else, or a header that does not read
-/// cleanly, is left to the toolkit's picture reader, whose answer and error
-/// text stand. Only a regular file is read, so that a named pipe cannot
-/// hold the caller up. An invalid size on failure, with its reason in
+/// no lock shared between threads); anything else, or a header that does
+/// not read cleanly, is left to the toolkit's picture reader, whose answer
+/// and error text stand. Only a regular file is read, so that a named pipe
+/// cannot hold the caller up. An invalid size on failure, with its reason in
 /// `error`.
 QSize readPictureSize(const QString &path, QString &error);
 

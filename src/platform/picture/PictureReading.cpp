@@ -179,25 +179,6 @@ Status refused(const QString &path, const QString &reason)
         QStringLiteral("The picture %1 could not be read: %2").arg(path, reason));
 }
 
-/// Opens `path` for reading when it is a regular file, without waiting
-/// for a writer if it is a pipe.
-Status openRegular(const QString &path, QFile &file)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return refused(path, QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char('.'));
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return refused(path, QStringLiteral("it is not a regular file."));
-    }
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return refused(path, file.errorString() + QLatin1Char('.'));
-    }
-    return Status::success();
-}
-
 /// The header of the picture open in `file`, checked against what the
 /// format's own decoder reads from the same bytes; `reader` is left on
 /// that decoder, ready to read.
@@ -261,6 +242,23 @@ qint64 imageBytes(QSize size, QImage::Format format)
     // QImage's rows are whole 32-bit words.
     const qint64 row = ((qint64(size.width()) * depth + 31) / 32) * 4;
     return row * size.height();
+}
+
+Status openRegular(const QString &path, QFile &file)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return refused(path, QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char('.'));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return refused(path, QStringLiteral("it is not a regular file."));
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return refused(path, file.errorString() + QLatin1Char('.'));
+    }
+    return Status::success();
 }
 
 bool sniff(QIODevice &file, Header &header)

@@ -4,6 +4,7 @@
 #include "platform/base/Status.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QIODevice>
 #include <QImage>
 #include <QSize>
@@ -31,6 +32,10 @@ struct Header {
     int components = 0;
     bool multiScan = false;
 };
+
+/// Opens `path` for reading when it is a regular file, without waiting for
+/// a writer if it is a pipe. A failure names the file and says why.
+Status openRegular(const QString &path, QFile &file);
 
 /// What the bytes of the picture open in `file` say it is, read from its
 /// start without asking a decoder: the format, and the size its header

@@ -138,14 +138,13 @@ void UncoveredWatch::begin(const QList<Window> &windows)
         }
         m_watched.append(watched);
     }
-    m_watching = !m_watched.isEmpty();
-    if (!m_watching)
+    if (m_watched.isEmpty())
         end();
 }
 
 bool UncoveredWatch::redrawn(const QList<xcb_window_t> &hidden)
 {
-    if (!m_watching)
+    if (m_watched.isEmpty())
         return true;
     takeEvents();
     bool all = true;
@@ -181,7 +180,6 @@ void UncoveredWatch::end()
         dropEvents();
     }
     m_damage = 0;
-    m_watching = false;
     m_watched.clear();
 }
 

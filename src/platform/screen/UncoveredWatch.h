@@ -18,9 +18,9 @@ namespace qfm {
 /// server itself for a window with a background, the program that owns it
 /// for one without, at that program's own pace (a busy machine can hold it
 /// up for seconds). The screen's damage, as the server reports it with the
-/// moment each window went, tells which pixels have been drawn since. A compositing manager keeps every
-/// window's picture and draws the screen from them; the screen is not
-/// watched then.
+/// moment each window went, tells which pixels have been drawn since. A
+/// compositing manager keeps every window's picture and draws the screen
+/// from them; the screen is not watched then.
 ///
 /// It has an X connection of its own, so that what it asks never changes
 /// what the toolkit negotiated on its connection, and what it is told comes
@@ -75,7 +75,6 @@ class UncoveredWatch {
     quint32 m_damage = 0;
     uint8_t m_damageEvent = 0;
     xcb_atom_t m_compositorAtom = XCB_NONE;
-    bool m_watching = false;
     QList<Watched> m_watched;
 };
 
