@@ -112,9 +112,46 @@ bool bmpHeader(const QByteArray &head, Header &header)
     return true;
 }
 
+/// The orientation an EXIF segment's data gives (its TIFF header, then the
+/// first directory's orientation entry), or 0 when it is no EXIF data or
+/// gives none.
+int exifOrientation(const uchar *data, qsizetype size)
+{
+    if (size < 6 + 8 || std::memcmp(data, "Exif\0\0", 6) != 0)
+        return 0;
+    const uchar *tiff = data + 6;
+    const qsizetype length = size - 6;
+    const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+    if (!little && !(tiff[0] == 'M' && tiff[1] == 'M'))
+        return 0;
+    const auto at16 = [&](qsizetype at) {
+        return little ? littleEndian16(tiff + at) : bigEndian16(tiff + at);
+    };
+    const auto at32 = [&](qsizetype at) {
+        return little ? littleEndian32(tiff + at) : bigEndian32(tiff + at);
+    };
+    if (at16(2) != 42)
+        return 0;
+    const qint64 directory = at32(4);
+    if (directory < 8 || directory + 2 > length)
+        return 0;
+    const qint64 entries = at16(directory);
+    for (qint64 i = 0; i < entries && directory + 2 + (i + 1) * 12 <= length; ++i) {
+        const qsizetype entry = directory + 2 + i * 12;
+        // A short of count 1, held in the entry itself.
+        if (at16(entry) == 0x0112 && at16(entry + 2) == 3 && at32(entry + 4) == 1) {
+            const quint32 value = at16(entry + 8);
+            return value >= 1 && value <= 8 ? int(value) : 0;
+        }
+    }
+    return 0;
+}
+
 /// A JPEG's size from its first frame header, reached through the segments
 /// before it as the decoder reaches it (stray bytes between segments and
-/// fill bytes skipped); nothing past the start of the scan.
+/// fill bytes skipped); nothing past the start of the scan. On the way it
+/// notes whether the segments lie as the standard lays them out, and the
+/// first EXIF segment's orientation.
 bool jpegHeader(QIODevice &file, const QByteArray &head, Header &header)
 {
     const auto *start = reinterpret_cast<const uchar *>(head.constData());
@@ -136,15 +173,19 @@ bool jpegHeader(QIODevice &file, const QByteArray &head, Header &header)
         return data.size() >= length;
     };
     qsizetype at = 2;
+    bool plain = true;
+    bool exif = false;
     while (has(at + 10) || at + 4 <= data.size()) {
         const auto *bytes = reinterpret_cast<const uchar *>(data.constData());
         const qsizetype end = data.size();
         if (bytes[at] != 0xff || bytes[at + 1] == 0xff) { // stray and fill bytes
+            plain = false;
             ++at;
             continue;
         }
         const uchar marker = bytes[at + 1];
         if (marker == 0x00 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) { // no length
+            plain = false;
             at += 2;
             continue;
         }
@@ -166,7 +207,19 @@ bool jpegHeader(QIODevice &file, const QByteArray &head, Header &header)
             // at a time; every other kind keeps the whole picture's
             // coefficients until its last scan.
             header.multiScan = marker != 0xc0 && marker != 0xc1 && marker != 0xc9;
+            header.plainSegments = plain;
             return true;
+        }
+        // A second start of image has no segment for other readers.
+        if (marker == 0xd8)
+            plain = false;
+        if (marker == 0xe1 && !exif && has(at + 2 + qsizetype(length))) {
+            const int orientation = exifOrientation(
+                reinterpret_cast<const uchar *>(data.constData()) + at + 4, qsizetype(length) - 2);
+            if (orientation > 0) {
+                header.orientation = orientation;
+                exif = true;
+            }
         }
         at += 2 + qsizetype(length);
     }
@@ -370,11 +423,10 @@ QImage scaledSmoothly(QImage image, QSize size)
     return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-Status read(const QString &path, QImage &image, const Options &options)
+namespace {
+
+Status readOpen(const QString &path, StoppableFile &file, QImage &image, const Options &options)
 {
-    StoppableFile file(options.stop);
-    if (Status opened = openRegular(path, file); !opened)
-        return opened;
     const auto stopped = [&path] {
         return Status::failure(
             QStringLiteral("Reading the picture %1 was stopped on request.").arg(path));
@@ -414,6 +466,37 @@ Status read(const QString &path, QImage &image, const Options &options)
         read = scaledSmoothly(std::move(read), scaledTo);
     image = std::move(read);
     return Status::success();
+}
+
+} // namespace
+
+Status read(const QString &path, QImage &image, const Options &options)
+{
+    StoppableFile file(options.stop);
+    if (Status opened = openRegular(path, file); !opened)
+        return opened;
+    return readOpen(path, file, image, options);
+}
+
+Status read(const QString &path, QFile &file, QImage &image, const Options &options)
+{
+    // The caller's descriptor, read through a file that hears the stop.
+    StoppableFile stoppable(options.stop);
+    if (!stoppable.open(file.handle(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return refused(path, stoppable.errorString() + QLatin1Char('.'));
+    return readOpen(path, stoppable, image, options);
+}
+
+Status withinBudget(const QString &path, const Header &header)
+{
+    MemoryBudget &budget = MemoryBudget::process();
+    const qint64 whole = bytesToRead(header);
+    if (whole <= budget.total())
+        return Status::success();
+    // The budget's own refusal of a piece larger than its total, which it
+    // gives at once.
+    MemoryBudget::Reservation none;
+    return budget.reserve(whole, none, QStringLiteral("Reading the picture %1").arg(path));
 }
 
 } // namespace qfm::PictureReading

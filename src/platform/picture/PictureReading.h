@@ -31,6 +31,15 @@ struct Header {
     /// multi-scan pictures).
     int components = 0;
     bool multiScan = false;
+    /// JPEG: the segments before the frame header lie one right after the
+    /// other, as the standard lays them out (no stray bytes, fill bytes or
+    /// markers without a segment between them), so that any reader walking
+    /// them reaches the same frame.
+    bool plainSegments = false;
+    /// JPEG: the orientation (1 to 8, as EXIF numbers them) that the first
+    /// EXIF segment before the frame gives; 1 when none gives one. The
+    /// decoder reads the picture as it is stored, whatever it says.
+    int orientation = 1;
 };
 
 /// Opens `path` for reading when it is a regular file, without waiting for
@@ -42,6 +51,12 @@ Status openRegular(const QString &path, QFile &file);
 /// gives (invalid where it gives none). False when they are no PNG, JPEG or
 /// BMP picture.
 bool sniff(QIODevice &file, Header &header);
+
+/// Fails, naming the picture `path`, when reading the picture of `header`
+/// whole (`bytesToRead`) would take more than the whole of
+/// `MemoryBudget::process()`: the program hands on no picture, as it is or
+/// read smaller, that it could not read itself.
+Status withinBudget(const QString &path, const Header &header);
 
 /// Reads the header of the picture file at `path`. A picture file is a
 /// regular file (a named pipe would hold the reader up) whose bytes are a
@@ -107,5 +122,8 @@ struct Options {
 /// budget fails, naming it, before any of it is read; so does one whose
 /// decoder would make more than was reserved.
 Status read(const QString &path, QImage &image, const Options &options = {});
+/// As `read`, from the picture file `path` that `file` holds open already
+/// (by `openRegular`), read from its start through the same descriptor.
+Status read(const QString &path, QFile &file, QImage &image, const Options &options = {});
 
 } // namespace qfm::PictureReading
