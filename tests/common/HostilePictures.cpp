@@ -140,6 +140,30 @@ QByteArray jpegClaiming(int width, int height, JpegKind kind)
     return jpeg;
 }
 
+QByteArray exifOrientationSegment(int orientation, bool littleEndian)
+{
+    QByteArray tiff = littleEndian ? "II" : "MM";
+    const auto word = [&](quint32 value, int size) {
+        if (littleEndian)
+            appendLittleEndian(tiff, value, size);
+        else
+            for (int i = size - 1; i >= 0; --i)
+                tiff.append(char((value >> (8 * i)) & 0xff));
+    };
+    word(42, 2);
+    word(8, 4); // the first directory
+    word(1, 2); // of one entry:
+    word(0x0112, 2);
+    word(3, 2); // a short,
+    word(1, 4); // one,
+    word(orientation, 2);
+    word(0, 2);
+    word(0, 4); // and no next directory
+    const QByteArray data = QByteArray("Exif\0\0", 6) + tiff;
+    const int length = int(data.size()) + 2;
+    return QByteArray("\xff\xe1", 2) + char(length >> 8) + char(length & 0xff) + data;
+}
+
 void writePictureFile(const QString &path, const QByteArray &bytes)
 {
     ASSERT_FALSE(bytes.isEmpty()) << path.toStdString();

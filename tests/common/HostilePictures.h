@@ -42,6 +42,11 @@ enum class JpegKind {
 /// that size.
 QByteArray jpegClaiming(int width, int height, JpegKind kind);
 
+/// A JPEG segment of EXIF data whose one directory entry is the
+/// orientation `orientation` (1 to 8), in either byte order: what a camera
+/// writes for a photo taken with the camera turned.
+QByteArray exifOrientationSegment(int orientation, bool littleEndian = false);
+
 /// Writes `bytes` to `path`, creating its folders; fails the current test
 /// on error.
 void writePictureFile(const QString &path, const QByteArray &bytes);

@@ -4,11 +4,13 @@
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPictures.h"
 
+#include "HostilePictures.h"
 #include "PdfFacts.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
@@ -146,7 +148,9 @@ TEST_F(PdfDocumentTest, AStopWhileAPictureIsReadEndsTheRenderThere)
 
 // JPEG data goes into the file as it is, undecoded, only when it is laid
 // out as the standard lays it out: then cairo, which reads the frame
-// header its own way, finds the same frame. Any other data is decoded.
+// header its own way, finds the same frame as the picture reading's walk.
+// Any other data is decoded. The walk also finds the EXIF orientation the
+// picture is drawn in.
 TEST(PdfPictures, JpegDataIsHeldAsItIsOnlyWhenItsFrameHeaderIsFoundTheStandardWay)
 {
     const auto bigEndian16 = [](int value) {
@@ -169,33 +173,51 @@ TEST(PdfPictures, JpegDataIsHeldAsItIsOnlyWhenItsFrameHeaderIsFoundTheStandardWa
         QByteArray data;
         QSize size; // invalid: not held as it is
         int components;
+        int orientation;
     };
     const Case cases[] = {
-        {"baseline", start + app0 + tables + rgb + segment(0xc4, "x"), {640, 480}, 3},
+        {"baseline", start + app0 + tables + rgb + segment(0xc4, "x"), {640, 480}, 3, 1},
         {"progressive, grey, after its tables",
          start + segment(0xc4, "x") + frame(0xc2, 32000, 16000, 1),
          {32000, 16000},
+         1,
          1},
-        {"CMYK", start + frame(0xc0, 10, 20, 4), {10, 20}, 4},
-        {"two components", start + frame(0xc0, 10, 20, 2), {}, 0},
-        {"no start of image", app0 + rgb, {}, 0},
-        {"bytes between segments", start + app0 + QByteArray(2, '\0') + rgb, {}, 0},
-        {"a fill byte", start + app0 + QByteArray(1, char(0xff)) + rgb, {}, 0},
-        {"a restart marker", start + QByteArray("\xff\xd0", 2) + rgb, {}, 0},
-        {"a segment longer than the data", start + app0.left(10), {}, 0},
-        {"a frame header cut short", start + app0 + rgb.left(8), {}, 0},
-        {"no width", start + frame(0xc0, 0, 20, 3), {}, 0},
-        {"no frame header", start + app0 + tables, {}, 0},
-        {"PNG data", QByteArray("\x89PNG\r\n\x1a\n", 8) + rgb, {}, 0},
+        {"CMYK", start + frame(0xc0, 10, 20, 4), {10, 20}, 4, 1},
+        {"turned by EXIF, big-endian",
+         start + test::exifOrientationSegment(6, false) + rgb,
+         {640, 480},
+         3,
+         6},
+        {"turned by EXIF, little-endian, after another segment",
+         start + app0 + test::exifOrientationSegment(8, true) + rgb,
+         {640, 480},
+         3,
+         8},
+        {"two components", start + frame(0xc0, 10, 20, 2), {}, 0, 1},
+        {"no start of image", app0 + rgb, {}, 0, 1},
+        {"bytes between segments", start + app0 + QByteArray(2, '\0') + rgb, {}, 0, 1},
+        {"a fill byte", start + app0 + QByteArray(1, char(0xff)) + rgb, {}, 0, 1},
+        {"a restart marker", start + QByteArray("\xff\xd0", 2) + rgb, {}, 0, 1},
+        {"a second start of image", start + start + rgb, {}, 0, 1},
+        {"a segment longer than the data", start + app0.left(10), {}, 0, 1},
+        {"a frame header cut short", start + app0 + rgb.left(8), {}, 0, 1},
+        {"no width", start + frame(0xc0, 0, 20, 3), {}, 0, 1},
+        {"no frame header", start + app0 + tables, {}, 0, 1},
+        {"PNG data", QByteArray("\x89PNG\r\n\x1a\n", 8) + rgb, {}, 0, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const std::optional<JpegFrame> found = jpegFrameOf(c.data);
-        EXPECT_EQ(found.has_value(), c.size.isValid());
-        if (found) {
-            EXPECT_EQ(found->size, c.size);
-            EXPECT_EQ(found->components, c.components);
+        QByteArray data = c.data;
+        QBuffer buffer(&data);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        PictureReading::Header header;
+        PictureReading::sniff(buffer, header);
+        EXPECT_EQ(heldAsItIs(header), c.size.isValid());
+        if (c.size.isValid()) {
+            EXPECT_EQ(header.size, c.size);
+            EXPECT_EQ(header.components, c.components);
         }
+        EXPECT_EQ(header.orientation, c.orientation);
     }
 }
 

@@ -20,6 +20,10 @@
 #include <QProcess>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <future>
 #include <thread>
@@ -286,11 +290,168 @@ TEST_F(BookPdfTest, PicturesComeFromHighresThenTheBookFolderAndVideosHaveNone)
         {QStringLiteral("Video"), QStringLiteral("b"),
          QStringLiteral("{vid:youtube:abc123}")},
         {QStringLiteral("Nothing"), QStringLiteral("c"), QString()},
+        // What a picture is comes from its bytes, as for its thumbnail.
+        {QStringLiteral("A BMP named .png"), QStringLiteral("d"), QStringLiteral("pic04.png")},
+        {QStringLiteral("A JPEG named .png"), QStringLiteral("e"), QStringLiteral("pic05.png")},
     });
     picture(book.labPath() + QStringLiteral("pic01.png"), 300, 200);
-    ASSERT_TRUE(MakeBookPDF(app, book));
+    {
+        QImage image(300, 200, QImage::Format_RGB32);
+        image.fill(QColor(40, 120, 200));
+        ASSERT_TRUE(image.save(book.labPath() + QStringLiteral("highres/pic04.png"), "BMP"));
+        ASSERT_TRUE(image.save(book.labPath() + QStringLiteral("highres/pic05.png"), "JPEG"));
+    }
+    ASSERT_TRUE(MakeBookPDF(app, book)) << reporter.texts().join('\n').toStdString();
     EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
-    EXPECT_EQ(imagesOf(pdfOf(book)), (QList<std::pair<int, int>>{{2, 72}}));
+    EXPECT_EQ(imageRowsOf(pdfOf(book)),
+              (QStringList{QStringLiteral("2: 300 image 72"), QStringLiteral("5: 300 image 72"),
+                           QStringLiteral("6: 300 jpeg 72")}));
+}
+
+// The PDF reads a picture through the one descriptor the picture reading
+// opens for it: a picture swapped for a named pipe once the pages are laid
+// out fails, naming it, and holds nothing up.
+TEST_F(BookPdfTest, APictureSwappedForAPipeFailsNamingItAndHoldsNothingUp)
+{
+    clsLab book = makeBook({
+        {QStringLiteral("One"), QStringLiteral("a"), QStringLiteral("pic01.jpg")},
+        {QStringLiteral("Two"), QStringLiteral("b"), QStringLiteral("[Empty]")},
+    });
+    const QString pic = book.labPath() + QStringLiteral("highres/pic01.jpg");
+    picture(pic, 300, 200);
+
+    std::atomic<int> asked = 0;
+    std::atomic<bool> swapped = false;
+    std::atomic<bool> ended = false;
+    Status made;
+    FileSys::PendingFile file(BookPdfPath(book));
+    std::thread maker([&] {
+        made = WriteBookPDF(app, book, file, [&] {
+            // Asked before each page is laid out: the second time, the
+            // first page's picture has its place.
+            if (++asked == 2) {
+                QFile::remove(pic);
+                swapped = ::mkfifo(QFile::encodeName(pic).constData(), 0600) == 0;
+            }
+            return false;
+        });
+        ended = true;
+    });
+    QDeadlineTimer deadline(60000);
+    while (!ended && !deadline.hasExpired())
+        QThread::msleep(10);
+    const bool endedAlone = ended;
+    if (!endedAlone) {
+        // A writer lets a reader held in its open go on.
+        const int writer = ::open(QFile::encodeName(pic).constData(), O_RDWR | O_NONBLOCK);
+        maker.join();
+        ::close(writer);
+    } else {
+        maker.join();
+    }
+
+    ASSERT_TRUE(swapped);
+    EXPECT_TRUE(endedAlone) << "the PDF's thread waited for a writer to the pipe";
+    EXPECT_FALSE(made);
+    ASSERT_EQ(reporter.messages.size(), 1) << reporter.texts().join('\n').toStdString();
+    EXPECT_TRUE(reporter.messages[0].text.contains(pic)) << reporter.messages[0].text.toStdString();
+    EXPECT_TRUE(reporter.messages[0].text.contains(QStringLiteral("not a regular file")))
+        << reporter.messages[0].text.toStdString();
+    EXPECT_FALSE(QFile::exists(pdfOf(book)));
+}
+
+// A camera photo held upright by its EXIF orientation is drawn upright, as
+// the browser shows the page, whether its JPEG data goes in as it is or is
+// decoded; a JPEG without an orientation goes in as it is, as it is stored.
+TEST_F(BookPdfTest, ACameraPhotoTurnedByItsExifIsUprightInThePdf)
+{
+    // Stored 400 x 200: blue, with a red corner at its first row and column.
+    QByteArray stored;
+    {
+        QImage image(400, 200, QImage::Format_RGB32);
+        image.fill(QColor(30, 60, 220));
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 120; ++x)
+                image.setPixelColor(x, y, QColor(230, 30, 30));
+        QBuffer buffer(&stored);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(image.save(&buffer, "JPEG", 90));
+    }
+    const auto turned = [&stored](int orientation, bool little = false) {
+        return stored.left(2) + test::exifOrientationSegment(orientation, little) + stored.mid(2);
+    };
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        const char *held; // how pdfimages says its data is held
+        QSize shown;
+        const char *corner; // where the red corner is seen
+    };
+    const Case cases[] = {
+        {"no orientation", stored, "jpeg", {400, 200}, "top left"},
+        {"turned a quarter clockwise", turned(6), "jpeg", {200, 400}, "top right"},
+        {"turned a quarter anticlockwise, little-endian",
+         turned(8, true),
+         "jpeg",
+         {200, 400},
+         "bottom left"},
+        {"upside down", turned(3), "jpeg", {400, 200}, "bottom right"},
+        // A fill byte before its first segment: decoded, not held as it is.
+        {"turned a quarter clockwise, decoded",
+         stored.left(2) + QByteArray(1, char(0xff)) + turned(6).mid(2),
+         "image",
+         {200, 400},
+         "top right"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        reporter.messages.clear();
+        clsLab book =
+            makeBook({{QStringLiteral("Photo"), QStringLiteral("a"), QStringLiteral("pic01.jpg")}});
+        test::writeFile(book.labPath() + QStringLiteral("highres/pic01.jpg"), c.bytes);
+        QFile::remove(pdfOf(book));
+        ASSERT_TRUE(MakeBookPDF(app, book)) << reporter.texts().join('\n').toStdString();
+        const QList<QStringList> images = imageColumnsOf(pdfOf(book));
+        ASSERT_EQ(images.size(), 1);
+        EXPECT_EQ(images[0].at(8), QLatin1String(c.held));
+
+        // The second page as a viewer shows it, a point to the pixel.
+        const QString shot = path(QStringLiteral("page"));
+        bool ok = false;
+        test::runTool(QStringLiteral("pdftoppm"),
+                      {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"),
+                       QStringLiteral("2"), QStringLiteral("-r"), QStringLiteral("72"),
+                       QStringLiteral("-png"), QStringLiteral("-singlefile"), pdfOf(book), shot},
+                      &ok);
+        ASSERT_TRUE(ok);
+        const QImage page(shot + QStringLiteral(".png"));
+        ASSERT_FALSE(page.isNull());
+        QRect picture;
+        QPoint red;
+        int reds = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const QColor colour = page.pixelColor(x, y);
+                const bool isRed =
+                    colour.red() > 160 && colour.blue() < 110 && colour.green() < 110;
+                const bool isBlue = colour.blue() > 160 && colour.red() < 110;
+                if (isRed || isBlue)
+                    picture |= QRect(x, y, 1, 1);
+                if (isRed) {
+                    red += QPoint(x, y);
+                    ++reds;
+                }
+            }
+        ASSERT_GT(reds, 0);
+        red /= reds;
+        EXPECT_NEAR(picture.width(), c.shown.width(), 3);
+        EXPECT_NEAR(picture.height(), c.shown.height(), 3);
+        const QString corner =
+            QStringLiteral("%1 %2")
+                .arg(red.y() < picture.center().y() ? QLatin1String("top") : QLatin1String("bottom"),
+                     red.x() < picture.center().x() ? QLatin1String("left") : QLatin1String("right"));
+        EXPECT_EQ(corner, QLatin1String(c.corner));
+    }
 }
 
 TEST_F(BookPdfTest, PictureNamedOutsideTheBookFolderIsNeverRead)
@@ -437,8 +598,9 @@ TEST_F(BookPdfTest, PicturesWhoseFilesSayMoreThanTheyHoldKeepThePdfWithinTheMemo
     test::writeFile(highres + QStringLiteral("huge.png"), huge);
     test::writeFile(highres + QStringLiteral("icon.png"), test::iconAround(huge));
     test::writeFile(highres + QStringLiteral("large.png"), test::largePng(4000, 3000, test::PngKind::Rgb));
-    test::writeFile(highres + QStringLiteral("says-32000.jpg"), test::jpegClaiming(32000, 32000, test::JpegKind::Baseline));
-    test::writeFile(highres + QStringLiteral("says-16000.jpg"), test::jpegClaiming(16000, 16000, test::JpegKind::Baseline));
+    test::writeFile(highres + QStringLiteral("says-60000.jpg"), test::jpegClaiming(60000, 60000, test::JpegKind::Baseline));
+    test::writeFile(highres + QStringLiteral("says-6000.jpg"), test::jpegClaiming(6000, 6000, test::JpegKind::Baseline));
+    test::writeFile(highres + QStringLiteral("says-4000.jpg"), test::jpegClaiming(4000, 4000, test::JpegKind::Baseline));
     test::writeFile(highres + QStringLiteral("stray-16000.jpg"),
                     test::jpegClaiming(16000, 16000, test::JpegKind::StrayBytes));
     {
@@ -463,10 +625,15 @@ TEST_F(BookPdfTest, PicturesWhoseFilesSayMoreThanTheyHoldKeepThePdfWithinTheMemo
     // Pictures wider than 570 pixels are fitted to 570 points: at 300
     // pixels an inch, 2375 pixels.
     const Case cases[] = {
-        {"JPEG data saying 32000 and 16000 pixels square goes in as it is",
-         {QStringLiteral("says-32000.jpg"), QStringLiteral("says-16000.jpg")},
+        {"JPEG data saying 6000 and 4000 pixels square, which the budget reads, goes in as it is",
+         {QStringLiteral("says-6000.jpg"), QStringLiteral("says-4000.jpg")},
          {},
-         {QStringLiteral("2: 32000 jpeg 4042"), QStringLiteral("3: 16000 jpeg 2021")}},
+         {QStringLiteral("2: 6000 jpeg 758"), QStringLiteral("3: 4000 jpeg 505")}},
+        {"JPEG data saying 60000 pixels square, more than the budget reads, is no picture "
+         "for the PDF's readers either",
+         {QStringLiteral("says-60000.jpg")},
+         QStringLiteral("says-60000.jpg"),
+         {}},
         {"JPEG data saying 16000 pixels square that must be decoded would pass the budget",
          {QStringLiteral("stray-16000.jpg")},
          QStringLiteral("stray-16000.jpg"),

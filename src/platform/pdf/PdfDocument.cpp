@@ -652,9 +652,21 @@ Status drawImage(cairo_t *cr, const ImageOp &op, const PdfDocument::RenderStop &
     cairo_surface_t *surface = picture.surface();
     const int width = cairo_image_surface_get_width(surface);
     const int height = cairo_image_surface_get_height(surface);
+    // The stored picture turned as a page shows it, by its EXIF orientation:
+    // in the picture's place taken as a square of one unit, where its first
+    // row and first column go (xx, yx, xy, yy, x0, y0 of a cairo matrix).
+    static constexpr double kTurns[8][6] = {
+        {1, 0, 0, 1, 0, 0},   {-1, 0, 0, 1, 1, 0},  {-1, 0, 0, -1, 1, 1}, {1, 0, 0, -1, 0, 1},
+        {0, 1, 1, 0, 0, 0},   {0, 1, -1, 0, 1, 0},  {0, -1, -1, 0, 1, 1}, {0, -1, 1, 0, 0, 1},
+    };
+    const double *turn = kTurns[std::clamp(picture.orientation(), 1, 8) - 1];
+    cairo_matrix_t turned;
+    cairo_matrix_init(&turned, turn[0], turn[1], turn[2], turn[3], turn[4], turn[5]);
     cairo_save(cr);
     cairo_translate(cr, op.x, op.y);
-    cairo_scale(cr, op.width / width, op.height / height);
+    cairo_scale(cr, op.width, op.height);
+    cairo_transform(cr, &turned);
+    cairo_scale(cr, 1.0 / width, 1.0 / height);
     cairo_set_source_surface(cr, surface, 0, 0);
     cairo_paint(cr);
     cairo_restore(cr);

@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 
@@ -25,12 +26,6 @@ Status unreadable(const QString &file, const QString &reason)
     return Status::failure(QStringLiteral("The picture %1 cannot be read: %2").arg(file, reason));
 }
 
-Status notAPicture(const QString &file)
-{
-    return Status::failure(
-        QStringLiteral("The picture %1 is neither a PNG nor a JPEG picture.").arg(file));
-}
-
 void freeBytes(void *data)
 {
     delete static_cast<QByteArray *>(data);
@@ -41,30 +36,24 @@ Status tooLarge(const QString &file)
     return Status::failure(QStringLiteral("The picture %1 is too large.").arg(file));
 }
 
-/// The header of the picture `file`, read by the program's one picture
-/// rule; a page takes PNG and JPEG pictures only.
-Status pageHeader(const QString &file, PictureReading::Header &header)
+/// Whether the EXIF orientation `orientation` turns a picture on its side.
+bool sideways(int orientation)
 {
-    if (Status status = PictureReading::readHeader(file, header); !status)
-        return status;
-    if (header.format != "png" && header.format != "jpeg")
-        return notAPicture(file);
-    return Status::success();
+    return orientation >= 5 && orientation <= 8;
 }
 
-/// The bytes of the JPEG file `file`, read a megabyte at a time and asking
-/// `stopped` before each. They are counted in `reserved` first.
-Status readJpegData(const QString &file, const std::function<bool()> &stopped,
+/// The bytes of the JPEG file open in `device`, read a megabyte at a time
+/// and asking `stopped` before each. They are counted in `reserved` first.
+Status readJpegData(const QString &file, QFile &device, const std::function<bool()> &stopped,
                     MemoryBudget::Reservation &reserved, QByteArray &data)
 {
-    QFile device(file);
-    if (!device.open(QIODevice::ReadOnly))
-        return unreadable(file, device.errorString());
     const qint64 size = device.size();
     if (Status status = MemoryBudget::process().reserve(
             size + 64, reserved, QStringLiteral("Reading the picture %1").arg(file), stopped);
         !status)
         return status;
+    if (!device.seek(0))
+        return unreadable(file, device.errorString());
     data.reserve(size);
     while (data.size() < size) {
         if (stopped && stopped())
@@ -98,22 +87,25 @@ Status surfaceOfJpeg(const QString &file, QByteArray &&data, cairo_surface_t *&s
     return Status::success();
 }
 
-/// The picture of `header` read at `pictureSizeForPage` into a surface
-/// cairo draws. Reading it is the picture rule's; besides that the budget
-/// holds the picture converted for cairo, its copy in the surface and the
-/// rows cairo makes of it when the page is shown.
-Status decodedSurface(const QString &file, const PictureReading::Header &header, QSizeF points,
-                      const std::function<bool()> &stopped, MemoryBudget::Reservation &reserved,
-                      cairo_surface_t *&surface)
+/// The picture open in `device` (whose header `header` is, as far as its
+/// bytes say one) read at `pictureSizeForPage` into a surface cairo draws,
+/// as it is stored. Reading it is the picture rule's; besides that the
+/// budget holds the picture converted for cairo, its copy in the surface
+/// and the rows cairo makes of it when the page is shown.
+Status decodedSurface(const QString &file, QFile &device, const PictureReading::Header &header,
+                      QSizeF points, const std::function<bool()> &stopped,
+                      MemoryBudget::Reservation &reserved, cairo_surface_t *&surface)
 {
     PictureReading::Options options;
-    options.scaledTo = pictureSizeForPage(header.size, points);
-    options.alsoNeeds = PictureReading::bytesToMakeScalable(header, options.scaledTo) +
-                        3 * PictureReading::imageBytes(options.scaledTo, QImage::Format_RGB32);
+    if (header.size.isValid()) {
+        options.scaledTo = pictureSizeForPage(header.size, points);
+        options.alsoNeeds = PictureReading::bytesToMakeScalable(header, options.scaledTo) +
+                            3 * PictureReading::imageBytes(options.scaledTo, QImage::Format_RGB32);
+    }
     options.held = &reserved;
     options.stop = stopped;
     QImage image;
-    if (Status status = PictureReading::read(file, image, options); !status)
+    if (Status status = PictureReading::read(file, device, image, options); !status)
         return status;
     const bool alpha = image.hasAlphaChannel();
     image.convertTo(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
@@ -133,36 +125,10 @@ Status decodedSurface(const QString &file, const PictureReading::Header &header,
 
 } // namespace
 
-std::optional<JpegFrame> jpegFrameOf(const QByteArray &data)
+bool heldAsItIs(const PictureReading::Header &header)
 {
-    const auto byte = [&data](qsizetype at) { return uchar(data[at]); };
-    if (data.size() < 4 || byte(0) != 0xff || byte(1) != 0xd8)
-        return std::nullopt;
-    qsizetype at = 2;
-    while (at + 4 <= data.size() && byte(at) == 0xff) {
-        const uchar marker = byte(at + 1);
-        const qsizetype length = byte(at + 2) << 8 | byte(at + 3);
-        // Markers without a segment (and fill bytes) have no place before
-        // the frame header.
-        if (marker == 0x00 || marker == 0x01 || marker == 0xff ||
-            (marker >= 0xd0 && marker <= 0xd9) || length < 2 || at + 2 + length > data.size())
-            return std::nullopt;
-        const bool frame =
-            marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
-        if (frame) {
-            if (length < 8)
-                return std::nullopt;
-            JpegFrame header;
-            header.size = QSize(byte(at + 7) << 8 | byte(at + 8), byte(at + 5) << 8 | byte(at + 6));
-            header.components = byte(at + 9);
-            if (header.size.isEmpty() ||
-                (header.components != 1 && header.components != 3 && header.components != 4))
-                return std::nullopt;
-            return header;
-        }
-        at += 2 + length;
-    }
-    return std::nullopt;
+    return header.format == "jpeg" && header.plainSegments && header.size.isValid() &&
+           (header.components == 1 || header.components == 3 || header.components == 4);
 }
 
 QSize pictureSizeForPage(QSize pixels, QSizeF points)
@@ -180,9 +146,11 @@ Status pdfPictureSize(const QString &file, QSize &size)
 {
     size = QSize();
     PictureReading::Header header;
-    if (Status status = pageHeader(file, header); !status)
+    if (Status status = PictureReading::readHeader(file, header); !status)
         return status;
-    size = header.size;
+    if (Status fits = PictureReading::withinBudget(file, header); !fits)
+        return fits;
+    size = sideways(header.orientation) ? header.size.transposed() : header.size;
     return Status::success();
 }
 
@@ -197,21 +165,43 @@ Status loadPdfPicture(const QString &file, QSizeF points, const std::function<bo
 {
     if (stopped && stopped())
         return stoppedFailure();
+    // One descriptor for all that follows: a name swapped meanwhile for
+    // another file, or for a pipe that would hold this thread, is never
+    // opened.
+    QFile device;
+    if (Status opened = PictureReading::openRegular(file, device); !opened)
+        return opened;
     PictureReading::Header header;
-    if (Status status = pageHeader(file, header); !status)
-        return status;
-    if (header.format == "jpeg") {
+    if (PictureReading::sniff(device, header) && header.size.isValid()) {
+        // Even a picture that goes in as it is: a reader of the PDF file
+        // reads it whole.
+        if (Status fits = PictureReading::withinBudget(file, header); !fits)
+            return fits;
+        into.m_orientation = header.orientation;
+    } else {
+        // The picture reading says what it is not.
+        header = PictureReading::Header();
+    }
+    if (heldAsItIs(header)) {
         // The file's bytes, held until the page is shown, and a surface of
-        // one pixel.
+        // one pixel, if the bytes read are still such data.
         QByteArray data;
-        if (Status status = readJpegData(file, stopped, into.m_reserved, data); !status)
+        if (Status status = readJpegData(file, device, stopped, into.m_reserved, data); !status)
             return status;
-        if (jpegFrameOf(data))
+        QBuffer held(&data);
+        held.open(QIODevice::ReadOnly);
+        PictureReading::Header read;
+        if (PictureReading::sniff(held, read) && heldAsItIs(read) && read.size == header.size &&
+            read.orientation == header.orientation) {
+            held.close();
             return surfaceOfJpeg(file, std::move(data), into.m_surface);
+        }
+        held.close();
         data = QByteArray();
         into.m_reserved.release();
     }
-    return decodedSurface(file, header, points, stopped, into.m_reserved, into.m_surface);
+    const QSizeF stored = sideways(into.m_orientation) ? points.transposed() : points;
+    return decodedSurface(file, device, header, stored, stopped, into.m_reserved, into.m_surface);
 }
 
 } // namespace qfm::pdf
