@@ -264,18 +264,25 @@ TEST(PictureReading, PicturesToolsWriteAreReadAndWhatIsRefusedSaysWhy)
         QImage image;
         const Status read = PictureReading::read(path, image);
         if (!c.size.isValid()) {
-            EXPECT_FALSE(read);
-            EXPECT_TRUE(image.isNull());
-            EXPECT_TRUE(read.message().contains(path)) << read.message().toStdString();
-            EXPECT_TRUE(read.message().contains(QLatin1String(c.reason)))
-                << read.message().toStdString();
-            EXPECT_FALSE(read.message().contains(QStringLiteral("Unknown error")))
-                << read.message().toStdString();
+            // Whole, and smaller (as a thumbnail is read).
+            PictureReading::Options smaller;
+            smaller.scaledTo = QSize(300, 300);
+            for (const PictureReading::Options &options : {PictureReading::Options(), smaller}) {
+                const Status refused = PictureReading::read(path, image, options);
+                EXPECT_FALSE(refused);
+                EXPECT_TRUE(image.isNull());
+                EXPECT_TRUE(refused.message().contains(path)) << refused.message().toStdString();
+                EXPECT_TRUE(refused.message().contains(QLatin1String(c.reason)))
+                    << refused.message().toStdString();
+                EXPECT_FALSE(refused.message().contains(QStringLiteral("Unknown error")))
+                    << refused.message().toStdString();
+            }
             continue;
         }
-        ASSERT_TRUE(read) << read.message().toStdString();
+        EXPECT_TRUE(read) << read.message().toStdString();
         PictureReading::Header header;
-        ASSERT_TRUE(PictureReading::readHeader(path, header));
+        if (!read || !PictureReading::readHeader(path, header))
+            continue;
         EXPECT_EQ(header.size, c.size);
         EXPECT_EQ(image.size(), c.size);
         EXPECT_TRUE(image.textKeys().isEmpty()) << image.textKeys().join(',').toStdString();
