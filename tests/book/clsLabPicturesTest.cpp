@@ -17,6 +17,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstdio>
 
@@ -541,19 +543,31 @@ TEST(clsLabPictures, ACameraPhotoIsMadeAgainAsItsOrientationShowsIt)
     }
 }
 
+// A picture that cannot be read (a file that is no picture, a named pipe
+// under a picture's name) stops the regeneration with a failure that names
+// it, and nothing after it is made.
 TEST(clsLabPictures, RegenerationStopsAtAnUnreadablePicture)
 {
-    BookFixture fixture;
-    FakeMainWindow window;
-    fixture.app.MainForm = &window;
-    clsLab book = fixture.makeBook();
-    writeFile(book.labPath() + QStringLiteral("highres/pic01.png"), "not a picture");
-    writePicture(book.labPath() + QStringLiteral("highres/pic02.png"), 40, 20);
-    EXPECT_FALSE(book.regenResizePics().ok());
-    EXPECT_FALSE(QFile::exists(book.labPath() + QStringLiteral("pic02.png")));
-    EXPECT_EQ(window.calls, (QList<bool>{true, false}));
-    // The caller reports it.
-    EXPECT_TRUE(fixture.reporter.messages.isEmpty());
+    for (const bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "a named pipe" : "no picture");
+        BookFixture fixture;
+        FakeMainWindow window;
+        fixture.app.MainForm = &window;
+        clsLab book = fixture.makeBook();
+        const QString unreadable = book.labPath() + QStringLiteral("highres/pic01.png");
+        writePicture(book.labPath() + QStringLiteral("highres/pic02.png"), 40, 20);
+        if (pipe)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(unreadable).constData(), 0600), 0);
+        else
+            writeFile(unreadable, "not a picture");
+        const Status regenerated = book.regenResizePics();
+        EXPECT_FALSE(regenerated.ok());
+        EXPECT_TRUE(regenerated.message().contains(unreadable)) << regenerated.message().toStdString();
+        EXPECT_FALSE(QFile::exists(book.labPath() + QStringLiteral("pic02.png")));
+        EXPECT_EQ(window.calls, (QList<bool>{true, false}));
+        // The caller reports it.
+        EXPECT_TRUE(fixture.reporter.messages.isEmpty());
+    }
 }
 
 TEST(clsLabPictures, StripLabelsPutsFullSizeJpegsBackWithinTheLimits)
