@@ -9,6 +9,7 @@
 #include "platform/fs/FileSys.h"
 #include "platform/picture/PictureReading.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -118,7 +119,17 @@ Status clsLab::regenerate(const PictureSteps &steps)
         std::shared_ptr<FileSys::PendingFile> thumbnail;
     };
     QList<Picture> pictures;
-    for (const QString &name : FileSys::fileNames(source)) {
+    // A picture's name on something that is no file (a named pipe, a
+    // device) is a picture that cannot be read, and fails as one does,
+    // rather than be passed over as if the book had no such picture.
+    QStringList names = FileSys::fileNames(source);
+    for (const QFileInfo &entry :
+         QDir(source).entryInfoList(QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (!entry.isDir() && !entry.isFile() && !entry.isSymLink())
+            names.append(entry.fileName());
+    }
+    FileSys::sortNames(names);
+    for (const QString &name : std::as_const(names)) {
         const bool jpeg = PictureFiles::hasExtension(name, QStringLiteral("jpg"));
         if (jpeg || PictureFiles::hasExtension(name, QStringLiteral("png")))
             pictures.append({name, jpeg});
@@ -136,9 +147,11 @@ Status clsLab::regenerate(const PictureSteps &steps)
         PictureReading::Header header;
         if (Status status = PictureReading::readHeader(path, header); !status)
             return status;
-        const QSize full = header.size;
+        // Every size here is the picture's as it is shown (a camera's photo
+        // turned as its orientation says), which is how it is written.
+        const QSize full = PictureReading::shownSize(header);
         // The JPEG page picture itself is left as it is; its full-size copy
-        // is capped when the shelf says so.
+        // is capped when the shelf says so (and only then written, turned).
         const bool write = !jpeg || (capFullSize && full.width() > fullWidth);
         QSize at = full;
         if (jpeg)
@@ -153,6 +166,7 @@ Status clsLab::regenerate(const PictureSteps &steps)
         MemoryBudget::Reservation counted;
         PictureReading::Options options;
         options.scaledTo = at;
+        options.upright = true;
         options.alsoNeeds =
             PictureReading::bytesToMakeScalable(header, at) +
             PictureReading::imageBytes(thumbnailAt, QImage::Format_ARGB32_Premultiplied);
@@ -274,8 +288,9 @@ Status clsLab::stripLabels(QString &current, const PictureSteps &steps)
         if (Status status = PictureReading::readHeader(current, header); !status)
             return status;
         // A limit that was never set is no limit: a picture of no height
-        // helps nobody.
-        QSize at = header.size;
+        // helps nobody. The limits are the picture's as it is shown.
+        const QSize shown = PictureReading::shownSize(header);
+        QSize at = shown;
         if (vid.maxHeight >= 1 && at.height() > vid.maxHeight)
             at = QSize(
                 std::max(1, int(std::lround(double(at.width()) * vid.maxHeight / at.height()))),
@@ -283,14 +298,15 @@ Status clsLab::stripLabels(QString &current, const PictureSteps &steps)
         const QSize afterHeight = at;
         if (vid.maxWidth >= 1 && at.width() > vid.maxWidth)
             at = PictureFiles::sizeAtWidth(at, vid.maxWidth);
-        if (at != header.size) {
-            // The picture read, brought to 32 bits, and its two resampled
-            // copies, reserved before it is read and held until it is
-            // written; each step hands the picture over whole, so that it is
-            // converted in place.
+        if (at != shown) {
+            // The picture read (turned as it is shown), brought to 32 bits,
+            // and its two resampled copies, reserved before it is read and
+            // held until it is written; each step hands the picture over
+            // whole, so that it is converted in place.
             MemoryBudget::Reservation counted;
             PictureReading::Options options;
             options.held = &counted;
+            options.upright = true;
             options.alsoNeeds =
                 PictureReading::bytesToMakeScalable(header) +
                 PictureReading::imageBytes(afterHeight, QImage::Format_ARGB32_Premultiplied) +
@@ -298,7 +314,7 @@ Status clsLab::stripLabels(QString &current, const PictureSteps &steps)
             QImage picture;
             if (Status status = PictureFiles::load(current, picture, options); !status)
                 return status;
-            if (afterHeight != header.size)
+            if (afterHeight != shown)
                 picture = PictureFiles::scaledToHeight(std::move(picture), afterHeight.height());
             if (at != afterHeight)
                 picture = PictureFiles::scaledToWidth(std::move(picture), at.width());
@@ -321,10 +337,14 @@ Status clsLab::recompress(const PictureSteps &steps)
     for (const QString &name : names) {
         const QString path = book + name;
         // The picture is counted while it is held; writing it counts the
-        // copy it makes of a picture of fewer than 32 bits a pixel.
+        // copy it makes of a picture of fewer than 32 bits a pixel. It is
+        // written as it is shown: the file written keeps no orientation.
         MemoryBudget::Reservation counted;
+        PictureReading::Options options;
+        options.held = &counted;
+        options.upright = true;
         QImage picture;
-        if (Status status = PictureFiles::load(path, picture, &counted); !status)
+        if (Status status = PictureFiles::load(path, picture, options); !status)
             return status;
         if (Status status = PictureFiles::save(std::move(picture), path, quality); !status)
             return status;

@@ -67,6 +67,9 @@ Status PictureSurface::load(const QString &file)
     options.alsoNeeds = PictureReading::bytesToMakeScalable(header) +
                         kCopies * PictureReading::imageBytes(header.size, QImage::Format_RGB32);
     options.held = counted.get();
+    // Shown and edited as it is shown (a camera's photo turned as its
+    // orientation says): what is saved from it keeps no orientation.
+    options.upright = true;
     QImage read;
     if (Status status = PictureFiles::load(file, read, options); !status)
         return status;
@@ -88,7 +91,7 @@ Status PictureSurface::fileInformation(const QString &file, QSize &size)
     PictureReading::Header header;
     if (Status status = PictureReading::readHeader(file, header); !status)
         return status;
-    size = header.size;
+    size = PictureReading::shownSize(header);
     return Status::success();
 }
 

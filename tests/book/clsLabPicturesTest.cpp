@@ -8,6 +8,7 @@
 #include "platform/base/MemoryBudget.h"
 #include "core/IMainWindow.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -16,6 +17,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <sys/stat.h>
+
+#include <atomic>
 #include <cstdio>
 
 using namespace qfm;
@@ -380,6 +384,33 @@ TEST(clsLabPictures, PicturesBuiltToTakeMemoryKeepTheProcessWithinTheBudget)
          "1600",
          "highres/pic01.jpg",
          {}},
+        {"a JPEG of a few hundred bytes whose header says 60000 x 60000",
+         {{"highres/pic01.jpg", test::jpegClaiming(60000, 60000, test::JpegKind::Baseline)}},
+         "640",
+         "1600",
+         "highres/pic01.jpg",
+         {}},
+        {"eight PNGs of 64 x 64 whose texts inflate to 150 MB each",
+         [] {
+             std::vector<File> files;
+             for (const char *name : {"highres/pic01.png", "highres/pic02.png", "highres/pic03.png",
+                                      "highres/pic04.png", "highres/pic05.png", "highres/pic06.png",
+                                      "highres/pic07.png", "highres/pic08.png"})
+                 files.push_back({name, test::pngWithTexts(20)});
+             return files;
+         }(),
+         "640",
+         "640",
+         nullptr,
+         {"pic01.png", "thumbnails/pic08.png"}},
+        {"a JPEG with 60 MB of comments, written at full size",
+         {{"highres/pic01.jpg",
+           test::withSegments(test::jpegClaiming(16, 16, test::JpegKind::Baseline), 0xfe,
+                              "Description: ", 65000, 940)}},
+         "640",
+         "640",
+         nullptr,
+         {"highres/pic01.jpg", "thumbnails/pic01.jpg"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -413,19 +444,130 @@ TEST(clsLabPictures, PicturesBuiltToTakeMemoryKeepTheProcessWithinTheBudget)
     }
 }
 
+// A Cancel that lands while a full-size picture is read stops the read:
+// the regeneration, which would write a copy of it within the shelf's
+// limits over it, leaves it as it was, byte for byte, and makes nothing of
+// it. Each picture is a JPEG or a BMP (under a ".jpg" name) larger than
+// the limit, and the Cancel comes once part of it has been read.
+TEST(clsLabPictures, ACancelWhileAFullSizePictureIsReadLeavesItAsItWas)
+{
+    QImage photo(2400, 1600, QImage::Format_RGB32);
+    QRandomGenerator random(5);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, random.generate() | 0xff000000u);
+    const auto encoded = [&photo](const char *format) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(photo.save(&buffer, format, 100));
+        return bytes;
+    };
+    const std::pair<const char *, QByteArray> pictures[] = {{"JPEG", encoded("jpeg")},
+                                                            {"BMP", encoded("bmp")}};
+    for (const auto &[kind, bytes] : pictures) {
+        SCOPED_TRACE(kind);
+        ASSERT_GT(bytes.size(), 4 << 20);
+        BookFixture fixture;
+        FakeShelfOptions options;
+        options.values = {{QStringLiteral("maxHRWidth"), QStringLiteral("640")}};
+        clsLab book = fixture.makeBook(QStringLiteral("Intro"), &options);
+        const QString full = book.labPath() + QStringLiteral("highres/pic01.jpg");
+        test::writePictureFile(full, bytes);
+        // The Cancel is asked before the picture and at every read of its
+        // file: it comes after some dozens of reads, well before the last.
+        std::atomic<int> asked{0};
+        const PictureSteps steps{{}, {}, [&asked] { return ++asked > 40; }};
+        (void)book.regenResizePics(steps);
+        EXPECT_GT(asked.load(), 40);
+        EXPECT_EQ(readFile(full), bytes);
+        EXPECT_FALSE(QFile::exists(book.labPath() + QStringLiteral("thumbnails/pic01.jpg")));
+        EXPECT_FALSE(QFile::exists(book.labPath() + QStringLiteral("pic01.jpg")));
+    }
+}
+
+// A camera's photo whose EXIF orientation turns it is made again as it is
+// shown: its thumbnail upright, and its full-size copy too where the
+// shelf's limit makes it smaller; where it does not, the full-size copy is
+// left as it is, orientation and all.
+TEST(clsLabPictures, ACameraPhotoIsMadeAgainAsItsOrientationShowsIt)
+{
+    // Stored lying on its side: red on the left, blue on the right; shown
+    // turned a quarter clockwise, red on top.
+    const auto photo = [](int width, int height) {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width / 2; ++x)
+                image.setPixel(x, y, qRgb(255, 0, 0));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(image.save(&buffer, "jpeg", 95));
+        return test::withOrientation(bytes, 6);
+    };
+    const auto upright = [](const QString &path) {
+        const QImage image(path);
+        return image.pixelColor(image.width() / 2, image.height() / 4).red() > 200 &&
+               image.pixelColor(image.width() / 2, image.height() * 3 / 4).blue() > 200;
+    };
+    struct Case {
+        const char *what;
+        QSize stored;
+        QSize fullAfter; // invalid: left as it was
+    } cases[] = {
+        {"shown wider than the limit", {1600, 800}, {640, 1280}},
+        {"shown within the limit", {1200, 600}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        BookFixture fixture;
+        FakeShelfOptions options;
+        options.values = {{QStringLiteral("maxHRWidth"), QStringLiteral("640")},
+                          {QStringLiteral("thumbnailHeight"), QStringLiteral("120")}};
+        clsLab book = fixture.makeBook(QStringLiteral("Intro"), &options);
+        const QString full = book.labPath() + QStringLiteral("highres/pic01.jpg");
+        const QByteArray bytes = photo(c.stored.width(), c.stored.height());
+        test::writePictureFile(full, bytes);
+        const Status regenerated = book.regenResizePics();
+        ASSERT_TRUE(regenerated.ok()) << regenerated.message().toStdString();
+        const QString thumbnail = book.labPath() + QStringLiteral("thumbnails/pic01.jpg");
+        EXPECT_EQ(pictureSize(thumbnail), QSize(120, 240));
+        EXPECT_TRUE(upright(thumbnail));
+        if (c.fullAfter.isValid()) {
+            EXPECT_EQ(pictureSize(full), c.fullAfter);
+            EXPECT_TRUE(upright(full));
+        } else {
+            EXPECT_EQ(readFile(full), bytes);
+        }
+    }
+}
+
+// A picture that cannot be read (a file that is no picture, a named pipe
+// under a picture's name) stops the regeneration with a failure that names
+// it, and nothing after it is made.
 TEST(clsLabPictures, RegenerationStopsAtAnUnreadablePicture)
 {
-    BookFixture fixture;
-    FakeMainWindow window;
-    fixture.app.MainForm = &window;
-    clsLab book = fixture.makeBook();
-    writeFile(book.labPath() + QStringLiteral("highres/pic01.png"), "not a picture");
-    writePicture(book.labPath() + QStringLiteral("highres/pic02.png"), 40, 20);
-    EXPECT_FALSE(book.regenResizePics().ok());
-    EXPECT_FALSE(QFile::exists(book.labPath() + QStringLiteral("pic02.png")));
-    EXPECT_EQ(window.calls, (QList<bool>{true, false}));
-    // The caller reports it.
-    EXPECT_TRUE(fixture.reporter.messages.isEmpty());
+    for (const bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "a named pipe" : "no picture");
+        BookFixture fixture;
+        FakeMainWindow window;
+        fixture.app.MainForm = &window;
+        clsLab book = fixture.makeBook();
+        const QString unreadable = book.labPath() + QStringLiteral("highres/pic01.png");
+        writePicture(book.labPath() + QStringLiteral("highres/pic02.png"), 40, 20);
+        if (pipe)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(unreadable).constData(), 0600), 0);
+        else
+            writeFile(unreadable, "not a picture");
+        const Status regenerated = book.regenResizePics();
+        EXPECT_FALSE(regenerated.ok());
+        EXPECT_TRUE(regenerated.message().contains(unreadable)) << regenerated.message().toStdString();
+        EXPECT_FALSE(QFile::exists(book.labPath() + QStringLiteral("pic02.png")));
+        EXPECT_EQ(window.calls, (QList<bool>{true, false}));
+        // The caller reports it.
+        EXPECT_TRUE(fixture.reporter.messages.isEmpty());
+    }
 }
 
 TEST(clsLabPictures, StripLabelsPutsFullSizeJpegsBackWithinTheLimits)

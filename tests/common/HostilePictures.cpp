@@ -164,6 +164,78 @@ QByteArray exifOrientationSegment(int orientation, bool littleEndian)
     return QByteArray("\xff\xe1", 2) + char(length >> 8) + char(length & 0xff) + data;
 }
 
+QByteArray pngWithTexts(int chunks)
+{
+    QImage small(64, 64, QImage::Format_RGB32);
+    small.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!small.save(&buffer, "png"))
+        return {};
+    // Below the PNG library's limit of 8,000,000 bytes for an inflated
+    // chunk.
+    const QByteArray text(7900000, 'a');
+    uLongf size = compressBound(uLong(text.size()));
+    QByteArray compressed(qsizetype(size), '\0');
+    if (compress2(reinterpret_cast<Bytef *>(compressed.data()), &size,
+                  reinterpret_cast<const Bytef *>(text.constData()), uLong(text.size()), 9) != Z_OK)
+        return {};
+    compressed.truncate(qsizetype(size));
+    QByteArray texts;
+    for (int i = 0; i < chunks; ++i) {
+        const QByteArray key = "Comment" + QByteArray::number(i);
+        if (i % 2 == 0)
+            appendChunk(texts, "zTXt", key + QByteArray(2, '\0') + compressed);
+        else // compressed, no language, no translated key
+            appendChunk(texts, "iTXt",
+                        key + QByteArray("\0\1\0", 3) + QByteArray(2, '\0') + compressed);
+    }
+    // After the header chunk (8 + 25 bytes).
+    return png.insert(33, texts);
+}
+
+QByteArray withSegments(const QByteArray &jpeg, unsigned char marker, const QByteArray &prefix,
+                        int segmentBytes, int count, char fill)
+{
+    QByteArray segments;
+    const int length = 2 + int(prefix.size()) + segmentBytes;
+    for (int i = 0; i < count; ++i) {
+        segments.append(char(0xff));
+        segments.append(char(marker));
+        segments.append(char(length >> 8));
+        segments.append(char(length & 0xff));
+        segments += prefix;
+        segments.append(segmentBytes, fill);
+    }
+    return QByteArray(jpeg).insert(2, segments);
+}
+
+QByteArray withOrientation(const QByteArray &jpeg, int orientation)
+{
+    return QByteArray(jpeg).insert(2, exifOrientationSegment(orientation));
+}
+
+QByteArray topDownBmp(const QImage &image)
+{
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "bmp"))
+        return {};
+    // The rows in the other order, and the height negative.
+    const qint32 height = qint32(qFromLittleEndian<quint32>(bmp.constData() + 22));
+    const qsizetype start = qFromLittleEndian<quint32>(bmp.constData() + 10);
+    const qsizetype row = (bmp.size() - start) / height;
+    QByteArray rows;
+    for (qint32 y = height - 1; y >= 0; --y)
+        rows += bmp.mid(start + y * row, row);
+    bmp.replace(start, rows.size(), rows);
+    const quint32 negative = qToLittleEndian(quint32(-height));
+    bmp.replace(22, 4, reinterpret_cast<const char *>(&negative), 4);
+    return bmp;
+}
+
 void writePictureFile(const QString &path, const QByteArray &bytes)
 {
     ASSERT_FALSE(bytes.isEmpty()) << path.toStdString();

@@ -6,6 +6,7 @@
 // one does not hold the picture itself.
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 
 namespace qfm::test {
@@ -46,6 +47,26 @@ QByteArray jpegClaiming(int width, int height, JpegKind kind);
 /// orientation `orientation` (1 to 8), in either byte order: what a camera
 /// writes for a photo taken with the camera turned.
 QByteArray exifOrientationSegment(int orientation, bool littleEndian = false);
+
+/// A PNG of 64 x 64 pixels carrying `chunks` compressed texts (zTXt and
+/// iTXt in turn), each inflating to almost 8 MB: a file of a few hundred
+/// kilobytes.
+QByteArray pngWithTexts(int chunks);
+
+/// `jpeg` (a JPEG file) with segments inserted right after its start of
+/// image, each holding `segmentBytes` (at most 65533) of `fill` after
+/// `prefix`, `count` of them, of the segment kind `marker` (0xfe a comment,
+/// 0xe1 EXIF or XMP, 0xe2 a colour profile...).
+QByteArray withSegments(const QByteArray &jpeg, unsigned char marker, const QByteArray &prefix,
+                        int segmentBytes, int count, char fill = 'x');
+
+/// `jpeg` with an EXIF segment after its start of image whose orientation
+/// is `orientation` (1 to 8).
+QByteArray withOrientation(const QByteArray &jpeg, int orientation);
+
+/// A BMP of `image` stored from its top row down (a negative height), as
+/// many programs write them.
+QByteArray topDownBmp(const QImage &image);
 
 /// Writes `bytes` to `path`, creating its folders; fails the current test
 /// on error.

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <limits>
 
 namespace qfm {
 namespace {
@@ -159,6 +160,11 @@ TEST(PictureReading, TheCountCoversWhatReadingReallyTakes)
          {1000, 667}},
         {"progressive.jpg", test::jpegClaiming(4000, 4000, test::JpegKind::Progressive), {}},
         {"progressive-scaled.jpg", test::jpegClaiming(4000, 4000, test::JpegKind::Progressive), {300, 300}},
+        // What the decoders would make of texts and comments, were they
+        // given them: some 150 MB inflated from a file of 150 KB, and 30 MB
+        // of comments kept and copied.
+        {"texts.png", test::pngWithTexts(20), {}},
+        {"comments.jpg", test::withSegments(encoded(filled(64, 64), "jpeg"), 0xfe, "Description: ", 65000, 470), {}},
     };
     photo = QImage();
     for (const Case &c : cases) {
@@ -185,4 +191,157 @@ TEST(PictureReading, TheCountCoversWhatReadingReallyTakes)
 }
 
 } // namespace
+} // namespace qfm
+
+namespace qfm {
+namespace {
+
+// A picture of four colours, one a quarter: red, green (top), blue,
+// yellow (bottom).
+QImage quarters(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, colours[(y >= height / 2) * 2 + (x >= width / 2)].rgb());
+    return image;
+}
+
+// The colours of the middles of a picture's quarters, as `quarters`
+// numbers them, each the nearest of the four.
+QString quarterColours(const QImage &image)
+{
+    QString colours;
+    for (const QPoint at : {QPoint(1, 1), QPoint(3, 1), QPoint(1, 3), QPoint(3, 3)}) {
+        const QColor c = image.pixelColor(image.width() * at.x() / 4, image.height() * at.y() / 4);
+        colours += c.red() > 128 ? (c.green() > 128 ? QLatin1Char('y') : QLatin1Char('r'))
+                                 : (c.green() > 128 ? QLatin1Char('g') : QLatin1Char('b'));
+    }
+    return colours;
+}
+
+} // namespace
+
+// Pictures as tools write them every day read as they are, through the
+// same reading every path uses: BMPs stored from the top down, JPEGs whose
+// metadata before the frame passes a megabyte, pictures with texts and
+// comments (which are not read into the picture). What is refused names
+// the picture and says why in words, never "Unknown error.": a picture
+// whose header says more than the whole budget could read, and files that
+// end before their picture does.
+TEST(PictureReading, PicturesToolsWriteAreReadAndWhatIsRefusedSaysWhy)
+{
+    QTemporaryDir dir;
+    const QImage picture = quarters(64, 48);
+    const QByteArray jpeg = encoded(picture, "jpeg");
+    const QByteArray bmp = encoded(picture, "bmp");
+    // Extended XMP in 20 segments, and a colour profile, before the frame.
+    QByteArray xmp = test::withSegments(jpeg, 0xe1, "http://ns.adobe.com/xmp/extension/", 65000, 20);
+    QByteArray profiled = test::withSegments(
+        jpeg, 0xe2, QByteArray("ICC_PROFILE\0\x01\x01", 14) + QByteArray(128, '\0'), 3000, 1, '\0');
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        QSize size;         // invalid: refused
+        const char *reason; // in the refusal
+    } cases[] = {
+        {"top-down.bmp", test::topDownBmp(picture), {64, 48}, nullptr},
+        {"metadata-past-a-megabyte.jpg", xmp, {64, 48}, nullptr},
+        {"profiled.jpg", profiled, {64, 48}, nullptr},
+        {"comments.jpg", test::withSegments(jpeg, 0xfe, "Description: ", 60000, 4), {64, 48}, nullptr},
+        {"texts.png", test::pngWithTexts(2), {64, 64}, nullptr},
+        {"says-60000.jpg", test::jpegClaiming(60000, 60000, test::JpegKind::Baseline), {}, "memory"},
+        {"cut.jpg", jpeg.left(jpeg.size() * 2 / 3), {}, "cut off"},
+        {"cut.bmp", bmp.left(bmp.size() * 2 / 3), {}, "cut off"},
+        {"cut.png", encoded(picture, "png").chopped(40), {}, "cut off"},
+    };
+    ASSERT_GT(xmp.size(), 1 << 20);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QLatin1String(c.name));
+        test::writePictureFile(path, c.bytes);
+        QImage image;
+        const Status read = PictureReading::read(path, image);
+        if (!c.size.isValid()) {
+            // Whole, and smaller (as a thumbnail is read).
+            PictureReading::Options smaller;
+            smaller.scaledTo = QSize(300, 300);
+            for (const PictureReading::Options &options : {PictureReading::Options(), smaller}) {
+                const Status refused = PictureReading::read(path, image, options);
+                EXPECT_FALSE(refused);
+                EXPECT_TRUE(image.isNull());
+                EXPECT_TRUE(refused.message().contains(path)) << refused.message().toStdString();
+                EXPECT_TRUE(refused.message().contains(QLatin1String(c.reason)))
+                    << refused.message().toStdString();
+                EXPECT_FALSE(refused.message().contains(QStringLiteral("Unknown error")))
+                    << refused.message().toStdString();
+            }
+            continue;
+        }
+        EXPECT_TRUE(read) << read.message().toStdString();
+        PictureReading::Header header;
+        if (!read || !PictureReading::readHeader(path, header))
+            continue;
+        EXPECT_EQ(header.size, c.size);
+        EXPECT_EQ(image.size(), c.size);
+        EXPECT_TRUE(image.textKeys().isEmpty()) << image.textKeys().join(',').toStdString();
+        if (c.size == picture.size()) {
+            EXPECT_EQ(quarterColours(image), QStringLiteral("rgby"));
+        }
+    }
+}
+
+// A camera's photo read as it is shown: turned and mirrored as each of
+// the EXIF orientations says, its size as shown; read as stored unless
+// asked.
+TEST(PictureReading, ACameraPhotoIsReadAsItsOrientationShowsIt)
+{
+    QTemporaryDir dir;
+    const QByteArray jpeg = encoded(quarters(64, 32), "jpeg");
+    const char *shown[] = {"rgby", "gryb", "ybgr", "byrg", "rbgy", "bryg", "ygbr", "gyrb"};
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const QString path = dir.filePath(QStringLiteral("photo%1.jpg").arg(orientation));
+        test::writePictureFile(path, test::withOrientation(jpeg, orientation));
+        PictureReading::Header header;
+        ASSERT_TRUE(PictureReading::readHeader(path, header));
+        EXPECT_EQ(header.orientation, orientation);
+        const QSize upright = orientation >= 5 ? QSize(32, 64) : QSize(64, 32);
+        EXPECT_EQ(PictureReading::shownSize(header), upright);
+        PictureReading::Options options;
+        options.upright = true;
+        QImage image;
+        ASSERT_TRUE(PictureReading::read(path, image, options));
+        EXPECT_EQ(image.size(), upright);
+        EXPECT_EQ(quarterColours(image), QLatin1String(shown[orientation - 1]));
+        // Read smaller, as it is shown.
+        options.scaledTo = upright / 2;
+        ASSERT_TRUE(PictureReading::read(path, image, options));
+        EXPECT_EQ(image.size(), upright / 2);
+        EXPECT_EQ(quarterColours(image), QLatin1String(shown[orientation - 1]));
+
+        ASSERT_TRUE(PictureReading::read(path, image));
+        EXPECT_EQ(quarterColours(image), QStringLiteral("rgby"));
+    }
+}
+
+// Counts of what pictures take never overflow, however large a header
+// says a picture is.
+TEST(PictureReading, CountsOfHugePicturesNeverOverflow)
+{
+    const QSize most(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
+    EXPECT_GE(PictureReading::imageBytes(most, QImage::Format_RGBA64), qint64(1) << 60);
+    PictureReading::Header header;
+    header.format = "jpeg";
+    header.size = most;
+    header.components = 255;
+    header.multiScan = true;
+    EXPECT_GE(PictureReading::bytesToRead(header), qint64(1) << 60);
+    EXPECT_GE(PictureReading::bytesToRead(header, QSize(100, 100)), qint64(1) << 60);
+    header.format = "png";
+    header.bitDepth = 16;
+    EXPECT_GE(PictureReading::bytesToRead(header, QSize(100, 100)), qint64(1) << 60);
+}
+
 } // namespace qfm

@@ -38,8 +38,13 @@ struct Header {
     bool plainSegments = false;
     /// JPEG: the orientation (1 to 8, as EXIF numbers them) that the first
     /// EXIF segment before the frame gives; 1 when none gives one. The
-    /// decoder reads the picture as it is stored, whatever it says.
+    /// decoder reads the picture as it is stored, whatever it says: a read
+    /// turns it only when asked to (`Options::upright`).
     int orientation = 1;
+    /// The bytes of the colour profile that the decoder holds while it
+    /// reads (the only metadata it is given; texts, comments and other
+    /// programs' segments never reach it).
+    qint64 profileBytes = 0;
 };
 
 /// Opens `path` for reading when it is a regular file, without waiting for
@@ -65,8 +70,29 @@ Status withinBudget(const QString &path, const Header &header);
 Status readHeader(const QString &path, Header &header);
 
 /// The bytes a picture of `size` takes in `format` (32 bits a pixel for
-/// `Format_Invalid`).
+/// `Format_Invalid`). Counts of bytes here never overflow: a size no
+/// memory holds counts as more than any budget.
 qint64 imageBytes(QSize size, QImage::Format format);
+
+/// `size` turned as the EXIF `orientation` turns a picture (its width and
+/// height swapped for the orientations that turn it a quarter), which is
+/// also the way back.
+QSize turned(QSize size, int orientation);
+/// The size the picture of `header` is shown at: turned as its
+/// orientation says.
+QSize shownSize(const Header &header);
+/// The picture, as it is stored, turned (and mirrored) as the EXIF
+/// `orientation` says it is shown. Handed over whole (`std::move`) it is
+/// mirrored in place; a quarter turn takes `bytesToTurn` besides.
+QImage turnedAsShown(QImage image, int orientation);
+/// What `turnedAsShown` takes besides a picture of `size`.
+qint64 bytesToTurn(QSize size, int orientation);
+
+/// Fails, naming the picture `path`, when reading the picture of `header`
+/// whole (`bytesToRead`) would take more than the whole of
+/// `MemoryBudget::process()`: the program hands on no picture, as it is or
+/// read smaller, that it could not read itself.
+Status withinBudget(const QString &path, const Header &header);
 
 /// What converting a picture of `size` with `depth` bits a pixel to a
 /// format of 32 bits a pixel takes besides it: nothing for one of 32 bits
@@ -111,6 +137,9 @@ struct Options {
     /// Asked, from the reading thread, while the read waits for memory and
     /// while it reads: true ends it, and the read fails.
     std::function<bool()> stop;
+    /// The picture turned as its orientation says it is shown (see
+    /// `Header::orientation`); `scaledTo` is then a size as it is shown.
+    bool upright = false;
 };
 
 /// The program's one way of reading a picture file, for every picture of
@@ -118,9 +147,15 @@ struct Options {
 /// chosen file): the header read by `readHeader`, then `bytesToRead` and
 /// `alsoNeeds` reserved from `MemoryBudget::process()` (waiting while
 /// others hold it, as the budget says), then the picture read with the
-/// format's own decoder only. A picture that would take more than the whole
-/// budget fails, naming it, before any of it is read; so does one whose
-/// decoder would make more than was reserved.
+/// format's own decoder only. The decoder is given the file without what
+/// decoding does not need (texts, comments, thumbnails, other programs'
+/// segments), so that what it holds besides the picture is what was
+/// counted. A picture that would take more than the whole budget, even
+/// read smaller, fails, naming it, before any of it is read; so does one
+/// whose decoder would make more than was reserved. A read is a picture
+/// only when all of the picture came from the file: one that was stopped,
+/// whose file could not be read, or that ended before its picture did,
+/// fails.
 Status read(const QString &path, QImage &image, const Options &options = {});
 /// As `read`, from the picture file `path` that `file` holds open already
 /// (by `openRegular`), read from its start through the same descriptor.
