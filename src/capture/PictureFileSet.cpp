@@ -21,8 +21,7 @@ namespace {
 // A rename of one entry, the link as the link.
 bool renameEntry(const QString &from, const QString &to)
 {
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) ==
-           0;
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 } // namespace
@@ -31,8 +30,8 @@ PictureFileSet::PictureFileSet() = default;
 
 PictureFileSet::~PictureFileSet() = default;
 
-Status PictureFileSet::write(const PictureSurface &picture, const QString &path,
-                             int bitsPerPixel, double qualityFactor)
+Status PictureFileSet::write(const PictureSurface &picture, const QString &path, int bitsPerPixel,
+                             double qualityFactor)
 {
     auto file = std::make_unique<FileSys::PendingFile>(path);
     if (Status written = picture.savePending(*file, bitsPerPixel, qualityFactor); !written)

@@ -1,6 +1,6 @@
 // The files of one page picture changed together, or not at all.
-#include "CaptureTestSupport.h"
 #include "capture/PictureFileSet.h"
+#include "CaptureTestSupport.h"
 #include "capture/PictureSurface.h"
 
 #include <QDir>
@@ -41,10 +41,9 @@ TEST(PictureFileSet, AFileThatCannotGoInPlacePutsBackThoseMovedBeforeItAndTheOne
     EXPECT_FALSE(moved);
     EXPECT_TRUE(moved.message().contains(QStringLiteral("thumb.png"))) << moved.message();
     // As before, without the files written for the set.
-    const QMap<QString, QByteArray> before{
-        {QStringLiteral("pic01.png"), "old picture"},
-        {QStringLiteral("stale.png"), "old full-size copy"},
-        {QStringLiteral("thumb.png/inside"), "in the way"}};
+    const QMap<QString, QByteArray> before{{QStringLiteral("pic01.png"), "old picture"},
+                                           {QStringLiteral("stale.png"), "old full-size copy"},
+                                           {QStringLiteral("thumb.png/inside"), "in the way"}};
     EXPECT_EQ(filesBelow(folder).keys(), before.keys());
     EXPECT_TRUE(filesBelow(folder) == before);
 }

@@ -22,8 +22,7 @@ template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 /// The reply to the request `cookie`, taken with `take` (the request's
 /// `xcb_..._reply`); null when the server answered with an error, which is
 /// dropped: a window asked about may be gone by the time it is asked.
-template <typename Take, typename Cookie>
-auto reply(xcb_connection_t *c, Take take, Cookie cookie)
+template <typename Take, typename Cookie> auto reply(xcb_connection_t *c, Take take, Cookie cookie)
 {
     xcb_generic_error_t *error = nullptr;
     using T = std::remove_pointer_t<decltype(take(c, cookie, &error))>;
