@@ -206,9 +206,9 @@ Status saveRegenerable(QImage image, const QString &path, double qualityFactor, 
 }
 
 Status savePending(QImage image, FileSys::PendingFile &file, double qualityFactor,
-                   FileSys::Sync sync, int bitsPerPixel)
+                   FileSys::Sync sync, int bitsPerPixel, const PictureTexts &texts)
 {
-    return write(std::move(image), file, qualityFactor, bitsPerPixel, {}, sync);
+    return write(std::move(image), file, qualityFactor, bitsPerPixel, texts, sync);
 }
 
 QSize sizeAtWidth(QSize size, int width)

@@ -86,7 +86,7 @@ Status saveRegenerable(QImage image, const QString &path, double qualityFactor,
 /// pictures writes each as soon as it is made and lets go of it, and puts
 /// them in place together later.
 Status savePending(QImage image, FileSys::PendingFile &file, double qualityFactor,
-                   FileSys::Sync sync, int bitsPerPixel = 24);
+                   FileSys::Sync sync, int bitsPerPixel = 24, const PictureTexts &texts = {});
 
 /// The picture reduced to an 8-bit palette without dithering (itself when
 /// it already is one).

@@ -6,6 +6,7 @@
 #include "book/clsLab.h"
 #include "capture/IClipboard.h"
 #include "capture/PagePictures.h"
+#include "capture/PictureFileSet.h"
 #include "core/AppState.h"
 #include "core/Procedures.h"
 #include "platform/base/CommandWait.h"
@@ -59,6 +60,8 @@ void CaptureService::aboutToHideWindows()
 Status CaptureService::SnapAndSave(const QString &p, const QString &f, const QString &,
                                    int snaptype)
 {
+    // The watch the hiding of the windows started ends however this is left.
+    const UncoveringWatchEnd watchEnds(m_context.desktop);
     if (m_capturing)
         return Status::failure(QStringLiteral("A capture is already being taken."));
     CapturingFlag capturing(m_capturing);
@@ -70,8 +73,14 @@ Status CaptureService::SnapAndSave(const QString &p, const QString &f, const QSt
     // The docks come back however this scope is left.
     DockHideGuard docks(m_context.desktop, m_context.app.VidDisplay.TaskBarAutoHide);
     // Better no picture than one of the program's own windows.
-    if (!m_context.desktop.settle())
+    switch (m_context.desktop.settle()) {
+    case IDesktop::Settled::Yes:
+        break;
+    case IDesktop::Settled::FramesStayed:
         return Status::failure(m_context.app.GetLangText(QStringLiteral("capshown")));
+    case IDesktop::Settled::NotRedrawn:
+        return Status::failure(m_context.app.GetLangText(QStringLiteral("capdrawn")));
+    }
     bool fromClipboard = false;
     if (Status status = takePicture(snaptype, fromClipboard); !status)
         return status;
@@ -113,6 +122,10 @@ Status CaptureService::processLEADImage(const QString &folderPath, const QString
     QString file;
     if (Status named = PictureFiles::pageFile(folderPath, fileName, file); !named)
         return named;
+    // The picture, its thumbnail and its full-size copy are written beside
+    // their places and go there together once all are written: a write
+    // that fails leaves the page's files as they were.
+    PictureFileSet files;
     if (vid.saveHighRes) {
         QString highres, full;
         if (Status status =
@@ -121,9 +134,9 @@ Status CaptureService::processLEADImage(const QString &folderPath, const QString
             return status;
         if (Status status = PictureFiles::pageFile(highres, fileName, full); !status)
             return status;
-        if (Status status = lead1.save(full, 8, 1); !status)
+        if (Status status = files.write(lead1, full, 8, 1); !status)
             return status;
-    } else if (Status status = removeStaleHighRes(folderPath, fileName); !status) {
+    } else if (Status status = staleHighRes(folderPath, fileName, files); !status) {
         return status;
     }
     // The 640 rule: wider pictures are narrowed unless the display was
@@ -133,7 +146,7 @@ Status CaptureService::processLEADImage(const QString &folderPath, const QString
     pictures.LEAD3.copyFrom(lead1);
     StampCaption(8, lead1);
     lead1.reduceColours8();
-    if (Status status = lead1.save(file, 8, 1); !status)
+    if (Status status = files.write(lead1, file, 8, 1); !status)
         return status;
     QString thumbnails, thumbnail;
     if (Status status =
@@ -144,10 +157,13 @@ Status CaptureService::processLEADImage(const QString &folderPath, const QString
         return status;
     pictures.LEAD3.setImage(
         PictureFiles::thumbnailOf(pictures.LEAD3.image(), vid.thumbnailHeight()));
-    return pictures.LEAD3.save(thumbnail, 24, kBestQuality);
+    if (Status status = files.write(pictures.LEAD3, thumbnail, 24, kBestQuality); !status)
+        return status;
+    return files.moveIntoPlace();
 }
 
-Status CaptureService::removeStaleHighRes(const QString &folderPath, const QString &fileName)
+Status CaptureService::staleHighRes(const QString &folderPath, const QString &fileName,
+                                    PictureFileSet &files)
 {
     // A full-size copy left from an earlier picture of the page would go on
     // giving the page its size in the book file and stand behind the page's
@@ -160,9 +176,8 @@ Status CaptureService::removeStaleHighRes(const QString &folderPath, const QStri
     QString full;
     if (Status status = PictureFiles::pageFile(highres, fileName, full); !status)
         return status;
-    if (FileSys::entryExists(full) && !QFile::remove(full))
-        return Status::failure(
-            QStringLiteral("The old full-size picture %1 could not be deleted.").arg(full));
+    if (FileSys::entryExists(full))
+        files.remove(full);
     return Status::success();
 }
 
@@ -261,9 +276,10 @@ Status CaptureService::saveJPGOnly()
 
 bool CaptureService::startAreaCapture(std::function<void(const QImage &)> done)
 {
+    const UncoveringWatchEnd watchEnds(m_context.desktop);
     if (m_capturing || !done)
         return false;
-    if (!m_context.desktop.settle())
+    if (m_context.desktop.settle() != IDesktop::Settled::Yes)
         return false;
     QImage screen = m_context.desktop.grabScreen({});
     if (screen.isNull())

@@ -11,6 +11,7 @@ namespace qfm {
 struct AppState;
 class IClipboard;
 class IDesktop;
+class PictureFileSet;
 class PictureSurface;
 class clsLab;
 struct PagePictures;
@@ -53,9 +54,10 @@ public:
 private:
     Status takePicture(int snaptype, bool &fromClipboard);
     Status saveHighRes();
-    /// Deletes the full-size copy of `fileName` in the book folder
-    /// `folderPath`'s `highres` subfolder, when there is one.
-    Status removeStaleHighRes(const QString &folderPath, const QString &fileName);
+    /// Adds to `files` the removal of the full-size copy of `fileName` in
+    /// the book folder `folderPath`'s `highres` subfolder, when there is one.
+    static Status staleHighRes(const QString &folderPath, const QString &fileName,
+                               PictureFileSet &files);
     /// The current page's picture file in the book folder, or in its
     /// subfolder `sub` (made when missing); fails for a page without a
     /// picture name and for a name that is no file name inside the book.

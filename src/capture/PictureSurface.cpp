@@ -80,10 +80,22 @@ Status PictureSurface::load(const QString &file)
 
 Status PictureSurface::save(const QString &file, int bitsPerPixel, double qualityFactor) const
 {
+    return PictureFiles::save(m_image, file, qualityFactor, bitsPerPixel, texts());
+}
+
+Status PictureSurface::savePending(FileSys::PendingFile &file, int bitsPerPixel,
+                                   double qualityFactor) const
+{
+    return PictureFiles::savePending(m_image, file, qualityFactor, FileSys::Sync::ToDisk,
+                                     bitsPerPixel, texts());
+}
+
+PictureFiles::PictureTexts PictureSurface::texts() const
+{
     PictureFiles::PictureTexts texts;
     for (auto it = m_comments.cbegin(); it != m_comments.cend(); ++it)
         texts.insert(commentKey(it.key()), it.value());
-    return PictureFiles::save(m_image, file, qualityFactor, bitsPerPixel, texts);
+    return texts;
 }
 
 Status PictureSurface::fileInformation(const QString &file, QSize &size)

@@ -16,6 +16,10 @@
 
 namespace qfm {
 
+namespace FileSys {
+class PendingFile;
+}
+
 /// One picture the program works on: the page picture as shown, its working
 /// copy, the undo copy and the scratch pictures are each one of these. It
 /// holds a `QImage` and offers every picture operation the capture and the
@@ -62,6 +66,9 @@ public:
     /// atomically and synced. `qualityFactor` is the program's JPEG quality
     /// factor, 2 (best) to 255; PNG files ignore it.
     Status save(const QString &file, int bitsPerPixel, double qualityFactor) const;
+    /// As `save`, into `file` beside its target, ready for its
+    /// `moveIntoPlace`.
+    Status savePending(FileSys::PendingFile &file, int bitsPerPixel, double qualityFactor) const;
     /// Width and height of a picture file without reading its pixels and
     /// without touching any surface, from what its bytes are (see
     /// `PictureReading::readHeader`).
@@ -103,6 +110,8 @@ public:
 
 private:
     void notify();
+    /// The comments as the picture files store them.
+    QMap<QString, QString> texts() const;
 
     QImage m_image;
     QMap<int, QString> m_comments;

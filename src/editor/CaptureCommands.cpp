@@ -216,24 +216,40 @@ PageFields CaptureCommands::carriedFields()
     return kept;
 }
 
-Status CaptureCommands::mnuSnapshot_Click()
+Status CaptureCommands::beforeSnapshot(QString &name)
 {
-    clsLab &book = m_c.book;
     if (!m_c.session.storePage())
         return Status::failure(QStringLiteral("A dialog of the page text is open."));
     m_c.session.EnableNavigation();
     stayOnTop();
     SetPictureComments();
-    const QString name = pagePictureName(book.SlideIndex);
-    if (Status stored = book.setCurrentPic(name); !stored)
-        return failed(stored);
+    // The page names its new picture only once it has been written: a
+    // capture that fails leaves the page as it was.
+    name = pagePictureName(m_c.book.SlideIndex);
     keepKeys();
     m_c.capture.aboutToHideWindows();
-    m_c.imaging.hideWindow();
     m_c.editor.hideEditor();
+    m_c.imaging.hideWindow();
     yield();
-    const Status taken = m_c.capture.SnapAndSave(book.labPath(), name, QStringLiteral("png"), m_c.app.OptTop ? 1 : 0);
-    if (!taken)
+    return Status::success();
+}
+
+Status CaptureCommands::snapAndName(const QString &name)
+{
+    clsLab &book = m_c.book;
+    if (Status taken = m_c.capture.SnapAndSave(book.labPath(), name, QStringLiteral("png"),
+                                               m_c.app.OptTop ? 1 : 0);
+        !taken)
+        return taken;
+    return book.setCurrentPic(name);
+}
+
+Status CaptureCommands::mnuSnapshot_Click()
+{
+    QString name;
+    if (Status ready = beforeSnapshot(name); !ready)
+        return ready;
+    if (const Status taken = snapAndName(name); !taken)
         return failed(taken);
     stayOnTop();
     m_c.editor.showEditor();
@@ -251,23 +267,11 @@ Status CaptureCommands::mnuSnapshot_Click()
 
 Status CaptureCommands::mnuSnapshotNext_Click()
 {
-    clsLab &book = m_c.book;
-    if (!m_c.session.storePage())
-        return Status::failure(QStringLiteral("A dialog of the page text is open."));
-    m_c.session.EnableNavigation();
-    stayOnTop();
+    QString name;
+    if (Status ready = beforeSnapshot(name); !ready)
+        return ready;
     const PageFields kept = carriedFields();
-    SetPictureComments();
-    const QString name = pagePictureName(book.SlideIndex);
-    if (Status stored = book.setCurrentPic(name); !stored)
-        return failed(stored);
-    keepKeys();
-    m_c.capture.aboutToHideWindows();
-    m_c.editor.hideEditor();
-    m_c.imaging.hideWindow();
-    yield();
-    const Status taken = m_c.capture.SnapAndSave(book.labPath(), name, QStringLiteral("png"), m_c.app.OptTop ? 1 : 0);
-    if (Status back = windowsBack(taken); !back)
+    if (Status back = windowsBack(snapAndName(name)); !back)
         return back;
     if (!m_c.app.OptSnapNext)
         return Status::success();
@@ -285,10 +289,10 @@ Status CaptureCommands::FinishAreaSnapshot(bool snapNext)
     const PageFields kept = carriedFields();
     SetPictureComments();
     const QString name = pagePictureName(book.SlideIndex);
-    if (Status stored = book.setCurrentPic(name); !stored)
-        return failed(stored);
     yield();
-    const Status saved = m_c.capture.processLEADImage(book.labPath(), name);
+    Status saved = m_c.capture.processLEADImage(book.labPath(), name);
+    if (saved)
+        saved = book.setCurrentPic(name);
     if (Status back = windowsBack(saved); !back)
         return back;
     if (!snapNext)

@@ -105,6 +105,13 @@ private:
     /// Before both windows hide for a picture of the screen.
     void keepKeys();
     void showWindows();
+    /// What both snapshot commands do first: the page stored, the
+    /// picture's comments set and the windows hidden; `name` is the name
+    /// the page's picture will have.
+    Status beforeSnapshot(QString &name);
+    /// Takes the picture and writes its files under `name`; the page
+    /// names it only when that has succeeded.
+    Status snapAndName(const QString &name);
     Status failed(const Status &status);
     /// After the picture: both windows shown (the editor puts them back
     /// where they stood); a failed picture is reported.

@@ -142,26 +142,67 @@ TEST(CaptureService, APictureThatKeepsNoFullSizeCopyDeletesThePagesOldOne)
     EXPECT_TRUE(QFile::exists(elsewhere + QStringLiteral("/pic01.png")));
 }
 
-TEST(CaptureService, APictureOfTheProgramsOwnWindowsIsNeverTaken)
+TEST(CaptureService, APictureOfTheProgramsOwnWindowsIsNeverTakenAndTheMessageSaysWhatHeldItUp)
 {
-    CaptureFixture f;
-    f.app.LangTexts.load(QStringLiteral(QFM_SOURCE_DIR "/resources/lang/EN/program.xml"));
-    Capture capture(f);
-    f.app.VidDisplay.TaskBarAutoHide = true;
-    f.app.VidDisplay.saveHighRes = true;
-    capture.desktop.screen = twoColours({640, 480});
-    capture.desktop.docks = {{11, true}};
-    // The hidden windows are still on the screen when the wait gives up.
-    capture.desktop.settles = false;
-    const Status taken = capture.service.SnapAndSave(f.book(), QStringLiteral("pic01.png"), {}, 0);
-    EXPECT_FALSE(taken);
-    EXPECT_EQ(taken.message(), f.app.GetLangText(QStringLiteral("capshown")));
-    EXPECT_FALSE(capture.desktop.log.contains(QStringLiteral("grabScreen")));
-    EXPECT_EQ(capture.desktop.docks, (QList<QPair<quint32, bool>>{{11, true}}));
-    EXPECT_TRUE(QDir(f.book()).isEmpty());
-    EXPECT_FALSE(capture.service.isCapturing());
-    EXPECT_FALSE(capture.service.startAreaCapture([](const QImage &) {}));
-    EXPECT_FALSE(capture.service.isCapturing());
+    struct Case {
+        IDesktop::Settled settled;
+        const char *text;
+    };
+    // The window manager is named only when its frames stayed.
+    for (const Case &c : {Case{IDesktop::Settled::FramesStayed, "capshown"},
+                          Case{IDesktop::Settled::NotRedrawn, "capdrawn"}}) {
+        SCOPED_TRACE(c.text);
+        CaptureFixture f;
+        f.app.LangTexts.load(QStringLiteral(QFM_SOURCE_DIR "/resources/lang/EN/program.xml"));
+        Capture capture(f);
+        f.app.VidDisplay.TaskBarAutoHide = true;
+        f.app.VidDisplay.saveHighRes = true;
+        capture.desktop.screen = twoColours({640, 480});
+        capture.desktop.docks = {{11, true}};
+        // The hidden windows are still on the screen when the wait gives up.
+        capture.desktop.settles = c.settled;
+        const Status taken =
+            capture.service.SnapAndSave(f.book(), QStringLiteral("pic01.png"), {}, 0);
+        EXPECT_FALSE(taken);
+        EXPECT_EQ(taken.message(), f.app.GetLangText(QString::fromLatin1(c.text)));
+        EXPECT_NE(taken.message(), QString::fromLatin1(c.text));
+        EXPECT_EQ(taken.message().contains(QStringLiteral("window manager")),
+                  c.settled == IDesktop::Settled::FramesStayed);
+        EXPECT_FALSE(capture.desktop.log.contains(QStringLiteral("grabScreen")));
+        EXPECT_EQ(capture.desktop.docks, (QList<QPair<quint32, bool>>{{11, true}}));
+        EXPECT_TRUE(QDir(f.book()).isEmpty());
+        EXPECT_FALSE(capture.service.isCapturing());
+        EXPECT_FALSE(capture.service.startAreaCapture([](const QImage &) {}));
+        EXPECT_FALSE(capture.service.isCapturing());
+    }
+}
+
+TEST(CaptureService, TheWatchOfTheScreenEndsHoweverTheCaptureEnds)
+{
+    struct Case {
+        const char *name;
+        bool areaRunning;
+        IDesktop::Settled settled;
+        bool taken;
+    };
+    for (const Case &c : {Case{"taken", false, IDesktop::Settled::Yes, true},
+                          Case{"the windows stayed", false, IDesktop::Settled::FramesStayed, false},
+                          Case{"an area capture runs", true, IDesktop::Settled::Yes, false}}) {
+        SCOPED_TRACE(c.name);
+        CaptureFixture f;
+        Capture capture(f);
+        capture.desktop.screen = twoColours({640, 480});
+        if (c.areaRunning) {
+            ASSERT_TRUE(capture.service.startAreaCapture([](const QImage &) {}));
+        }
+        capture.desktop.settles = c.settled;
+        capture.service.aboutToHideWindows();
+        ASSERT_TRUE(capture.desktop.watching);
+        EXPECT_EQ(bool(capture.service.SnapAndSave(f.book(), QStringLiteral("pic01.png"), {}, 0)),
+                  c.taken);
+        EXPECT_FALSE(capture.desktop.watching);
+        capture.service.cancelAreaCapture();
+    }
 }
 
 TEST(CaptureService, CaptionBandSitsInTheTopRightCorner)

@@ -275,11 +275,11 @@ TEST(CaptureCommands, EachCommandHidesTheWindowsForThePictureAndShowsThemAgainIn
     };
     const Case cases[] = {
         {"plain snapshot", false, false, false, false,
-         {"labels off", "keep keys", "hide imaging", "hide editor", "snap pic01.png png 0",
+         {"labels off", "keep keys", "hide editor", "hide imaging", "snap pic01.png png 0",
           "show editor", "show imaging", "DisplayOldPic", "labels on"},
          1},
         {"top window", false, false, true, false,
-         {"labels off", "hide imaging", "hide editor", "snap pic01.png png 1", "show editor", "show imaging",
+         {"labels off", "hide editor", "hide imaging", "snap pic01.png png 1", "show editor", "show imaging",
           "DisplayOldPic", "labels on"},
          1},
         {"snapshot then next", false, true, false, false,
@@ -421,6 +421,8 @@ TEST(CaptureCommands, FailedOrGivenUpCapturesShowBothWindowsAgain)
         // The page is shown again: no picture edit starts from the picture
         // that failed.
         EXPECT_EQ(t.log.count(QStringLiteral("DisplayOldPic")), 1) << t.log.join(QLatin1String(", ")).toStdString();
+        // The page names no picture that was not written.
+        EXPECT_EQ(t.book.CurrentPic(), QStringLiteral("[Empty]"));
         if (c.reported) {
             ASSERT_EQ(t.reporter.messages.size(), 1);
             EXPECT_TRUE(t.reporter.messages.first().text.startsWith(QStringLiteral("Error in snapshot: ")));
@@ -430,7 +432,6 @@ TEST(CaptureCommands, FailedOrGivenUpCapturesShowBothWindowsAgain)
         } else {
             EXPECT_TRUE(t.reporter.messages.isEmpty());
             EXPECT_FALSE(t.log.contains(QStringLiteral("process pic01.png")));
-            EXPECT_EQ(t.book.CurrentPic(), QStringLiteral("[Empty]"));
         }
     }
 }

@@ -1,18 +1,15 @@
 #include "platform/screen/UncoveredWatch.h"
 
+#include "platform/screen/XcbReplies.h"
+
 #include <xcb/damage.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <memory>
 
 namespace qfm {
 
 namespace {
-
-struct FreeDeleter {
-    void operator()(void *p) const { std::free(p); }
-};
-template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
 // What the server answered of a window: where it is, and whether it is on
 // the screen and can be drawn in (a window that only takes input covers
@@ -35,14 +32,8 @@ QList<Place> placesOf(xcb_connection_t *c, const QList<xcb_window_t> &windows)
     }
     QList<Place> places;
     for (qsizetype i = 0; i < windows.size(); ++i) {
-        xcb_generic_error_t *error = nullptr;
-        Reply<xcb_get_geometry_reply_t> geometry(
-            xcb_get_geometry_reply(c, geometries[i], &error));
-        std::free(error);
-        error = nullptr;
-        Reply<xcb_get_window_attributes_reply_t> attribute(
-            xcb_get_window_attributes_reply(c, attributes[i], &error));
-        std::free(error);
+        const auto geometry = xcb::reply(c, xcb_get_geometry_reply, geometries[i]);
+        const auto attribute = xcb::reply(c, xcb_get_window_attributes_reply, attributes[i]);
         Place place;
         if (geometry) {
             const int border = geometry->border_width;
@@ -71,11 +62,11 @@ UncoveredWatch::UncoveredWatch(const QByteArray &displayName)
     }
     const xcb_query_extension_reply_t *damage = xcb_get_extension_data(c, &xcb_damage_id);
     // The extension takes requests only once its version is agreed.
-    Reply<xcb_damage_query_version_reply_t> version;
+    xcb::Reply<xcb_damage_query_version_reply_t> version;
     if (damage && damage->present)
-        version.reset(xcb_damage_query_version_reply(
-            c, xcb_damage_query_version(c, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
-            nullptr));
+        version = xcb::reply(
+            c, xcb_damage_query_version_reply,
+            xcb_damage_query_version(c, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION));
     if (!version) {
         xcb_disconnect(c);
         return;
@@ -84,11 +75,11 @@ UncoveredWatch::UncoveredWatch(const QByteArray &displayName)
     for (int i = 0; i < screenNumber && screens.rem > 1; ++i)
         xcb_screen_next(&screens);
     m_root = screens.data->root;
-    m_screen = QRect(0, 0, screens.data->width_in_pixels, screens.data->height_in_pixels);
     // A compositing manager holds this selection while it runs.
     const QByteArray compositor = "_NET_WM_CM_S" + QByteArray::number(screenNumber);
-    Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, uint16_t(compositor.size()), compositor.constData()), nullptr));
+    const auto atom = xcb::reply(
+        c, xcb_intern_atom_reply,
+        xcb_intern_atom(c, 0, uint16_t(compositor.size()), compositor.constData()));
     m_compositorAtom = atom ? atom->atom : XCB_NONE;
     m_damageEvent = damage->first_event;
     m_c = c;
@@ -112,18 +103,29 @@ void UncoveredWatch::begin(const QList<Window> &windows)
     // goes (or comes back), among them.
     m_damage = xcb_generate_id(m_c);
     xcb_damage_create(m_c, m_damage, m_root, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
-    const uint32_t structure[] = {XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-    for (const Window &window : windows)
-        xcb_change_window_attributes(m_c, window.top, XCB_CW_EVENT_MASK, structure);
-    Reply<xcb_query_tree_reply_t> tree(
-        xcb_query_tree_reply(m_c, xcb_query_tree(m_c, m_root), nullptr));
-    if (!tree) {
+    // The screen as it is now: another program may have changed its size
+    // since the last watch.
+    const auto root = xcb::reply(m_c, xcb_get_geometry_reply, xcb_get_geometry(m_c, m_root));
+    if (!root) {
         end();
         return;
     }
-    // Bottom to top.
-    const xcb_window_t *children = xcb_query_tree_children(tree.get());
-    const QList<xcb_window_t> stack(children, children + xcb_query_tree_children_length(tree.get()));
+    m_screen = QRect(0, 0, root->width, root->height);
+    // Selected before the stacking is read, so that no move or unmap after
+    // it goes untold; taken back from the windows that are not watched.
+    for (const Window &window : windows) {
+        if (m_selected.contains(window.top))
+            continue;
+        const uint32_t found = xcb::eventMaskOf(m_c, window.top);
+        const uint32_t structure[] = {found | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+        xcb_change_window_attributes(m_c, window.top, XCB_CW_EVENT_MASK, structure);
+        m_selected.insert(window.top, found);
+    }
+    const QList<xcb_window_t> stack = xcb::childrenOf(m_c, m_root);
+    if (stack.isEmpty()) {
+        end();
+        return;
+    }
     const QList<Place> places = placesOf(m_c, stack);
     for (const Window &window : windows) {
         const qsizetype at = stack.indexOf(window.top);
@@ -138,8 +140,26 @@ void UncoveredWatch::begin(const QList<Window> &windows)
         }
         m_watched.append(watched);
     }
-    if (m_watched.isEmpty())
+    if (m_watched.isEmpty()) {
         end();
+        return;
+    }
+    for (auto it = m_selected.begin(); it != m_selected.end();) {
+        const bool watched = std::any_of(m_watched.cbegin(), m_watched.cend(),
+                                         [&](const Watched &w) { return w.window.top == it.key(); });
+        if (watched) {
+            ++it;
+            continue;
+        }
+        restoreMask(it.key(), it.value());
+        it = m_selected.erase(it);
+    }
+}
+
+void UncoveredWatch::restoreMask(xcb_window_t window, uint32_t mask)
+{
+    const uint32_t values[] = {mask};
+    xcb_change_window_attributes(m_c, window, XCB_CW_EVENT_MASK, values);
 }
 
 bool UncoveredWatch::redrawn(const QList<xcb_window_t> &hidden)
@@ -173,13 +193,13 @@ void UncoveredWatch::end()
 {
     if (m_c && m_damage) {
         xcb_damage_destroy(m_c, m_damage);
-        const uint32_t none[] = {XCB_EVENT_MASK_NO_EVENT};
-        for (const Watched &watched : std::as_const(m_watched))
-            xcb_change_window_attributes(m_c, watched.window.top, XCB_CW_EVENT_MASK, none);
+        for (auto it = m_selected.cbegin(); it != m_selected.cend(); ++it)
+            restoreMask(it.key(), it.value());
         xcb_flush(m_c);
         dropEvents();
     }
     m_damage = 0;
+    m_selected.clear();
     m_watched.clear();
 }
 
@@ -187,8 +207,8 @@ bool UncoveredWatch::compositing()
 {
     if (m_compositorAtom == XCB_NONE)
         return false;
-    Reply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
-        m_c, xcb_get_selection_owner(m_c, m_compositorAtom), nullptr));
+    const auto owner = xcb::reply(m_c, xcb_get_selection_owner_reply,
+                                  xcb_get_selection_owner(m_c, m_compositorAtom));
     return owner && owner->owner != XCB_NONE;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QRect>
 #include <QRegion>
@@ -68,14 +69,19 @@ class UncoveredWatch {
     bool compositing();
     void takeEvents();
     void dropEvents();
+    void restoreMask(xcb_window_t window, uint32_t mask);
 
     xcb_connection_t *m_c = nullptr;
     xcb_window_t m_root = XCB_NONE;
+    /// The screen's size when the watch began.
     QRect m_screen;
     quint32 m_damage = 0;
     uint8_t m_damageEvent = 0;
     xcb_atom_t m_compositorAtom = XCB_NONE;
     QList<Watched> m_watched;
+    /// The windows this connection selected their moves and unmaps on, with
+    /// the mask it had selected there before.
+    QHash<xcb_window_t, uint32_t> m_selected;
 };
 
 } // namespace qfm

@@ -2,6 +2,7 @@
 
 #include "platform/base/CommandWait.h"
 #include "platform/screen/UncoveredWatch.h"
+#include "platform/screen/XcbReplies.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
@@ -21,11 +22,6 @@
 namespace qfm {
 
 namespace {
-
-struct FreeDeleter {
-    void operator()(void *p) const { std::free(p); }
-};
-template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
 QImage grabRect(const QRect &rect)
 {
@@ -156,7 +152,9 @@ public:
         m_uncovered.begin(shown);
     }
 
-    bool settle() override
+    void endWatch() override { m_uncovered.end(); }
+
+    Settled settle() override
     {
         // The toolkit sees its windows hidden as soon as the X server has
         // unmapped them, but the screen shows them until the window manager
@@ -173,21 +171,25 @@ public:
         // waited for.
         const QDeadlineTimer deadline(kSettleTimeoutMs, Qt::PreciseTimer);
         QSet<xcb_window_t> frames;
+        bool framesGone = false;
         const bool off = pollInCommand(
-            [&] { return hiddenOffScreen(frames) && m_uncovered.redrawn(hiddenWindows()); },
+            [&] {
+                framesGone = hiddenOffScreen(frames);
+                return framesGone && m_uncovered.redrawn(hiddenWindows());
+            },
             kSettleTimeoutMs, kSettlePollMs);
         m_uncovered.end();
         if (!off)
-            return false;
+            return framesGone ? Settled::NotRedrawn : Settled::FramesStayed;
         // The program's windows that the hidden ones uncovered (arrows,
         // markers, or any window of ours behind) were told to draw
         // themselves again before the last answer above. That drawing is
         // served, and the server has carried it out, before the screen is
         // read.
         if (!m_served->waitForEarlierEvents(int(deadline.remainingTime())))
-            return false;
+            return Settled::NotRedrawn;
         roundTrip();
-        return true;
+        return Settled::Yes;
     }
 
     QImage grabScreen(const QSize &size) override
@@ -229,8 +231,7 @@ public:
   private:
     void roundTrip()
     {
-        Reply<xcb_get_input_focus_reply_t> sync(
-            xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+        xcb::reply(m_c, xcb_get_input_focus_reply, xcb_get_input_focus(m_c));
     }
 
     // True when none of the program's hidden windows, nor a frame of one
@@ -251,41 +252,26 @@ public:
         return off;
     }
 
-    // The ancestor of `window` just below the root (the window manager's
-    // frame around it, or the window itself when it has none); none when the
-    // window is gone.
-    xcb_window_t topOf(xcb_window_t window)
-    {
-        xcb_window_t top = window;
-        for (;;) {
-            xcb_generic_error_t *error = nullptr;
-            Reply<xcb_query_tree_reply_t> tree(
-                xcb_query_tree_reply(m_c, xcb_query_tree(m_c, top), &error));
-            std::free(error);
-            if (!tree)
-                return XCB_NONE;
-            if (tree->parent == m_root || tree->parent == XCB_NONE)
-                return top;
-            top = tree->parent;
-        }
-    }
+    xcb_window_t topOf(xcb_window_t window) { return xcb::topOf(m_c, window); }
 
     xcb_atom_t atom(const char *name)
     {
-        Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-            m_c, xcb_intern_atom(m_c, 0, uint16_t(qstrlen(name)), name), nullptr));
-        return reply ? reply->atom : XCB_NONE;
+        const auto answer = xcb::reply(m_c, xcb_intern_atom_reply,
+                                       xcb_intern_atom(m_c, 0, uint16_t(qstrlen(name)), name));
+        return answer ? answer->atom : XCB_NONE;
     }
 
     QList<xcb_window_t> windowListProperty(xcb_window_t window, xcb_atom_t property)
     {
         QList<xcb_window_t> list;
-        Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-            m_c, xcb_get_property(m_c, 0, window, property, XCB_ATOM_ANY, 0, 4096), nullptr));
-        if (!reply || reply->format != 32)
+        const auto answer =
+            xcb::reply(m_c, xcb_get_property_reply,
+                       xcb_get_property(m_c, 0, window, property, XCB_ATOM_ANY, 0, 4096));
+        if (!answer || answer->format != 32)
             return list;
-        const auto *values = static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get()));
-        const int count = xcb_get_property_value_length(reply.get()) / 4;
+        const auto *values =
+            static_cast<const xcb_window_t *>(xcb_get_property_value(answer.get()));
+        const int count = xcb_get_property_value_length(answer.get()) / 4;
         for (int i = 0; i < count; ++i)
             list.append(values[i]);
         return list;
@@ -301,14 +287,9 @@ public:
     QList<xcb_window_t> candidates()
     {
         QList<xcb_window_t> list = windowListProperty(m_root, m_clientListAtom);
-        Reply<xcb_query_tree_reply_t> tree(
-            xcb_query_tree_reply(m_c, xcb_query_tree(m_c, m_root), nullptr));
-        if (tree) {
-            const xcb_window_t *children = xcb_query_tree_children(tree.get());
-            for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-                if (!list.contains(children[i]))
-                    list.append(children[i]);
-            }
+        for (const xcb_window_t child : xcb::childrenOf(m_c, m_root)) {
+            if (!list.contains(child))
+                list.append(child);
         }
         return list;
     }
@@ -322,10 +303,8 @@ public:
     // is not (and its error is no error of ours).
     bool isMapped(xcb_window_t window)
     {
-        xcb_generic_error_t *error = nullptr;
-        Reply<xcb_get_window_attributes_reply_t> attributes(
-            xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, window), &error));
-        std::free(error);
+        const auto attributes = xcb::reply(m_c, xcb_get_window_attributes_reply,
+                                           xcb_get_window_attributes(m_c, window));
         return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     }
 
@@ -336,12 +315,11 @@ public:
         const xcb_window_t top = topOf(window);
         if (top == XCB_NONE)
             return {};
-        Reply<xcb_get_geometry_reply_t> geometry(
-            xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, top), nullptr));
+        const auto geometry = xcb::reply(m_c, xcb_get_geometry_reply, xcb_get_geometry(m_c, top));
         if (!geometry)
             return {};
-        Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
-            m_c, xcb_translate_coordinates(m_c, top, m_root, 0, 0), nullptr));
+        const auto origin = xcb::reply(m_c, xcb_translate_coordinates_reply,
+                                       xcb_translate_coordinates(m_c, top, m_root, 0, 0));
         if (!origin)
             return {};
         const int border = geometry->border_width;
@@ -363,10 +341,11 @@ public:
 class PlainDesktop : public IDesktop {
 public:
     void watchUncovering() override {}
-    bool settle() override
+    void endWatch() override {}
+    Settled settle() override
     {
         yieldInCommand();
-        return true;
+        return Settled::Yes;
     }
     QImage grabScreen(const QSize &size) override
     {

@@ -4,6 +4,7 @@
 #include "SlowWindowManager.h"
 #include "capture/CaptureService.h"
 #include "capture/IClipboard.h"
+#include "platform/display/DisplayModes.h"
 #include "platform/screen/Desktop.h"
 
 #include <QClipboard>
@@ -18,6 +19,13 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+
+// Last: the X headers define macros that clash with the names of the
+// headers above, and with the program's own `Status` below.
+#include "ScreenModes.h"
+#undef Status
+#undef None
+#undef Bool
 
 using namespace qfm;
 using namespace qfm::test;
@@ -245,9 +253,10 @@ TEST(CaptureX11,
 
         if (!round.stopped || round.released) {
             ASSERT_TRUE(taken) << taken.message();
-            if (release)
+            if (release) {
                 EXPECT_TRUE(release->released)
                     << "the picture was taken before the window manager went on";
+            }
             const QImage full(f.book("highres/pic01.png"));
             ASSERT_EQ(full.size(), QSize(1280, 1024));
             int shown = 0;
@@ -278,4 +287,89 @@ TEST(CaptureX11,
                         ground);
         }));
     }
+}
+
+TEST(CaptureX11, APictureWhoseFilesCannotAllBeWrittenLeavesThePagesFilesAsTheyWere)
+{
+    QGuiApplication::clipboard()->clear();
+    for (const bool highres : {true, false}) {
+        SCOPED_TRACE(highres ? "with a full-size copy" : "without one, where an old one stands");
+        CaptureFixture f;
+        RealCapture capture(f);
+        f.app.VidDisplay.saveHighRes = highres;
+        // The page's files from an earlier capture.
+        ASSERT_TRUE(QDir().mkpath(f.book("highres")));
+        QImage old(320, 200, QImage::Format_RGB32);
+        old.fill(QColor(30, 30, 220));
+        ASSERT_TRUE(old.save(f.book("pic01.png")));
+        ASSERT_TRUE(old.save(f.book("highres/pic01.png")));
+        // Where the thumbnail goes stands a folder, so its write fails
+        // (which a read-only file or folder would not do for root).
+        ASSERT_TRUE(QDir().mkpath(f.book("thumbnails/pic01.png")));
+        const QMap<QString, QByteArray> before = filesBelow(f.book());
+
+        const Status taken =
+            capture.service.SnapAndSave(f.book(), QStringLiteral("pic01.png"), {}, 0);
+        EXPECT_FALSE(taken);
+        EXPECT_TRUE(taken.message().contains(QStringLiteral("thumbnails"))) << taken.message();
+        EXPECT_EQ(filesBelow(f.book()).keys(), before.keys());
+        EXPECT_TRUE(filesBelow(f.book()) == before) << "a file of the page changed";
+        EXPECT_FALSE(capture.service.isCapturing());
+    }
+}
+
+TEST(CaptureX11, AfterAnotherProgramHasMadeTheScreenSmallerTheCaptureWaitsForTheScreenAsItIsNow)
+{
+    QGuiApplication::clipboard()->clear();
+    Display *display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    addMode800(display);
+    XCloseDisplay(display);
+    const std::unique_ptr<IDisplayModes> modes = createDisplayModes();
+    DisplayMode first;
+    ASSERT_TRUE(modes->current(first));
+    ASSERT_EQ(QSize(first.width, first.height), QSize(1280, 1024));
+    std::optional<DisplayMode> small;
+    for (const DisplayMode &mode : modes->modes()) {
+        if (mode.width == 800 && mode.height == 600)
+            small = mode;
+    }
+    ASSERT_TRUE(small) << "the X server has no 800 x 600 mode";
+
+    CaptureFixture f;
+    f.app.LangTexts.load(QStringLiteral(QFM_SOURCE_DIR "/resources/lang/EN/program.xml"));
+    // The capture has seen the screen at its first size.
+    RealCapture capture(f);
+    f.app.VidDisplay.saveHighRes = true;
+    ASSERT_TRUE(capture.service.SnapAndSave(f.book(), QStringLiteral("pic01.png"), {}, 0));
+    EXPECT_EQ(QImage(f.book("highres/pic01.png")).size(), QSize(1280, 1024));
+
+    QString error;
+    ASSERT_TRUE(modes->setMode(*small, error)) << error;
+    ASSERT_TRUE(waitUntil([] {
+        return QGuiApplication::primaryScreen()->geometry().size() == QSize(800, 600);
+    })) << "the toolkit did not see the screen change";
+    // A window of ours past the smaller screen's edges, out of the window
+    // manager's hands so that nothing moves it onto the screen: the part
+    // beyond the edges is never drawn again, as it is no longer on it.
+    auto window = colourWindow(QRect(500, 350, 500, 400), kRed);
+    window->setWindowFlag(Qt::X11BypassWindowManagerHint);
+    window->setGeometry(QRect(500, 350, 500, 400));
+    window->show();
+    ASSERT_TRUE(waitUntil([&] {
+        return viewable(window->winId()) && near(QGuiApplication::primaryScreen()
+                                                     ->grabWindow(0)
+                                                     .toImage()
+                                                     .pixelColor(QPoint(700, 500)),
+                                                 kRed);
+    })) << "the window is not on the screen";
+
+    capture.service.aboutToHideWindows();
+    window->hide();
+    const Status taken = capture.service.SnapAndSave(f.book(), QStringLiteral("pic02.png"), {}, 0);
+    EXPECT_TRUE(taken) << taken.message();
+    const QImage full(f.book("highres/pic02.png"));
+    EXPECT_EQ(full.size(), QSize(800, 600));
+    EXPECT_FALSE(near(full.pixelColor(700, 500), kRed)) << "the hidden window is in the picture";
+    ASSERT_TRUE(modes->setMode(first, error)) << error;
 }

@@ -24,43 +24,11 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
+#include "ScreenModes.h"
+
 using namespace qfm;
 
 namespace {
-
-// Adds an 800 x 600 mode at 60 Hz to the screen's output, as a user would
-// with the xrandr tool.
-void addMode800(Display *display)
-{
-    const Window root = DefaultRootWindow(display);
-    XRRScreenResources *res = XRRGetScreenResources(display, root);
-    ASSERT_NE(res, nullptr);
-    for (int i = 0; i < res->nmode; ++i) {
-        if (res->modes[i].width == 800 && res->modes[i].height == 600) {
-            XRRFreeScreenResources(res);
-            return;
-        }
-    }
-    char name[] = "800x600_60";
-    XRRModeInfo info;
-    std::memset(&info, 0, sizeof info);
-    info.width = 800;
-    info.height = 600;
-    info.dotClock = 38250000;
-    info.hSyncStart = 832;
-    info.hSyncEnd = 912;
-    info.hTotal = 1024;
-    info.vSyncStart = 603;
-    info.vSyncEnd = 607;
-    info.vTotal = 624;
-    info.name = name;
-    info.nameLength = unsigned(std::strlen(name));
-    const RRMode mode = XRRCreateMode(display, root, &info);
-    for (int i = 0; i < res->noutput; ++i)
-        XRRAddOutputMode(display, res->outputs[i], mode);
-    XSync(display, False);
-    XRRFreeScreenResources(res);
-}
 
 QSize rootSize(Display *display)
 {
@@ -176,7 +144,7 @@ TEST(DisplayModesX11, SwitchesTo800x600AndBack)
 {
     Display *display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
-    addMode800(display);
+    qfm::test::addMode800(display);
     const QSize start = rootSize(display);
     ASSERT_GT(start.width(), 800);
     const std::pair<int, int> startMillimetres = freshMillimetres();
@@ -223,7 +191,7 @@ TEST(DisplayModesX11, AProgramKilledInACaptureModeLeavesTheScreenAsItWasAfterIts
 {
     Display *display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
-    addMode800(display);
+    qfm::test::addMode800(display);
     XCloseDisplay(display);
     const QSize start = freshRootSize();
     ASSERT_GT(start.width(), 800);

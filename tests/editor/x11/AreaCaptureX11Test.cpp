@@ -2,15 +2,9 @@
 // its imaging window hide, the full-screen overlay takes a band dragged with
 // the pointer (XTest) and the band becomes the page picture with its
 // thumbnail; Escape gives up with nothing written and both windows back.
-#include "book/clsLab.h"
+#include "EditorKeysX11.h"
 #include "capture/frmLEAD.h"
-#include "core/AppState.h"
 #include "editor/CaptureCommands.h"
-#include "editor/EditorToolbar.h"
-#include "editor/FakeHtmlEditor.h"
-#include "../EditorTestSupport.h"
-#include "editor/frmTutorialEdit.h"
-#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -68,29 +62,15 @@ void pressEscape()
     XCloseDisplay(display);
 }
 
-class AreaCaptureX11 : public ::testing::Test {
+class AreaCaptureX11 : public test::EditorKeysX11 {
 protected:
     void SetUp() override
     {
-        app.reporter = &reporter;
-        app.ProgramFolder = QStringLiteral(QFM_BUILT_PROGRAM_DIR);
+        ASSERT_NO_FATAL_FAILURE(EditorKeysX11::SetUp());
         app.OptArea = true;
         app.OptSnapNext = false;
-        app.OptTop = false;
-        book.DefaultAuthor = QStringLiteral("Ann");
-        ASSERT_TRUE(test::placeTourBook(book, dir.path()));
-        editor = new frmTutorialEdit(app, book, host,
-                                     [](QWidget *) { return std::make_unique<FakeHtmlEditor>(); });
-        ASSERT_TRUE(editor->load());
-        editor->move(40, 40);
-        editor->showWithImagingWindow();
+        ASSERT_NO_FATAL_FAILURE(openEditor());
         ASSERT_TRUE(test::waitUntil([&] { return windowsShown(); }));
-    }
-    void TearDown() override
-    {
-        if (editor)
-            editor->mnuExit_Click();
-        test::waitUntil([&] { return !editor; });
     }
     bool windowsShown() const
     {
@@ -102,13 +82,6 @@ protected:
     }
     QString picture() const { return book.labPath() + QStringLiteral("pic01.png"); }
     QString thumbnail() const { return book.labPath() + QStringLiteral("thumbnails/pic01.png"); }
-
-    QTemporaryDir dir;
-    AppState app;
-    test::RecordingReporter reporter;
-    clsLab book{app};
-    test::TestMainHost host;
-    QPointer<frmTutorialEdit> editor;
 };
 
 } // namespace

@@ -3,7 +3,7 @@
 // Ctrl+F11 pressed again while the first capture waits out its delay, the
 // windows' places and the focus after a capture, and a new arrow's label
 // and stacking.
-#include "../EditorTestSupport.h"
+#include "EditorKeysX11.h"
 #include "ForeignWindow.h"
 #include "SlowWindowManager.h"
 #include "TestSupport.h"
@@ -29,6 +29,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QMap>
 #include <QPointer>
 #include <QProcess>
 #include <QScreen>
@@ -71,26 +72,24 @@ public:
     }
 };
 
-class CaptureWindowsX11 : public ::testing::Test {
+class CaptureWindowsX11 : public test::EditorKeysX11 {
 protected:
+    // The book's photo page and its video page.
+    static constexpr int kPhotoPage = 3;
+    static constexpr int kVideoPage = 2;
+    static QString videoLink()
+    {
+        return QStringLiteral("{provider:'file',vid:'clip.mp4',height:'323',width:'400'}");
+    }
+
     void SetUp() override
     {
+        ASSERT_NO_FATAL_FAILURE(EditorKeysX11::SetUp());
         backdrop.show();
-        app.reporter = &reporter;
-        app.ProgramFolder = QStringLiteral(QFM_BUILT_PROGRAM_DIR);
-        app.OptArea = false;
         app.OptSnapNext = false;
-        app.OptTop = false;
-        app.settings.snapWait = 0;
         // The program's default: the editor stays above other windows.
         app.VidDisplay.AlwaysOnTop = true;
-        book.DefaultAuthor = QStringLiteral("Ann");
-        ASSERT_TRUE(test::placeTourBook(book, dir.path()));
-        editor = new frmTutorialEdit(app, book, host, [](QWidget *) { return std::make_unique<FakeHtmlEditor>(); });
-        ASSERT_TRUE(editor->load());
-        text()->setFocusPolicy(Qt::StrongFocus);
-        // Placed by the window manager, as the program shows it.
-        editor->showWithImagingWindow();
+        ASSERT_NO_FATAL_FAILURE(openEditor());
         ASSERT_TRUE(waitUntil([&] { return windowsShown() && editor->isActiveWindow(); }));
         ASSERT_TRUE(waitUntil([&] { return windowsAtRest(); }, 10000))
             << "the windows did not come to rest";
@@ -98,11 +97,26 @@ protected:
     void TearDown() override
     {
         UnloadOverlays();
-        if (editor)
-            editor->mnuExit_Click();
-        waitUntil([&] { return !editor; });
+        EditorKeysX11::TearDown();
     }
-    QWidget *text() const { return editor->htmlEditor().widget(); }
+    // A page whose picture is a photo the author chose, with its thumbnail
+    // and its full-size copy, and a page that shows a video.
+    bool writePage(clsLab &writer, int page) override
+    {
+        if (page == kVideoPage)
+            return writer.setCurrentPic(videoLink()).ok();
+        if (page != kPhotoPage)
+            return true;
+        QImage photo(400, 300, QImage::Format_RGB32);
+        photo.fill(QColor(200, 120, 40));
+        const QString name = QStringLiteral("pic03.jpg");
+        return QDir().mkpath(writer.labPath() + QStringLiteral("thumbnails")) &&
+               QDir().mkpath(writer.labPath() + QStringLiteral("highres")) &&
+               photo.save(writer.labPath() + name) &&
+               photo.scaledToWidth(200).save(writer.labPath() + QStringLiteral("thumbnails/") + name) &&
+               photo.save(writer.labPath() + QStringLiteral("highres/") + name, "PNG") &&
+               writer.setCurrentPic(name).ok();
+    }
     bool windowsShown() const { return editor && editor->isVisible() && editor->imagingForm().isVisible(); }
     // The window manager has framed both windows, the imaging window stands
     // below the editor, and the toolkit has both where the X server has them.
@@ -168,9 +182,10 @@ protected:
     // Ctrl+F11 while something the capture waits for is held back: let go
     // (`letGo()`) half a second into the capture's wait, the picture shows
     // the ground where the editor's windows stood; never let go, the capture
-    // says why and writes nothing. Either way the windows come back.
+    // says why (the language text `refusal`) and writes nothing. Either way
+    // the windows come back.
     void heldBackCapture(bool released, const std::function<void()> &letGo,
-                         const char *tooEarly)
+                         const char *tooEarly, const char *refusal)
     {
         QFile::remove(picture());
         QFile::remove(book.labPath() + QStringLiteral("thumbnails/pic01.png"));
@@ -189,18 +204,19 @@ protected:
             EXPECT_EQ(notGround(places), 0) << "pixels of the editor's windows in the picture";
             EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
         } else {
-            expectCaptureRefused();
+            expectCaptureRefused(refusal);
         }
         letGo();
         expectWindowsBackAt(places);
     }
-    // The capture failed and said so, and wrote nothing.
-    void expectCaptureRefused()
+    // The capture failed and said why (the language text `refusal`), and
+    // wrote nothing.
+    void expectCaptureRefused(const char *refusal)
     {
         ASSERT_TRUE(waitUntil([&] { return !reporter.messages.isEmpty(); }))
             << "the capture neither failed nor ended";
         EXPECT_EQ(reporter.texts(), QStringList{QStringLiteral("Error in snapshot: ") +
-                                                app.GetLangText(QStringLiteral("capshown"))});
+                                                app.GetLangText(QString::fromLatin1(refusal))});
         EXPECT_FALSE(QFile::exists(picture()));
         EXPECT_FALSE(QFile::exists(book.labPath() + QStringLiteral("thumbnails/pic01.png")));
     }
@@ -227,13 +243,36 @@ protected:
             << "the windows did not come to rest";
     }
 
+    // Another program's window as the ground behind the editor, which has
+    // no background: where the editor's windows were, the screen shows
+    // them until that program draws there.
+    void groundOfAnotherProgram()
+    {
+        backdrop.hide();
+        ground.emplace(QGuiApplication::primaryScreen()->geometry(), kBackdrop);
+        ASSERT_TRUE(ground->valid()) << "no connection to the X server";
+        // Drawn wherever the editor's windows leave the screen to it.
+        ASSERT_TRUE(waitUntil([&] {
+            if (ground->drawn() == 0 || backdrop.isVisible() || !windowsAtRest())
+                return false;
+            const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            const QList<QRect> editorPlaces = frames();
+            int corners = 0;
+            for (const QPoint corner : {QPoint(4, 4), QPoint(screen.width() - 5, 4),
+                                        QPoint(4, screen.height() - 5),
+                                        QPoint(screen.width() - 5, screen.height() - 5)}) {
+                if (editorPlaces[0].contains(corner) || editorPlaces[1].contains(corner))
+                    continue;
+                if (!greenish(screen.pixel(corner)))
+                    return false;
+                ++corners;
+            }
+            return corners > 0;
+        }, 10000)) << "the other program's window is not the ground";
+    }
+
     Backdrop backdrop;
-    QTemporaryDir dir;
-    AppState app;
-    test::RecordingReporter reporter;
-    clsLab book{app};
-    test::TestMainHost host;
-    QPointer<frmTutorialEdit> editor;
+    std::optional<ForeignWindow> ground;
 };
 
 } // namespace
@@ -367,7 +406,7 @@ TEST_F(CaptureWindowsX11,
         StoppedWindowManager manager;
         ASSERT_TRUE(manager.stopped()) << "no window manager to stop";
         heldBackCapture(released, [&] { manager.resume(); },
-                        "the picture was taken before the window manager went on");
+                        "the picture was taken before the window manager went on", "capshown");
     }
 }
 
@@ -376,36 +415,61 @@ TEST_F(CaptureWindowsX11,
 {
     ASSERT_TRUE(
         app.LangTexts.load(QStringLiteral(QFM_SOURCE_DIR "/resources/lang/EN/program.xml")));
-    // The ground behind the editor is another program's window, which has
-    // no background: where the editor's windows were, the screen shows
-    // them until that program draws there.
-    backdrop.hide();
-    ForeignWindow ground(QGuiApplication::primaryScreen()->geometry(), kBackdrop);
-    ASSERT_TRUE(ground.valid()) << "no connection to the X server";
-    // Drawn wherever the editor's windows leave the screen to it.
-    ASSERT_TRUE(waitUntil([&] {
-        if (ground.drawn() == 0 || backdrop.isVisible() || !windowsAtRest())
-            return false;
-        const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-        const QList<QRect> editorPlaces = frames();
-        int corners = 0;
-        for (const QPoint corner : {QPoint(4, 4), QPoint(screen.width() - 5, 4),
-                                    QPoint(4, screen.height() - 5),
-                                    QPoint(screen.width() - 5, screen.height() - 5)}) {
-            if (editorPlaces[0].contains(corner) || editorPlaces[1].contains(corner))
-                continue;
-            if (!greenish(screen.pixel(corner)))
-                return false;
-            ++corners;
-        }
-        return corners > 0;
-    }, 10000)) << "the other program's window is not the ground";
+    ASSERT_NO_FATAL_FAILURE(groundOfAnotherProgram());
     for (const bool drawn : {true, false}) {
         SCOPED_TRACE(drawn ? "drawn while the capture waits" : "never drawn");
-        ground.hold();
-        heldBackCapture(drawn, [&] { ground.let(); },
-                        "the picture was taken before the window behind had drawn itself");
+        ground->hold();
+        heldBackCapture(drawn, [&] { ground->let(); },
+                        "the picture was taken before the window behind had drawn itself",
+                        "capdrawn");
     }
+}
+
+TEST_F(CaptureWindowsX11, ACaptureThatFailsLeavesThePageItsFilesAndTheSavedBookAsTheyWere)
+{
+    ASSERT_TRUE(
+        app.LangTexts.load(QStringLiteral(QFM_SOURCE_DIR "/resources/lang/EN/program.xml")));
+    ASSERT_NO_FATAL_FAILURE(groundOfAnotherProgram());
+    struct Case {
+        const char *name;
+        int page;
+        QString picture;
+    };
+    const Case cases[] = {{"a photo the author chose", kPhotoPage, QStringLiteral("pic03.jpg")},
+                          {"a video", kVideoPage, videoLink()},
+                          {"no picture yet", 1, QStringLiteral("[Empty]")}};
+    // The book file is what the saves write; the rest is the pictures'.
+    const auto pictureFiles = [&] {
+        QMap<QString, QByteArray> files = test::filesBelow(book.labPath());
+        files.remove(QStringLiteral("qframe.xml"));
+        return files;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        goTo(c.page);
+        ASSERT_EQ(book.CurrentPic(), c.picture);
+        ASSERT_TRUE(waitUntil([&] { return windowsAtRest(); }, 10000));
+        const QList<QRect> places = frames();
+        const QMap<QString, QByteArray> before = pictureFiles();
+        reporter.messages.clear();
+        // The program behind never draws while the capture waits.
+        ground->hold();
+        ASSERT_TRUE(hotKey());
+        expectCaptureRefused("capdrawn");
+        ground->let();
+        expectWindowsBackAt(places);
+        EXPECT_EQ(book.CurrentPic(), c.picture);
+        EXPECT_EQ(pictureFiles().keys(), before.keys());
+        EXPECT_TRUE(pictureFiles() == before) << "a picture file changed";
+    }
+    // The book as the editor saves it.
+    ASSERT_TRUE(book.LabToXMLFile());
+    const QString saved =
+        QString::fromUtf8(test::readFile(book.labPath() + QStringLiteral("qframe.xml")));
+    EXPECT_TRUE(saved.contains(QStringLiteral("pic03.jpg"))) << saved.toStdString();
+    EXPECT_TRUE(saved.contains(QStringLiteral("clip.mp4"))) << saved.toStdString();
+    for (const char *captured : {"pic01.png", "pic02.png", "pic03.png"})
+        EXPECT_FALSE(saved.contains(QLatin1String(captured))) << captured;
 }
 
 TEST_F(CaptureWindowsX11, AWindowThatStaysAboveTheEditorIsInThePictureAndWhatItCoversIsNotWaitedFor)

@@ -15,10 +15,16 @@ namespace qfm {
 /// "hide docks", "show docks").
 class FakeDesktop : public IDesktop {
 public:
-  void watchUncovering() override { log.append(QStringLiteral("watch")); }
-  bool settle() override
+  void watchUncovering() override
+  {
+      log.append(QStringLiteral("watch"));
+      watching = true;
+  }
+  void endWatch() override { watching = false; }
+  Settled settle() override
   {
       log.append(QStringLiteral("settle"));
+      watching = false;
       return settles;
   }
     QImage grabScreen(const QSize &size) override;
@@ -32,8 +38,10 @@ public:
     /// The docks and whether each is shown.
     QList<QPair<quint32, bool>> docks;
     QStringList log;
-    /// False: the program's hidden windows stay on the screen.
-    bool settles = true;
+    /// A watch of the uncovered places runs.
+    bool watching = false;
+    /// Anything but `Yes`: the program's hidden windows stay on the screen.
+    Settled settles = Settled::Yes;
 };
 
 } // namespace qfm
