@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
+#include <QThread>
 
 #include <atomic>
 #include <condition_variable>
@@ -114,15 +115,24 @@ void AfterWork::requestStop()
 
 void AfterWork::stop()
 {
-    const std::shared_ptr<Run> run = std::move(m_run);
-    if (!run)
+    if (!m_run)
         return;
-    run->stopRequested = true;
+    m_run->stopRequested = true;
+    // What it would have shown is of no use once the program closes.
+    m_run->ended = nullptr;
+    // The program's close waits as every command does, the windows
+    // painting; without a loop to serve (the state outliving the
+    // application), the thread simply waits.
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (application && application->thread() == QThread::currentThread()) {
+        wait();
+        return;
+    }
+    const std::shared_ptr<Run> run = std::move(m_run);
     std::unique_lock lock(run->mutex);
     run->endedCondition.wait(lock, [&run] { return run->done; });
     lock.unlock();
     run->taken = true;
-    run->ended = nullptr;
 }
 
 } // namespace qfm

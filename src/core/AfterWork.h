@@ -35,8 +35,9 @@ class AfterWork {
     void wait();
     /// Asks the work to stop at its next step, without waiting.
     void requestStop();
-    /// Asks the work to stop and waits for its end on this thread, serving
-    /// nothing: the program's close. Its `ended` does not run.
+    /// Asks the work to stop and waits for its end as `wait` does (without
+    /// an application, by blocking): the program's close. Its `ended` does
+    /// not run.
     void stop();
 
   private:

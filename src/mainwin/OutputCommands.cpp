@@ -132,6 +132,12 @@ bool OutputCommands::runRegeneration(const QString &folder, const QString &name,
                                      bool makePdfs, const QList<ContentsOfShelf> &contents,
                                      bool linkPdfs, bool contentsWhenDeclined)
 {
+    // Contents still being made after an earlier run end before this one
+    // asks its question.
+    if (m_app.cancel.afterWork().running()) {
+        const BusyPointer busy(m_app.MainForm);
+        m_app.cancel.afterWork().wait();
+    }
     RegenerateShelfArgs args;
     args.bookDepth = bookDepth;
     args.folder = folder;
