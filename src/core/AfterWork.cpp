@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 namespace qfm {
 
@@ -19,8 +20,9 @@ struct AfterWork::Run {
     std::mutex mutex;
     std::condition_variable endedCondition;
     bool done = false;
-    /// The loop of a `wait` on the main thread, told when the work ends.
-    QEventLoop *waiting = nullptr;
+    /// The loops of the `wait`s on the main thread (one inside another when
+    /// a wait serves what waits too), told when the work ends.
+    std::vector<QEventLoop *> waiting;
     /// Main thread only: the end has been taken in (or given up at a stop).
     bool taken = false;
     std::function<void()> ended;
@@ -66,8 +68,8 @@ void AfterWork::start(Work work, std::function<void()> ended)
         {
             const std::lock_guard lock(run->mutex);
             run->done = true;
-            if (run->waiting)
-                QMetaObject::invokeMethod(run->waiting, &QEventLoop::quit, Qt::QueuedConnection);
+            for (QEventLoop *loop : run->waiting)
+                QMetaObject::invokeMethod(loop, &QEventLoop::quit, Qt::QueuedConnection);
         }
         run->endedCondition.notify_all();
         // Its end is taken in on the main thread, also when nobody waits.
@@ -94,12 +96,12 @@ void AfterWork::wait()
             const std::lock_guard lock(run->mutex);
             ended = run->done;
             if (!ended)
-                run->waiting = &loop;
+                run->waiting.push_back(&loop);
         }
         if (!ended) {
             waitInCommand(loop);
             const std::lock_guard lock(run->mutex);
-            run->waiting = nullptr;
+            std::erase(run->waiting, &loop);
         }
         run->takeEnd();
     }
