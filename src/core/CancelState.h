@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/AfterWork.h"
+
 #include <atomic>
 #include <memory>
 
@@ -21,8 +23,13 @@ public:
         CancelState &m_state;
     };
 
-    /// Starts a long operation with the flag cleared; null while another runs.
+    /// Starts a long operation with the flag cleared; null while another
+    /// runs. Work an operation left behind it (`afterWork`) ends first: the
+    /// new one waits for it inside its command.
     std::unique_ptr<Operation> begin();
+
+    /// What the last long operation left to go on after its window.
+    AfterWork &afterWork() { return m_afterWork; }
 
     bool CancelFlag() const { return m_flag; }
     /// A Cancel button, or the close box of a progress window.
@@ -39,6 +46,7 @@ private:
     // Read by the workers of a long operation when they take a book.
     std::atomic<bool> m_flag{false};
     bool m_running = false;
+    AfterWork m_afterWork;
 };
 
 } // namespace qfm

@@ -123,13 +123,21 @@ void OutputCommands::openFolder(const QString &folder)
 
 bool OutputCommands::regenerateShelf(const QString &folder, const QString &name)
 {
-    return runRegeneration(folder, name, 4, false,
-                           [this, folder, name] { rebuildContents(folder, name); });
+    // A dialog that asked for the run makes the contents itself when it did
+    // not run.
+    return runRegeneration(folder, name, 4, false, {{folder, name}}, false, false);
 }
 
 bool OutputCommands::runRegeneration(const QString &folder, const QString &name, int bookDepth,
-                                     bool makePdfs, std::function<void()> makeContents)
+                                     bool makePdfs, const QList<ContentsOfShelf> &contents,
+                                     bool linkPdfs, bool contentsWhenDeclined)
 {
+    // Contents still being made after an earlier run end before this one
+    // asks its question.
+    if (m_app.cancel.afterWork().running()) {
+        const BusyPointer busy(m_app.MainForm);
+        m_app.cancel.afterWork().wait();
+    }
     RegenerateShelfArgs args;
     args.bookDepth = bookDepth;
     args.folder = folder;
@@ -137,11 +145,33 @@ bool OutputCommands::runRegeneration(const QString &folder, const QString &name,
     args.progress = &progress();
     args.makeBookPdf = m_pdfMaker;
     args.makePdfs = makePdfs;
-    args.makeContents = [this, &makeContents] {
-        const BusyPointer busy(m_app.MainForm);
-        makeContents();
-    };
-    return RegenerateShelf(m_app, args).ran;
+    args.makeContents = [this, &contents, linkPdfs] { makeContentsNow(contents, linkPdfs); };
+    const RegenerateShelfResult result = RegenerateShelf(m_app, args);
+    if (!result.ran) {
+        if (contentsWhenDeclined)
+            makeContentsNow(contents, linkPdfs);
+    } else if (result.cancelled && result.booksChanged > 0) {
+        // The window has ended; the contents follow the books the Cancel
+        // left changed while the author goes on.
+        RebuildShelfContentsAfterwards(m_app, contents, linkPdfs);
+    }
+    return result.ran;
+}
+
+void OutputCommands::makeContentsNow(const QList<ContentsOfShelf> &contents, bool linkPdfs)
+{
+    const BusyPointer busy(m_app.MainForm);
+    // Contents still being made after an earlier run write the same files.
+    m_app.cancel.afterWork().wait();
+    // The contents pages are told that the books have their PDFs, as the
+    // books' own pages were.
+    std::optional<AppState> withPdfs;
+    if (linkPdfs) {
+        withPdfs.emplace(static_cast<const BookState &>(m_app));
+        withPdfs->MakePDFs = true;
+    }
+    for (const ContentsOfShelf &shelf : contents)
+        (void)RebuildShelfContents(withPdfs ? *withPdfs : m_app, shelf.folder, shelf.name);
 }
 
 void OutputCommands::rebuildContents(const QString &folder, const QString &name)
@@ -167,7 +197,8 @@ void OutputCommands::regenerateSelectedShelf(bool pictures)
     std::optional<SwitchOn> regenPictures;
     if (pictures)
         regenPictures.emplace(m_app.RegenPictures);
-    regenerateShelf(node.tag(), node.text());
+    // The contents are made also when the user declines the run.
+    runRegeneration(node.tag(), node.text(), 4, false, {{node.tag(), node.text()}}, false, true);
 }
 
 void OutputCommands::mnuConvert()
@@ -187,13 +218,7 @@ void OutputCommands::mnuRegenBookPDFs()
         return;
     SetShelfOption(node.tag(), QStringLiteral("bookPDFs"), QStringLiteral("true"));
     const ShelfNode shelf = owningShelf(node);
-    runRegeneration(node.tag(), node.text(), 4, true, [this, &shelf] {
-        // The contents pages are told that the books have their PDFs, as
-        // the books' own pages were.
-        AppState withPdfs(static_cast<const BookState &>(m_app));
-        withPdfs.MakePDFs = true;
-        (void)RebuildShelfContents(withPdfs, shelf.tag(), shelf.text());
-    });
+    runRegeneration(node.tag(), node.text(), 4, true, {{shelf.tag(), shelf.text()}}, true, true);
     yieldInCommand();
 }
 
@@ -202,12 +227,13 @@ void OutputCommands::mnuRegenerateTemplates()
     const QString library =
         FileSys::join(m_app.ProgramFolder, m_app.ShelfFilesFolderName + QStringLiteral("_lib"));
     const SwitchOn pictures(m_app.RegenPictures);
-    // Each template of the library is a small shelf of its own.
-    const bool ran =
-        runRegeneration(library, QStringLiteral("Sample Bookshelves"), 5, false, [this, &library] {
-            for (const QString &name : FileSys::subfolderNames(library))
-                rebuildContents(FileSys::join(library, name), name);
-        });
+    // Each template of the library is a small shelf of its own; a declined
+    // run makes no contents.
+    QList<ContentsOfShelf> templates;
+    for (const QString &name : FileSys::subfolderNames(library))
+        templates.append({FileSys::join(library, name), name});
+    const bool ran = runRegeneration(library, QStringLiteral("Sample Bookshelves"), 5, false,
+                                     templates, false, false);
     if (ran)
         yieldInCommand();
 }

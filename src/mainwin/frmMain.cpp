@@ -458,6 +458,9 @@ void frmMain::closeEvent(QCloseEvent *event)
         for (QWidget *window : QApplication::topLevelWidgets())
             if (window != this && window->isVisible())
                 window->close();
+        // Contents still being made after a run stop before they write, and
+        // the shelf keeps the ones it had; their writes, once begun, end.
+        m_app.cancel.afterWork().stop();
     }
     event->accept();
 }

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <memory>
 
 namespace qfm {
 
@@ -51,6 +52,8 @@ Status PublishBookOnShelf(AppState &app, clsLab &book)
 
 bool RebuildShelfContents(AppState &app, const QString &folder, const QString &name)
 {
+    // Contents still being made from an earlier run write the same files.
+    app.cancel.afterWork().wait();
     // Reading every book of a large shelf takes seconds: the work runs on a
     // thread of its own with its own copy of the state, which reaches no
     // window and keeps its messages for the main thread.
@@ -68,6 +71,42 @@ bool RebuildShelfContents(AppState &app, const QString &folder, const QString &n
     if (!toc.files)
         app.reporter->show(QStringLiteral("XMLToc: ") + toc.files.message(), MessageReporter::Kind::Error);
     return bool(toc.files);
+}
+
+void RebuildShelfContentsAfterwards(AppState &app, const QList<ContentsOfShelf> &shelves,
+                                    bool linkPdfs)
+{
+    if (shelves.isEmpty())
+        return;
+    // The work owns its copy of the state, which reaches no window, and
+    // keeps its messages for the main thread. The page generator is not
+    // tied to any long operation's Cancel: a stop comes between books.
+    auto messages = std::make_shared<BookMessages>();
+    auto worker = std::make_shared<AppState>(static_cast<const BookState &>(app));
+    worker->MainForm = nullptr;
+    worker->reporter = messages.get();
+    worker->runCancel = nullptr;
+    if (linkPdfs)
+        worker->MakePDFs = true;
+    const QString noiseWords = app.settings.noiseWords;
+    app.cancel.afterWork().start(
+        [worker, messages, shelves, noiseWords](const AfterWork::Stopped &stopped) {
+            clsLabLib library(*worker);
+            for (const ContentsOfShelf &shelf : shelves) {
+                if (stopped())
+                    return;
+                library.setTopDir(shelf.folder);
+                library.LibName = shelf.name;
+                library.noiseWords = noiseWords;
+                const TocResult toc = library.MakeXMLTOC(stopped);
+                if (toc.stopped)
+                    return;
+                if (!toc.files)
+                    messages->show(QStringLiteral("XMLToc: ") + toc.files.message(),
+                                   MessageReporter::Kind::Error);
+            }
+        },
+        [&app, messages] { messages->replay(*app.reporter); });
 }
 
 } // namespace qfm

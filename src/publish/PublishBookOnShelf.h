@@ -2,6 +2,9 @@
 
 #include "platform/base/Status.h"
 
+#include <QList>
+#include <QString>
+
 namespace qfm {
 
 struct AppState;
@@ -22,7 +25,24 @@ Status PublishBookOnShelf(AppState &app, clsLab &book);
 /// False when it failed. The work runs on a thread of its own while the
 /// command waits (`runInCommand`): the window keeps painting, the user's
 /// input waits for the end, and the messages are shown once the work is
-/// done.
+/// done. Contents still being made after a long operation
+/// (`RebuildShelfContentsAfterwards`) end first.
 bool RebuildShelfContents(AppState &app, const QString &folder, const QString &name);
+
+/// A shelf (or template) folder whose contents are to be made, and its name.
+struct ContentsOfShelf {
+    QString folder;
+    QString name;
+};
+
+/// Makes the contents of `shelves` in turn as `RebuildShelfContents` does,
+/// after the long operation whose books changed them, on a thread of the
+/// program's own (`CancelState::afterWork`): the command ends at once and
+/// the author goes on meanwhile. The next long operation or contents
+/// rebuild waits for it; the program's close stops it before it writes, and
+/// the shelf then keeps its earlier contents whole. `linkPdfs`: the pages
+/// tell that the books have their PDFs. Failures are shown when it ends.
+void RebuildShelfContentsAfterwards(AppState &app, const QList<ContentsOfShelf> &shelves,
+                                    bool linkPdfs);
 
 } // namespace qfm

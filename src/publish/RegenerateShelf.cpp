@@ -183,7 +183,10 @@ RegenerateShelfResult Regeneration::run()
             return job;
         },
         [this, &result](BookTask &task) {
-            if (finishBook(static_cast<BookJob &>(task)))
+            auto &job = static_cast<BookJob &>(task);
+            if (job.read || job.changedAtStart)
+                ++result.booksChanged;
+            if (finishBook(job))
                 ++result.booksDone;
             else
                 ++result.booksFailed;
@@ -200,10 +203,11 @@ RegenerateShelfResult Regeneration::run()
             step();
         });
     const bool cancelled = m_app.cancel.CancelFlag();
-    // The books a Cancel leaves done are in the contents too. The window
-    // says what it does meanwhile, with OK not yet there: a click on it
-    // would wait for the contents.
-    if (m_args.makeContents) {
+    // The window says what it does while the contents are made, with OK not
+    // yet there: a click on it would wait for them. A Cancel is answered at
+    // once: the books it left changed are the caller's to put in the
+    // contents, without holding the window.
+    if (m_args.makeContents && !cancelled) {
         if (m_progress)
             m_progress->setStatus(m_app.GetLangText(QStringLiteral("rgtoc")));
         m_args.makeContents();

@@ -43,9 +43,10 @@ struct RegenerateShelfArgs {
     /// How many books are published at once; 0 takes one per core.
     int threads = 0;
     /// Makes the contents of the shelf (or shelves) once the books have
-    /// ended, a Cancel included, while the window says so (message
-    /// rgtoc): the window says how the run went, and OK ends it, only once
-    /// they are made. None makes none.
+    /// all ended, while the window says so (message rgtoc): the window says
+    /// how the run went, and OK ends it, only once they are made. Not after
+    /// a Cancel: the window ends at once, and the caller makes them
+    /// afterwards when books changed (`booksChanged`). None makes none.
     std::function<void()> makeContents;
 };
 
@@ -61,6 +62,9 @@ struct RegenerateShelfResult {
     /// failures have been shown).
     int booksDone = 0;
     int booksFailed = 0;
+    /// Books the run wrote into, done or failed: after a Cancel their
+    /// shelf's contents are no longer true to them.
+    int booksChanged = 0;
     explicit operator bool() const { return ran; }
 };
 
@@ -116,8 +120,8 @@ QStringList ShelfBookFolders(const QString &shelf, int bookDepth = 4);
 /// (`FileSys::removeLeftovers`).
 ///
 /// At the end, once `makeContents` has made the contents, the progress
-/// window says how the run went and waits for OK; after a Cancel it says
-/// how many of the books were regenerated.
+/// window says how the run went and waits for OK; after a Cancel it says at
+/// once how many of the books were regenerated, and makes no contents.
 RegenerateShelfResult RegenerateShelf(AppState &app, const RegenerateShelfArgs &args);
 
 /// Copies a book's PNG pictures that `highres/` lacks into it, creating

@@ -95,6 +95,11 @@ QString searchEntry(qsizetype book, const QString &line)
     return entry.toLower().replace(QStringLiteral(". "), QStringLiteral(" "));
 }
 
+Status stoppedStatus()
+{
+    return Status::failure(QStringLiteral("The contents were stopped before they were whole."));
+}
+
 } // namespace
 
 QString ShelfDateText(const QDate &date)
@@ -117,7 +122,7 @@ QString BookDateText(const QString &pageFolder)
 }
 
 Status BuildShelfContents(const QString &shelf, const QString &libName, XmlDocument &toc,
-                          QList<ShelfBook> &books)
+                          QList<ShelfBook> &books, const std::function<bool()> &stopped)
 {
     books.clear();
     if (!QFileInfo(shelf).isDir())
@@ -149,6 +154,8 @@ Status BuildShelfContents(const QString &shelf, const QString &libName, XmlDocum
                     continue;
                 XmlElement format = appendLevel(subcategory, QStringLiteral("format"), formatName);
                 for (const QString &name : names) {
+                    if (stopped && stopped())
+                        return stoppedStatus();
                     const QString folder = FileSys::join(formatFolder, name);
                     appendBook(toc, format, folder, name);
                     books.append({folder, type + QLatin1Char('/') + sub + QLatin1Char('/') +
@@ -160,11 +167,14 @@ Status BuildShelfContents(const QString &shelf, const QString &libName, XmlDocum
     return Status::success();
 }
 
-Status BuildUrlsScript(const QList<ShelfBook> &books, const QString &noiseWords, QString &script)
+Status BuildUrlsScript(const QList<ShelfBook> &books, const QString &noiseWords, QString &script,
+                       const std::function<bool()> &stopped)
 {
     QString urls;
     QString texts;
     for (qsizetype index = 0; index < books.size(); ++index) {
+        if (stopped && stopped())
+            return stoppedStatus();
         urls += JsonString(books.at(index).url) + QLatin1Char(',');
         const QString textFile =
             FileSys::resolveName(books.at(index).folder, QStringLiteral("qframe.txt"));

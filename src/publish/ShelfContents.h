@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace qfm {
 
 class XmlDocument;
@@ -30,10 +32,11 @@ struct ShelfBook {
 /// are passed over on the first two levels; on the last two every folder
 /// counts. Folders are taken in name order, ignoring letter case.
 ///
-/// `books` lists the book folders in the order of the contents. Fails only
-/// when the shelf folder does not exist.
+/// `books` lists the book folders in the order of the contents. Fails
+/// when the shelf folder does not exist, and when `stopped`, asked before
+/// each book, says so (the contents are then not whole).
 Status BuildShelfContents(const QString &shelf, const QString &libName, XmlDocument &toc,
-                          QList<ShelfBook> &books);
+                          QList<ShelfBook> &books, const std::function<bool()> &stopped = {});
 
 /// The text of a shelf's search script `qframe_urls.js`: `urls`, the books'
 /// paths relative to the shelf; `qframeText`, one entry per line of each
@@ -44,8 +47,9 @@ Status BuildShelfContents(const QString &shelf, const QString &libName, XmlDocum
 /// arrays end with an empty entry. Every value is written as an escaped
 /// string or expression (`JsonString`, `NoiseWordAlternatives`). A book
 /// without `qframe.txt` has no entries; one whose text cannot be read fails
-/// the whole script.
-Status BuildUrlsScript(const QList<ShelfBook> &books, const QString &noiseWords, QString &script);
+/// the whole script, and so does `stopped`, asked before each book.
+Status BuildUrlsScript(const QList<ShelfBook> &books, const QString &noiseWords, QString &script,
+                       const std::function<bool()> &stopped = {});
 
 /// A date as the contents pages show a book's date: month/day/year, month
 /// and day without leading zeros, the year's last two digits (3/7/07).

@@ -27,7 +27,7 @@ void clsLabLib::setTopDir(const QString &folder)
         m_topDir += QLatin1Char('/');
 }
 
-TocResult clsLabLib::MakeXMLTOC()
+TocResult clsLabLib::MakeXMLTOC(const std::function<bool()> &stopped)
 {
     TocResult result;
     if (m_topDir.isEmpty()) {
@@ -38,10 +38,22 @@ TocResult clsLabLib::MakeXMLTOC()
     XmlDocument toc;
     QList<ShelfBook> books;
     QString script;
-    if (!(result.files = BuildShelfContents(m_topDir, LibName, toc, books)))
+    // Everything is read before anything is written, so that a stop leaves
+    // the shelf the contents it had, not some files of each.
+    const auto stop = [&] {
+        if (!stopped || !stopped())
+            return false;
+        result.stopped = true;
+        return true;
+    };
+    if (!(result.files = BuildShelfContents(m_topDir, LibName, toc, books, stop)))
         return result;
-    if (!(result.files = BuildUrlsScript(books, noiseWords, script)))
+    if (!(result.files = BuildUrlsScript(books, noiseWords, script, stop)))
         return result;
+    if (stop()) {
+        result.files = Status::failure(QStringLiteral("The contents were stopped."));
+        return result;
+    }
     if (!(result.files = FileSys::writeUtf16LeWithBom(
               FileSys::join(m_topDir, QStringLiteral("qframe_urls.js")), script)))
         return result;

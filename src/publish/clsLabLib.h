@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace qfm {
 
 struct AppState;
@@ -26,6 +28,9 @@ struct TocResult {
     Status files;
     /// The page generator's runs; their failures have been shown already.
     Status pages;
+    /// Stopped before anything was written: the shelf keeps the contents
+    /// it had, every file of them.
+    bool stopped = false;
 
     bool ok() const { return files.ok() && pages.ok(); }
 };
@@ -61,8 +66,11 @@ class clsLabLib {
     /// templates (the credit line empty) and over `options.xml` with its
     /// "opt_" templates. A failed generator run does not keep the other
     /// from running. Keeps nothing between calls, so one object may build
-    /// several shelves in turn.
-    TocResult MakeXMLTOC();
+    /// several shelves in turn. `stopped` is asked before each book is read
+    /// and once more before the first file is written, never after: a stop
+    /// leaves the contents the shelf had, all of them, and once the writes
+    /// have begun they all end.
+    TocResult MakeXMLTOC(const std::function<bool()> &stopped = {});
 
   private:
     AppState &m_app;

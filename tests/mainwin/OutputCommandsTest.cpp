@@ -12,9 +12,13 @@
 #include "platform/base/MemoryBudget.h"
 #include "platform/base/WorkThreads.h"
 #include "platform/fs/FileSys.h"
+#include "platform/fs/Leftovers.h"
+#include "publish/ShelfContents.h"
 #include "publish/ShelfOptions.h"
+#include "publish/clsLabLib.h"
 #include "publish/windows/frmSendBookshelf.h"
 #include "publish/windows/frmSendToProgress.h"
+#include "x11/PipeGate.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +32,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QMap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -74,6 +79,15 @@ protected:
         return QFileInfo(book + QStringLiteral("slide04.htm")).isFile() &&
                test::readFile(book + QStringLiteral("qframe.pdf")).startsWith("%PDF-") &&
                QImage(book + QStringLiteral("thumbnails/pic01.png")).width() == 120;
+    }
+
+    /// The bytes of each file of the shelf's contents, by name.
+    QMap<QString, QByteArray> contentsFiles() const
+    {
+        QMap<QString, QByteArray> files;
+        for (const QString &name : ShelfContentsFiles(shelf))
+            files.insert(name, test::readFile(FileSys::join(shelf, name)));
+        return files;
     }
 
     QString shelf;
@@ -387,6 +401,179 @@ TEST_F(OutputCommandsTest, CancelEndsTheWaitOfThumbnailsForMemory)
         << "the thumbnails waited on after the Cancel until the memory was given back";
     EXPECT_TRUE(QDir(books[0] + QStringLiteral("thumbnails")).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+}
+
+/// A progress window whose Cancel is pressed as soon as the run shows it:
+/// no book begins.
+class CancelledAtOnce : public IProgressWindow {
+  public:
+    explicit CancelledAtOnce(AppState &app) : m_app(app) {}
+    void showProgress(const QString &) override { m_app.cancel.cancel(); }
+    void setStatus(const QString &text) override { status = text; }
+    void setMaximum(int maximum) override { m_maximum = maximum; }
+    int maximum() const override { return m_maximum; }
+    void setValue(int value) override { m_value = value; }
+    int value() const override { return m_value; }
+    void setResultFolder(const QString &) override {}
+    void finish() override { finished = true; }
+    void closeProgress() override {}
+
+    QString status;
+    bool finished = false;
+
+  private:
+    AppState &m_app;
+    int m_maximum = 100;
+    int m_value = 0;
+};
+
+// The shelf commands make the shelf's contents also when the user answers
+// No to their question: a book added since the last contents is in them,
+// and no book is published.
+TEST_F(OutputCommandsTest, NoToTheQuestionStillMakesTheShelfsContents)
+{
+    const std::pair<const char *, void (OutputCommands::*)()> commandsToRun[] = {
+        {"Regenerate Bookshelf", &OutputCommands::mnuConvert},
+        {"Regenerate All Thumbnails", &OutputCommands::mnuRegenAllThumbnails},
+        {"Regenerate All Book PDFs", &OutputCommands::mnuRegenBookPDFs},
+    };
+    tree.selectNode(shelfNode);
+    commands.mnuMakeTOC();
+    const QString toc = FileSys::join(shelf, QStringLiteral("qframetoc.xml"));
+    ASSERT_TRUE(QFileInfo(toc).isFile());
+    int added = 0;
+    for (const auto &[name, command] : commandsToRun) {
+        SCOPED_TRACE(name);
+        const QString title = QStringLiteral("Added Book %1").arg(++added);
+        books.append(test::addSampleBook(shelf, QStringLiteral("A2 More/B1 Third/Books/") + title));
+        ASSERT_FALSE(test::readFile(toc).contains(title.toUtf8()));
+        reporter.messages.clear();
+        reporter.answers = {false};
+
+        (commands.*command)();
+
+        EXPECT_EQ(reporter.texts(), QStringList{app.LangTexts.formatLangText(
+                                        QStringLiteral("3130"), QStringLiteral("Sample Shelf"))});
+        EXPECT_TRUE(test::readFile(toc).contains(title.toUtf8()))
+            << "the contents were not made after No";
+        for (const QString &book : std::as_const(books))
+            EXPECT_FALSE(QFileInfo(book + QStringLiteral("slide01.htm")).exists())
+                << book.toStdString();
+        EXPECT_FALSE(progress.isVisible());
+        EXPECT_FALSE(app.cancel.afterWork().running());
+    }
+}
+
+// A Cancel that came before any book changed leaves the shelf without new
+// contents: none are made, neither in the window nor after it.
+TEST_F(OutputCommandsTest, CancelBeforeAnyBookChangedMakesNoContents)
+{
+    const std::pair<const char *, void (OutputCommands::*)()> commandsToRun[] = {
+        {"Regenerate Bookshelf", &OutputCommands::mnuConvert},
+        {"Regenerate All Thumbnails", &OutputCommands::mnuRegenAllThumbnails},
+        {"Regenerate All Book PDFs", &OutputCommands::mnuRegenBookPDFs},
+    };
+    CancelledAtOnce cancelled(app);
+    commands.setProgressWindow(&cancelled);
+    tree.selectNode(shelfNode);
+    for (const auto &[name, command] : commandsToRun) {
+        SCOPED_TRACE(name);
+        cancelled.finished = false;
+        (commands.*command)();
+        EXPECT_TRUE(cancelled.finished);
+        EXPECT_EQ(cancelled.status,
+                  app.LangTexts.formatLangText(QStringLiteral("rgcncl"), QStringLiteral("0"),
+                                               QStringLiteral("3")));
+        EXPECT_FALSE(app.cancel.afterWork().running()) << "contents are being made";
+        for (const char *file : {"qframetoc.xml", "qframe_urls.js"})
+            EXPECT_FALSE(QFileInfo::exists(FileSys::join(shelf, QLatin1String(file)))) << file;
+        for (const QString &book : std::as_const(books))
+            EXPECT_FALSE(QFileInfo(book + QStringLiteral("slide01.htm")).exists())
+                << book.toStdString();
+    }
+    commands.setProgressWindow(&progress);
+}
+
+// After a Cancel that left a book changed, the contents are made after the
+// window has ended, on a thread of their own. The program's close while
+// they read the books stops them before they write: the shelf keeps the
+// contents it had, every file whole, and no writer's file is left. Left to
+// run, they end true to the books. The last book's file is a named pipe
+// that holds them while the test acts.
+TEST_F(OutputCommandsTest, ContentsAfterACancelAreMadeAfterTheWindowAndACloseLeavesTheEarlierOnes)
+{
+    tree.selectNode(shelfNode);
+    commands.mnuMakeTOC();
+    const QMap<QString, QByteArray> earlier = contentsFiles();
+    ASSERT_FALSE(earlier.value(QStringLiteral("qframetoc.xml")).isEmpty());
+    auto *bar = control<QProgressBar>(progress, "ProgressBar1");
+    auto *cancel = control<QPushButton>(progress, "btnCancel");
+    auto *ok = control<QPushButton>(progress, "btnOK");
+    const QString toc = FileSys::join(shelf, QStringLiteral("qframetoc.xml"));
+
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "the program closed meanwhile" : "left to run");
+        test::PipeGate gate(books[2] + QStringLiteral("qframe.xml"),
+                            dir.filePath(QStringLiteral("qframe.xml.spare")),
+                            std::chrono::seconds(60));
+        ASSERT_TRUE(gate.isReady());
+        const auto pressCancel =
+            QObject::connect(bar, &QProgressBar::valueChanged, cancel, [cancel](int value) {
+                if (value == 1)
+                    QMetaObject::invokeMethod(cancel, &QPushButton::click, Qt::QueuedConnection);
+            });
+        {
+            // One book under way at a time: the Cancel after the first
+            // begins no other, and the held book is not read by the run.
+            QThreadPool &pool = workThreads();
+            const int threads = pool.maxThreadCount();
+            pool.setMaxThreadCount(1);
+            commands.mnuConvert();
+            pool.setMaxThreadCount(threads);
+        }
+        QObject::disconnect(pressCancel);
+
+        // The window has ended while the contents are still to be made. (A
+        // pipe is no book file: the run counts two books.)
+        EXPECT_EQ(control<QLabel>(progress, "Label1")->text(),
+                  app.LangTexts.formatLangText(QStringLiteral("rgcncl"), QStringLiteral("1"),
+                                               QStringLiteral("2")));
+        EXPECT_TRUE(ok->isEnabled());
+        EXPECT_TRUE(app.cancel.afterWork().running()) << "no contents were begun after the window";
+        EXPECT_TRUE(test::waitUntil([&] { return gate.holdsReader(); }, 30000))
+            << "the contents did not read the last book";
+        EXPECT_EQ(contentsFiles(), earlier);
+        ok->click();
+
+        if (closed) {
+            // What the main window's close does, with the held book let go
+            // once the stop has been asked.
+            app.cancel.afterWork().requestStop();
+            gate.release();
+            app.cancel.afterWork().stop();
+            EXPECT_EQ(contentsFiles(), earlier) << "a stopped rebuild changed the contents";
+            const QStringList left = QDir(shelf).entryList(QDir::Files | QDir::Hidden);
+            for (const QString &name : left)
+                EXPECT_FALSE(FileSys::isWriterName(name)) << name.toStdString();
+        } else {
+            gate.release();
+            app.cancel.afterWork().wait();
+            // True to the books: the first book's date is that of the pages
+            // the run gave it.
+            const QByteArray written = test::readFile(toc);
+            const QString date = BookDateText(books[0]);
+            ASSERT_FALSE(date.isEmpty());
+            EXPECT_TRUE(written.contains("<ldate>" + date.toUtf8() + "</ldate>"))
+                << written.left(2000).toStdString();
+            EXPECT_NE(contentsFiles(), earlier);
+        }
+        EXPECT_FALSE(app.cancel.afterWork().running());
+        EXPECT_TRUE(reporter.messages.size() == 1) << reporter.texts().join('\n').toStdString();
+        reporter.messages.clear();
+        // The next run finds its books as the first left them.
+        for (const QString &name : QDir(books[0]).entryList({QStringLiteral("slide*.htm")}))
+            QFile::remove(books[0] + name);
+    }
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 // a window manager, as the user meets it: while the rebuild reads the
 // shelf's books, the main window repaints when the window manager resizes
 // it, and a click on the bookshelf tree starts nothing until the rebuild has
-// ended, then selects what was clicked. A book file that is a named pipe
-// holds the rebuild at that book for as long as the test needs.
+// ended, then selects what was clicked. After a regeneration's Cancel the
+// window ends at once and the contents follow while the author goes on. A
+// book file that is a named pipe holds the rebuild at that book for as long
+// as the test needs.
 #include "BuiltProgram.h"
 #include "OfflineMain.h"
 #include "PipeGate.h"
@@ -12,9 +14,14 @@
 #include "core/AppState.h"
 #include "mainwin/AppMain.h"
 #include "mainwin/MainMenus.h"
+#include "mainwin/OutputCommands.h"
 #include "mainwin/ShelfTree.h"
+#include "platform/base/WorkThreads.h"
 #include "platform/fs/FileSys.h"
+#include "publish/IProgressWindow.h"
+#include "publish/ShelfContents.h"
 #include "publish/ShelfOptions.h"
+#include "publish/windows/frmSendToProgress.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +30,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
@@ -56,6 +67,13 @@ class PaintCounter : public QObject {
   private:
     QWidget *m_window;
 };
+
+bool clickInto(QWidget *widget)
+{
+    const QPoint at = widget->mapToGlobal(widget->rect().center());
+    return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                    QStringLiteral("click"), QStringLiteral("1")});
+}
 
 } // namespace
 
@@ -200,6 +218,129 @@ TEST(ContentsRebuildX11, TheMainWindowRepaintsDuringTheRebuildAndAClickWaitsForI
             [&] { return form->shelfTree().selectedNode().tag() == firstBook.tag(); }, 10000))
             << "the click made during the rebuild was lost";
     }
+
+    form->close();
+    waitUntil([&] { return !form; }, 10000);
+}
+
+// A Cancel clicked during Regenerate Bookshelf ends its window at once:
+// the contents the books it changed need are made after it, while the main
+// window takes clicks and the window's OK closes it; they end true to the
+// books. The last book's file is a named pipe that holds the contents while
+// the test acts.
+TEST(ContentsRebuildX11, ACancelEndsTheWindowAndTheContentsFollowWhileTheAuthorGoesOn)
+{
+    QTemporaryDir dir;
+    const test::ScopedHome home(dir.filePath(QStringLiteral("home")));
+    ASSERT_TRUE(test::copyBuiltTemplates(dir.path()));
+    const QString shelf = dir.filePath(QStringLiteral("Team Shelf"));
+    ASSERT_TRUE(QDir().mkpath(shelf));
+    AppState app;
+    test::RecordingReporter reporter;
+    app.reporter = &reporter;
+    app.ProgramFolder = dir.path();
+    app.LangTexts.load(dir.filePath(QStringLiteral("lang/EN/program.xml")));
+    ShelfOptionFields fields;
+    fields.bookshelfName = QStringLiteral("Team Shelf");
+    ASSERT_TRUE(WriteShelfOptions(app, shelf, fields));
+    QStringList books;
+    for (int i = 1; i <= 3; ++i) {
+        books << FileSys::join(shelf, QStringLiteral("Guides/Software/Books/Book %1").arg(i));
+        ASSERT_TRUE(FileSys::copyFolder(test::kSampleBook, books.last(), true));
+    }
+    test::writeTestConfig(dir.path(), QStringLiteral("Team"), shelf);
+
+    QPointer<frmMain> form = test::MainOffline(app);
+    ASSERT_TRUE(form);
+    form->showNormal();
+    form->raise();
+    form->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return form->isActiveWindow(); }, 10000));
+    auto *tree = form->findChild<QTreeWidget *>(QStringLiteral("tvTreeView"));
+    ASSERT_TRUE(tree);
+    tree->expandAll();
+    ShelfNode shelfNode;
+    ShelfNode firstBook;
+    for (const ShelfNode &node : form->shelfTree().nodes()) {
+        if (node.text() == QLatin1String("Team"))
+            shelfNode = node;
+        else if (node.text() == QLatin1String("Book 1"))
+            firstBook = node;
+    }
+    ASSERT_FALSE(shelfNode.isNull());
+    ASSERT_FALSE(firstBook.isNull());
+    form->shelfTree().selectNode(shelfNode);
+    tree->scrollToItem(firstBook.item());
+    auto *progress = dynamic_cast<QWidget *>(&form->outputCommands().progress());
+    ASSERT_TRUE(progress);
+    auto *bar = progress->findChild<QProgressBar *>(QStringLiteral("ProgressBar1"));
+    auto *cancel = progress->findChild<QPushButton *>(QStringLiteral("btnCancel"));
+    auto *ok = progress->findChild<QPushButton *>(QStringLiteral("btnOK"));
+    auto *label = progress->findChild<QLabel *>(QStringLiteral("Label1"));
+    ASSERT_TRUE(bar && cancel && ok && label);
+    reporter.messages.clear();
+    reporter.answers = {true};
+
+    const QString toc = FileSys::join(shelf, QStringLiteral("qframetoc.xml"));
+    test::PipeGate gate(books.at(2) + QStringLiteral("/qframe.xml"),
+                        dir.filePath(QStringLiteral("qframe.xml.spare")), std::chrono::seconds(60));
+    ASSERT_TRUE(gate.isReady());
+    bool cancelClicked = false;
+    const QMetaObject::Connection firstEnded =
+        QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int value) {
+            if (value != 1 || cancelClicked)
+                return;
+            cancelClicked =
+                clickInto(cancel) && waitUntil([&] { return app.cancel.CancelFlag(); }, 10000);
+        });
+    {
+        // One book under way at a time: the Cancel after the first begins
+        // no other, and the run does not read the held book.
+        QThreadPool &pool = workThreads();
+        const int threads = pool.maxThreadCount();
+        pool.setMaxThreadCount(1);
+        EXPECT_TRUE(form->menus().UniMenu1_ItemClick(QStringLiteral("mnuConvert")));
+        pool.setMaxThreadCount(threads);
+    }
+    QObject::disconnect(firstEnded);
+    ASSERT_TRUE(cancelClicked) << "a click on Cancel did not cancel";
+
+    // The window has ended, and the contents wait for the held book. (A
+    // pipe is no book file: the run counts two books.)
+    EXPECT_EQ(label->text(),
+              app.LangTexts.formatLangText(QStringLiteral("rgcncl"), QStringLiteral("1"),
+                                           QStringLiteral("2")));
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_FALSE(gate.fed()) << "the window waited for the contents";
+    EXPECT_TRUE(waitUntil([&] { return gate.holdsReader(); }, 30000))
+        << "no contents were made after the window";
+    EXPECT_FALSE(QFileInfo::exists(toc));
+    // The author goes on: OK closes the window, a click in the tree acts.
+    EXPECT_TRUE(clickInto(ok) && waitUntil([&] { return !progress->isVisible(); }, 10000))
+        << "a click on OK did not close the window";
+    const QPoint at =
+        tree->viewport()->mapToGlobal(tree->visualItemRect(firstBook.item()).center());
+    EXPECT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(at.x()),
+                         QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")}));
+    EXPECT_TRUE(
+        waitUntil([&] { return form->shelfTree().selectedNode().tag() == firstBook.tag(); }, 10000))
+        << "the main window took no click while the contents were made";
+    EXPECT_TRUE(gate.holdsReader());
+
+    gate.release();
+    // True to the books: the first book is in them with the date of the
+    // pages the run gave it.
+    const QString date = BookDateText(books.at(0));
+    ASSERT_FALSE(date.isEmpty());
+    EXPECT_TRUE(waitUntil(
+        [&] { return test::readFile(toc).contains("<ldate>" + date.toUtf8() + "</ldate>"); },
+        30000))
+        << test::readFile(toc).left(2000).toStdString();
+    const QByteArray written = test::readFile(toc);
+    for (const char *book : {"Book 1", "Book 2", "Book 3"})
+        EXPECT_TRUE(written.contains(book)) << book;
+    EXPECT_EQ(reporter.texts(), QStringList{app.LangTexts.formatLangText(QStringLiteral("3130"),
+                                                                         QStringLiteral("Team"))});
 
     form->close();
     waitUntil([&] { return !form; }, 10000);

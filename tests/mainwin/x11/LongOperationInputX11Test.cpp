@@ -454,75 +454,62 @@ TEST_F(LongOperationX11, RegenerationTakesInputOnlyInItsProgressWindow)
 // run went: while they are made the window says so, with no OK to press
 // (a click would wait for them); once they are, a click on OK closes it.
 // The contents are held at a book whose file the test turns into a named
-// pipe once the run is done with that book.
+// pipe once the run is done with that book. (After a Cancel the window ends
+// at once and the contents follow it: ContentsRebuildX11.)
 TEST_F(LongOperationX11, TheRegenerationsWindowSaysTheContentsAreMadeUntilTheyAreThenOkClosesIt)
 {
     auto *ok = progress->findChild<QPushButton *>(QStringLiteral("btnOK"));
     const QString regenerating = app.GetLangText(QStringLiteral("3135")) + QLatin1Char(' ');
-    for (const bool cancelled : {false, true}) {
-        SCOPED_TRACE(cancelled ? "after a Cancel" : "a whole run");
-        resetCase();
-        form->shelfTree().selectNode(shelfNode);
-        reporter.answers = {true};
-        std::unique_ptr<test::PipeGate> gate;
-        bool cancelClickedHere = false;
-        // The first book to end names itself in the status line.
-        const QMetaObject::Connection firstBook =
-            QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int value) {
-                if (value < 1 || gate)
-                    return;
-                const QString name = label->text().mid(regenerating.size());
-                for (const QString &book : std::as_const(books)) {
-                    if (!label->text().startsWith(regenerating) || !book.endsWith('/' + name))
-                        continue;
-                    gate = std::make_unique<test::PipeGate>(
-                        book + QStringLiteral("/qframe.xml"),
-                        dir.filePath(QStringLiteral("qframe.xml.spare")), std::chrono::seconds(60));
-                }
-                if (gate && cancelled)
-                    cancelClickedHere = clickInto(cancel) &&
-                                        waitUntil([&] { return app.cancel.CancelFlag(); }, 10000);
-            });
-        bool held = false;
-        QString saidMeanwhile;
-        bool okMeanwhile = true;
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (!gate || !gate->holdsReader())
+    resetCase();
+    form->shelfTree().selectNode(shelfNode);
+    reporter.answers = {true};
+    std::unique_ptr<test::PipeGate> gate;
+    // The first book to end names itself in the status line.
+    const QMetaObject::Connection firstBook =
+        QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int value) {
+            if (value < 1 || gate)
                 return;
-            held = true;
-            saidMeanwhile = label->text();
-            okMeanwhile = ok->isEnabled();
-            watch.stop();
-            gate->release();
+            const QString name = label->text().mid(regenerating.size());
+            for (const QString &book : std::as_const(books)) {
+                if (!label->text().startsWith(regenerating) || !book.endsWith('/' + name))
+                    continue;
+                gate = std::make_unique<test::PipeGate>(
+                    book + QStringLiteral("/qframe.xml"),
+                    dir.filePath(QStringLiteral("qframe.xml.spare")), std::chrono::seconds(60));
+            }
         });
-        watch.start(10);
-
-        form->outputCommands().mnuConvert();
+    bool held = false;
+    QString saidMeanwhile;
+    bool okMeanwhile = true;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!gate || !gate->holdsReader())
+            return;
+        held = true;
+        saidMeanwhile = label->text();
+        okMeanwhile = ok->isEnabled();
         watch.stop();
-        QObject::disconnect(firstBook);
+        gate->release();
+    });
+    watch.start(10);
 
-        ASSERT_TRUE(gate && gate->isReady()) << "no book ended";
-        EXPECT_EQ(cancelClickedHere, cancelled);
-        EXPECT_TRUE(held) << "the contents never read the held book";
-        EXPECT_TRUE(gate->fed());
-        EXPECT_EQ(saidMeanwhile, app.GetLangText(QStringLiteral("rgtoc")));
-        EXPECT_FALSE(okMeanwhile) << "OK was there while the contents were made";
-        EXPECT_TRUE(QFileInfo::exists(FileSys::join(shelf, QStringLiteral("qframetoc.xml"))));
+    form->outputCommands().mnuConvert();
+    watch.stop();
+    QObject::disconnect(firstBook);
 
-        ASSERT_TRUE(progress->isVisible());
-        EXPECT_EQ(label->text(), cancelled
-                                     ? app.LangTexts.formatLangText(QStringLiteral("rgcncl"),
-                                                                    QString::number(bar->value()),
-                                                                    QString::number(books.size()))
-                                     : app.GetLangText(QStringLiteral("3136")));
-        EXPECT_TRUE(ok->isEnabled());
-        EXPECT_TRUE(clickInto(ok) && waitUntil([&] { return !progress->isVisible(); }, 10000))
-            << "a click on OK did not close the window";
-        EXPECT_TRUE(otherWindows.isEmpty())
-            << otherWindows.join(QStringLiteral(", ")).toStdString();
-        gate.reset();
-    }
+    ASSERT_TRUE(gate && gate->isReady()) << "no book ended";
+    EXPECT_TRUE(held) << "the contents never read the held book";
+    EXPECT_TRUE(gate->fed());
+    EXPECT_EQ(saidMeanwhile, app.GetLangText(QStringLiteral("rgtoc")));
+    EXPECT_FALSE(okMeanwhile) << "OK was there while the contents were made";
+    EXPECT_TRUE(QFileInfo::exists(FileSys::join(shelf, QStringLiteral("qframetoc.xml"))));
+
+    ASSERT_TRUE(progress->isVisible());
+    EXPECT_EQ(label->text(), app.GetLangText(QStringLiteral("3136")));
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_TRUE(clickInto(ok) && waitUntil([&] { return !progress->isVisible(); }, 10000))
+        << "a click on OK did not close the window";
+    EXPECT_TRUE(otherWindows.isEmpty()) << otherWindows.join(QStringLiteral(", ")).toStdString();
 }
 
 TEST_F(LongOperationX11, ThumbnailRegenerationTakesInputOnlyInItsProgressWindowAndStopsOnCancel)
