@@ -18,6 +18,12 @@ void BookMessages::replay(MessageReporter &reporter)
     messages.clear();
 }
 
+bool BookMessages::reportsAnError() const
+{
+    return std::any_of(messages.cbegin(), messages.cend(),
+                       [](const auto &message) { return message.second == Kind::Error; });
+}
+
 struct BookRunner::Slot {
     enum class State { HandedOut, Done, NotBegun };
     std::unique_ptr<BookTask> task;

@@ -33,6 +33,10 @@ public:
     /// Shows the kept messages through `reporter`, in order, and forgets them.
     void replay(MessageReporter &reporter);
 
+    /// One of the kept messages reports an error: the work did not do all
+    /// it should have, whatever its result says.
+    bool reportsAnError() const;
+
     QList<QPair<QString, Kind>> messages;
 };
 

@@ -436,13 +436,16 @@ void Regeneration::publishBook(BookJob &job)
 /// work showed.
 bool Regeneration::finishBook(BookJob &job)
 {
+    // A book whose work reported an error (a picture it could not read,
+    // say) is not counted done, though its pages were written.
+    const bool reportedAnError = job.messages.reportsAnError();
     job.messages.replay(*m_app.reporter);
     if (!job.thrown().isEmpty()) {
         m_app.reporter->show(QStringLiteral("Error in Convert: %1: %2").arg(job.folder, job.thrown()),
                              Kind::Error);
         return false;
     }
-    return job.prepared && job.read && job.ok;
+    return job.prepared && job.read && job.ok && !reportedAnError;
 }
 
 } // namespace

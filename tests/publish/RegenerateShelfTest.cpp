@@ -675,6 +675,27 @@ TEST_F(RegenerateShelfTest, AFailedBookIsCountedAndTheOthersAreDone)
               app.LangTexts.formatLangText(QStringLiteral("rgfail"), QStringLiteral("2")));
 }
 
+TEST_F(RegenerateShelfTest, ABookWithAPictureThatCannotBeReadIsCountedFailed)
+{
+    // A named pipe under the page's picture name: its size cannot be read
+    // (nor is it waited for), which is reported, and the run does not call
+    // the book done.
+    const QString piped = addBook(QStringLiteral("A1 Start/B1 First/Books/Book Piped"));
+    const QString good = addBook(QStringLiteral("A1 Start/B1 First/Books/Book Good"));
+    QFile::remove(piped + QStringLiteral("pic01.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(piped + QStringLiteral("pic01.png")).constData(), 0644), 0);
+
+    RecordingProgress progress;
+    const RegenerateShelfResult result = regenerate(&progress);
+    EXPECT_TRUE(result.ran);
+    EXPECT_EQ(result.booksDone, 1);
+    EXPECT_EQ(result.booksFailed, 1);
+    EXPECT_TRUE(published(good));
+    EXPECT_TRUE(reporter.contains(QStringLiteral("pic01.png")));
+    EXPECT_EQ(progress.statuses.last(),
+              app.LangTexts.formatLangText(QStringLiteral("rgfail"), QStringLiteral("1")));
+}
+
 TEST_F(RegenerateShelfTest, ATemplatesFailureNamesTheBookItFailedFor)
 {
     const QString head = QStringLiteral(
