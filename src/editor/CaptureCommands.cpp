@@ -59,16 +59,12 @@ void CaptureCommands::repaint()
         m_c.repaint();
 }
 
-void CaptureCommands::keepKeys()
-{
-    if (!m_c.app.OptTop && m_c.keepKeys)
-        m_c.keepKeys();
-}
-
 void CaptureCommands::showWindows()
 {
-    m_c.editor.showEditor();
+    // The imaging window first: a window manager may give the keyboard to
+    // the window it maps last, and the author types on in the editor.
     m_c.imaging.showWindow();
+    m_c.editor.showEditor();
     focusEditor();
 }
 
@@ -227,7 +223,6 @@ Status CaptureCommands::mnuSnapshot_Click()
     const QString name = pagePictureName(book.SlideIndex);
     if (Status stored = book.setCurrentPic(name); !stored)
         return failed(stored);
-    keepKeys();
     m_c.capture.aboutToHideWindows();
     m_c.imaging.hideWindow();
     m_c.editor.hideEditor();
@@ -236,10 +231,8 @@ Status CaptureCommands::mnuSnapshot_Click()
     if (!taken)
         return failed(taken);
     stayOnTop();
-    m_c.editor.showEditor();
     m_c.imaging.setPictureVisible(true);
-    m_c.imaging.showWindow();
-    focusEditor();
+    showWindows();
     yield();
     stayOnTop();
     m_c.session.UpdateCaption();
@@ -261,7 +254,6 @@ Status CaptureCommands::mnuSnapshotNext_Click()
     const QString name = pagePictureName(book.SlideIndex);
     if (Status stored = book.setCurrentPic(name); !stored)
         return failed(stored);
-    keepKeys();
     m_c.capture.aboutToHideWindows();
     m_c.editor.hideEditor();
     m_c.imaging.hideWindow();

@@ -94,6 +94,9 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return windowsShown() && editor->isActiveWindow(); }));
         ASSERT_TRUE(waitUntil([&] { return windowsAtRest(); }, 10000))
             << "the windows did not come to rest";
+        // The author works in the page's text.
+        text()->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == text(); }, 10000));
     }
     void TearDown() override
     {
@@ -150,7 +153,7 @@ protected:
         return shown;
     }
     // Back as after any capture: both windows where they were, the keyboard
-    // in the text.
+    // in the text, where the author had it.
     void expectWindowsBackAt(const QList<QRect> &places)
     {
         ASSERT_TRUE(waitUntil([&] {
@@ -225,6 +228,9 @@ protected:
             << editor->frameGeometry().y();
         ASSERT_TRUE(waitUntil([&] { return windowsAtRest(); }, 10000))
             << "the windows did not come to rest";
+        // The author works in the page's text.
+        text()->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == text(); }, 10000));
     }
 
     Backdrop backdrop;
