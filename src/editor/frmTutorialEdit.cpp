@@ -174,13 +174,9 @@ void frmTutorialEdit::showWithImagingWindow()
     // A display switched to a capture mode may be smaller than the windows.
     placeOnScreen(currentFrames(), frameGeometry().size() - size());
     m_fitOnActivation = true;
-    // The imaging window first: a window manager may give the keyboard to
-    // the window it maps last. The editor takes its size as it shows: the
-    // imaging window is placed below it again then.
-    placeImagingWindow();
-    m_lead->showWindow();
     show();
     placeImagingWindow();
+    m_lead->showWindow();
     raise();
     activateWindow();
 }
