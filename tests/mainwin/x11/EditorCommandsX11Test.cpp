@@ -164,7 +164,9 @@ protected:
         QWidget *page = editor->htmlEditor().widget();
         editor->raise();
         editor->activateWindow();
-        if (!waitUntil([&] { return editor->isActiveWindow(); }, 10000) || !clickInto(page) ||
+        // A click in the page gives it the keyboard under any window manager,
+        // once the toolkit knows where the window manager put the window.
+        if (!waitUntil([&] { return test::placeKnown(editor); }, 10000) || !clickInto(page) ||
             !waitUntil([&] { return page->window()->isActiveWindow() && QApplication::focusWidget() &&
                                     page->isAncestorOf(QApplication::focusWidget()); },
                        10000))
