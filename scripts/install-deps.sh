@@ -16,7 +16,7 @@ packages=(
   libxrandr-dev libxtst-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth openbox x11-utils xdotool wmctrl
+  xvfb xauth openbox fluxbox x11-utils xdotool wmctrl
   chromium poppler-utils qpdf
   fonts-dejavu-core
   # what the publishing benchmark compares itself with

@@ -9,6 +9,7 @@
 //   qfmEditor.setHtml(html)  replaces the page's text (throws as getHtml does)
 //   qfmEditor.dialogOpen()   true while one of the editor's dialogs is open
 //   qfmEditor.setHeight(px)  the height of the whole editor, toolbar included
+//   qfmEditor.focus()        puts the keyboard's focus into the text, at the caret
 (function () {
   'use strict';
   var editor = null;
@@ -105,6 +106,12 @@
     setHeight: function (px) {
       pendingHeight = px;
       applyHeight(px);
+      return true;
+    },
+    focus: function () {
+      // Not while a dialog is open: what is typed belongs in the dialog.
+      if (editor && openDialogs === 0)
+        editor.focus();
       return true;
     }
   };

@@ -59,16 +59,12 @@ void CaptureCommands::repaint()
         m_c.repaint();
 }
 
-void CaptureCommands::keepKeys()
-{
-    if (!m_c.app.OptTop && m_c.keepKeys)
-        m_c.keepKeys();
-}
-
 void CaptureCommands::showWindows()
 {
-    m_c.editor.showEditor();
+    // The imaging window first: a window manager may give the keyboard to
+    // the window it maps last, and the author types on in the editor.
     m_c.imaging.showWindow();
+    m_c.editor.showEditor();
     focusEditor();
 }
 
@@ -216,7 +212,7 @@ PageFields CaptureCommands::carriedFields()
     return kept;
 }
 
-Status CaptureCommands::beforeSnapshot(QString &name)
+Status CaptureCommands::beforeSnapshot(QString &name, HideOrder order)
 {
     if (!m_c.session.storePage())
         return Status::failure(QStringLiteral("A dialog of the page text is open."));
@@ -226,10 +222,14 @@ Status CaptureCommands::beforeSnapshot(QString &name)
     // The page names its new picture only once it has been written: a
     // capture that fails leaves the page as it was.
     name = pagePictureName(m_c.book.SlideIndex);
-    keepKeys();
     m_c.capture.aboutToHideWindows();
-    m_c.editor.hideEditor();
-    m_c.imaging.hideWindow();
+    if (order == HideOrder::ImagingFirst) {
+        m_c.imaging.hideWindow();
+        m_c.editor.hideEditor();
+    } else {
+        m_c.editor.hideEditor();
+        m_c.imaging.hideWindow();
+    }
     yield();
     return Status::success();
 }
@@ -247,15 +247,13 @@ Status CaptureCommands::snapAndName(const QString &name)
 Status CaptureCommands::mnuSnapshot_Click()
 {
     QString name;
-    if (Status ready = beforeSnapshot(name); !ready)
+    if (Status ready = beforeSnapshot(name, HideOrder::ImagingFirst); !ready)
         return ready;
     if (const Status taken = snapAndName(name); !taken)
         return failed(taken);
     stayOnTop();
-    m_c.editor.showEditor();
     m_c.imaging.setPictureVisible(true);
-    m_c.imaging.showWindow();
-    focusEditor();
+    showWindows();
     yield();
     stayOnTop();
     m_c.session.UpdateCaption();
@@ -268,7 +266,7 @@ Status CaptureCommands::mnuSnapshot_Click()
 Status CaptureCommands::mnuSnapshotNext_Click()
 {
     QString name;
-    if (Status ready = beforeSnapshot(name); !ready)
+    if (Status ready = beforeSnapshot(name, HideOrder::EditorFirst); !ready)
         return ready;
     const PageFields kept = carriedFields();
     if (Status back = windowsBack(snapAndName(name)); !back)

@@ -39,10 +39,6 @@ struct CaptureCommandsContext {
     /// Once both windows are shown again after a capture: the editor takes
     /// the focus back into its text.
     std::function<void()> windowsBack;
-    /// Just before both windows hide for a picture of the screen: the keys
-    /// the author presses meanwhile still reach the editor, unless another
-    /// window takes the focus.
-    std::function<void()> keepKeys;
 };
 
 /// The page editor's capture commands: the screenshot button (an area
@@ -55,10 +51,12 @@ struct CaptureCommandsContext {
 /// imaging window are hidden while the picture is taken and always shown
 /// again: after the picture, after a failure (which is reported as "Error in
 /// snapshot: " and the reason) and after a cancelled area capture. A key
-/// pressed for the editor while a picture of the whole screen is taken still
-/// reaches it (and acts after the capture); a picture of the top window lets
-/// the window manager make the window below the editor active, as that is
-/// the window it takes. The hot key during an area capture starts it again.
+/// pressed in the editor before its windows hid acts after the capture; one
+/// pressed while they are hidden belongs to the program that has the
+/// keyboard then (the window manager gives it to a window below the editor,
+/// which a picture of the top window takes). Once both windows are back the
+/// editor takes the keyboard into the field that had it. The hot key during
+/// an area capture starts it again.
 /// One capture at a time: the commands and the completion of an area capture
 /// run as commands of the toolbar, so a capture request while a picture is
 /// taken or saved leaves the windows alone and waits for its turn there.
@@ -102,13 +100,13 @@ private:
     void stayOnTop();
     void yield();
     void repaint();
-    /// Before both windows hide for a picture of the screen.
-    void keepKeys();
     void showWindows();
+    /// Which of the two windows a snapshot command hides first.
+    enum class HideOrder { ImagingFirst, EditorFirst };
     /// What both snapshot commands do first: the page stored, the
-    /// picture's comments set and the windows hidden; `name` is the name
-    /// the page's picture will have.
-    Status beforeSnapshot(QString &name);
+    /// picture's comments set and the windows hidden in `order`; `name` is
+    /// the name the page's picture will have.
+    Status beforeSnapshot(QString &name, HideOrder order);
     /// Takes the picture and writes its files under `name`; the page
     /// names it only when that has succeeded.
     Status snapAndName(const QString &name);

@@ -54,6 +54,10 @@ public:
     virtual bool hasOpenDialog() = 0;
     /// The editor's height in pixels.
     virtual void setHeight(int pixels) = 0;
+    /// Gives the keyboard's focus to the page's text, where the author
+    /// left the caret: what is typed next goes into the text. Waits for
+    /// nothing.
+    virtual void focusText() = 0;
 };
 
 } // namespace qfm

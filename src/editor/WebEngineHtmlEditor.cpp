@@ -166,4 +166,16 @@ void WebEngineHtmlEditor::setHeight(int pixels)
                                       QWebEngineScript::MainWorld);
 }
 
+void WebEngineHtmlEditor::focusText()
+{
+    if (!m_view)
+        return;
+    // The view's focus only reaches the page; inside it the text is an
+    // editable frame of its own, which the page's focus does not enter.
+    m_view->setFocus(Qt::OtherFocusReason);
+    if (m_ready)
+        m_view->page()->runJavaScript(QStringLiteral("qfmEditor.focus()"),
+                                      QWebEngineScript::MainWorld);
+}
+
 } // namespace qfm

@@ -28,6 +28,7 @@ public:
     std::optional<QString> getHtml() override;
     bool hasOpenDialog() override;
     void setHeight(int pixels) override;
+    void focusText() override;
 
     /// Runs `expression` in the page and waits for its value at most
     /// `timeoutMs`; nothing when the page did not answer in time or the

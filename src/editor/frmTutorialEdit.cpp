@@ -26,7 +26,6 @@
 #include "overlays/OverlayStacking.h"
 #include "platform/base/CommandWait.h"
 #include "platform/fs/FileSys.h"
-#include "platform/hotkey/FocusKeeper.h"
 #include "platform/hotkey/GlobalHotKey.h"
 #include "platform/screen/Desktop.h"
 #include "publish/PublishBookOnShelf.h"
@@ -71,6 +70,13 @@ frmTutorialEdit::frmTutorialEdit(AppState &app, clsLab &book, IEditorMainHost &h
     m_toolbar = new EditorToolbar(m_app, this);
     m_toolbar->build(asxToolbar1);
     connect(m_toolbar, &EditorToolbar::commandEnded, this, &frmTutorialEdit::closePutOff);
+    // A command can take the keyboard from the field the author types in (a
+    // page change replaces the text and its caret, a capture hides the
+    // window): it goes back there once the command has ended.
+    connect(m_toolbar, &EditorToolbar::commandEnded, this, [this] {
+        if (isVisible() && !m_unloaded)
+            focusTypingField();
+    });
 
     auto *central = new QWidget(this);
     auto *strip = new QWidget(central);
@@ -109,6 +115,8 @@ frmTutorialEdit::frmTutorialEdit(AppState &app, clsLab &book, IEditorMainHost &h
     layout->addWidget(m_editor->widget(), 1);
     m_editor->widget()->installEventFilter(this);
     setCentralWidget(central);
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *, QWidget *now) { noteTypingField(now); });
 
     m_session = std::make_unique<PageEditorSession>(m_app, m_book, *m_editor, *m_toolbar, *this, std::move(publish));
     TranslateForm(this, m_app.LangTexts);
@@ -129,7 +137,6 @@ void frmTutorialEdit::buildImaging()
     // One set of page pictures, shared by the imaging window and the
     // capture service.
     m_pictures = std::make_unique<PagePictures>();
-    m_focusKeeper = std::make_unique<FocusKeeper>();
     m_desktop = createDesktop();
     m_clipboard = std::make_unique<SystemClipboard>();
     m_captureService = std::make_unique<CaptureService>(
@@ -138,10 +145,7 @@ void frmTutorialEdit::buildImaging()
     m_captureCommands = std::make_unique<CaptureCommands>(CaptureCommandsContext{
         m_app, m_book, *m_session, *m_toolbar, *this, *m_lead, *m_captureService,
         [](bool enabled) { enabled ? EnableArrowLabels() : DisableArrowLabels(); },
-        [this] { stayOnTop(); }, [this] { repaint(); }, [this] { focusText(); },
-        [this] {
-            m_focusKeeper->keepFocusOf({windowHandle(), m_lead->windowHandle()});
-        }});
+        [this] { stayOnTop(); }, [this] { repaint(); }, [this] { focusText(); }});
     m_files = std::make_unique<QtFilePicker>(this);
     m_resizeDialog = std::make_unique<ResizeDialogRunner>(m_app, this);
     m_pictureCommands = std::make_unique<PictureCommands>(
@@ -351,7 +355,36 @@ void frmTutorialEdit::focusText()
     raise();
     RaiseOverlays();
     activateWindow();
-    m_editor->widget()->setFocus(Qt::OtherFocusReason);
+    focusTypingField();
+}
+
+void frmTutorialEdit::noteTypingField(QWidget *now)
+{
+    if (!now || m_unloaded || !m_editor)
+        return;
+    QWidget *text = m_editor->widget();
+    if (text && (now == text || text->isAncestorOf(now))) {
+        m_typingField = text;
+        return;
+    }
+    for (QLineEdit *field :
+         {txtTitle, txtAuthor, txtAuthorEmail, txtPicBy, txtCopyright, txtPicLabel, txtKeywords})
+        if (now == field)
+            m_typingField = field;
+}
+
+void frmTutorialEdit::focusTypingField()
+{
+    QWidget *text = m_editor->widget();
+    QWidget *field = m_typingField && m_typingField->isEnabled() ? m_typingField.data() : text;
+    if (!field)
+        return;
+    // A window that is not active keeps the field for when it is: the
+    // keyboard is not taken from another program.
+    if (field == text)
+        m_editor->focusText();
+    else
+        field->setFocus(Qt::OtherFocusReason);
 }
 
 void frmTutorialEdit::stayOnTop()
@@ -520,8 +553,7 @@ void frmTutorialEdit::grabHotKey()
 
 bool frmTutorialEdit::isEditorWindow(const QWindow *window) const
 {
-    return window && (window == windowHandle() || (m_lead && window == m_lead->windowHandle()) ||
-                      (m_focusKeeper && window == m_focusKeeper->window()));
+    return window && (window == windowHandle() || (m_lead && window == m_lead->windowHandle()));
 }
 
 void frmTutorialEdit::mnuExit_Click()
@@ -701,8 +733,6 @@ void frmTutorialEdit::unload()
         m_hotKey->release();
     if (m_captureCommands)
         m_captureCommands->abandonAreaCapture();
-    if (m_focusKeeper)
-        m_focusKeeper->release();
     if (m_lead) {
         m_lead->setBrowserVisible(false);
         m_lead->hideWindow();

@@ -7,6 +7,7 @@
 #include "platform/web/PageRequestFilter.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -22,7 +23,6 @@ class CaptureCommands;
 class CaptureService;
 class clsLab;
 class EditorToolbar;
-class FocusKeeper;
 class frmLEAD;
 class GlobalHotKey;
 class IEditorMainHost;
@@ -40,8 +40,11 @@ struct PagePictures;
 /// The page editor window: the toolbar, the page fields and the HTML editor
 /// page, working on one book through `PageEditorSession`. One window at a
 /// time; modeless. It holds the global hot key Ctrl+F11 from its load to its
-/// close, and its capture keys (Alt+S, Alt+X, ...) wherever the focus is
-/// while the author works in it or a capture hides it. The imaging window
+/// close; its key table (Alt+S, Alt+N, ...) acts on keys pressed in its own
+/// windows, wherever the focus is inside them. A key pressed while a capture
+/// has both windows hidden belongs to the program that has the focus then.
+/// After a command the keyboard goes back to the field that had it. The
+/// imaging window
 /// `frmLEAD` stands below it and moves with it; both share the page
 /// pictures with the capture service.
 class frmTutorialEdit : public QMainWindow, public IPageEditorView, public IPageEditorHost {
@@ -141,8 +144,15 @@ private:
     void endMapping();
     /// Where both windows stand now, in frames like the editor's.
     EditorFrames currentFrames() const;
-    /// After a capture: the editor active with the focus in its text.
+    /// After a capture: the editor active with the keyboard in the field
+    /// that had it.
     void focusText();
+    /// Remembers `now` when it is one of the fields the author types in
+    /// (the page fields and the page's text).
+    void noteTypingField(QWidget *now);
+    /// Gives the keyboard back to the field the author last typed in, or to
+    /// the page's text when there was none.
+    void focusTypingField();
     void stayOnTop();
     IVideoPreview *videoBrowser();
     /// What the editor's web views reach: the program folder and the book's
@@ -151,8 +161,7 @@ private:
     PageAccess pageAccess(bool webPages) const;
     void wireCommands();
     void grabHotKey();
-    /// The editor's own top-level windows: this one, the imaging window and
-    /// the window that keeps the keyboard while a capture hides both.
+    /// The editor's own top-level windows: this one and the imaging window.
     bool isEditorWindow(const QWindow *window) const;
     void unload();
     /// Acts on a close that arrived while a command ran.
@@ -174,8 +183,8 @@ private:
     QLineEdit *txtPicLabel = nullptr;
     QLineEdit *txtKeywords = nullptr;
     QStringList m_gotoMenu;
-    /// Holds the keyboard's focus while a capture hides both windows.
-    std::unique_ptr<FocusKeeper> m_focusKeeper;
+    /// The field the author last had the keyboard in.
+    QPointer<QWidget> m_typingField;
     std::unique_ptr<PagePictures> m_pictures;
     std::unique_ptr<IDesktop> m_desktop;
     std::unique_ptr<IClipboard> m_clipboard;

@@ -144,8 +144,7 @@ struct Capture {
         },
         [this] { ++topmost; },
         {},
-        {},
-        [this] { log << QStringLiteral("keep keys"); }}};
+        {}}};
 
     Capture()
     {
@@ -229,7 +228,7 @@ struct RealPictures {
     FakeResizeDialog dialog;
     PictureCommands pictureCommands{{app, host, imaging, capture, files, dialog, {}}};
     CaptureCommands commands{CaptureCommandsContext{
-        app, book, session, toolbar, host, imaging, capture, {}, {}, {}, {}, {}}};
+        app, book, session, toolbar, host, imaging, capture, {}, {}, {}, {}}};
 
     RealPictures()
     {
@@ -262,6 +261,8 @@ TEST(CaptureCommands, PagePictureNamesHaveAtLeastTwoDigits)
     EXPECT_EQ(CaptureCommands::pagePictureName(100), QStringLiteral("pic100.png"));
 }
 
+// The imaging window comes back first, so that a window manager that gives
+// the keyboard to the window it maps last gives it to the editor.
 TEST(CaptureCommands, EachCommandHidesTheWindowsForThePictureAndShowsThemAgainInItsOrder)
 {
     struct Case {
@@ -275,30 +276,30 @@ TEST(CaptureCommands, EachCommandHidesTheWindowsForThePictureAndShowsThemAgainIn
     };
     const Case cases[] = {
         {"plain snapshot", false, false, false, false,
-         {"labels off", "keep keys", "hide editor", "hide imaging", "snap pic01.png png 0",
-          "show editor", "show imaging", "DisplayOldPic", "labels on"},
+         {"labels off", "hide imaging", "hide editor", "snap pic01.png png 0",
+          "show imaging", "show editor", "DisplayOldPic", "labels on"},
          1},
         {"top window", false, false, true, false,
-         {"labels off", "hide editor", "hide imaging", "snap pic01.png png 1", "show editor", "show imaging",
+         {"labels off", "hide imaging", "hide editor", "snap pic01.png png 1", "show imaging", "show editor",
           "DisplayOldPic", "labels on"},
          1},
         {"snapshot then next", false, true, false, false,
-         {"labels off", "keep keys", "hide editor", "hide imaging", "snap pic01.png png 0",
-          "show editor", "show imaging", "DisplayOldPic", "labels on"},
+         {"labels off", "hide editor", "hide imaging", "snap pic01.png png 0",
+          "show imaging", "show editor", "DisplayOldPic", "labels on"},
          2},
         {"next button with the option off stays", false, false, false, true,
-         {"labels off", "keep keys", "hide editor", "hide imaging", "snap pic01.png png 0",
-          "show editor", "show imaging", "DisplayOldPic", "labels on"},
+         {"labels off", "hide editor", "hide imaging", "snap pic01.png png 0",
+          "show imaging", "show editor", "DisplayOldPic", "labels on"},
          1},
         {"area, then next", true, true, false, false,
-         {"labels off", "hide editor", "hide imaging", "start area", "process pic01.png", "show editor",
-          "show imaging", "DisplayOldPic", "labels on"},
+         {"labels off", "hide editor", "hide imaging", "start area", "process pic01.png", "show imaging",
+          "show editor", "DisplayOldPic", "labels on"},
          2},
         // The page is shown again after an area capture that stays on the
         // page, too: its picture and working copy are then the new picture.
         {"area", true, false, false, false,
-         {"labels off", "hide editor", "hide imaging", "start area", "process pic01.png", "show editor",
-          "show imaging", "DisplayOldPic", "labels on"},
+         {"labels off", "hide editor", "hide imaging", "start area", "process pic01.png", "show imaging",
+          "show editor", "DisplayOldPic", "labels on"},
          1},
     };
     for (const Case &c : cases) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs a command under a private Xvfb server with the openbox window manager,
-# then stops both. Used for tests that need a real X server. Xvfb chooses a
-# free display number itself, so runs in parallel never share a server.
+# Runs a command under a private Xvfb server with the openbox window manager
+# (or the one QFM_TEST_WINDOW_MANAGER names: fluxbox), then stops
+# both. Used for tests that need a real X server. Xvfb chooses a free display
+# number itself, so runs in parallel never share a server.
 set -u
 # Listing a test executable's tests needs no X server (the build lists them
 # to register each test with ctest).
@@ -35,7 +36,17 @@ end=$((SECONDS + 120))
 while [ $SECONDS -lt $end ]; do
   if [ -z "$wm_pid" ] || ! kill -0 "$wm_pid" 2>/dev/null; then
     [ -n "$wm_pid" ] && wait "$wm_pid" 2>/dev/null
-    openbox --sm-disable >/dev/null 2>&1 &
+    case "${QFM_TEST_WINDOW_MANAGER:-openbox}" in
+      # With a home of its own, where it writes its first settings, and no
+      # keys of its own (its own take Ctrl with the function keys).
+      fluxbox)
+        mkdir -p "$fifo_dir/.fluxbox"
+        : >"$fifo_dir/.fluxbox/keys"
+        echo "session.keyFile: $fifo_dir/.fluxbox/keys" >"$fifo_dir/.fluxbox/init"
+        HOME="$fifo_dir" fluxbox >/dev/null 2>&1 &
+        ;;
+      *) openbox --sm-disable >/dev/null 2>&1 & ;;
+    esac
     wm_pid=$!
   fi
   if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then

@@ -93,6 +93,9 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return windowsShown() && editor->isActiveWindow(); }));
         ASSERT_TRUE(waitUntil([&] { return windowsAtRest(); }, 10000))
             << "the windows did not come to rest";
+        // The author works in the page's text.
+        text()->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == text(); }, 10000));
     }
     void TearDown() override
     {
@@ -164,7 +167,7 @@ protected:
         return shown;
     }
     // Back as after any capture: both windows where they were, the keyboard
-    // in the text.
+    // in the text, where the author had it.
     void expectWindowsBackAt(const QList<QRect> &places)
     {
         ASSERT_TRUE(waitUntil([&] {
@@ -241,6 +244,9 @@ protected:
             << editor->frameGeometry().y();
         ASSERT_TRUE(waitUntil([&] { return windowsAtRest(); }, 10000))
             << "the windows did not come to rest";
+        // The author works in the page's text.
+        text()->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == text(); }, 10000));
     }
 
     // Another program's window as the ground behind the editor, which has

@@ -5,6 +5,8 @@
 // they were pressed in; and an open drop-down menu of the editor keeps its
 // keys.
 #include "EditorKeysX11.h"
+#include "ProgramBehind.h"
+#include "capture/frmLEAD.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -12,6 +14,8 @@
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <X11/keysym.h>
 
 #include <optional>
 
@@ -98,7 +102,8 @@ class KeysDuringACommandX11 : public test::EditorKeysX11 {
 // Insert on page 1, and while it runs the hot key, then Alt+N: `delayMs`
 // after it (quickly, or at a person's pace), or once the capture has hidden
 // the editor and waits (`captureWaitMs`, the capture setting) before it reads
-// the screen.
+// the screen. A key pressed while no window of the editor shows is not the
+// editor's: that Alt+N goes to whichever program has the keyboard then.
 struct DuringInsert {
     const char *name;
     int delayMs;
@@ -133,7 +138,7 @@ TEST_P(CaptureAndNextDuringInsertX11, TheCaptureGoesToTheNewPageAndNextActsAfter
         typed = xdotool(keys);
     };
     // Alt+N while the capture has the editor hidden and waits: no window of
-    // the editor shows, yet the author pressed it for the editor.
+    // the editor shows.
     bool nextTyped = !c.nextWhileHidden;
     std::optional<test::WhileACommandRuns> author;
     if (c.nextWhileHidden)
@@ -151,14 +156,15 @@ TEST_P(CaptureAndNextDuringInsertX11, TheCaptureGoesToTheNewPageAndNextActsAfter
     settle();
 
     // The new page 1 holds the picture of the screen; the old page 1, now
-    // page 2, keeps its own; the capture moved on to page 2 and Alt+N on to
-    // page 3.
+    // page 2, keeps its own; the capture moved on to page 2 and Alt+N, when
+    // pressed in the editor, on to page 3.
     EXPECT_EQ(book.MaxCount(), kPages + 1);
     EXPECT_EQ(pictureField(1), pictureName(1));
     EXPECT_EQ(pictureOn(1), -1) << "the new page got no picture of the screen";
     EXPECT_EQ(pictureOn(2), 1) << "the old page 1's picture was not kept";
     EXPECT_EQ(pictureOn(3), 2);
-    EXPECT_EQ(book.SlideIndex, 3);
+    EXPECT_EQ(book.SlideIndex, c.nextWhileHidden ? 2 : 3)
+        << (c.nextWhileHidden ? "Alt+N pressed while the editor was hidden acted in it" : "");
     EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
 }
 
@@ -274,4 +280,102 @@ TEST_F(KeysDuringACommandX11, AnOpenDropDownMenuOfTheEditorKeepsItsKeys)
     settle();
     EXPECT_EQ(pictureOn(1), -1);
     EXPECT_EQ(book.SlideIndex, 2);
+}
+
+namespace {
+
+// Whether the X server has the keyboard's focus in `window` now.
+bool serverFocusOn(xcb_window_t window)
+{
+    const x11keys::Connection x = x11keys::connection();
+    if (!x.connection)
+        return false;
+    xcb_get_input_focus_reply_t *focus =
+        xcb_get_input_focus_reply(x.connection, xcb_get_input_focus(x.connection), nullptr);
+    const bool on = focus && focus->focus == window;
+    std::free(focus);
+    return on;
+}
+
+} // namespace
+
+// The author starts a capture that waits (as the README suggests, to open a
+// menu in another program), and types for the program the window manager
+// gives the keyboard to once the editor is gone: the text and Alt+D (an
+// address key of many programs, the editor's Delete) are that program's, and
+// the book keeps every page.
+TEST_F(KeysDuringACommandX11, KeysTypedWhileTheCaptureHidesTheEditorGoToTheProgramBehind)
+{
+    app.settings.snapWait = 3000;
+    test::ProgramBehind behind(QRect(880, 620, 320, 240));
+    ASSERT_TRUE(behind.valid());
+    // The author worked in it before turning to the editor.
+    ASSERT_TRUE(waitUntil([&] { return behind.framed(); }, 10000));
+    behind.takeFocus();
+    ASSERT_TRUE(waitUntil([&] { return serverFocusOn(behind.window()); }, 10000));
+    openEditor();
+    // And now works in the editor's text.
+    const QPoint middle = text()->mapToGlobal(text()->rect().center());
+    ASSERT_TRUE(
+        xdotool({QStringLiteral("mousemove"), QString::number(middle.x()),
+                 QString::number(middle.y()), QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(waitUntil([&] { return test::serverFocusIn(editor); }, 10000));
+
+    bool typed = false;
+    bool whileHidden = false;
+    test::WhileACommandRuns author(
+        [&] {
+            return !test::serverShows(editor) && !test::serverShows(&editor->imagingForm()) &&
+                   serverFocusOn(behind.window());
+        },
+        [&] {
+            typed = xdotool({QStringLiteral("type"), QStringLiteral("hello")}) &&
+                    xdotool({QStringLiteral("key"), QStringLiteral("alt+d")});
+            whileHidden = !test::serverShows(editor);
+        });
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+F11")}));
+    ASSERT_TRUE(waitUntil([&] { return author.done(); }))
+        << "the keyboard did not go to the program behind while the capture hid the editor";
+    ASSERT_TRUE(typed) << "xdotool failed";
+    ASSERT_TRUE(whileHidden) << "the capture ended before the keys were typed";
+    settle();
+    EXPECT_TRUE(waitUntil([&] { return test::serverFocusIn(editor); }, 10000))
+        << "the editor did not take the keyboard back after the capture";
+
+    // The capture went to page 1 and moved on; nothing else happened in the
+    // editor.
+    EXPECT_EQ(book.MaxCount(), kPages) << "Alt+D typed for the program behind deleted a page";
+    EXPECT_EQ(book.SlideIndex, 2);
+    EXPECT_EQ(pictureOn(1), -1);
+    for (int page = 2; page <= kPages; ++page)
+        EXPECT_EQ(pictureOn(page), page);
+    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.texts().join('\n').toStdString();
+
+    // The program behind got every key, in order.
+    const x11keys::Connection x = x11keys::connection();
+    std::vector<quint32> expected;
+    for (const quint32 keysym : {XK_h, XK_e, XK_l, XK_l, XK_o, XK_d})
+        expected.push_back(x11keys::keycodeOf(x, keysym));
+    // Without the modifier keys: the test's own last key (Ctrl+F12) may
+    // come while the capture still waits.
+    const quint32 alt = x11keys::keycodeOf(x, XK_Alt_L);
+    const quint32 control = x11keys::keycodeOf(x, XK_Control_L);
+    std::vector<test::ProgramBehind::Key> got;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            got.clear();
+            for (const test::ProgramBehind::Key &key : behind.keys())
+                if (key.keycode != alt && key.keycode != control)
+                    got.push_back(key);
+            return got.size() >= expected.size();
+        },
+        10000))
+        << got.size() << " of the keys reached the program behind";
+    std::vector<quint32> keycodes;
+    for (const test::ProgramBehind::Key &key : got)
+        keycodes.push_back(key.keycode);
+    EXPECT_EQ(keycodes, expected);
+    if (!got.empty()) {
+        EXPECT_TRUE(got.back().modifiers & XCB_MOD_MASK_1) << "Alt+D came without Alt";
+    }
 }

@@ -164,7 +164,9 @@ protected:
         QWidget *page = editor->htmlEditor().widget();
         editor->raise();
         editor->activateWindow();
-        if (!waitUntil([&] { return editor->isActiveWindow(); }, 10000) || !clickInto(page) ||
+        // A click in the page gives it the keyboard under any window manager,
+        // once the toolkit knows where the window manager put the window.
+        if (!waitUntil([&] { return test::placeKnown(editor); }, 10000) || !clickInto(page) ||
             !waitUntil([&] { return page->window()->isActiveWindow() && QApplication::focusWidget() &&
                                     page->isAncestorOf(QApplication::focusWidget()); },
                        10000))
@@ -396,4 +398,87 @@ TEST_F(ProgramX11, CloseQuestionStandsAboveTheEditorAndTakesAClick)
     EXPECT_TRUE(focused);
     EXPECT_TRUE(clicked);
     EXPECT_TRUE(test::readFile(bookFile).contains(typed.toUtf8()));
+}
+
+TEST_F(ProgramX11, TypingAfterACaptureOrNextGoesIntoTheFieldThatHadIt)
+{
+    start(reporter);
+    QPointer<frmTutorialEdit> editor = openTour();
+    ASSERT_TRUE(editor) << reporter.texts().join('\n').toStdString();
+    clsLab &book = *editor->CurrentLab();
+    const QString bookFile = book.labPath() + QStringLiteral("qframe.xml");
+    auto *title = editor->findChild<QLineEdit *>(QStringLiteral("txtTitle"));
+    QWidget *text = editor->htmlEditor().widget();
+    ASSERT_TRUE(title && text);
+    const auto typedInto = [&](QWidget *field, const QString &word) {
+        if (field == title)
+            return title->text().contains(word);
+        const std::optional<QString> shown = editor->htmlEditor().getHtml();
+        return shown && shown->contains(word);
+    };
+
+    // In the title, then in the page's text: a word typed where the author
+    // clicked, one after a capture (which moves on) and one after Next, each
+    // typed as soon as the keyboard is back with the editor.
+    struct Step {
+        const char *keys;
+        const char *word;
+        int page;
+    };
+    for (QWidget *field : {static_cast<QWidget *>(title), text}) {
+        const bool inTitle = field == title;
+        SCOPED_TRACE(inTitle ? "title" : "text");
+        const int first = book.SlideIndex;
+        ASSERT_TRUE(clickInto(field));
+        const Step steps[] = {{nullptr, inTitle ? "qwa" : "qwd", first},
+                              {"ctrl+F11", inTitle ? "qwb" : "qwe", first + 1},
+                              {"alt+n", inTitle ? "qwc" : "qwf", first + 2}};
+        for (const Step &step : steps) {
+            SCOPED_TRACE(step.word);
+            if (step.keys) {
+                ASSERT_TRUE(xdotool({QStringLiteral("key"), QLatin1String(step.keys)}));
+            }
+            ASSERT_TRUE(waitUntil([&] {
+                return book.SlideIndex == step.page && !editor->toolbar().isCommandRunning() &&
+                       !editor->toolbar().hasWaitingPresses() && test::serverFocusIn(editor);
+            })) << "the editor did not come back with the keyboard on page "
+                << step.page << ", on page " << book.SlideIndex << ": "
+                << reporter.texts().join('\n').toStdString();
+            ASSERT_TRUE(xdotool({QStringLiteral("type"), QLatin1String(step.word)}));
+            EXPECT_TRUE(
+                waitUntil([&] { return typedInto(field, QLatin1String(step.word)); }, 10000))
+                << "the word did not reach the field";
+        }
+    }
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("alt+f")}));
+    ASSERT_TRUE(waitUntil([&] { return !editor; }, 60000))
+        << reporter.texts().join('\n').toStdString();
+
+    // Read back from the saved book: each word in its page's field only.
+    AppState readerState;
+    clsLab saved(readerState);
+    saved.TopDir = shelf + QLatin1Char('/');
+    saved.LabType = QStringLiteral("Tools");
+    saved.LabCategory = QStringLiteral("Office");
+    saved.CurrentFormat = QStringLiteral("Book");
+    saved.LabName = QStringLiteral("Tour");
+    ASSERT_EQ(saved.labPath() + QStringLiteral("qframe.xml"), bookFile);
+    ASSERT_TRUE(saved.readLabFile().ok());
+    const struct {
+        int page;
+        const char *word;
+        bool inTitle;
+    } expected[] = {{1, "qwa", true},  {2, "qwb", true},  {3, "qwc", true},
+                    {3, "qwd", false}, {4, "qwe", false}, {5, "qwf", false}};
+    for (const auto &e : expected) {
+        SCOPED_TRACE(e.word);
+        saved.GoToSlide(std::int16_t(e.page));
+        const QString word = QLatin1String(e.word);
+        EXPECT_EQ(saved.CurrentTitle().contains(word), e.inTitle)
+            << saved.CurrentTitle().toStdString();
+        EXPECT_EQ(saved.CurrentText().contains(word), !e.inTitle)
+            << saved.CurrentText().toStdString();
+    }
+    EXPECT_FALSE(reporter.contains(QStringLiteral("errread")))
+        << reporter.texts().join('\n').toStdString();
 }

@@ -28,6 +28,11 @@ public:
     std::optional<QString> getHtml() override;
     bool hasOpenDialog() override { return dialogOpen; }
     void setHeight(int pixels) override { height = pixels; }
+    void focusText() override
+    {
+        if (m_widget)
+            m_widget->setFocus(Qt::OtherFocusReason);
+    }
 
     QString html;
     bool ready = false;
