@@ -178,7 +178,10 @@ protected:
         EXPECT_TRUE(waitUntil(
             [&] { return editor->isActiveWindow() && QApplication::focusWidget() == text(); },
             10000))
-            << "the keyboard did not come back to the text";
+            << "the keyboard did not come back to the text; it is in "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                            : "no widget")
+            << (editor->isActiveWindow() ? "" : ", and the editor is not active");
         EXPECT_TRUE(waitUntil([&] { return frames() == places; }, 10000))
             << "the windows did not come back where they were";
     }
