@@ -41,6 +41,7 @@
 #include <QWindow>
 
 #include <chrono>
+#include <optional>
 
 using namespace qfm;
 using qfm::test::waitUntil;
@@ -75,51 +76,71 @@ bool clickInto(QWidget *widget)
                     QStringLiteral("click"), QStringLiteral("1")});
 }
 
-} // namespace
+/// The real main window on a shelf of three books, the shelf selected and
+/// the first book in view.
+class ContentsRebuildX11 : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        home.emplace(dir.filePath(QStringLiteral("home")));
+        ASSERT_TRUE(test::copyBuiltTemplates(dir.path()));
+        shelf = dir.filePath(QStringLiteral("Team Shelf"));
+        ASSERT_TRUE(QDir().mkpath(shelf));
+        app.reporter = &reporter;
+        app.ProgramFolder = dir.path();
+        app.LangTexts.load(dir.filePath(QStringLiteral("lang/EN/program.xml")));
+        ShelfOptionFields fields;
+        fields.bookshelfName = QStringLiteral("Team Shelf");
+        ASSERT_TRUE(WriteShelfOptions(app, shelf, fields));
+        for (int i = 1; i <= 3; ++i) {
+            books << FileSys::join(shelf, QStringLiteral("Guides/Software/Books/Book %1").arg(i));
+            ASSERT_TRUE(FileSys::copyFolder(test::kSampleBook, books.last(), true));
+        }
+        test::writeTestConfig(dir.path(), QStringLiteral("Team"), shelf);
 
-TEST(ContentsRebuildX11, TheMainWindowRepaintsDuringTheRebuildAndAClickWaitsForItsEnd)
-{
+        form = test::MainOffline(app);
+        ASSERT_TRUE(form);
+        form->showNormal();
+        form->raise();
+        form->activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return form->isActiveWindow(); }, 10000));
+        tree = form->findChild<QTreeWidget *>(QStringLiteral("tvTreeView"));
+        ASSERT_TRUE(tree);
+        tree->expandAll();
+        for (const ShelfNode &node : form->shelfTree().nodes()) {
+            if (node.text() == QLatin1String("Team"))
+                shelfNode = node;
+            else if (node.text() == QLatin1String("Book 1"))
+                firstBook = node;
+        }
+        ASSERT_FALSE(shelfNode.isNull());
+        ASSERT_FALSE(firstBook.isNull());
+        form->shelfTree().selectNode(shelfNode);
+        tree->scrollToItem(firstBook.item());
+    }
+    void TearDown() override
+    {
+        if (form)
+            form->close();
+        waitUntil([&] { return !form; }, 10000);
+    }
+
     QTemporaryDir dir;
-    const test::ScopedHome home(dir.filePath(QStringLiteral("home")));
-    ASSERT_TRUE(test::copyBuiltTemplates(dir.path()));
-    const QString shelf = dir.filePath(QStringLiteral("Team Shelf"));
-    ASSERT_TRUE(QDir().mkpath(shelf));
+    std::optional<test::ScopedHome> home;
     AppState app;
     test::RecordingReporter reporter;
-    app.reporter = &reporter;
-    app.ProgramFolder = dir.path();
-    app.LangTexts.load(dir.filePath(QStringLiteral("lang/EN/program.xml")));
-    ShelfOptionFields fields;
-    fields.bookshelfName = QStringLiteral("Team Shelf");
-    ASSERT_TRUE(WriteShelfOptions(app, shelf, fields));
+    QString shelf;
     QStringList books;
-    for (int i = 1; i <= 3; ++i) {
-        books << FileSys::join(shelf, QStringLiteral("Guides/Software/Books/Book %1").arg(i));
-        ASSERT_TRUE(FileSys::copyFolder(test::kSampleBook, books.last(), true));
-    }
-    test::writeTestConfig(dir.path(), QStringLiteral("Team"), shelf);
-
-    QPointer<frmMain> form = test::MainOffline(app);
-    ASSERT_TRUE(form);
-    form->showNormal();
-    form->raise();
-    form->activateWindow();
-    ASSERT_TRUE(waitUntil([&] { return form->isActiveWindow(); }, 10000));
-    auto *tree = form->findChild<QTreeWidget *>(QStringLiteral("tvTreeView"));
-    ASSERT_TRUE(tree);
-    tree->expandAll();
+    QPointer<frmMain> form;
+    QTreeWidget *tree = nullptr;
     ShelfNode shelfNode;
     ShelfNode firstBook;
-    for (const ShelfNode &node : form->shelfTree().nodes()) {
-        if (node.text() == QLatin1String("Team"))
-            shelfNode = node;
-        else if (node.text() == QLatin1String("Book 1"))
-            firstBook = node;
-    }
-    ASSERT_FALSE(shelfNode.isNull());
-    ASSERT_FALSE(firstBook.isNull());
-    form->shelfTree().selectNode(shelfNode);
-    tree->scrollToItem(firstBook.item());
+};
+
+} // namespace
+
+TEST_F(ContentsRebuildX11, TheMainWindowRepaintsDuringTheRebuildAndAClickWaitsForItsEnd)
+{
     ASSERT_TRUE(waitUntil([&] { return test::placeKnown(form); }, 10000));
     test::ServerMark mark(*form->windowHandle());
     ASSERT_TRUE(mark.isAvailable());
@@ -219,8 +240,6 @@ TEST(ContentsRebuildX11, TheMainWindowRepaintsDuringTheRebuildAndAClickWaitsForI
             << "the click made during the rebuild was lost";
     }
 
-    form->close();
-    waitUntil([&] { return !form; }, 10000);
 }
 
 // A Cancel clicked during Regenerate Bookshelf ends its window at once:
@@ -228,49 +247,8 @@ TEST(ContentsRebuildX11, TheMainWindowRepaintsDuringTheRebuildAndAClickWaitsForI
 // window takes clicks and the window's OK closes it; they end true to the
 // books. The last book's file is a named pipe that holds the contents while
 // the test acts.
-TEST(ContentsRebuildX11, ACancelEndsTheWindowAndTheContentsFollowWhileTheAuthorGoesOn)
+TEST_F(ContentsRebuildX11, ACancelEndsTheWindowAndTheContentsFollowWhileTheAuthorGoesOn)
 {
-    QTemporaryDir dir;
-    const test::ScopedHome home(dir.filePath(QStringLiteral("home")));
-    ASSERT_TRUE(test::copyBuiltTemplates(dir.path()));
-    const QString shelf = dir.filePath(QStringLiteral("Team Shelf"));
-    ASSERT_TRUE(QDir().mkpath(shelf));
-    AppState app;
-    test::RecordingReporter reporter;
-    app.reporter = &reporter;
-    app.ProgramFolder = dir.path();
-    app.LangTexts.load(dir.filePath(QStringLiteral("lang/EN/program.xml")));
-    ShelfOptionFields fields;
-    fields.bookshelfName = QStringLiteral("Team Shelf");
-    ASSERT_TRUE(WriteShelfOptions(app, shelf, fields));
-    QStringList books;
-    for (int i = 1; i <= 3; ++i) {
-        books << FileSys::join(shelf, QStringLiteral("Guides/Software/Books/Book %1").arg(i));
-        ASSERT_TRUE(FileSys::copyFolder(test::kSampleBook, books.last(), true));
-    }
-    test::writeTestConfig(dir.path(), QStringLiteral("Team"), shelf);
-
-    QPointer<frmMain> form = test::MainOffline(app);
-    ASSERT_TRUE(form);
-    form->showNormal();
-    form->raise();
-    form->activateWindow();
-    ASSERT_TRUE(waitUntil([&] { return form->isActiveWindow(); }, 10000));
-    auto *tree = form->findChild<QTreeWidget *>(QStringLiteral("tvTreeView"));
-    ASSERT_TRUE(tree);
-    tree->expandAll();
-    ShelfNode shelfNode;
-    ShelfNode firstBook;
-    for (const ShelfNode &node : form->shelfTree().nodes()) {
-        if (node.text() == QLatin1String("Team"))
-            shelfNode = node;
-        else if (node.text() == QLatin1String("Book 1"))
-            firstBook = node;
-    }
-    ASSERT_FALSE(shelfNode.isNull());
-    ASSERT_FALSE(firstBook.isNull());
-    form->shelfTree().selectNode(shelfNode);
-    tree->scrollToItem(firstBook.item());
     auto *progress = dynamic_cast<QWidget *>(&form->outputCommands().progress());
     ASSERT_TRUE(progress);
     auto *bar = progress->findChild<QProgressBar *>(QStringLiteral("ProgressBar1"));
@@ -341,7 +319,4 @@ TEST(ContentsRebuildX11, ACancelEndsTheWindowAndTheContentsFollowWhileTheAuthorG
         EXPECT_TRUE(written.contains(book)) << book;
     EXPECT_EQ(reporter.texts(), QStringList{app.LangTexts.formatLangText(QStringLiteral("3130"),
                                                                          QStringLiteral("Team"))});
-
-    form->close();
-    waitUntil([&] { return !form; }, 10000);
 }
