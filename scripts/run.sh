@@ -7,10 +7,6 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 # editor); the tests and benchmarks are left for scripts/test.sh.
 "$root/scripts/build.sh" qfm
 build="${QFM_BUILD_DIR:-$root/build}"
-if [ "$(id -u)" -eq 0 ]; then
-  # The page views run Chromium, whose sandbox refuses to start as root.
-  export QTWEBENGINE_DISABLE_SANDBOX=1
-fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: starting Quillframe Maker on a virtual X server (Xvfb)."
   echo "To see its window, run this command from a desktop session, or over 'ssh -X'."

@@ -16,6 +16,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <cstdio>
+
 #include <unistd.h>
 
 namespace {
@@ -42,9 +44,12 @@ void waitForScreenSize(const QSize &size)
 int main(int argc, char **argv)
 {
     qfm::raiseDescriptorLimit();
-    // The browser engine's sandbox refuses to start for the root user.
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+    // The browser engine's sandbox refuses to start for the root user. The
+    // engine then reports it as the user's choice, so the reason comes first.
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        std::fputs("Running as root: the web engine's sandbox is off, as it cannot run as root.\n", stderr);
+    }
     // The web engine reports its graphics set-up and start parameters (some
     // 25 lines) at every start, which on a terminal reads like an error.
     // Rules of the user's own (QT_LOGGING_RULES, QT_LOGGING_CONF) come after

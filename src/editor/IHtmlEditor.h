@@ -28,8 +28,11 @@ public:
         int height = 0;
     };
 
-    /// The longest wait for the editor page to load and start.
-    static constexpr int kLoadTimeoutMs = 15000;
+    /// The longest wait for the editor page to load and start. The web
+    /// engine's first start on a loaded machine takes well past 15 s; a
+    /// wait that gave up then would leave the author an editor without its
+    /// text, though the page would have come.
+    static constexpr int kLoadTimeoutMs = 60000;
     /// The longest wait for the answer to one call.
     static constexpr int kCallTimeoutMs = 10000;
 

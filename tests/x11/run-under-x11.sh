@@ -64,7 +64,10 @@ fi
 export QFM_TEST_WINDOW_MANAGER_PID="$wm_pid"
 "$@"
 status=$?
+# A test that ended while it had the window manager stopped left it so, and
+# a stopped process holds the request to end until it is let go on.
 kill "$wm_pid" 2>/dev/null
+kill -CONT "$wm_pid" 2>/dev/null
 kill "$xvfb_pid" 2>/dev/null
 wait "$wm_pid" 2>/dev/null
 wait "$xvfb_pid" 2>/dev/null

@@ -3,8 +3,8 @@
 # with a window manager: the splash, the tip of the day and the main window
 # appear; closing the main window writes qfconfig.xml; the second start reads
 # it back. The web engine's report of its set-up reaches the terminal only
-# when the user's logging rules ask for it. Prints "N passed, N failed" at
-# the end.
+# when the user's logging rules ask for it; as root, the program says why the
+# engine's sandbox is off. Prints "N passed, N failed" at the end.
 set -u
 qfm="$1"
 bindir="$(dirname "$qfm")"
@@ -16,6 +16,11 @@ export QFM_PROGRAM_FOLDER="$work"
 export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" XDG_CONFIG_HOME="$work/home/.config"
 mkdir -p "$HOME"
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$work}"
+# As root the program turns the web engine's sandbox off itself, as a user
+# who did not ask for it meets it.
+if [ "$(id -u)" -eq 0 ]; then
+  unset QTWEBENGINE_DISABLE_SANDBOX
+fi
 
 passed=0
 failed=0
@@ -101,6 +106,10 @@ run_once() {
 
 run_once ""
 check "the engine's report of its set-up is not printed" '! engine_report_printed'
+if [ "$(id -u)" -eq 0 ]; then
+  check "as root, the program says why the sandbox is off" \
+    'grep -q "^Running as root: the web engine.s sandbox is off" "$work/out.log"'
+fi
 check "qfconfig.xml written" '[ -f "$work/qfconfig.xml" ]'
 check "qfconfig.xml has settings and bookshelves" \
   'grep -q "<configuration>" "$work/qfconfig.xml" && grep -q "<settings>" "$work/qfconfig.xml" && grep -q "<bookshelves" "$work/qfconfig.xml"'

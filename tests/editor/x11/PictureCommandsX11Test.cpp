@@ -212,8 +212,15 @@ TEST_F(PictureCommandsX11, ArrowAndMarkerShowInTheEditorsCaptureAndCloseAllRemov
     QPointer<frmNumber> marker = opened<frmNumber>([&] { toolbar.buttonClick(QStringLiteral("numarrow")); });
     ASSERT_TRUE(marker);
     EXPECT_EQ(marker->label()->text(), QStringLiteral("1"));
-    marker->move(onScreen(turned) + QPoint(turned->width() + 40, 0));
-    ASSERT_TRUE(test::waitUntil([&] { return exposed(turned) && exposed(marker); }));
+    const QPoint markerTo = onScreen(turned) + QPoint(turned->width() + 40, 0);
+    marker->move(markerTo);
+    // The window manager moves a shown window a moment after it was asked:
+    // the places below are read once the X server has it where it was put.
+    ASSERT_TRUE(test::waitUntil([&] {
+        return exposed(turned) && exposed(marker) &&
+               onScreen(marker) == markerTo + (marker->geometry().topLeft() - marker->frameGeometry().topLeft());
+    })) << "the marker is at " << onScreen(marker).x() << "," << onScreen(marker).y() << ", not at "
+        << markerTo.x() << "," << markerTo.y();
 
     const QRect arrowAt(onScreen(turned), turned->size());
     const QRect labelAt(arrowAt.topLeft() + turned->label()->geometry().topLeft(), turned->label()->size());

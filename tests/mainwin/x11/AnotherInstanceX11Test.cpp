@@ -225,11 +225,14 @@ protected:
         ASSERT_TRUE(waitUntil([&] {
             return QFile::exists(FileSys::join(bookFolder, QStringLiteral(".qframe.lock"))) &&
                    a.window(QLatin1Char('^') + kPropertiesTitle + QLatin1Char('$')).isEmpty();
-        }, 60000));
-        // The editor, not its imaging window, which the focus can pass
-        // through as the two come up.
+        }, 120000));
+        // The editor, once its imaging window shows too: the window manager
+        // hands the focus to each window as it maps it, and the editor takes
+        // it back after. A key pressed in between goes to the imaging window.
         QString editor;
         ASSERT_TRUE(waitUntil([&] {
+            if (a.window(QLatin1Char('^') + kImagingTitle + QLatin1Char('$')).isEmpty())
+                return false;
             editor = a.otherActiveWindow();
             return !editor.isEmpty() &&
                    xdotoolOutput({QStringLiteral("getwindowname"), editor}) != kImagingTitle;

@@ -247,6 +247,7 @@ TEST_F(ProgramX11, TextClearedBeforeFinishIsPublishedEmpty)
     start(reporter);
     QPointer<frmTutorialEdit> editor = openTour();
     ASSERT_TRUE(editor) << reporter.texts().join('\n').toStdString();
+    ASSERT_TRUE(editor->htmlEditor().isReady()) << reporter.texts().join('\n').toStdString();
     clsLab &book = *editor->CurrentLab();
     const QString bookFile = book.labPath() + QStringLiteral("qframe.xml");
 
@@ -255,10 +256,12 @@ TEST_F(ProgramX11, TextClearedBeforeFinishIsPublishedEmpty)
     ASSERT_TRUE(waitUntil([&] { return book.SlideIndex == 2 && !editor->toolbar().isCommandRunning(); }));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("ctrl+a"),
                          QStringLiteral("Delete")}));
+    // Asked again until the page answers: one ask alone may wait as long as
+    // the program's own wait for an answer.
     ASSERT_TRUE(waitUntil([&] {
         const std::optional<QString> shown = editor->htmlEditor().getHtml();
         return shown && !shown->contains(QStringLiteral("page 2"));
-    }, 10000));
+    }));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("alt+f")}));
     ASSERT_TRUE(waitUntil([&] { return !editor; }, 60000)) << reporter.texts().join('\n').toStdString();
 

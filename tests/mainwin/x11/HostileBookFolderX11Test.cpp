@@ -14,6 +14,7 @@
 #include "../LoopbackHttpServer.h"
 #include "../LoopbackListeners.h"
 #include "TestSupport.h"
+#include "X11Waits.h"
 #include "core/AppState.h"
 
 #include <gtest/gtest.h>
@@ -193,12 +194,16 @@ protected:
                                    QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")}));
     }
 
-    // Key presses only: the pane takes the keyboard without a click.
+    // Key presses only: the pane takes the keyboard without a click. The
+    // toolkit can call the window active before the X server sends it the
+    // keys.
     void pressKeys(const QStringList &keys)
     {
         QWidget *window = pane.widget()->window();
         window->activateWindow();
-        ASSERT_TRUE(waitUntil([window] { return window->isActiveWindow(); }, kPageTimeoutMs));
+        ASSERT_TRUE(waitUntil(
+            [window] { return window->isActiveWindow() && test::serverFocusIn(window); },
+            kPageTimeoutMs));
         pane.widget()->setFocus();
         ASSERT_TRUE(test::xdotool(QStringList{QStringLiteral("key")} + keys));
     }

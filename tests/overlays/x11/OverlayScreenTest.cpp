@@ -67,6 +67,19 @@ void waitUntilShown(std::initializer_list<QWidget *> windows)
     settle();
 }
 
+// Where the X server has `window`'s top-left corner on the screen.
+QPoint onScreen(const QWidget *window)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return {};
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, Window(window->winId()), DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    XCloseDisplay(display);
+    return {x, y};
+}
+
 QImage grabScreen()
 {
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
@@ -111,17 +124,26 @@ TEST_F(OverlayScreen, ACaptureShowsTheArrowAndTheMarkerButNotTheirCutAwayCorners
     frmNumber *marker = ShowFloatingNumber(context, 1);
     marker->move(400, 100);
     waitUntilShown({&backdrop, arrow, marker});
-
-    const QImage screen = grabScreen();
-    screen.save(QStringLiteral(QFM_BUILT_PROGRAM_DIR "/../overlays-on-screen.png"));
+    // The window manager places a window and moves a shown one a moment
+    // after it was asked; a window draws itself after it shows.
+    const auto placed = [](const QWidget *window, QPoint at) {
+        return onScreen(window) == at + (window->geometry().topLeft() - window->frameGeometry().topLeft());
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return placed(arrow, {100, 100}) && placed(marker, {400, 100}); }))
+        << "the arrow or the marker is not where it was put";
     const QPoint arrowAt = arrow->geometry().topLeft();
-    EXPECT_EQ(screen.pixel(arrowAt + QPoint(140, 61)), qRgb(255, 0, 0));   // the head
+    const QPoint markerAt = marker->geometry().topLeft();
+    QImage screen;
+    ASSERT_TRUE(test::waitUntil([&] {
+        screen = grabScreen();
+        return screen.pixel(arrowAt + QPoint(140, 61)) == qRgb(255, 0, 0) &&
+               screen.pixel(markerAt + QPoint(23, 50)) == qRgb(255, 0, 0);
+    })) << "the arrow and the marker were never drawn";
+    screen.save(QStringLiteral(QFM_BUILT_PROGRAM_DIR "/../overlays-on-screen.png"));
     EXPECT_EQ(screen.pixel(arrowAt + QPoint(2, 61)), qRgb(0, 0, 0));       // the outline
     EXPECT_EQ(screen.pixel(arrowAt + QPoint(1, 1)), kBackdrop);            // corner cut away
     EXPECT_EQ(screen.pixel(arrowAt + QPoint(150, 20)), kBackdrop);         // beside the head
 
-    const QPoint markerAt = marker->geometry().topLeft();
-    EXPECT_EQ(screen.pixel(markerAt + QPoint(23, 50)), qRgb(255, 0, 0));   // the body
     EXPECT_EQ(screen.pixel(markerAt + QPoint(2, 2)), kBackdrop);
     // The number is drawn white on the body.
     bool whiteNumber = false;
