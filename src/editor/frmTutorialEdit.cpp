@@ -360,7 +360,11 @@ void frmTutorialEdit::focusText()
 
 void frmTutorialEdit::noteTypingField(QWidget *now)
 {
-    if (!now || m_unloaded || !m_editor)
+    // Only where the author puts it: while a command runs, or the window is
+    // hidden or not the active one, the toolkit moves the focus on its own
+    // (a hidden window's focus passes to its next field).
+    if (!now || m_unloaded || !m_editor || m_toolbar->isCommandRunning() || !isVisible() ||
+        !isActiveWindow())
         return;
     QWidget *text = m_editor->widget();
     if (text && (now == text || text->isAncestorOf(now))) {
@@ -379,6 +383,9 @@ void frmTutorialEdit::focusTypingField()
     QWidget *field = m_typingField && m_typingField->isEnabled() ? m_typingField.data() : text;
     if (!field)
         return;
+    // A window not yet active gets the field again when it is: its
+    // activation may hand the focus to its first field.
+    m_focusOnActivation = !isActiveWindow();
     // A window that is not active keeps the field for when it is: the
     // keyboard is not taken from another program.
     if (field == text)
@@ -720,6 +727,8 @@ void frmTutorialEdit::changeEvent(QEvent *event)
     placeImagingWindow();
     if (!m_lead->isWindowVisible())
         m_lead->showWindow();
+    if (m_focusOnActivation)
+        focusTypingField();
 }
 
 void frmTutorialEdit::unload()

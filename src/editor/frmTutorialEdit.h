@@ -185,6 +185,8 @@ private:
     QStringList m_gotoMenu;
     /// The field the author last had the keyboard in.
     QPointer<QWidget> m_typingField;
+    /// The typing field is to get the keyboard once the window is active.
+    bool m_focusOnActivation = false;
     std::unique_ptr<PagePictures> m_pictures;
     std::unique_ptr<IDesktop> m_desktop;
     std::unique_ptr<IClipboard> m_clipboard;
