@@ -53,6 +53,7 @@
   var observe = uncurry(MutationObserver.prototype.observe);
   var windowLength = uncurry(ownDescriptor(win, 'length').get);
   var documentWindow = uncurry(ownDescriptor(Document.prototype, 'defaultView').get);
+  var readyState = uncurry(ownDescriptor(Document.prototype, 'readyState').get);
 
   var names = ['RTCPeerConnection', 'webkitRTCPeerConnection', 'RTCDataChannel',
                'RTCIceTransport', 'WebTransport'];
@@ -141,6 +142,29 @@
       defineProperty(owner, name, wrapped);
     });
   }
+  // Opening a document again (also a write once it was parsed) erases the
+  // listeners of the document and of its window, the guard's among them:
+  // they are added again before the page's script goes on.
+  function listen(w, doc) {
+    attempt(function () { addListener(w, 'DOMNodeInserted', cleanAll, true); });
+    attempt(function () { addListener(doc, 'load', cleanAll, true); });
+  }
+  function listenAgain(doc) {
+    var w = null;
+    try {
+      w = documentWindow(doc);
+    } catch (e) {
+    }
+    if (w)
+      listen(w, doc);
+  }
+  function parsing(doc) {
+    try {
+      return readyState(doc) === 'loading';
+    } catch (e) {
+      return true;
+    }
+  }
   function writeByTags(write, newline) {
     return function () {
       var text = '';
@@ -148,11 +172,16 @@
         text += `${arguments[i]}`;
       if (newline)
         text += '\n';
+      var opens = !parsing(this);
       var start = 0;
       do {
         var next = indexOf(text, '<', start + 1);
         var end = next < 0 ? text.length : next;
         apply(write, this, [slice(text, start, end)]);
+        if (opens) {
+          opens = false;
+          listenAgain(this);
+        }
         cleanAll();
         cleanDocument(this);
         start = end;
@@ -172,8 +201,7 @@
     setAdd(cleaned, doc);
     for (var i = 0; i < names.length; ++i)
       deleteProperty(w, names[i]);
-    attempt(function () { addListener(w, 'DOMNodeInserted', cleanAll, true); });
-    attempt(function () { addListener(doc, 'load', cleanAll, true); });
+    listen(w, doc);
     attempt(function () { observe(new Observer(cleanAll), doc, observed); });
     wrapMethod(w, 'open', function (open) {
       return function () {
@@ -194,6 +222,8 @@
       wrapMethod(documentProto, 'open', function (open) {
         return function () {
           var opened = apply(open, this, arguments);
+          if (arguments.length < 3)
+            listenAgain(this);
           cleanTree(opened);
           cleanAll();
           return opened;

@@ -302,6 +302,16 @@ const ChangedWay kChangedWays[] = {
     // through no getter.
     {"FrameTheParserInserted", "<iframe src='file:///nowhere/frame.htm'></iframe>"
                                "<script>settle('way', attempt(window[0]));</script>"},
+    // Opening the document again erases the listeners of the document and
+    // its window; a write once the document is parsed opens it.
+    {"DocumentOpenedAgain",
+     "<script>addEventListener('load', function () { setTimeout(function () {"
+     " document.open(); document.write('<body></body>');"
+     " frame(); settle('way', attempt(window[0])); document.close(); }); });</script>"},
+    {"WrittenAfterLoad",
+     "<script>addEventListener('load', function () { setTimeout(function () {"
+     " document.write('<body></body>');"
+     " frame(); settle('way', attempt(window[0])); document.close(); }); });</script>"},
 };
 
 void PrintTo(const ChangedWay &way, std::ostream *os)

@@ -1,6 +1,7 @@
 #include "platform/web/SocksRelay.h"
 
 #include "platform/web/ReachableHosts.h"
+#include "platform/web/UdpSocketCap.h"
 
 #include <QDeadlineTimer>
 #include <QHostAddress>
@@ -555,6 +556,14 @@ class RelayListener : public QObject {
                 m_notifier->setEnabled(false);
                 m_retry.start(m_limits.acceptRetryMs);
                 return;
+            }
+            // Past the process's ceiling the relay makes no new
+            // connection: a client holds a descriptor of its own, and its
+            // far end would hold another (whose socket the process's cap
+            // refuses too).
+            if (!takeSocketRoom()) {
+                ::close(fd);
+                continue;
             }
             if (m_waiting.empty() && belowCap()) {
                 serve(fd);

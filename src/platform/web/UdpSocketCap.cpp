@@ -1,7 +1,5 @@
 #include "platform/web/UdpSocketCap.h"
 
-#include "platform/base/DescriptorUse.h"
-
 #include <atomic>
 #include <cerrno>
 
@@ -12,18 +10,12 @@
 namespace {
 
 std::atomic<bool> capped{false};
+std::atomic<long> room{qfm::kUnlimitedSocketRoom};
 
-// Just above the ceiling, where the descriptor watch lets the pages go:
-// the process stays there, for the watch to see, until it has.
-constexpr long kAboveCeiling = 32;
-
-bool refused(int domain, int type)
+bool networkSocket(int domain, int type)
 {
-    if (!capped.load(std::memory_order_relaxed) || (domain != AF_INET && domain != AF_INET6) ||
-        (type & ~(SOCK_NONBLOCK | SOCK_CLOEXEC)) != SOCK_DGRAM)
-        return false;
-    const qfm::DescriptorUse use = qfm::currentDescriptorUse();
-    return use.open >= 0 && use.ceiling >= 0 && use.open >= use.ceiling + kAboveCeiling;
+    const int kind = type & ~(SOCK_NONBLOCK | SOCK_CLOEXEC);
+    return (domain == AF_INET || domain == AF_INET6) && (kind == SOCK_DGRAM || kind == SOCK_STREAM);
 }
 
 } // namespace
@@ -32,7 +24,8 @@ bool refused(int domain, int type)
 // program exports this one, which the libraries it loads then call.
 extern "C" int socket(int domain, int type, int protocol)
 {
-    if (refused(domain, type)) {
+    if (capped.load(std::memory_order_relaxed) && networkSocket(domain, type) &&
+        !qfm::takeSocketRoom()) {
         errno = EMFILE;
         return -1;
     }
@@ -44,6 +37,20 @@ namespace qfm {
 void capUdpSockets()
 {
     capped = true;
+}
+
+void setSocketRoom(long left)
+{
+    room.store(left, std::memory_order_relaxed);
+}
+
+bool takeSocketRoom()
+{
+    if (!capped.load(std::memory_order_relaxed))
+        return true;
+    // Taken past zero, the count stays below it until the next look sets
+    // it again.
+    return room.fetch_sub(1, std::memory_order_relaxed) > 0;
 }
 
 } // namespace qfm
