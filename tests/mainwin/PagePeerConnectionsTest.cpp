@@ -308,6 +308,37 @@ const ChangedWay kChangedWays[] = {
      "<script>addEventListener('load', function () { setTimeout(function () {"
      " document.open(); document.write('<body></body>');"
      " frame(); settle('way', attempt(window[0])); document.close(); }); });</script>"},
+    // Inserted by methods and setters, and with a listener of the page's
+    // own inside the insertion; each frame to an address no page here may
+    // open, as an empty one would load (and be cleaned) at once.
+    {"FrameInsertedEveryWay",
+     "<script>var away = '<iframe src=\"file:///nowhere/frame.htm\"></iframe>';"
+     " function awayFrame() { var f = document.createElement('iframe');"
+     " f.src = 'file:///nowhere/frame.htm'; return f; }"
+     " var d = document.createElement('div'); document.body.append(d);"
+     " d.innerHTML = away; var a = attempt(window[0]);"
+     " d.insertAdjacentHTML('beforeend', away); a = a === 'none' ? attempt(window[1]) : a;"
+     " var r = document.createRange(); r.selectNodeContents(d); r.insertNode(awayFrame());"
+     " a = a === 'none' ? attempt(window[0]) : a;"
+     " d.replaceWith(awayFrame()); a = a === 'none' ? attempt(window[0]) : a;"
+     " document.body.insertBefore(awayFrame(), document.body.firstChild);"
+     " a = a === 'none' ? attempt(window[0]) : a;"
+     " settle('way', a);</script>"},
+    {"ListenerInsideTheInsertion",
+     "<script>var got = 'none';"
+     " addEventListener('DOMNodeInserted', function () { if (window.length && got === 'none')"
+     " got = attempt(window[0]); }, true);"
+     " var f = document.createElement('iframe'); f.src = 'file:///nowhere/frame.htm';"
+     " document.body.appendChild(f); Promise.resolve(got).then(function (g) { settle('way', g); });"
+     "</script>"},
+    {"CustomElementInsideTheInsertion",
+     "<script>var got = 'none';"
+     " customElements.define('x-reach', class extends HTMLElement { connectedCallback() {"
+     " if (window.length && got === 'none') got = attempt(window[0]); } });"
+     " var d = document.createElement('div'); var f = document.createElement('iframe');"
+     " f.src = 'file:///nowhere/frame.htm'; d.appendChild(f);"
+     " d.appendChild(document.createElement('x-reach')); document.body.appendChild(d);"
+     " Promise.resolve(got).then(function (g) { settle('way', g); });</script>"},
     {"WrittenAfterLoad",
      "<script>addEventListener('load', function () { setTimeout(function () {"
      " document.write('<body></body>');"

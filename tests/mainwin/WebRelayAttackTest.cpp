@@ -56,8 +56,9 @@ constexpr int kMostDescriptors = 896;
 constexpr int kLeftPageTimeoutMs = 90000;
 // How far past its ceiling the process may go while sockets are made
 // faster than the watch looks: the few sockets the process still lets
-// them make, and what else the engine opens meanwhile.
-constexpr long kPastTheCeiling = 64;
+// them make (32, and 32 more TCP ones), and what else the engine opens
+// meanwhile.
+constexpr long kPastTheCeiling = 96;
 // The engine's code for a connection that waited too long.
 constexpr int kTimedOut = -7;
 

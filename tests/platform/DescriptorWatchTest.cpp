@@ -192,8 +192,10 @@ bool makes(int domain, int type)
 }
 
 // The room the watch leaves, taken one socket at a time: network sockets
-// of both kinds count, local ones do not; no room, none is made.
-TEST(UdpSocketCap, PastItsRoomTheProcessRefusesNewNetworkSocketsAndNothingElse)
+// of both kinds use it up, local ones do not; with no room left no UDP
+// socket is made, and a TCP one only a little further (the engine's go to
+// the relay, which then takes no new client).
+TEST(UdpSocketCap, PastItsRoomTheProcessRefusesNewUdpSocketsAndTcpOnesALittleFurther)
 {
     capUdpSockets();
     setSocketRoom(3);
@@ -205,33 +207,41 @@ TEST(UdpSocketCap, PastItsRoomTheProcessRefusesNewNetworkSocketsAndNothingElse)
     const bool udp6 = makes(AF_INET6, SOCK_DGRAM);
     const bool tcp = makes(AF_INET, SOCK_STREAM | SOCK_CLOEXEC);
     const bool taken = takeSocketRoom();
-    const bool local = makes(AF_UNIX, SOCK_STREAM);
+    const bool local = makes(AF_UNIX, SOCK_DGRAM);
+    // TCP ones go a little further, then stop too.
+    int more = 0;
+    while (more < 1000 && makes(AF_INET6, SOCK_STREAM))
+        ++more;
     setSocketRoom(kUnlimitedSocketRoom);
     EXPECT_FALSE(udp);
     EXPECT_EQ(refusal, EMFILE);
     EXPECT_FALSE(udp6);
-    EXPECT_FALSE(tcp);
+    EXPECT_TRUE(tcp);
     EXPECT_FALSE(taken);
+    EXPECT_GT(more, 0);
+    EXPECT_LT(more, 1000);
     EXPECT_TRUE(local);
     EXPECT_TRUE(makes(AF_INET, SOCK_DGRAM));
-    EXPECT_TRUE(makes(AF_INET, SOCK_STREAM));
 }
 
 // The program's watch leaves the room from its own looks: what the
-// process really holds, up to a little past the ceiling, and no limit once
-// it watches no page; a plain watch leaves none.
+// process really holds, up to a little past the ceiling; no limit once it
+// watches no page, nor while what a page left behind is freed; a plain
+// watch leaves none.
 TEST(UdpSocketCap, TheProgramsWatchLeavesRoomUpToALittlePastTheCeiling)
 {
     capUdpSockets();
-    const long open = openDescriptors();
-    DescriptorUse use{open, open + 2 - DescriptorWatch::kAboveCeiling};
+    const long ceiling = 768;
+    DescriptorUse use{100, ceiling};
     DescriptorWatch watch([&use] { return use; });
     watch.leaveSocketRoom();
     Holder pane(1);
     watch.hold(&pane, pane.stop(watch));
-    EXPECT_TRUE(makes(AF_INET, SOCK_STREAM));
+    use.open = ceiling + DescriptorWatch::kAboveCeiling - 2;
+    watch.check();
     EXPECT_TRUE(makes(AF_INET, SOCK_DGRAM));
-    EXPECT_FALSE(makes(AF_INET, SOCK_STREAM));
+    EXPECT_TRUE(makes(AF_INET, SOCK_DGRAM));
+    EXPECT_FALSE(makes(AF_INET, SOCK_DGRAM));
     // The next look gives room again, as much as the process has.
     use.open -= 1;
     watch.check();
@@ -239,15 +249,34 @@ TEST(UdpSocketCap, TheProgramsWatchLeavesRoomUpToALittlePastTheCeiling)
     EXPECT_TRUE(makes(AF_INET, SOCK_DGRAM));
     EXPECT_TRUE(makes(AF_INET, SOCK_DGRAM));
     EXPECT_FALSE(makes(AF_INET, SOCK_DGRAM));
+    // A new page shown while the one left still holds its descriptors gets
+    // its connections until a look finds the process under the ceiling.
+    Holder next(1);
+    use.open = ceiling + 100;
+    watch.hold(&next, next.stop(watch));
+    EXPECT_TRUE(makes(AF_INET, SOCK_DGRAM));
+    watch.check();
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(makes(AF_INET, SOCK_DGRAM)) << i;
+    use.open = ceiling + DescriptorWatch::kAboveCeiling - 1;
+    watch.check();
+    EXPECT_TRUE(makes(AF_INET, SOCK_DGRAM)) << "still over: still freed";
+    use.open = ceiling - 1;
+    watch.check();
+    use.open = ceiling + DescriptorWatch::kAboveCeiling - 1;
+    watch.check();
+    EXPECT_TRUE(makes(AF_INET, SOCK_DGRAM));
+    EXPECT_FALSE(makes(AF_INET, SOCK_DGRAM));
     watch.leave(&pane);
+    watch.leave(&next);
     for (int i = 0; i < 100; ++i)
-        ASSERT_TRUE(makes(AF_INET, SOCK_STREAM)) << i;
+        ASSERT_TRUE(makes(AF_INET, SOCK_DGRAM)) << i;
 
     DescriptorWatch plain([&use] { return use; });
     use.open = use.ceiling + 1000;
     plain.hold(&pane, pane.stop(plain));
     plain.check();
-    EXPECT_TRUE(makes(AF_INET, SOCK_STREAM));
+    EXPECT_TRUE(makes(AF_INET, SOCK_DGRAM));
     setSocketRoom(kUnlimitedSocketRoom);
 }
 

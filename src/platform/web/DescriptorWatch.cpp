@@ -18,8 +18,13 @@ void DescriptorWatch::hold(QObject *holder, std::function<int()> stop)
     leave(holder);
     m_holders.push_back({holder, std::move(stop), m_looks});
     connect(holder, &QObject::destroyed, this, [this, holder] { leave(holder); });
-    if (!m_timer.isActive() && m_leavesRoom)
+    // The page it showed before is left, and what that page made is freed
+    // as the engine gets to it: the new page meanwhile has its
+    // connections, as after the watch let pages go.
+    if (m_leavesRoom) {
+        m_freeing = true;
         setRoom(m_measure());
+    }
     m_timer.start();
 }
 
@@ -34,8 +39,8 @@ void DescriptorWatch::setRoom(const DescriptorUse &use)
 {
     if (!m_leavesRoom)
         return;
-    // What the pages let go held is freed as the engine gets to it: the
-    // next page meanwhile has its connections.
+    // What the pages let go or left held is freed as the engine gets to
+    // it: the next page meanwhile has its connections.
     if (m_freeing && use.open >= 0 && use.ceiling >= 0 && use.open >= use.ceiling) {
         setSocketRoom(kUnlimitedSocketRoom);
         return;

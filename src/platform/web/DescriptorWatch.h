@@ -45,8 +45,9 @@ class DescriptorWatch : public QObject {
 
     /// From now on each look leaves the process room for new sockets up to
     /// `kAboveCeiling` past the ceiling (`setSocketRoom`), and no limit
-    /// while nothing is watched or, once it let pages go, until the process
-    /// is back under the ceiling: the program's own watch.
+    /// while nothing is watched or, once it let pages go or a new page is
+    /// shown, until the process is back under the ceiling: the program's
+    /// own watch.
     void leaveSocketRoom();
 
     /// Short enough that the process reaches the ceiling only a moment
@@ -78,7 +79,8 @@ class DescriptorWatch : public QObject {
 
     Measure m_measure;
     bool m_leavesRoom = false;
-    // Pages were let go and the process is not yet back under the ceiling.
+    // Pages were let go or left, and the process is not yet back under the
+    // ceiling.
     bool m_freeing = false;
     QTimer m_timer;
     std::vector<Holder> m_holders;

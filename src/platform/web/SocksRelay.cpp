@@ -558,9 +558,8 @@ class RelayListener : public QObject {
                 return;
             }
             // Past the process's ceiling the relay makes no new
-            // connection: a client holds a descriptor of its own, and its
-            // far end would hold another (whose socket the process's cap
-            // refuses too).
+            // connection: a client holds a descriptor of its own (and
+            // its far end's socket takes room too).
             if (!takeSocketRoom()) {
                 ::close(fd);
                 continue;
