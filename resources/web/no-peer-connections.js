@@ -41,8 +41,11 @@
 // document, as a frame sent elsewhere keeps its window.
 //
 // What it cannot reach: a script inserted in the same call as a frame
-// runs before the frame is cleaned; and an option that holds a frame,
-// set into a list by index (an indexed setter no script can wrap).
+// runs before the frame is cleaned; an option that holds a frame, set
+// into a list by index (an indexed setter no script can wrap); and in an
+// XML document, whose parser neither sends an event for what it inserts
+// nor lets the observer be called before it runs a script, a frame its
+// markup puts before a script.
 (function () {
   'use strict';
   var win = window;
