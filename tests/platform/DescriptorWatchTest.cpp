@@ -193,9 +193,8 @@ bool makes(int domain, int type)
 
 // The room the watch leaves, taken one socket at a time: network sockets
 // of both kinds use it up, local ones do not; with no room left no UDP
-// socket is made, and a TCP one only a little further (the engine's go to
-// the relay, which then takes no new client).
-TEST(UdpSocketCap, PastItsRoomTheProcessRefusesNewUdpSocketsAndTcpOnesALittleFurther)
+// socket is made, and a TCP one still is.
+TEST(UdpSocketCap, PastItsRoomTheProcessRefusesNewUdpSocketsAndNothingElse)
 {
     capUdpSockets();
     setSocketRoom(3);
@@ -208,18 +207,14 @@ TEST(UdpSocketCap, PastItsRoomTheProcessRefusesNewUdpSocketsAndTcpOnesALittleFur
     const bool tcp = makes(AF_INET, SOCK_STREAM | SOCK_CLOEXEC);
     const bool taken = takeSocketRoom();
     const bool local = makes(AF_UNIX, SOCK_DGRAM);
-    // TCP ones go a little further, then stop too.
-    int more = 0;
-    while (more < 1000 && makes(AF_INET6, SOCK_STREAM))
-        ++more;
+    const bool tcpPastTheRoom = makes(AF_INET6, SOCK_STREAM);
     setSocketRoom(kUnlimitedSocketRoom);
     EXPECT_FALSE(udp);
     EXPECT_EQ(refusal, EMFILE);
     EXPECT_FALSE(udp6);
     EXPECT_TRUE(tcp);
     EXPECT_FALSE(taken);
-    EXPECT_GT(more, 0);
-    EXPECT_LT(more, 1000);
+    EXPECT_TRUE(tcpPastTheRoom);
     EXPECT_TRUE(local);
     EXPECT_TRUE(makes(AF_INET, SOCK_DGRAM));
 }

@@ -1,7 +1,6 @@
 #include "platform/web/SocksRelay.h"
 
 #include "platform/web/ReachableHosts.h"
-#include "platform/web/UdpSocketCap.h"
 
 #include <QDeadlineTimer>
 #include <QHostAddress>
@@ -556,13 +555,6 @@ class RelayListener : public QObject {
                 m_notifier->setEnabled(false);
                 m_retry.start(m_limits.acceptRetryMs);
                 return;
-            }
-            // Past the process's ceiling the relay makes no new
-            // connection: a client holds a descriptor of its own (and
-            // its far end's socket takes room too).
-            if (!takeSocketRoom()) {
-                ::close(fd);
-                continue;
             }
             if (m_waiting.empty() && belowCap()) {
                 serve(fd);

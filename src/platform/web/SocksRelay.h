@@ -82,8 +82,7 @@ int relayDescriptorCap(quint64 softLimit);
 /// the engine's side (which are this process's too): it holds no more
 /// connections than its cap; past it a few clients wait seconds at most
 /// for one to end, and every other is closed at once, so the engine
-/// reports the failure instead of holding its socket in a queue; past the
-/// process's ceiling (`takeSocketRoom`) it makes no new connection. Once the
+/// reports the failure instead of holding its socket in a queue. Once the
 /// pages that asked for a place are all left, the connections to it that
 /// they could have opened end at once (an answer cut short as a reset):
 /// what a left page started, requests the engine lets outlive it among

@@ -12,19 +12,18 @@ namespace {
 std::atomic<bool> capped{false};
 std::atomic<long> room{qfm::kUnlimitedSocketRoom};
 
-// How far past its room a new socket of `domain` and `type` may still be
-// made: a UDP one not at all; a TCP one a little (all of the engine's go
-// to the relay, which takes no new client once the room is used up, and
-// a refused one fails the request it was for); any other always.
-constexpr long kAlways = -1;
-constexpr long kTcpPastTheRoom = 32;
+// Whether a new socket of `domain` and `type` needs room: a UDP one does;
+// a TCP one only uses it up (all of the engine's go to the relay, and one
+// refused while a page left behind still asks for more would fail the
+// next page's request), any other neither.
+enum class Room { None, Takes, Needs };
 
-long pastTheRoom(int domain, int type)
+Room roomOf(int domain, int type)
 {
     if (domain != AF_INET && domain != AF_INET6)
-        return kAlways;
+        return Room::None;
     const int kind = type & ~(SOCK_NONBLOCK | SOCK_CLOEXEC);
-    return kind == SOCK_DGRAM ? 0 : kind == SOCK_STREAM ? kTcpPastTheRoom : kAlways;
+    return kind == SOCK_DGRAM ? Room::Needs : kind == SOCK_STREAM ? Room::Takes : Room::None;
 }
 
 } // namespace
@@ -33,8 +32,8 @@ long pastTheRoom(int domain, int type)
 // program exports this one, which the libraries it loads then call.
 extern "C" int socket(int domain, int type, int protocol)
 {
-    const long past = capped.load(std::memory_order_relaxed) ? pastTheRoom(domain, type) : kAlways;
-    if (past != kAlways && !qfm::takeSocketRoom(past)) {
+    const Room room = capped.load(std::memory_order_relaxed) ? roomOf(domain, type) : Room::None;
+    if (room != Room::None && !qfm::takeSocketRoom() && room == Room::Needs) {
         errno = EMFILE;
         return -1;
     }
@@ -53,13 +52,13 @@ void setSocketRoom(long left)
     room.store(left, std::memory_order_relaxed);
 }
 
-bool takeSocketRoom(long past)
+bool takeSocketRoom()
 {
     if (!capped.load(std::memory_order_relaxed))
         return true;
     // Taken past zero, the count stays below it until the next look sets
     // it again.
-    return room.fetch_sub(1, std::memory_order_relaxed) > -past;
+    return room.fetch_sub(1, std::memory_order_relaxed) > 0;
 }
 
 } // namespace qfm
