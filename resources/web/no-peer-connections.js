@@ -20,10 +20,11 @@
 // given is wrapped), and where page code could run inside that call (a
 // mutation event's listener, a custom element's reaction) at the
 // node-inserted event, which the engine sends before it (the capture
-// phase at the window comes before any listener of the page's). That
+// phase at the window comes before any listener of the page's); so too an
+// option set into a list by index, which the engine inserts alone. That
 // event costs every insertion of a page much, so it is listened to only
-// once a page listens to such events or defines a custom element. A
-// frame the parser inserts: at the mutation observer's call, which the
+// once a page listens to such events, defines a custom element or may
+// hold a list. A frame the parser inserts: at the mutation observer's call, which the
 // parser makes before it runs the next script or makes the next custom
 // element (observed only while a document is parsed, and paused while a
 // page's script runs, whose insertions are cleaned as they return); and
@@ -41,11 +42,10 @@
 // document, as a frame sent elsewhere keeps its window.
 //
 // What it cannot reach: a script inserted in the same call as a frame
-// runs before the frame is cleaned; an option that holds a frame, set
-// into a list by index (an indexed setter no script can wrap); and in an
-// XML document, whose parser neither sends an event for what it inserts
-// nor lets the observer be called before it runs a script, a frame its
-// markup puts before a script.
+// runs before the frame is cleaned; and in an XML document, whose parser
+// neither sends an event for what it inserts nor lets the observer be
+// called before it runs a script, a frame its markup puts before a
+// script.
 (function () {
   'use strict';
   var win = window;
@@ -70,6 +70,14 @@
   var documentWindow = uncurry(ownDescriptor(Document.prototype, 'defaultView').get);
   var readyState = uncurry(ownDescriptor(Document.prototype, 'readyState').get);
   var ownerDocument = uncurry(ownDescriptor(Node.prototype, 'ownerDocument').get);
+  var nodeType = uncurry(ownDescriptor(Node.prototype, 'nodeType').get);
+  var localName = uncurry(ownDescriptor(Element.prototype, 'localName').get);
+  var firstElementChild = uncurry(ownDescriptor(Element.prototype, 'firstElementChild').get);
+  var elementQuery = uncurry(Element.prototype.querySelector);
+  var fragmentQuery = uncurry(DocumentFragment.prototype.querySelector);
+  var addedNodes = uncurry(ownDescriptor(MutationRecord.prototype, 'addedNodes').get);
+  var listLength = uncurry(ownDescriptor(NodeList.prototype, 'length').get);
+  var listItem = uncurry(NodeList.prototype.item);
 
   var names = ['RTCPeerConnection', 'webkitRTCPeerConnection', 'RTCDataChannel',
                'RTCIceTransport', 'WebTransport'];
@@ -206,6 +214,67 @@
     setAdd(watched, w);
     attempt(function () { addListener(w, 'DOMNodeInserted', cleanAll, true); });
   }
+  // An option set into a list (a select element) by its index is
+  // inserted by the engine alone, through an indexed setter no script can
+  // wrap: only the node-inserted event reaches it. So a document's
+  // insertions are listened to from the moment a list may be in it: what
+  // is inserted is looked at first (markup for the list's tag; an object
+  // that is no node, as its text is the page's to choose), and what the
+  // parser inserts as the observer is called.
+  var listTag = /<select/i;
+  function holdsList(value) {
+    if (typeof value === 'string')
+      return exec(listTag, value) !== null;
+    if (value === null || (typeof value !== 'object' && typeof value !== 'function'))
+      return false;
+    var type;
+    try {
+      type = nodeType(value);
+    } catch (e) {
+      return true;
+    }
+    try {
+      if (type === 1)
+        return localName(value) === 'select' ||
+               (firstElementChild(value) !== null && elementQuery(value, 'select') !== null);
+      if (type === 11)
+        return fragmentQuery(value, 'select') !== null;
+    } catch (e) {
+      return true;
+    }
+    return false;
+  }
+  function argumentsHoldList(args) {
+    for (var i = 0; i < args.length; ++i) {
+      if (holdsList(args[i]))
+        return true;
+    }
+    return false;
+  }
+  // Where `node` (or a document) is: its window, else this one's.
+  function watchListsOf(node) {
+    var w = null;
+    try {
+      w = documentWindow(ownerDocument(node) || node);
+    } catch (e) {
+      w = win;
+    }
+    if (w)
+      watchInsertions(w);
+  }
+  function parsedList(records) {
+    for (var i = 0; i < records.length; ++i) {
+      var nodes = addedNodes(records[i]);
+      var count = listLength(nodes);
+      for (var k = 0; k < count; ++k) {
+        var node = listItem(nodes, k);
+        if (holdsList(node)) {
+          watchListsOf(node);
+          return;
+        }
+      }
+    }
+  }
 
   // After an insertion into `node`'s document: its window's frames. The
   // last document's window is kept, as insertions come in runs. A page
@@ -247,8 +316,9 @@
   // the parser makes before it runs a script. Only while a document is
   // parsed: a page's own insertions are cleaned as they return, and
   // records of them would cost each one much.
-  var observer = new Observer(function () {
+  var observer = new Observer(function (records) {
     cleanAll();
+    attempt(function () { parsedList(records); });
     observeStillParsed();
   });
   var disconnect = uncurry(MutationObserver.prototype.disconnect);
@@ -291,11 +361,14 @@
       if (name === 'appendChild') {
         var append = uncurry(insert);
         return function appendChild(node) {
+          var list = holdsList(node);
           try {
             if (parsedCount > 0 && !paused)
               pause();
             return arguments.length === 1 ? append(this, node) : apply(insert, this, arguments);
           } finally {
+            if (list)
+              watchListsOf(this);
             cleanInserted(this);
           }
         };
@@ -303,22 +376,28 @@
       if (name === 'insertBefore') {
         var before = uncurry(insert);
         return function insertBefore(node, child) {
+          var list = holdsList(node);
           try {
             if (parsedCount > 0 && !paused)
               pause();
             return arguments.length === 2 ? before(this, node, child)
                                           : apply(insert, this, arguments);
           } finally {
+            if (list)
+              watchListsOf(this);
             cleanInserted(this);
           }
         };
       }
       return function () {
+        var list = argumentsHoldList(arguments);
         try {
           if (parsedCount > 0 && !paused)
             pause();
           return apply(insert, this, arguments);
         } finally {
+          if (list)
+            watchListsOf(this);
           cleanInserted(this);
         }
       };
@@ -333,11 +412,14 @@
       var wrapped = create(null);
       wrapped.get = d.get;
       wrapped.set = function (value) {
+        var list = holdsList(value);
         try {
           if (parsedCount > 0 && !paused)
             pause();
           apply(set, this, [value]);
         } finally {
+          if (list)
+            watchListsOf(this);
           cleanInserted(this);
         }
       };
@@ -374,6 +456,8 @@
       if (newline)
         text += '\n';
       var opens = !parsing(this);
+      if (holdsList(text))
+        watchListsOf(this);
       if (parsedCount > 0 && !paused)
         pause();
       var start = 0;
@@ -452,9 +536,12 @@
       for (var r = 0; r < rangeInserting.length; ++r) {
         wrapMethod(rangeProto, rangeInserting[r], function (insert) {
           return function (node) {
+            var list = holdsList(node);
             try {
               return apply(insert, this, arguments);
             } finally {
+              if (list)
+                watchListsOf(node);
               cleanInserted(node);
             }
           };

@@ -73,6 +73,14 @@ function settle(way, found) {
     document.title = (results.length === WAYS ? 'done|' : 'so far|') + results.sort().join('|');
   });
 }
+// An option that holds a frame to an address no page here may open.
+function held() {
+  var o = document.createElement('option');
+  var f = document.createElement('iframe');
+  f.src = 'file:///nowhere/frame.htm';
+  o.appendChild(f);
+  return o;
+}
 function frame(parent, tag) {
   var f = (parent || document).createElement(tag || 'iframe');
   (parent || document).body.appendChild(f);
@@ -339,6 +347,33 @@ const ChangedWay kChangedWays[] = {
      " f.src = 'file:///nowhere/frame.htm'; d.appendChild(f);"
      " d.appendChild(document.createElement('x-reach')); document.body.appendChild(d);"
      " Promise.resolve(got).then(function (g) { settle('way', g); });</script>"},
+    // An option that holds a frame, set into a list by its index (an
+    // indexed setter of the list and of its options, which no script can
+    // wrap), also before a group of options; the list made, parsed,
+    // put in as markup, in a fragment, or written.
+    {"OptionSetByIndex",
+     "<script>var s = document.createElement('select'); document.body.appendChild(s);"
+     " s[0] = held(); var a = attempt(window[0]);"
+     " s.options[1] = held(); a = a === 'none' ? attempt(window[1]) : a;"
+     " var g = document.createElement('optgroup'); s.appendChild(g);"
+     " g.appendChild(document.createElement('option')); s[2] = held();"
+     " a = a === 'none' ? attempt(window[2]) : a;"
+     " settle('way', a);</script>"},
+    {"OptionSetByIndexIntoAParsedList",
+     "<select id='parsed'></select><script>parsed[0] = held();"
+     " settle('way', attempt(window[0]));</script>"},
+    {"OptionSetByIndexIntoMarkup",
+     "<script>var d = document.createElement('div'); document.body.append(d);"
+     " d.innerHTML = {toString: function () { return '<SELECT></SELECT>'; }};"
+     " d.firstChild[0] = held(); settle('way', attempt(window[0]));</script>"},
+    {"OptionSetByIndexIntoAFragment",
+     "<script>var f = document.createDocumentFragment();"
+     " f.appendChild(document.createElement('p')).appendChild(document.createElement('select'));"
+     " document.body.appendChild(f); document.querySelector('select')[0] = held();"
+     " settle('way', attempt(window[0]));</script>"},
+    {"OptionSetByIndexIntoAWrittenList",
+     "<script>document.write('<select id=written></select>');</script>"
+     "<script>written[0] = held(); settle('way', attempt(window[0]));</script>"},
     {"WrittenAfterLoad",
      "<script>addEventListener('load', function () { setTimeout(function () {"
      " document.write('<body></body>');"
