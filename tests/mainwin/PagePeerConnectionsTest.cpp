@@ -73,6 +73,14 @@ function settle(way, found) {
     document.title = (results.length === WAYS ? 'done|' : 'so far|') + results.sort().join('|');
   });
 }
+// An option that holds a frame to an address no page here may open.
+function held() {
+  var o = document.createElement('option');
+  var f = document.createElement('iframe');
+  f.src = 'file:///nowhere/frame.htm';
+  o.appendChild(f);
+  return o;
+}
 function frame(parent, tag) {
   var f = (parent || document).createElement(tag || 'iframe');
   (parent || document).body.appendChild(f);
@@ -302,6 +310,74 @@ const ChangedWay kChangedWays[] = {
     // through no getter.
     {"FrameTheParserInserted", "<iframe src='file:///nowhere/frame.htm'></iframe>"
                                "<script>settle('way', attempt(window[0]));</script>"},
+    // Opening the document again erases the listeners of the document and
+    // its window; a write once the document is parsed opens it.
+    {"DocumentOpenedAgain",
+     "<script>addEventListener('load', function () { setTimeout(function () {"
+     " document.open(); document.write('<body></body>');"
+     " frame(); settle('way', attempt(window[0])); document.close(); }); });</script>"},
+    // Inserted by methods and setters, and with a listener of the page's
+    // own inside the insertion; each frame to an address no page here may
+    // open, as an empty one would load (and be cleaned) at once.
+    {"FrameInsertedEveryWay",
+     "<script>var away = '<iframe src=\"file:///nowhere/frame.htm\"></iframe>';"
+     " function awayFrame() { var f = document.createElement('iframe');"
+     " f.src = 'file:///nowhere/frame.htm'; return f; }"
+     " var d = document.createElement('div'); document.body.append(d);"
+     " d.innerHTML = away; var a = attempt(window[0]);"
+     " d.insertAdjacentHTML('beforeend', away); a = a === 'none' ? attempt(window[1]) : a;"
+     " var r = document.createRange(); r.selectNodeContents(d); r.insertNode(awayFrame());"
+     " a = a === 'none' ? attempt(window[0]) : a;"
+     " d.replaceWith(awayFrame()); a = a === 'none' ? attempt(window[0]) : a;"
+     " document.body.insertBefore(awayFrame(), document.body.firstChild);"
+     " a = a === 'none' ? attempt(window[0]) : a;"
+     " settle('way', a);</script>"},
+    {"ListenerInsideTheInsertion",
+     "<script>var got = 'none';"
+     " addEventListener('DOMNodeInserted', function () { if (window.length && got === 'none')"
+     " got = attempt(window[0]); }, true);"
+     " var f = document.createElement('iframe'); f.src = 'file:///nowhere/frame.htm';"
+     " document.body.appendChild(f); Promise.resolve(got).then(function (g) { settle('way', g); });"
+     "</script>"},
+    {"CustomElementInsideTheInsertion",
+     "<script>var got = 'none';"
+     " customElements.define('x-reach', class extends HTMLElement { connectedCallback() {"
+     " if (window.length && got === 'none') got = attempt(window[0]); } });"
+     " var d = document.createElement('div'); var f = document.createElement('iframe');"
+     " f.src = 'file:///nowhere/frame.htm'; d.appendChild(f);"
+     " d.appendChild(document.createElement('x-reach')); document.body.appendChild(d);"
+     " Promise.resolve(got).then(function (g) { settle('way', g); });</script>"},
+    // An option that holds a frame, set into a list by its index (an
+    // indexed setter of the list and of its options, which no script can
+    // wrap), also before a group of options; the list made, parsed,
+    // put in as markup, in a fragment, or written.
+    {"OptionSetByIndex",
+     "<script>var s = document.createElement('select'); document.body.appendChild(s);"
+     " s[0] = held(); var a = attempt(window[0]);"
+     " s.options[1] = held(); a = a === 'none' ? attempt(window[1]) : a;"
+     " var g = document.createElement('optgroup'); s.appendChild(g);"
+     " g.appendChild(document.createElement('option')); s[2] = held();"
+     " a = a === 'none' ? attempt(window[2]) : a;"
+     " settle('way', a);</script>"},
+    {"OptionSetByIndexIntoAParsedList",
+     "<select id='parsed'></select><script>parsed[0] = held();"
+     " settle('way', attempt(window[0]));</script>"},
+    {"OptionSetByIndexIntoMarkup",
+     "<script>var d = document.createElement('div'); document.body.append(d);"
+     " d.innerHTML = {toString: function () { return '<SELECT></SELECT>'; }};"
+     " d.firstChild[0] = held(); settle('way', attempt(window[0]));</script>"},
+    {"OptionSetByIndexIntoAFragment",
+     "<script>var f = document.createDocumentFragment();"
+     " f.appendChild(document.createElement('p')).appendChild(document.createElement('select'));"
+     " document.body.appendChild(f); document.querySelector('select')[0] = held();"
+     " settle('way', attempt(window[0]));</script>"},
+    {"OptionSetByIndexIntoAWrittenList",
+     "<script>document.write('<select id=written></select>');</script>"
+     "<script>written[0] = held(); settle('way', attempt(window[0]));</script>"},
+    {"WrittenAfterLoad",
+     "<script>addEventListener('load', function () { setTimeout(function () {"
+     " document.write('<body></body>');"
+     " frame(); settle('way', attempt(window[0])); document.close(); }); });</script>"},
 };
 
 void PrintTo(const ChangedWay &way, std::ostream *os)

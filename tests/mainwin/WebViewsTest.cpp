@@ -5,6 +5,7 @@
 #include "capture/WebVideoPreview.h"
 #include "editor/WebEngineHtmlEditor.h"
 #include "mainwin/WebEngineBrowserPane.h"
+#include "platform/desktop/DesktopLauncher.h"
 #include "platform/web/WebViewFactory.h"
 
 #include "TestSupport.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
@@ -54,8 +56,9 @@ TEST(WebViews, NoSourceButTheFactoryMakesAViewAPageOrAProfile)
     const QDir root(QStringLiteral(QFM_SOURCE_DIR));
     QStringList paths;
     QStringList texts;
-    QDirIterator it(root.filePath(QStringLiteral("src")), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                    QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(root.filePath(QStringLiteral("src")),
+                    {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         paths.append(root.relativeFilePath(path));
@@ -82,15 +85,18 @@ TEST(WebViews, NoSourceButTheFactoryMakesAViewAPageOrAProfile)
     EXPECT_TRUE(found.isEmpty()) << found.join(u'\n').toStdString();
 }
 
+bool madeByTheFactory(QWidget *widget)
+{
+    auto *view = qobject_cast<QWebEngineView *>(widget);
+    return view && view->page() && view->page()->property(WebViewFactory::kPageMark).toBool();
+}
+
 TEST(WebViews, EveryKindOfViewHoldsAPageOfTheFactory)
 {
     QTemporaryDir dir;
     const QString page = dir.filePath(QStringLiteral("tmp.htm"));
     test::writeFile(page, "<html><body>video</body></html>");
-    const auto madeHere = [](QWidget *widget) {
-        auto *view = qobject_cast<QWebEngineView *>(widget);
-        return view && view->page() && view->page()->property(WebViewFactory::kPageMark).toBool();
-    };
+    const auto madeHere = madeByTheFactory;
 
     WebEngineBrowserPane pane{PageAccess{}};
     EXPECT_TRUE(madeHere(pane.widget()));
@@ -104,6 +110,25 @@ TEST(WebViews, EveryKindOfViewHoldsAPageOfTheFactory)
     EXPECT_TRUE(madeHere(preview.widget()));
     preview.navigate(QUrl::fromLocalFile(page));
     EXPECT_TRUE(madeHere(preview.widget()));
+}
+
+// The engine's switches send its traffic to the program's relay: a program
+// the program starts (a browser built on the same engine, opened from a
+// page's link) keeps its own way out.
+TEST(WebViews, AProgramThePaneStartsGetsNoneOfTheEnginesSwitches)
+{
+    QTemporaryDir dir;
+    WebEngineBrowserPane pane{PageAccess{}};
+    ASSERT_TRUE(madeByTheFactory(pane.widget()));
+    const QString written = dir.filePath(QStringLiteral("environment"));
+    ASSERT_TRUE(DesktopLauncher::start(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("env > \"$1.part\" && mv \"$1.part\" \"$1\""),
+         QStringLiteral("sh"), written}));
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(written); }, 30000));
+    const QByteArray environment = test::readFile(written);
+    EXPECT_FALSE(environment.contains("--proxy-server")) << environment.toStdString();
+    EXPECT_FALSE(environment.contains("webrtc")) << environment.toStdString();
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The program's watch over its descriptors, with a measure the test sets:
 // once the process has stood at the ceiling for a while it lets go the
-// pages shown before and says so once; and the process's own cap on UDP
-// sockets just above the ceiling.
+// pages shown before and says so once; and the process's own cap on new
+// network sockets just above the ceiling, which reads the watch's looks.
 #include "platform/web/DescriptorWatch.h"
 #include "platform/web/UdpSocketCap.h"
 
@@ -26,18 +26,20 @@
 namespace qfm {
 namespace {
 
-TEST(DescriptorUse, TheCeilingLeavesAQuarterOfTheLimitAndNeverLessThan256Free)
+TEST(DescriptorUse, TheCeilingLeavesAQuarterOfTheLimitNeverLessThan256FreeAndStaysSmall)
 {
     const struct {
         long limit;
         long ceiling;
     } cases[] = {
-        {1024, 768},       // a desktop session's usual limit
-        {4096, 3072},      //
-        {1048576, 786432}, // a raised hard limit
-        {800, 544},        // a quarter would be less than 256
-        {512, 256},        //
-        {300, 150},        // too small for 256: half
+        {1024, 768},     // a desktop session's usual limit
+        {4096, 3072},    //
+        {800, 544},      // a quarter would be less than 256
+        {512, 256},      //
+        {300, 150},      // too small for 256: half
+        {5460, 4095},    // the last limit whose three quarters count
+        {524288, 4096},  // a desktop's hard limit, which the program raises to
+        {1048576, 4096}, //
     };
     for (const auto &c : cases)
         EXPECT_EQ(descriptorCeiling(c.limit), c.ceiling) << c.limit;
@@ -189,37 +191,88 @@ bool makes(int domain, int type)
     return true;
 }
 
-TEST(UdpSocketCap, PastTheCeilingTheProcessRefusesNewUdpSocketsAndNothingElse)
+// The room the watch leaves, taken one socket at a time: network sockets
+// of both kinds use it up, local ones do not; with no room left no UDP
+// socket is made, and a TCP one still is.
+TEST(UdpSocketCap, PastItsRoomTheProcessRefusesNewUdpSocketsAndNothingElse)
 {
     capUdpSockets();
+    setSocketRoom(3);
     EXPECT_TRUE(makes(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC));
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
-    // The process holds 300 more, and a soft limit whose ceiling it has
-    // passed by 32 leaves it room for 100.
-    std::vector<int> held;
-    for (int i = 0; i < 300; ++i)
-        held.push_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-    ASSERT_GE(*std::min_element(held.begin(), held.end()), 0);
-    const long open = openDescriptors();
-    rlimit lowered = old;
-    lowered.rlim_cur = rlim_t(open + 100);
-    ASSERT_LE(descriptorCeiling(long(lowered.rlim_cur)) + 32, open);
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    EXPECT_TRUE(makes(AF_INET6, SOCK_STREAM));
+    EXPECT_TRUE(takeSocketRoom());
     const bool udp = makes(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC);
     const int refusal = errno;
     const bool udp6 = makes(AF_INET6, SOCK_DGRAM);
-    const bool tcp = makes(AF_INET, SOCK_STREAM);
+    const bool tcp = makes(AF_INET, SOCK_STREAM | SOCK_CLOEXEC);
+    const bool taken = takeSocketRoom();
     const bool local = makes(AF_UNIX, SOCK_DGRAM);
-    setrlimit(RLIMIT_NOFILE, &old);
-    for (const int fd : held)
-        ::close(fd);
+    const bool tcpPastTheRoom = makes(AF_INET6, SOCK_STREAM);
+    setSocketRoom(kUnlimitedSocketRoom);
     EXPECT_FALSE(udp);
     EXPECT_EQ(refusal, EMFILE);
     EXPECT_FALSE(udp6);
     EXPECT_TRUE(tcp);
+    EXPECT_FALSE(taken);
+    EXPECT_TRUE(tcpPastTheRoom);
     EXPECT_TRUE(local);
     EXPECT_TRUE(makes(AF_INET, SOCK_DGRAM));
+}
+
+// The program's watch leaves the room from its own looks: what the
+// process really holds, up to a little past the ceiling; no limit once it
+// watches no page, nor while what a page left behind is freed; a plain
+// watch leaves none.
+TEST(UdpSocketCap, TheProgramsWatchLeavesRoomUpToALittlePastTheCeiling)
+{
+    capUdpSockets();
+    const long ceiling = 768;
+    DescriptorUse use{100, ceiling};
+    DescriptorWatch watch([&use] { return use; });
+    watch.leaveSocketRoom();
+    Holder pane(1);
+    watch.hold(&pane, pane.stop(watch));
+    use.open = ceiling + DescriptorWatch::kAboveCeiling - 2;
+    watch.check();
+    EXPECT_TRUE(makes(AF_INET, SOCK_DGRAM));
+    EXPECT_TRUE(makes(AF_INET, SOCK_DGRAM));
+    EXPECT_FALSE(makes(AF_INET, SOCK_DGRAM));
+    // The next look gives room again, as much as the process has.
+    use.open -= 1;
+    watch.check();
+    EXPECT_TRUE(makes(AF_INET, SOCK_DGRAM));
+    EXPECT_TRUE(makes(AF_INET, SOCK_DGRAM));
+    EXPECT_TRUE(makes(AF_INET, SOCK_DGRAM));
+    EXPECT_FALSE(makes(AF_INET, SOCK_DGRAM));
+    // A new page shown while the one left still holds its descriptors gets
+    // its connections until a look finds the process under the ceiling.
+    Holder next(1);
+    use.open = ceiling + 100;
+    watch.hold(&next, next.stop(watch));
+    EXPECT_TRUE(makes(AF_INET, SOCK_DGRAM));
+    watch.check();
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(makes(AF_INET, SOCK_DGRAM)) << i;
+    use.open = ceiling + DescriptorWatch::kAboveCeiling - 1;
+    watch.check();
+    EXPECT_TRUE(makes(AF_INET, SOCK_DGRAM)) << "still over: still freed";
+    use.open = ceiling - 1;
+    watch.check();
+    use.open = ceiling + DescriptorWatch::kAboveCeiling - 1;
+    watch.check();
+    EXPECT_TRUE(makes(AF_INET, SOCK_DGRAM));
+    EXPECT_FALSE(makes(AF_INET, SOCK_DGRAM));
+    watch.leave(&pane);
+    watch.leave(&next);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(makes(AF_INET, SOCK_DGRAM)) << i;
+
+    DescriptorWatch plain([&use] { return use; });
+    use.open = use.ceiling + 1000;
+    plain.hold(&pane, pane.stop(plain));
+    plain.check();
+    EXPECT_TRUE(makes(AF_INET, SOCK_DGRAM));
+    setSocketRoom(kUnlimitedSocketRoom);
 }
 
 } // namespace

@@ -47,17 +47,11 @@ document.title = 'done|' + typeof qfmTakeActivation;
 /// A page of a profile of its own, with one of the program's scripts.
 class PlainPage {
   public:
-    PlainPage(std::optional<PageScript> script, quint32 world, bool subFrames)
+    // With `script` as the program's views inject it.
+    explicit PlainPage(std::optional<PageScript> script)
     {
-        if (script) {
-            QWebEngineScript s;
-            s.setName(QStringLiteral("under-test"));
-            s.setInjectionPoint(QWebEngineScript::DocumentCreation);
-            s.setWorldId(world);
-            s.setRunsOnSubFrames(subFrames);
-            s.setSourceCode(pageScript(*script));
-            m_profile.scripts()->insert(s);
-        }
+        if (script)
+            m_profile.scripts()->insert(injectedPageScript(*script));
     }
 
     // Loads `html` from a file and waits for its script to be done.
@@ -90,17 +84,17 @@ class PlainPage {
 TEST(PageScripts, TheGuardLeavesNoRealmOfAPlainPageThePeerConnectionInterface)
 {
     // Without it, every realm has the interface.
-    PlainPage bare(std::nullopt, QWebEngineScript::MainWorld, true);
+    PlainPage bare(std::nullopt);
     EXPECT_EQ(bare.show(kRealmsPage).toStdString(), "done|has|has|has");
 
-    PlainPage guarded(PageScript::NoPeerConnections, QWebEngineScript::MainWorld, true);
+    PlainPage guarded(PageScript::NoPeerConnections);
     EXPECT_EQ(guarded.show(kRealmsPage).toStdString(), "done|none|none|none");
 }
 
 TEST(PageScripts, TheActivationWatcherKeepsToItsWorldAndTakesNoClickThePageMade)
 {
-    constexpr quint32 world = QWebEngineScript::ApplicationWorld;
-    PlainPage page(PageScript::MailActivations, world, false);
+    const quint32 world = pageScriptWorld();
+    PlainPage page(PageScript::MailActivations);
     // The page's own world does not see it.
     EXPECT_EQ(page.show(kMailPage).toStdString(), "done|undefined");
     EXPECT_EQ(page.evaluate(QStringLiteral("typeof qfmTakeActivation"), world).toString(),

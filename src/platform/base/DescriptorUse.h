@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <climits>
 #include <mutex>
 
 #include <dirent.h>
@@ -24,19 +25,24 @@ struct DescriptorUse {
 /// helper program's pipes. That is a quarter of the limit, and never less
 /// than 256, which holds the next page and a new book together with room
 /// to spare at a limit of 1,024; a limit too small to leave 256 keeps half
-/// of it free.
+/// of it free. However high the limit, no page needs more than
+/// `kMostDescriptorsForPages`, and a look at what the process holds stays
+/// short.
+constexpr long kMostDescriptorsForPages = 4096;
 constexpr long descriptorCeiling(long limit)
 {
     constexpr long kLeastFree = 256;
     const long free = std::max(limit / 4, kLeastFree);
-    return limit > 2 * free ? limit - free : limit / 2;
+    return std::min(limit > 2 * free ? limit - free : limit / 2, kMostDescriptorsForPages);
 }
 
 /// The descriptors the process holds now, as the system lists them; -1
 /// when it cannot tell. The listing is kept open from the first call on,
 /// so it still counts when the process has no descriptor left to open it
-/// (which is when it matters most); it is not counted itself.
-inline long openDescriptors()
+/// (which is when it matters most); it is not counted itself. The count
+/// stops once it passes `most`: past that, the caller only needs to know
+/// that it did.
+inline long openDescriptors(long most = LONG_MAX)
 {
     static std::mutex lock;
     static const int listing = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -47,7 +53,7 @@ inline long openDescriptors()
         return -1;
     long count = 0;
     alignas(dirent64) char buffer[8192];
-    for (;;) {
+    while (count <= most) {
         const ssize_t read = ::getdents64(listing, buffer, sizeof buffer);
         if (read < 0)
             return -1;
@@ -63,13 +69,15 @@ inline long openDescriptors()
     return count - 1;
 }
 
-/// The process's use of its descriptors now, against its soft limit now.
+/// The process's use of its descriptors now, against its soft limit now;
+/// counted only a little past the ceiling.
 inline DescriptorUse currentDescriptorUse()
 {
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return {openDescriptors(), -1};
-    return {openDescriptors(), descriptorCeiling(long(limit.rlim_cur))};
+        return {openDescriptors(kMostDescriptorsForPages * 2), -1};
+    const long ceiling = descriptorCeiling(long(limit.rlim_cur));
+    return {openDescriptors(ceiling * 2), ceiling};
 }
 
 } // namespace qfm

@@ -1,5 +1,7 @@
 #include "platform/web/DescriptorWatch.h"
 
+#include "platform/web/UdpSocketCap.h"
+
 #include <algorithm>
 
 namespace qfm {
@@ -16,7 +18,38 @@ void DescriptorWatch::hold(QObject *holder, std::function<int()> stop)
     leave(holder);
     m_holders.push_back({holder, std::move(stop), m_looks});
     connect(holder, &QObject::destroyed, this, [this, holder] { leave(holder); });
+    // The page it showed before is left, and what that page made is freed
+    // as the engine gets to it: the new page meanwhile has its
+    // connections, as after the watch let pages go.
+    if (m_leavesRoom) {
+        m_freeing = true;
+        setRoom(m_measure());
+    }
     m_timer.start();
+}
+
+void DescriptorWatch::leaveSocketRoom()
+{
+    m_leavesRoom = true;
+    if (m_timer.isActive())
+        setRoom(m_measure());
+}
+
+void DescriptorWatch::setRoom(const DescriptorUse &use)
+{
+    if (!m_leavesRoom)
+        return;
+    // What the pages let go or left held is freed as the engine gets to
+    // it: the next page meanwhile has its connections.
+    if (m_freeing && use.open >= 0 && use.ceiling >= 0 && use.open >= use.ceiling) {
+        setSocketRoom(kUnlimitedSocketRoom);
+        return;
+    }
+    m_freeing = false;
+    if (use.open < 0 || use.ceiling < 0)
+        setSocketRoom(kUnlimitedSocketRoom);
+    else
+        setSocketRoom(std::max(0L, use.ceiling + kAboveCeiling - use.open));
 }
 
 void DescriptorWatch::leave(QObject *holder)
@@ -24,14 +57,18 @@ void DescriptorWatch::leave(QObject *holder)
     std::erase_if(m_holders, [holder](const Holder &h) { return !h.object || h.object == holder; });
     if (holder)
         disconnect(holder, &QObject::destroyed, this, nullptr);
-    if (m_holders.empty())
+    if (m_holders.empty() && m_timer.isActive()) {
         m_timer.stop();
+        if (m_leavesRoom)
+            setSocketRoom(kUnlimitedSocketRoom);
+    }
 }
 
 bool DescriptorWatch::check()
 {
     ++m_looks;
     const DescriptorUse use = m_measure();
+    setRoom(use);
     if (use.open < 0 || use.ceiling < 0 || use.open < use.ceiling) {
         m_overSince = 0;
         return false;
@@ -53,6 +90,9 @@ bool DescriptorWatch::check()
             stopped += holder.stop();
     if (stopped == 0)
         return false;
+    m_freeing = m_leavesRoom;
+    if (m_freeing)
+        setSocketRoom(kUnlimitedSocketRoom);
     emit pagesStopped(use.open, use.ceiling);
     return true;
 }

@@ -43,10 +43,21 @@ class DescriptorWatch : public QObject {
     /// One look, as the timer takes it: true when it let pages go.
     bool check();
 
+    /// From now on each look leaves the process room for new sockets up to
+    /// `kAboveCeiling` past the ceiling (`setSocketRoom`), and no limit
+    /// while nothing is watched or, once it let pages go or a new page is
+    /// shown, until the process is back under the ceiling: the program's
+    /// own watch.
+    void leaveSocketRoom();
+
     /// Short enough that the process reaches the ceiling only a moment
-    /// before the watch sees it: new UDP sockets are refused a little above
+    /// before the watch sees it: new sockets are refused a little above
     /// the ceiling meanwhile (`capUdpSockets`).
     static constexpr int kIntervalMs = 100;
+    /// How far past the ceiling sockets made between two looks may take
+    /// the process: it stays there, for the watch to see, until it has
+    /// let the pages go.
+    static constexpr long kAboveCeiling = 32;
     /// Half a second: longer than the engine takes to free what a page the
     /// user just left made.
     static constexpr int kLooksOver = 5;
@@ -64,7 +75,13 @@ class DescriptorWatch : public QObject {
         long since = 0;
     };
 
+    void setRoom(const DescriptorUse &use);
+
     Measure m_measure;
+    bool m_leavesRoom = false;
+    // Pages were let go or left, and the process is not yet back under the
+    // ceiling.
+    bool m_freeing = false;
     QTimer m_timer;
     std::vector<Holder> m_holders;
     long m_looks = 0;

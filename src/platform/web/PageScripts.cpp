@@ -1,6 +1,8 @@
 #include "platform/web/PageScripts.h"
 
 #include <QFile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 
 // The scripts live in a resource file compiled into this static library;
 // the linker keeps its registration only when something calls it.
@@ -23,6 +25,34 @@ QString pageScript(PageScript script)
     if (!file.open(QIODevice::ReadOnly))
         qFatal("The page script %s is missing from the program", qPrintable(name));
     return QString::fromUtf8(file.readAll());
+}
+
+quint32 pageScriptWorld()
+{
+    return QWebEngineScript::ApplicationWorld;
+}
+
+QWebEngineScript injectedPageScript(PageScript script)
+{
+    QWebEngineScript injected;
+    injected.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    injected.setSourceCode(pageScript(script));
+    if (script == PageScript::NoPeerConnections) {
+        injected.setName(QStringLiteral("qfm-no-peer-connections"));
+        injected.setWorldId(QWebEngineScript::MainWorld);
+        injected.setRunsOnSubFrames(true);
+    } else {
+        injected.setName(QStringLiteral("qfm-mail-activations"));
+        injected.setWorldId(pageScriptWorld());
+        injected.setRunsOnSubFrames(false);
+    }
+    return injected;
+}
+
+void injectPageScripts(QWebEngineScriptCollection &scripts)
+{
+    for (const PageScript script : {PageScript::NoPeerConnections, PageScript::MailActivations})
+        scripts.insert(injectedPageScript(script));
 }
 
 } // namespace qfm

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+class QWebEngineScript;
+class QWebEngineScriptCollection;
+
 namespace qfm {
 
 /// The program's own scripts in every page its views show.
@@ -16,5 +19,15 @@ enum class PageScript {
 
 /// The source of `script`, compiled into the program.
 QString pageScript(PageScript script);
+
+/// The world of the program's own scripts that keep to a world of their
+/// own (`MailActivations`).
+quint32 pageScriptWorld();
+
+/// `script` as every page gets it: its source, world, frames and moment.
+QWebEngineScript injectedPageScript(PageScript script);
+
+/// Puts every one of the program's scripts into `scripts`.
+void injectPageScripts(QWebEngineScriptCollection &scripts);
 
 } // namespace qfm

@@ -1,7 +1,5 @@
 #include "platform/web/UdpSocketCap.h"
 
-#include "platform/base/DescriptorUse.h"
-
 #include <atomic>
 #include <cerrno>
 
@@ -12,18 +10,20 @@
 namespace {
 
 std::atomic<bool> capped{false};
+std::atomic<long> room{qfm::kUnlimitedSocketRoom};
 
-// Just above the ceiling, where the descriptor watch lets the pages go:
-// the process stays there, for the watch to see, until it has.
-constexpr long kAboveCeiling = 32;
+// Whether a new socket of `domain` and `type` needs room: a UDP one does;
+// a TCP one only uses it up (all of the engine's go to the relay, and one
+// refused while a page left behind still asks for more would fail the
+// next page's request), any other neither.
+enum class Room { None, Takes, Needs };
 
-bool refused(int domain, int type)
+Room roomOf(int domain, int type)
 {
-    if (!capped.load(std::memory_order_relaxed) || (domain != AF_INET && domain != AF_INET6) ||
-        (type & ~(SOCK_NONBLOCK | SOCK_CLOEXEC)) != SOCK_DGRAM)
-        return false;
-    const qfm::DescriptorUse use = qfm::currentDescriptorUse();
-    return use.open >= 0 && use.ceiling >= 0 && use.open >= use.ceiling + kAboveCeiling;
+    if (domain != AF_INET && domain != AF_INET6)
+        return Room::None;
+    const int kind = type & ~(SOCK_NONBLOCK | SOCK_CLOEXEC);
+    return kind == SOCK_DGRAM ? Room::Needs : kind == SOCK_STREAM ? Room::Takes : Room::None;
 }
 
 } // namespace
@@ -32,7 +32,8 @@ bool refused(int domain, int type)
 // program exports this one, which the libraries it loads then call.
 extern "C" int socket(int domain, int type, int protocol)
 {
-    if (refused(domain, type)) {
+    const Room room = capped.load(std::memory_order_relaxed) ? roomOf(domain, type) : Room::None;
+    if (room != Room::None && !qfm::takeSocketRoom() && room == Room::Needs) {
         errno = EMFILE;
         return -1;
     }
@@ -44,6 +45,20 @@ namespace qfm {
 void capUdpSockets()
 {
     capped = true;
+}
+
+void setSocketRoom(long left)
+{
+    room.store(left, std::memory_order_relaxed);
+}
+
+bool takeSocketRoom()
+{
+    if (!capped.load(std::memory_order_relaxed))
+        return true;
+    // Taken past zero, the count stays below it until the next look sets
+    // it again.
+    return room.fetch_sub(1, std::memory_order_relaxed) > 0;
 }
 
 } // namespace qfm

@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
-#include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
@@ -58,14 +57,47 @@ void stopWatch()
     programWatch() = nullptr;
 }
 
-// The engine reads its switches once, when the first profile starts it;
-// every view is made here, so they are in place before that.
+constexpr char kEngineFlags[] = "QTWEBENGINE_CHROMIUM_FLAGS";
+
+// The engine reads its switches from the environment once, when the first
+// profile starts it; every view is made here, so they are in place before
+// that. Programs the process starts inherit its environment, and a browser
+// built on the same engine, opened from a page's link, would send its
+// traffic to this relay: once the engine has started, the environment
+// holds what it held before (`restoreEngineFlags`).
+struct EngineFlags {
+    bool added = false;
+    bool restored = false;
+    bool hadOwn = false;
+    QByteArray own;
+};
+
+EngineFlags &engineFlags()
+{
+    static EngineFlags flags;
+    return flags;
+}
+
+void restoreEngineFlags()
+{
+    EngineFlags &flags = engineFlags();
+    if (!flags.added || flags.restored)
+        return;
+    flags.restored = true;
+    if (flags.hadOwn)
+        qputenv(kEngineFlags, flags.own);
+    else
+        qunsetenv(kEngineFlags);
+}
+
 void addEngineSwitches()
 {
-    static bool added = false;
-    if (added)
+    EngineFlags &engine = engineFlags();
+    if (engine.added)
         return;
-    added = true;
+    engine.added = true;
+    engine.hadOwn = qEnvironmentVariableIsSet(kEngineFlags);
+    engine.own = qgetenv(kEngineFlags);
     capUdpSockets();
     EngineRoute &route = engineRoute();
     route.relay = new SocksRelay(route.reachable);
@@ -79,7 +111,7 @@ void addEngineSwitches()
     // A relay that could not listen leaves the engine a port with nothing
     // behind it, never a direct way.
     const quint16 port = route.relay->port() != 0 ? route.relay->port() : 1;
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    QByteArray flags = engine.own;
     flags += " --proxy-server=socks5://127.0.0.1:" + QByteArray::number(port) +
              " --proxy-bypass-list=<-loopback>";
     // WebRTC sends UDP (STUN, TURN) without a proxy: none, as the relay
@@ -88,11 +120,8 @@ void addEngineSwitches()
     // passes no request filter: there are no shared workers.
     flags += " --force-webrtc-ip-handling-policy=disable_non_proxied_udp"
              " --disable-blink-features=WebTransport,SharedWorker";
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+    qputenv(kEngineFlags, flags.trimmed());
 }
-
-// The world of the program's own scripts in a page.
-constexpr quint32 kGuardWorld = QWebEngineScript::ApplicationWorld;
 
 MailActivation mailActivation(const QVariant &value)
 {
@@ -129,7 +158,7 @@ void applySettings(QWebEngineSettings *settings)
 /// A page whose navigations are judged before they start, so a refused one
 /// leaves the page as it is.
 class FilteredPage : public QWebEnginePage {
-public:
+  public:
     FilteredPage(QWebEngineProfile *profile, PageContent content, const PageAccess &access,
                  std::shared_ptr<int> blocked, QObject *parent)
         : QWebEnginePage(profile, parent), m_content(content), m_access(access), m_blocked(blocked),
@@ -146,7 +175,7 @@ public:
     /// the page among them, and it opens no more.
     void leave() { m_filter->leavePage(); }
 
-protected:
+  protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
     {
         const bool accepted = accepts(url, type);
@@ -158,7 +187,7 @@ protected:
         return accepted;
     }
 
-private:
+  private:
     bool accepts(const QUrl &url, NavigationType type)
     {
         // The program's own load: the request filter judges it, and a
@@ -182,7 +211,7 @@ private:
     {
         runJavaScript(QStringLiteral("typeof qfmTakeActivation === 'function' ? "
                                      "qfmTakeActivation() : null"),
-                      kGuardWorld, [url, blocked = m_blocked](const QVariant &taken) {
+                      pageScriptWorld(), [url, blocked = m_blocked](const QVariant &taken) {
                           if (opensMail(url, mailActivation(taken)))
                               DesktopLauncher::openUrl(url);
                           else
@@ -202,6 +231,7 @@ DescriptorWatch &WebViewFactory::descriptorWatch()
 {
     if (!programWatch()) {
         programWatch() = new DescriptorWatch;
+        programWatch()->leaveSocketRoom();
         qAddPostRoutine(stopWatch);
     }
     return *programWatch();
@@ -212,24 +242,13 @@ WebViewFactory::WebViewFactory(PageAccess access, Shows shows)
 {
     addEngineSwitches();
     m_profile = std::make_unique<QWebEngineProfile>();
+    // The first profile started the engine, which has read its switches.
+    restoreEngineFlags();
     // Each page's own filter adds the places its document asks for.
     m_profile->setUrlRequestInterceptor(
         new PageRequestFilter(m_access, PageContent::Unknown, m_blocked, {}, m_profile.get()));
     applySettings(m_profile->settings());
-    QWebEngineScript script;
-    script.setName(QStringLiteral("qfm-no-peer-connections"));
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setWorldId(QWebEngineScript::MainWorld);
-    script.setRunsOnSubFrames(true);
-    script.setSourceCode(pageScript(PageScript::NoPeerConnections));
-    m_profile->scripts()->insert(script);
-    QWebEngineScript mail;
-    mail.setName(QStringLiteral("qfm-mail-activations"));
-    mail.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    mail.setWorldId(kGuardWorld);
-    mail.setRunsOnSubFrames(false);
-    mail.setSourceCode(pageScript(PageScript::MailActivations));
-    m_profile->scripts()->insert(mail);
+    injectPageScripts(*m_profile->scripts());
 }
 
 WebViewFactory::~WebViewFactory()
