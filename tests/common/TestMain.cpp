@@ -5,6 +5,7 @@
 // build lists the X11 tests without an X server.
 #include "TestSupport.h"
 #include "core/PictureSize.h"
+#include "platform/base/Allocator.h"
 #include "platform/base/DescriptorLimit.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +19,11 @@
 
 int main(int argc, char **argv)
 {
-    // The tests that start the program run with its limits.
+    // The tests that start the program run with its limits, and every test
+    // with its allocator's policy: the memory a test measures is what the
+    // program would hold.
     qfm::raiseDescriptorLimit();
+    qfm::giveBackMemoryOfEndedThreads();
     ::testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/Allocator.h"
 #include "platform/base/Status.h"
 
 #include <QCoreApplication>
@@ -111,8 +112,14 @@ class MemoryBudget {
         qint64 bytes() const { return m_bytes; }
         void release()
         {
-            if (m_budget)
+            if (m_budget) {
+                // What the work freed is in the system's hands before the
+                // next work it made wait begins, not only in this thread's
+                // allocator; the work ends on the thread that reserved.
+                if (m_bytes > 0)
+                    giveBackFreedMemory();
                 m_budget->giveBack(m_bytes, *m_heldBy);
+            }
             m_budget = nullptr;
             m_bytes = 0;
             m_heldBy.reset();
