@@ -360,11 +360,11 @@ void frmTutorialEdit::focusText()
 
 void frmTutorialEdit::noteTypingField(QWidget *now)
 {
-    // Only where the author puts it: while a command runs, or the window is
-    // hidden or not the active one, the toolkit moves the focus on its own
-    // (a hidden window's focus passes to its next field).
-    if (!now || m_unloaded || !m_editor || m_toolbar->isCommandRunning() || !isVisible() ||
-        !isActiveWindow())
+    // Only where the author puts it: while a command runs or the window is
+    // hidden, the toolkit moves the focus on its own (a hidden window's
+    // focus passes to its next field). A click into a field of a window not
+    // yet active is the author's.
+    if (!now || m_unloaded || !m_editor || m_toolbar->isCommandRunning() || !isVisible())
         return;
     QWidget *text = m_editor->widget();
     if (text && (now == text || text->isAncestorOf(now))) {

@@ -101,6 +101,10 @@ class MemoryBudget {
         return m_waiting;
     }
 
+    /// A reservation at least this large gives its freed memory back to the
+    /// system as it ends, whether or not other work waits.
+    static constexpr qint64 kGiveBackFrom = qint64(32) << 20;
+
     /// Bytes of the budget held until it ends or is given back.
     class Reservation {
       public:
@@ -115,8 +119,10 @@ class MemoryBudget {
             if (m_budget) {
                 // What the work freed is in the system's hands before the
                 // next work it made wait begins, not only in this thread's
-                // allocator; the work ends on the thread that reserved.
-                if (m_bytes > 0)
+                // allocator; the work ends on the thread that reserved. A
+                // small piece nobody waits for is left to the allocator: the
+                // call walks the thread's whole heap.
+                if (m_bytes >= kGiveBackFrom || (m_bytes > 0 && m_budget->waiting() > 0))
                     giveBackFreedMemory();
                 m_budget->giveBack(m_bytes, *m_heldBy);
             }

@@ -3,6 +3,7 @@
 // for the next field, as in every other box of the dialogs, and types no
 // tab into the description.
 #include "TestSupport.h"
+#include "X11Waits.h"
 #include "book/clsLab.h"
 #include "core/AppState.h"
 #include "editor/frmEdit.h"
@@ -83,6 +84,10 @@ TEST(BookDialogTabX11, TabLeavesTheDescriptionForTheNextField)
         ASSERT_TRUE(waitUntil([&] { return dialog->isActiveWindow(); }, 10000));
         description->setFocus();
         ASSERT_TRUE(waitUntil([&] { return description->hasFocus(); }, 10000));
+        // The toolkit can call the dialog active before the X server has
+        // given it the keyboard; keys typed before then go elsewhere.
+        ASSERT_TRUE(waitUntil([&] { return test::serverFocusIn(dialog.get()); }))
+            << "the X server did not give the dialog the keyboard";
 
         ASSERT_TRUE(typeKeys({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("Tab"),
                               QStringLiteral("n"), QStringLiteral("e"), QStringLiteral("d")}));
