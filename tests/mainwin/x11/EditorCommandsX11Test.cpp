@@ -2,9 +2,12 @@
 // window manager, driven through the X server as a user would (xdotool
 // sends its keys and clicks through XTest): a burst of Next and a held
 // Alt+N over an eight-page book, a text cleared before Finish, a double
-// click on a dialog's OK, and the close question of an editor that stays
-// above all other windows.
+// click on a dialog's OK, the close question of an editor that stays
+// above all other windows, and Next onto a page whose picture carries texts
+// built to take memory.
 #include "book/clsLab.h"
+#include "capture/IImagingWindow.h"
+#include "capture/PictureSurface.h"
 #include "core/AppState.h"
 #include "core/windows/QtMessageReporter.h"
 #include "editor/EditorToolbar.h"
@@ -15,7 +18,9 @@
 #include "mainwin/ShelfTree.h"
 #include "platform/fs/FileSys.h"
 #include "BuiltProgram.h"
+#include "HostilePictures.h"
 #include "OfflineMain.h"
+#include "ProcessStatus.h"
 #include "TestSupport.h"
 #include "X11Waits.h"
 
@@ -38,6 +43,7 @@
 #include <X11/keysym.h>
 
 #include <functional>
+#include <iostream>
 
 using namespace qfm;
 using qfm::test::waitUntil;
@@ -126,11 +132,7 @@ protected:
     {
         AppState writer;
         clsLab book(writer);
-        book.TopDir = shelf + QLatin1Char('/');
-        book.LabType = QStringLiteral("Tools");
-        book.LabCategory = QStringLiteral("Office");
-        book.CurrentFormat = QStringLiteral("Book");
-        book.LabName = QStringLiteral("Tour");
+        placeTour(book);
         ASSERT_TRUE(QDir().mkpath(book.labPath()));
         for (int page = 1; page <= kPages; ++page) {
             book.GoToSlide(std::int16_t(page));
@@ -138,6 +140,16 @@ protected:
             book.setCurrentTitle(QStringLiteral("Page %1").arg(page));
         }
         ASSERT_TRUE(book.LabToXMLFile().ok());
+    }
+
+    // Points `book` at "Tour" on the shelf.
+    void placeTour(clsLab &book) const
+    {
+        book.TopDir = shelf + QLatin1Char('/');
+        book.LabType = QStringLiteral("Tools");
+        book.LabCategory = QStringLiteral("Office");
+        book.CurrentFormat = QStringLiteral("Book");
+        book.LabName = QStringLiteral("Tour");
     }
 
     bool select(const QString &text)
@@ -482,6 +494,73 @@ TEST_F(ProgramX11, TypingAfterACaptureOrNextGoesIntoTheFieldThatHadIt)
         EXPECT_EQ(saved.CurrentText().contains(word), !e.inTitle)
             << saved.CurrentText().toStdString();
     }
+    EXPECT_FALSE(reporter.contains(QStringLiteral("errread")))
+        << reporter.texts().join('\n').toStdString();
+}
+
+// Next, pressed through the X server, onto a page whose picture is a valid
+// 64 x 64 PNG carrying 24 compressed texts that each inflate to almost
+// 8 MB. The picture is read on the editor window's thread: the editor
+// reaches the page and shows the picture, this process's peak memory rises
+// by a small part of what the texts would take, and what the author then
+// types into the page is in the saved book.
+TEST_F(ProgramX11, NextOntoAPictureWithHugeTextsShowsItAndKeepsTheTypedText)
+{
+    constexpr int kTexts = 24;
+    constexpr qint64 kTextsMb = kTexts * 8;
+    start(reporter);
+    {
+        AppState writer;
+        clsLab book(writer);
+        placeTour(book);
+        ASSERT_TRUE(book.readLabFile().ok());
+        test::writePictureFile(book.labPath() + QStringLiteral("pic02.png"),
+                               test::pngWithTexts(kTexts));
+        book.GoToSlide(2);
+        ASSERT_TRUE(book.setCurrentPic(QStringLiteral("pic02.png")).ok());
+        ASSERT_TRUE(book.LabToXMLFile().ok());
+    }
+    QPointer<frmTutorialEdit> editor = openTour();
+    ASSERT_TRUE(editor) << reporter.texts().join('\n').toStdString();
+    clsLab &book = *editor->CurrentLab();
+    const QString bookFile = book.labPath() + QStringLiteral("qframe.xml");
+    ASSERT_EQ(book.SlideIndex, 1);
+    const PictureSurface &shown = editor->imagingWindow().LEAD1();
+    ASSERT_FALSE(shown.hasPicture());
+
+    ASSERT_TRUE(test::resetPeakMemory()) << "the kernel does not let this process reset its peak";
+    const qint64 before = test::processStatusKb("VmRSS:") >> 10;
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("alt+n")}));
+    ASSERT_TRUE(waitUntil([&] {
+        return book.SlideIndex == 2 && !editor->toolbar().isCommandRunning() &&
+               !editor->toolbar().hasWaitingPresses() && test::serverFocusIn(editor);
+    })) << "on page " << book.SlideIndex << ": " << reporter.texts().join('\n').toStdString();
+    const qint64 rise = (test::processStatusKb("VmHWM:") >> 10) - before;
+    EXPECT_EQ(shown.size(), QSize(64, 64)) << reporter.texts().join('\n').toStdString();
+    EXPECT_LT(rise, kTextsMb / 4) << "the texts would take " << kTextsMb << " MB";
+    std::cout << "peak rise on Next: " << rise << " MB (texts " << kTextsMb << " MB)" << std::endl;
+
+    // The keyboard is back in the page's text, where the author clicked.
+    const QString typed = QStringLiteral("qwtexts");
+    ASSERT_TRUE(xdotool({QStringLiteral("type"), typed}));
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<QString> html = editor->htmlEditor().getHtml();
+        return html && html->contains(typed);
+    })) << "the typed text did not reach the page";
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("alt+f")}));
+    ASSERT_TRUE(waitUntil([&] { return !editor; }, 60000))
+        << reporter.texts().join('\n').toStdString();
+
+    AppState readerState;
+    clsLab saved(readerState);
+    placeTour(saved);
+    ASSERT_EQ(saved.labPath() + QStringLiteral("qframe.xml"), bookFile);
+    ASSERT_TRUE(saved.readLabFile().ok());
+    saved.GoToSlide(2);
+    EXPECT_TRUE(saved.CurrentText().contains(typed)) << saved.CurrentText().toStdString();
+    EXPECT_TRUE(saved.CurrentText().contains(QStringLiteral("Text of page 2")))
+        << saved.CurrentText().toStdString();
+    EXPECT_EQ(saved.CurrentPic(), QStringLiteral("pic02.png"));
     EXPECT_FALSE(reporter.contains(QStringLiteral("errread")))
         << reporter.texts().join('\n').toStdString();
 }
