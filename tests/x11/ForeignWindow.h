@@ -19,6 +19,30 @@
 
 namespace qfm::test {
 
+/// Ends another X client of a test: wakes its reader thread, which waits
+/// for an event, with a message of its own (of `type`), waits for it to
+/// end, then destroys its window and closes its connection. A client whose
+/// reader never started only closes its connection.
+inline void endOtherClient(xcb_connection_t *c, xcb_window_t window, std::thread &reader,
+                           xcb_atom_t type = XCB_NONE)
+{
+    if (!reader.joinable()) {
+        if (c)
+            xcb_disconnect(c);
+        return;
+    }
+    xcb_client_message_event_t wake{};
+    wake.response_type = XCB_CLIENT_MESSAGE;
+    wake.format = 32;
+    wake.window = window;
+    wake.type = type;
+    xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&wake));
+    xcb_flush(c);
+    reader.join();
+    xcb_destroy_window(c, window);
+    xcb_disconnect(c);
+}
+
 class ForeignWindow {
   public:
     enum class Stacking {
@@ -62,23 +86,8 @@ class ForeignWindow {
     }
     ~ForeignWindow()
     {
-        if (!m_reader.joinable()) {
-            if (m_c)
-                xcb_disconnect(m_c);
-            return;
-        }
-        // The reader waits for an event: one of its own wakes it to end.
         m_ending = true;
-        xcb_client_message_event_t wake{};
-        wake.response_type = XCB_CLIENT_MESSAGE;
-        wake.format = 32;
-        wake.window = m_window;
-        xcb_send_event(m_c, 0, m_window, XCB_EVENT_MASK_NO_EVENT,
-                       reinterpret_cast<const char *>(&wake));
-        xcb_flush(m_c);
-        m_reader.join();
-        xcb_destroy_window(m_c, m_window);
-        xcb_disconnect(m_c);
+        endOtherClient(m_c, m_window, m_reader);
     }
     ForeignWindow(const ForeignWindow &) = delete;
     ForeignWindow &operator=(const ForeignWindow &) = delete;

@@ -5,6 +5,8 @@
 // with a framed window the window manager may focus, which records every key
 // pressed in it.
 
+#include "ForeignWindow.h"
+
 #include <QRect>
 #include <QtGlobal>
 
@@ -50,26 +52,7 @@ class ProgramBehind {
         xcb_flush(m_c);
         m_reader = std::thread([this] { read(); });
     }
-    ~ProgramBehind()
-    {
-        if (!m_reader.joinable()) {
-            if (m_c)
-                xcb_disconnect(m_c);
-            return;
-        }
-        // The reader waits for an event: one of its own wakes it to end.
-        xcb_client_message_event_t wake{};
-        wake.response_type = XCB_CLIENT_MESSAGE;
-        wake.format = 32;
-        wake.window = m_window;
-        wake.type = XCB_ATOM_NOTICE;
-        xcb_send_event(m_c, 0, m_window, XCB_EVENT_MASK_NO_EVENT,
-                       reinterpret_cast<const char *>(&wake));
-        xcb_flush(m_c);
-        m_reader.join();
-        xcb_destroy_window(m_c, m_window);
-        xcb_disconnect(m_c);
-    }
+    ~ProgramBehind() { endOtherClient(m_c, m_window, m_reader, XCB_ATOM_NOTICE); }
     ProgramBehind(const ProgramBehind &) = delete;
     ProgramBehind &operator=(const ProgramBehind &) = delete;
 
