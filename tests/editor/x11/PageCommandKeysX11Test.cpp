@@ -240,8 +240,16 @@ public:
     /// Gives it the focus, as the author's click would.
     bool activate()
     {
-        return m_shown && xdotool({QStringLiteral("search"), QStringLiteral("--name"), pattern(),
-                                   QStringLiteral("windowactivate"), QStringLiteral("--sync")});
+        // On a loaded machine the window manager can refuse an activation
+        // while it is still busy with the windows the capture hid: asked
+        // again.
+        return m_shown && test::waitUntil(
+                              [this] {
+                                  return xdotool({QStringLiteral("search"), QStringLiteral("--name"),
+                                                  pattern(), QStringLiteral("windowactivate"),
+                                                  QStringLiteral("--sync")});
+                              },
+                              4000);
     }
 
     /// The presses of the key with X key symbol name `keysym` ("s", "F10")
