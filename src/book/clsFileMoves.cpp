@@ -368,6 +368,15 @@ Status clsFileMoves::run(const std::function<Status(Files &files)> &bookFiles)
     }
     if (Status synced = syncFoldersOf(m_folder, sourcesOf(m_steps)); !synced)
         return fail(synced);
+    if (!bookFiles) {
+        // Only the journal's removal makes such a step final: while it is
+        // there, a repair undoes the step, so one that cannot be removed
+        // undoes it here too.
+        if (Status removed = removeJournal(m_folder); !removed)
+            return fail(removed);
+        dropParked(m_folder, journal);
+        return Status::success();
+    }
     Files files;
     if (Status made = bookFiles(files); !made)
         return fail(made);
@@ -400,6 +409,11 @@ Status clsFileMoves::run(const std::function<Status(Files &files)> &bookFiles)
     if (removeJournal(m_folder))
         dropParked(m_folder, journal);
     return Status::success();
+}
+
+Status clsFileMoves::run()
+{
+    return run(std::function<Status(Files &)>());
 }
 
 Status clsFileMoves::repair(const QString &bookFolder)

@@ -28,6 +28,9 @@ namespace qfm {
 /// the journal and finishes the step when the book file already holds its
 /// new content, and undoes it otherwise.
 ///
+/// A step that no book file records (the files of one page picture) is
+/// undone by such a repair until it has ended.
+///
 /// Paths are relative to the book folder, with "/" between components.
 class clsFileMoves {
 public:
@@ -53,6 +56,10 @@ public:
   /// as they were, or, when they could not be put back, the journal stays
   /// for `repair` and the failure says so.
   Status run(const std::function<Status(Files &files)> &bookFiles);
+  /// Does a planned step that no book file records (the files of a page
+  /// picture made anew): until it has ended, a crash or a failure undoes
+  /// it, so the files are all as they were or all as the step leaves them.
+  Status run();
 
   /// The journal's name in the book folder.
   static QString journalName();

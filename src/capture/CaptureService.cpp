@@ -125,7 +125,7 @@ Status CaptureService::processLEADImage(const QString &folderPath, const QString
     // The picture, its thumbnail and its full-size copy are written beside
     // their places and go there together once all are written: a write
     // that fails leaves the page's files as they were.
-    PictureFileSet files;
+    PictureFileSet files(folderPath);
     if (vid.saveHighRes) {
         QString highres, full;
         if (Status status =

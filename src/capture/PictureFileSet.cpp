@@ -1,33 +1,21 @@
 #include "capture/PictureFileSet.h"
 
+#include "book/clsFileMoves.h"
 #include "capture/PictureSurface.h"
-#include "platform/fs/FileRemover.h"
 #include "platform/fs/FileSys.h"
-#include "platform/fs/Leftovers.h"
 #include "platform/fs/PendingFile.h"
 
-#include <QFile>
+#include <QDir>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <utility>
 
 namespace qfm {
 
-namespace {
+PictureFileSet::PictureFileSet(QString bookFolder) : m_folder(std::move(bookFolder)) {}
 
-// A rename of one entry, the link as the link.
-bool renameEntry(const QString &from, const QString &to)
-{
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
-} // namespace
-
-PictureFileSet::PictureFileSet() = default;
-
+// A temporary file still there (after a failure, put back under its
+// temporary name) goes with its writer.
 PictureFileSet::~PictureFileSet() = default;
 
 Status PictureFileSet::write(const PictureSurface &picture, const QString &path, int bitsPerPixel,
@@ -47,63 +35,58 @@ void PictureFileSet::remove(const QString &path)
 
 Status PictureFileSet::moveIntoPlace()
 {
-    // What each step did, to be undone in reverse order when a later one
-    // fails: a file moved into its place, with the entry it replaced (kept
-    // under a hidden name), or a file to go, kept under a hidden name.
-    struct Done {
-        QString path;
-        QString kept;
-        bool added = false;
+    const QDir folder(m_folder);
+    const auto inBook = [&folder](const QString &path, QString &relative) {
+        relative = QDir::cleanPath(folder.relativeFilePath(path));
+        return !relative.isEmpty() && !QDir::isAbsolutePath(relative) &&
+               !relative.startsWith(QLatin1String("../")) && relative != QLatin1String("..");
     };
-    std::vector<Done> done;
-    const auto undo = [&] {
-        for (auto it = done.rbegin(); it != done.rend(); ++it) {
-            if (!it->kept.isEmpty())
-                renameEntry(it->kept, it->path);
-            else if (it->added)
-                QFile::remove(it->path);
-        }
+    const auto notInBook = [this](const QString &path) {
+        return Status::failure(
+            QStringLiteral("The picture %1 is not in the book folder %2.").arg(path, m_folder));
     };
-    Status status = Status::success();
-    int n = 0;
+    // A file that is to stay is parked, not deleted, until the step is
+    // final: a later step that fails, or a crash, puts it back.
+    clsFileMoves moves(m_folder);
+    Status planned = Status::success();
     for (const QString &path : std::as_const(m_removed)) {
-        const QFileInfo info(path);
-        const QString kept =
-            info.path() + QLatin1Char('/') + FileSys::parkedName(info.fileName(), n++);
-        if (!renameEntry(path, kept)) {
-            status = Status::failure(QStringLiteral("The old picture %1 could not be deleted: %2")
-                                         .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        QString relative;
+        if (!inBook(path, relative)) {
+            planned = notInBook(path);
             break;
         }
-        done.push_back({path, kept, false});
+        if (Status parked = moves.remove(relative); !parked) {
+            planned = Status::failure(QStringLiteral("The old picture %1 could not be deleted: %2")
+                                          .arg(path, parked.message()));
+            break;
+        }
     }
     for (const auto &file : m_written) {
-        if (!status)
+        if (!planned)
             break;
-        // Without a swap (a file system that cannot) the old entry is
-        // gone once the new one is in: that one is not taken back.
-        const bool existed = FileSys::entryExists(file->path());
-        QString replaced;
-        if (Status moved = file->moveIntoPlace(&replaced); !moved) {
-            status = Status::failure(QStringLiteral("The picture %1 could not be written: %2")
-                                         .arg(file->path(), moved.message()));
+        QString target, temporary;
+        if (!inBook(file->path(), target) || !inBook(file->temporaryPath(), temporary)) {
+            planned = notInBook(file->path());
             break;
         }
-        done.push_back({file->path(), replaced, !existed});
+        const QFileInfo entry(file->path());
+        Status step = entry.isDir() && !entry.isSymLink()
+                          ? Status::failure(QStringLiteral("a folder has this name."))
+                          : Status::success();
+        if (step && moves.exists(target))
+            step = moves.remove(target);
+        if (step)
+            step = moves.move(temporary, target);
+        if (!step) {
+            planned = Status::failure(QStringLiteral("The picture %1 could not be written: %2")
+                                          .arg(file->path(), step.message()));
+            break;
+        }
     }
+    const Status moved = planned ? moves.run() : planned;
     m_written.clear();
     m_removed.clear();
-    if (!status) {
-        undo();
-        return status;
-    }
-    QStringList kept;
-    for (const Done &step : done) {
-        if (!step.kept.isEmpty())
-            kept.append(step.kept);
-    }
-    FileRemover::remove(kept);
-    return Status::success();
+    return moved;
 }
 
 } // namespace qfm

@@ -103,7 +103,7 @@ TEST(PageChangeCrash, AnotherProcessAtWorkInTheBookKeepsItsJournalAndFiles)
 
     // Another instance takes the book (its lock, which the killed one left)
     // before this one reads it: the half-done change is its to settle.
-    Child holder({QStringLiteral("hold"), shelf, QStringLiteral("Big")});
+    Child holder(QFM_PAGE_CHANGE_CHILD, {QStringLiteral("hold"), shelf, QStringLiteral("Big")});
     ASSERT_TRUE(holder.waitForLine("locked")) << holder.printed.toStdString();
     const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     {

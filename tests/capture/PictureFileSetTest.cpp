@@ -30,7 +30,7 @@ TEST(PictureFileSet, AFileThatCannotGoInPlacePutsBackThoseMovedBeforeItAndTheOne
     writeFile(folder + QStringLiteral("pic01.png"), "old picture");
     writeFile(folder + QStringLiteral("stale.png"), "old full-size copy");
 
-    PictureFileSet files;
+    PictureFileSet files(folder);
     ASSERT_TRUE(files.write(picture(Qt::red), folder + QStringLiteral("pic01.png"), 24, 2));
     ASSERT_TRUE(files.write(picture(Qt::blue), folder + QStringLiteral("thumb.png"), 24, 2));
     files.remove(folder + QStringLiteral("stale.png"));
@@ -54,7 +54,7 @@ TEST(PictureFileSet, AllGoInPlaceTogetherAndNothingElseStays)
     const QString folder = dir.path() + QLatin1Char('/');
     writeFile(folder + QStringLiteral("pic01.png"), "old picture");
     writeFile(folder + QStringLiteral("stale.png"), "old full-size copy");
-    PictureFileSet files;
+    PictureFileSet files(folder);
     ASSERT_TRUE(files.write(picture(Qt::red), folder + QStringLiteral("pic01.png"), 24, 2));
     ASSERT_TRUE(files.write(picture(Qt::blue), folder + QStringLiteral("thumb.png"), 24, 2));
     files.remove(folder + QStringLiteral("stale.png"));
