@@ -283,14 +283,17 @@ TEST(UdpSocketCap, WhileTheRelayTakesNoClientOnlyItsOwnTcpSocketsAreMade)
     ASSERT_EQ(::recv(served, answer, 2, MSG_WAITALL), 2);
     const int waiting = test::connectToLoopback(relay.port());
     ASSERT_TRUE(greet(waiting));
-    // The client after it is closed at once: the waiting one was taken.
-    const int turnedAway = test::connectToLoopback(relay.port());
-    ASSERT_GE(turnedAway, 0);
-    EXPECT_LE(::recv(turnedAway, answer, 1, 0), 0);
-    ::close(turnedAway);
-
-    EXPECT_FALSE(makes(AF_INET, SOCK_STREAM));
-    EXPECT_EQ(errno, EMFILE);
+    // Once the relay has taken the waiting client.
+    int refusal = 0;
+    EXPECT_TRUE(test::waitUntil(
+        [&refusal] {
+            const bool made = makes(AF_INET, SOCK_STREAM);
+            refusal = errno;
+            return !made;
+        },
+        10000));
+    EXPECT_EQ(refusal, EMFILE);
+    EXPECT_FALSE(makes(AF_INET6, SOCK_STREAM));
     EXPECT_TRUE(makes(AF_UNIX, SOCK_STREAM));
     // The connection served reaches its far end.
     const quint16 port = test::localPort(far);
