@@ -257,10 +257,10 @@ TEST(UdpSocketCap, TheRoomTheRelaysClientsMayStillTakeIsNoUdpSockets)
 }
 
 // While the relay takes no client (its connections and its waiting room
-// are full) and a page from outside is watched, a new TCP socket is refused
-// at once, not made only for the relay to turn it away; the relay's own
-// socket to a far end is still made. Once a connection ends, TCP sockets
-// are made again.
+// are full) and a page from outside is watched, a new TCP socket is
+// refused at once, not made only for the relay to turn it away; the
+// relay's own socket to a far end is still made. Once a connection ends,
+// TCP sockets are made again.
 TEST(UdpSocketCap, WhileTheRelayTakesNoClientOnlyItsOwnTcpSocketsAreMade)
 {
     capUdpSockets();

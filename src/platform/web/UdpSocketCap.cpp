@@ -43,7 +43,8 @@ bool takeUdpRoom()
 }
 
 // A TCP socket is turned away while the relay takes no client and the
-// room is counted (a page from outside is watched).
+// room is counted (a page from outside is watched): the engine makes its
+// sockets as fast as a page asks, faster than the relay turns them away.
 bool refusedByTheRelay()
 {
     return relayFull.load(std::memory_order_relaxed) &&

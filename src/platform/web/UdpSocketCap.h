@@ -34,10 +34,11 @@ void reserveForRelay(long change);
 long relayReserveLeft();
 
 /// The relay takes no client now (`full`), and would close one at once:
-/// meanwhile, while the room is counted, a new TCP socket, whose one way
-/// out is through the relay, is refused instead of being made only to be
+/// meanwhile, while the room is counted, a new TCP socket (the engine's
+/// all go through the relay) is refused instead of being made only to be
 /// turned away. A page asking for thousands would otherwise hold the
-/// engine's ends of those on their way out by the hundred.
+/// engine's ends of those on their way out by the hundred, past the
+/// ceiling.
 void setRelayFull(bool full);
 
 /// A socket of the relay's own: made however full the relay is (its share
