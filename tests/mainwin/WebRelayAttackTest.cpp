@@ -3,11 +3,13 @@
 // takes them and never answers, in the program's browser pane with the
 // real engine (offscreen), at a desktop session's usual limit of 1,024
 // descriptors. Every one of them goes through the program's relay; the
-// engine's side of each is a descriptor of this process too. The process keeps well within its limit, and while such a
-// page holds every connection the relay carries, another pane's page fails
-// at once, then loads once the page is left. And a page that leaves behind
-// requests its far ends never answer keeps no connection from the page
-// that follows it.
+// engine's side of each is a descriptor of this process too. The process
+// keeps well within its limit, and while such a page holds every
+// connection the relay carries, another pane's page fails at once, then
+// loads once the page is left. TURN over TCP, three descriptors a
+// connection, takes the process no further than UDP sockets can. And a
+// page that leaves behind requests its far ends never answer keeps no
+// connection from the page that follows it.
 #include "mainwin/WebEngineBrowserPane.h"
 
 #include "LoopbackHttpServer.h"
@@ -15,10 +17,12 @@
 #include "TestSupport.h"
 #include "core/AppState.h"
 #include "mainwin/clsBrowserEvents.h"
+#include "platform/base/DescriptorUse.h"
+#include "platform/web/DescriptorWatch.h"
+#include "platform/web/WebViewFactory.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
@@ -27,6 +31,9 @@
 #include <QWebEngineView>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -48,6 +55,11 @@ constexpr int kMostDescriptors = 896;
 // Far past the few seconds that a page left behind may hold the next one
 // up: what the engine would wait is shown, and seen to be longer.
 constexpr int kLeftPageTimeoutMs = 90000;
+// How far past its ceiling the process may go while sockets are made
+// faster than the watch looks: the few it still lets them make (32), the
+// engine's ends of the clients the relay turns away, which the engine
+// closes as it gets to them, and what else it opens meanwhile.
+constexpr long kPastTheCeiling = 96;
 // The engine's code for a connection that waited too long.
 constexpr int kTimedOut = -7;
 
@@ -109,13 +121,6 @@ int connectionsTo(quint16 port)
             ++count;
     }
     return count;
-}
-
-int openDescriptors()
-{
-    return int(QDir(QStringLiteral("/proc/self/fd"))
-                   .entryList(QDir::NoDotAndDotDot | QDir::System)
-                   .size());
 }
 
 /// Far ends that never answer: servers that take every connection and
@@ -293,7 +298,7 @@ TEST(WebRelayAttack, AtTheUsualLimitThousandsOfPeerConnectionsLeaveDescriptorsFo
     const QUrl normal(server.address() + QStringLiteral("/normal.htm"));
     // The engine runs and has shown a page before the attack.
     pane.show(normal, QStringLiteral("done|"));
-    int most = openDescriptors();
+    long most = openDescriptors();
 
     pane.show(QUrl(server.address() + QStringLiteral("/attack.htm")), QStringLiteral("done|"));
     pane.attack(port, 120);
@@ -313,6 +318,67 @@ TEST(WebRelayAttack, AtTheUsualLimitThousandsOfPeerConnectionsLeaveDescriptorsFo
     most = std::max(most, openDescriptors());
     EXPECT_EQ(server.requests().filter(QStringLiteral("/pic01.png")).size(), 2);
     EXPECT_LT(most, kMostDescriptors);
+}
+
+// TURN over TCP at a server whose port takes every connection into its
+// queue and none out of it, so that each holds descriptors of the engine
+// and of the relay only (three), none of the far end's: the engine asks
+// for thousands at once (400 peer connections of 32 servers). The process
+// stays near its ceiling, however fast they come, until the watch lets
+// the page go; the next page loads.
+TEST(WebRelayAttack, TurnOverTcpKeepsTheProcessAtItsCeilingUntilThePageIsLetGo)
+{
+    const DescriptorLimit limit(kUsualLimit);
+    QTemporaryDir dir;
+    AppState app;
+    app.ProgramFolder = dir.path();
+    Pane pane(app);
+    test::LoopbackHttpServer server;
+    ASSERT_TRUE(server.isListening());
+    const int turn = test::listenOnLoopback(4096);
+    ASSERT_GE(turn, 0);
+    const quint16 turnPort = test::localPort(turn);
+    server.setPage(QStringLiteral("/attack.htm"), kAttackPage);
+    server.setPage(QStringLiteral("/normal.htm"), kNormalPage);
+    server.setPage(QStringLiteral("/pic01.png"), "not a picture");
+    const QUrl normal(server.address() + QStringLiteral("/normal.htm"));
+    pane.show(normal, QStringLiteral("done|"));
+    int said = 0;
+    QObject::connect(&WebViewFactory::descriptorWatch(), &DescriptorWatch::pagesStopped, &pane.pane,
+                     [&said](long, long) { ++said; });
+
+    // What the process holds, looked at as often as the machine lets a
+    // thread of the test's, whatever the window's thread is doing.
+    std::atomic<bool> sampling{true};
+    std::atomic<long> most{openDescriptors()};
+    std::thread sampler([&] {
+        while (sampling) {
+            const long held = openDescriptors();
+            if (held > most)
+                most = held;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    pane.show(QUrl(server.address() + QStringLiteral("/attack.htm")), QStringLiteral("done|"));
+    // The page asks the TURN server's place for something first: the relay
+    // then carries connections there.
+    pane.pane.view()->page()->runJavaScript(
+        QStringLiteral("fetch('http://127.0.0.1:%1/', {mode: 'no-cors'}).catch(function () {});")
+            .arg(turnPort));
+    EXPECT_TRUE(test::waitUntil([&] { return connectionsTo(turnPort) > 0; }, kPageTimeoutMs));
+    pane.attack(turnPort, 400);
+    // The watch lets the page go.
+    EXPECT_TRUE(test::waitUntil([&] { return said > 0; }, kPageTimeoutMs))
+        << connectionsTo(turnPort) << " connections, " << most << " descriptors";
+    sampling = false;
+    sampler.join();
+    ::close(turn);
+    const long ceiling = descriptorCeiling(long(kUsualLimit));
+    EXPECT_LT(most, ceiling + kPastTheCeiling)
+        << "ceiling " << ceiling << ", " << said << " times let go";
+
+    pane.show(normal, QStringLiteral("done|"));
+    EXPECT_EQ(pane.pane.title().toStdString(), "done|failed");
 }
 
 TEST(WebRelayAttack, APageThatHoldsEveryConnectionKeepsNoOtherPageWaiting)

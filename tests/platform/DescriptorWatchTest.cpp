@@ -3,7 +3,11 @@
 // pages shown before and says so once; and the process's own cap on new
 // network sockets just above the ceiling, which reads the watch's looks.
 #include "platform/web/DescriptorWatch.h"
+#include "platform/web/ReachableHosts.h"
+#include "platform/web/SocksRelay.h"
 #include "platform/web/UdpSocketCap.h"
+
+#include "LoopbackSockets.h"
 
 #include "TestSupport.h"
 
@@ -217,6 +221,121 @@ TEST(UdpSocketCap, PastItsRoomTheProcessRefusesNewUdpSocketsAndNothingElse)
     EXPECT_TRUE(tcpPastTheRoom);
     EXPECT_TRUE(local);
     EXPECT_TRUE(makes(AF_INET, SOCK_DGRAM));
+}
+
+// What the relay's clients may still take of the room (three descriptors
+// a connection, the engine's end among them, and two a waiting client) is
+// no UDP socket's: a burst of them leaves the relay's connections room
+// inside the ceiling. A client the relay takes uses its share and the room
+// alike; once the relay is gone, its share is the UDP sockets' again.
+TEST(UdpSocketCap, TheRoomTheRelaysClientsMayStillTakeIsNoUdpSockets)
+{
+    capUdpSockets();
+    // Two connections and one waiting client: 3 x 2 + 2.
+    constexpr long kShare = 8;
+    auto relay = std::make_unique<SocksRelay>(std::make_shared<ReachableHosts>(),
+                                              SocksRelayLimits{.descriptors = 4});
+    ASSERT_NE(relay->port(), 0);
+    setSocketRoom(kShare + 2);
+    EXPECT_TRUE(makes(AF_INET, SOCK_DGRAM));
+    EXPECT_TRUE(makes(AF_INET6, SOCK_DGRAM));
+    EXPECT_FALSE(makes(AF_INET, SOCK_DGRAM));
+
+    // A client, answered once the relay has taken it.
+    const int client = test::connectToLoopback(relay->port());
+    ASSERT_GE(client, 0);
+    const char greeting[] = {5, 1, 0};
+    ASSERT_EQ(::send(client, greeting, sizeof greeting, MSG_NOSIGNAL), 3);
+    char answer[2] = {};
+    ASSERT_EQ(::recv(client, answer, sizeof answer, MSG_WAITALL), 2);
+    EXPECT_FALSE(makes(AF_INET, SOCK_DGRAM));
+    ::close(client);
+
+    relay.reset();
+    EXPECT_TRUE(makes(AF_INET, SOCK_DGRAM));
+    setSocketRoom(kUnlimitedSocketRoom);
+}
+
+// While the relay takes no client (its connections and its waiting room
+// are full) and a page from outside is watched, a new TCP socket is
+// refused at once, not made only for the relay to turn it away; the
+// relay's own socket to a far end is still made. Once a connection ends,
+// TCP sockets are made again.
+TEST(UdpSocketCap, WhileTheRelayTakesNoClientOnlyItsOwnTcpSocketsAreMade)
+{
+    capUdpSockets();
+    const int far = test::listenOnLoopback(8);
+    ASSERT_GE(far, 0);
+    auto reachable = std::make_shared<ReachableHosts>();
+    reachable->add(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(test::localPort(far))),
+                   reachable->newAsker());
+    // One connection, and room for one client to wait.
+    SocksRelay relay(reachable, {.descriptors = 2});
+    ASSERT_NE(relay.port(), 0);
+    setSocketRoom(1000);
+    const char greeting[] = {5, 1, 0};
+    const auto greet = [&greeting](int fd) {
+        return ::send(fd, greeting, sizeof greeting, MSG_NOSIGNAL) == 3;
+    };
+    char answer[10] = {};
+    const int served = test::connectToLoopback(relay.port());
+    ASSERT_TRUE(greet(served));
+    ASSERT_EQ(::recv(served, answer, 2, MSG_WAITALL), 2);
+    const int waiting = test::connectToLoopback(relay.port());
+    ASSERT_TRUE(greet(waiting));
+    // Once the relay has taken the waiting client.
+    int refusal = 0;
+    EXPECT_TRUE(test::waitUntil(
+        [&refusal] {
+            const bool made = makes(AF_INET, SOCK_STREAM);
+            refusal = errno;
+            return !made;
+        },
+        10000));
+    EXPECT_EQ(refusal, EMFILE);
+    EXPECT_FALSE(makes(AF_INET6, SOCK_STREAM));
+    EXPECT_TRUE(makes(AF_UNIX, SOCK_STREAM));
+    // The connection served reaches its far end.
+    const quint16 port = test::localPort(far);
+    const char request[] = {5, 1, 0, 1, 127, 0, 0, 1, char(port >> 8), char(port & 0xFF)};
+    ASSERT_EQ(::send(served, request, sizeof request, MSG_NOSIGNAL), 10);
+    ASSERT_EQ(::recv(served, answer, 10, MSG_WAITALL), 10);
+    EXPECT_EQ(answer[1], 0);
+
+    // It ends: the waiting client is served, and the relay has room again.
+    const int farEnd = ::accept(far, nullptr, nullptr);
+    ASSERT_GE(farEnd, 0);
+    ::close(farEnd);
+    ::close(served);
+    ASSERT_EQ(::recv(waiting, answer, 2, MSG_WAITALL), 2);
+    EXPECT_TRUE(makes(AF_INET, SOCK_STREAM));
+    ::close(waiting);
+    ::close(far);
+    setSocketRoom(kUnlimitedSocketRoom);
+}
+
+// A page refused UDP sockets short of the ceiling, by what the relay's
+// connections may still take, has brought the process to its ceiling as
+// far as they go: the program's watch lets it go, as one at the ceiling.
+TEST(UdpSocketCap, APageRefusedUdpSocketsShortOfTheCeilingByTheRelaysShareIsLetGo)
+{
+    capUdpSockets();
+    forgetUdpRefusals();
+    const long ceiling = 768;
+    const long share = 100;
+    reserveForRelay(share);
+    DescriptorUse use{ceiling - 50, ceiling};
+    DescriptorWatch watch([&use] { return use; });
+    watch.leaveSocketRoom();
+    Holder pane(1);
+    watch.hold(&pane, pane.stop(watch));
+    EXPECT_EQ(look(watch, 3 * kLooks), 0);
+    EXPECT_FALSE(makes(AF_INET, SOCK_DGRAM));
+    EXPECT_EQ(look(watch, kLooks), 1);
+    EXPECT_EQ(pane.stops, 1);
+    reserveForRelay(-share);
+    forgetUdpRefusals();
+    setSocketRoom(kUnlimitedSocketRoom);
 }
 
 // The program's watch leaves the room from its own looks: what the

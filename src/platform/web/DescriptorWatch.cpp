@@ -64,12 +64,25 @@ void DescriptorWatch::leave(QObject *holder)
     }
 }
 
+DescriptorUse DescriptorWatch::judged(DescriptorUse use) const
+{
+    // UDP sockets stop short of the ceiling by what the relay's
+    // connections may still take (`reserveForRelay`): a page refused them
+    // has brought the process to its ceiling as far as they go.
+    if (m_leavesRoom && use.open >= 0 && udpSocketsRefused())
+        use.open += relayReserveLeft();
+    return use;
+}
+
 bool DescriptorWatch::check()
 {
     ++m_looks;
-    const DescriptorUse use = m_measure();
-    setRoom(use);
+    const DescriptorUse measured = m_measure();
+    const DescriptorUse use = judged(measured);
+    setRoom(measured);
     if (use.open < 0 || use.ceiling < 0 || use.open < use.ceiling) {
+        if (m_leavesRoom)
+            forgetUdpRefusals();
         m_overSince = 0;
         return false;
     }

@@ -47,7 +47,9 @@ class DescriptorWatch : public QObject {
     /// `kAboveCeiling` past the ceiling (`setSocketRoom`), and no limit
     /// while nothing is watched or, once it let pages go or a new page is
     /// shown, until the process is back under the ceiling: the program's
-    /// own watch.
+    /// own watch. Once UDP sockets were refused, a look counts what the
+    /// relay's connections may still take as held: a page stopped short of
+    /// the ceiling by the relay's share has reached it all the same.
     void leaveSocketRoom();
 
     /// Short enough that the process reaches the ceiling only a moment
@@ -76,6 +78,8 @@ class DescriptorWatch : public QObject {
     };
 
     void setRoom(const DescriptorUse &use);
+    // What the look counts against the ceiling.
+    DescriptorUse judged(DescriptorUse use) const;
 
     Measure m_measure;
     bool m_leavesRoom = false;

@@ -1,6 +1,7 @@
 #include "platform/web/SocksRelay.h"
 
 #include "platform/web/ReachableHosts.h"
+#include "platform/web/UdpSocketCap.h"
 
 #include <QDeadlineTimer>
 #include <QHostAddress>
@@ -331,8 +332,9 @@ class RelayedConnection : public QObject {
             } else {
                 continue;
             }
+            // Its share holds the far end's socket, however full the relay.
             const int fd =
-                ::socket(storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+                relaySocket(storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
             if (fd < 0) {
                 refuse(answer(kGeneralFailure));
                 return;
@@ -490,6 +492,7 @@ class RelayListener : public QObject {
         rlimit limit{};
         const quint64 soft = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 0;
         m_cap = m_limits.descriptors > 0 ? m_limits.descriptors : relayDescriptorCap(soft);
+        m_share = sharedDescriptors(m_cap);
         m_retry.setSingleShot(true);
         connect(&m_retry, &QTimer::timeout, this, &RelayListener::resume);
         m_waitEnd.setSingleShot(true);
@@ -502,6 +505,9 @@ class RelayListener : public QObject {
             ::close(m_fd);
         for (const Waiting &waiting : m_waiting)
             ::close(waiting.fd);
+        reserveForRelay(-m_reserved);
+        if (m_full)
+            setRelayFull(false);
     }
 
     /// Ends the connections whose pages were all left.
@@ -525,6 +531,7 @@ class RelayListener : public QObject {
             return 0;
         m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, &RelayListener::takeClients);
+        reserve();
         return ntohs(address.sin_port);
     }
 
@@ -537,7 +544,40 @@ class RelayListener : public QObject {
     // Each connection counts two descriptors: its client and its far end.
     bool belowCap() const { return (m_open + 1) * 2 <= m_cap; }
     // Waiting clients hold one descriptor each, an eighth of the cap's.
-    bool roomToWait() const { return qsizetype(m_waiting.size()) < std::max(1, m_cap / 8); }
+    static int mostWaiting(int cap) { return std::max(1, cap / 8); }
+    bool roomToWait() const { return qsizetype(m_waiting.size()) < mostWaiting(m_cap); }
+
+    // What the relay's clients may take of the process at most: each also
+    // holds the engine's end of its connection, a descriptor of this
+    // process too.
+    static long sharedDescriptors(int cap)
+    {
+        return long(cap / 2) * 3 + long(mostWaiting(cap)) * 2;
+    }
+    // What its clients hold now, as its own count of the sockets open.
+    long heldDescriptors() const { return long(m_open) * 3 + long(m_waiting.size()) * 2; }
+
+    // Keeps the part of the process's room that its clients may still take
+    // out of the UDP sockets' reach.
+    void reserve()
+    {
+        const long left = std::max(0L, m_share - heldDescriptors());
+        reserveForRelay(left - m_reserved);
+        m_reserved = left;
+        const bool full = !belowCap() && !roomToWait();
+        if (full != m_full) {
+            setRelayFull(full);
+            m_full = full;
+        }
+    }
+
+    // A client taken uses the process's room up, as its engine's end and
+    // its far end did when they were made.
+    void taken()
+    {
+        takeSocketRoom();
+        reserve();
+    }
 
     void takeClients()
     {
@@ -558,8 +598,10 @@ class RelayListener : public QObject {
             }
             if (m_waiting.empty() && belowCap()) {
                 serve(fd);
+                taken();
             } else if (roomToWait()) {
                 m_waiting.push_back({fd, QDeadlineTimer(m_limits.waitMs)});
+                taken();
                 if (!m_waitEnd.isActive())
                     m_waitEnd.start(m_limits.waitMs);
             } else {
@@ -579,6 +621,7 @@ class RelayListener : public QObject {
             m_connections.remove(connection);
             --m_open;
             serveWaiting();
+            reserve();
             resume();
         });
     }
@@ -599,6 +642,7 @@ class RelayListener : public QObject {
             ::close(m_waiting.front().fd);
             m_waiting.pop_front();
         }
+        reserve();
         if (!m_waiting.empty())
             m_waitEnd.start(int(std::max<qint64>(1, m_waiting.front().until.remainingTime())));
         resume();
@@ -614,6 +658,12 @@ class RelayListener : public QObject {
     std::shared_ptr<const ReachableHosts> m_reachable;
     SocksRelayLimits m_limits;
     int m_cap = 0;
+    // The most its clients may take of the process, and what of that is
+    // kept from the UDP sockets now.
+    long m_share = 0;
+    long m_reserved = 0;
+    // It takes no client now: every one would be closed at once.
+    bool m_full = false;
     int m_fd = -1;
     QSocketNotifier *m_notifier = nullptr;
     // Its children, so that they go to the relay's thread with it.

@@ -82,7 +82,12 @@ int relayDescriptorCap(quint64 softLimit);
 /// the engine's side (which are this process's too): it holds no more
 /// connections than its cap; past it a few clients wait seconds at most
 /// for one to end, and every other is closed at once, so the engine
-/// reports the failure instead of holding its socket in a queue. Once the
+/// reports the failure instead of holding its socket in a queue. What its
+/// clients may still take (three descriptors a connection, the engine's
+/// end among them) is kept out of the UDP sockets' reach
+/// (`reserveForRelay`): a page's burst of UDP sockets that comes first
+/// leaves its TURN connections over TCP no room to take the process past
+/// its ceiling, and leaves the next page its connections. Once the
 /// pages that asked for a place are all left, the connections to it that
 /// they could have opened end at once (an answer cut short as a reset):
 /// what a left page started, requests the engine lets outlive it among
