@@ -5,7 +5,8 @@ namespace qfm {
 /// From now on the process makes a new UDP socket only while the room the
 /// descriptor watch last left it (`setSocketRoom`) lasts past what the
 /// relay may still take (`reserveForRelay`); a new TCP socket uses that
-/// room up too, but is never refused. A page's peer connections bind UDP
+/// room up too, and is refused only while the relay is full
+/// (`setRelayFull`). A page's peer connections bind UDP
 /// sockets in this process (the engine's network service runs here) as
 /// fast as its script asks, faster than the watch looks, and near the
 /// limit the engine ends the program; a refused socket only fails that
