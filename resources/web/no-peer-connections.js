@@ -43,9 +43,8 @@
 //
 // What it cannot reach: a script inserted in the same call as a frame
 // runs before the frame is cleaned; and in an XML document, whose parser
-// neither sends an event for what it inserts nor lets the observer be
-// called before it runs a script, a frame its markup puts before a
-// script.
+// runs the scripts of the markup already received before this script is
+// run at all, anything those scripts do.
 (function () {
   'use strict';
   var win = window;
