@@ -45,8 +45,9 @@ Status PictureFileSet::moveIntoPlace()
         return Status::failure(
             QStringLiteral("The picture %1 is not in the book folder %2.").arg(path, m_folder));
     };
-    // A file that is to stay is parked, not deleted, until the step is
-    // final: a later step that fails, or a crash, puts it back.
+    // A file that goes, or that a new one replaces, is parked, not
+    // deleted, until the step is final: a later step that fails, or a
+    // crash, puts it back.
     clsFileMoves moves(m_folder);
     Status planned = Status::success();
     for (const QString &path : std::as_const(m_removed)) {
