@@ -80,6 +80,17 @@ QPoint onScreen(const QWidget *window)
     return {x, y};
 }
 
+// Waits until the X server has `window` where it was moved to: the window
+// manager places a window and moves a shown one a moment after it was
+// asked, and the toolkit learns of it later still, so what the screen
+// shows is looked for where the server has the window.
+bool waitUntilPlaced(const QWidget *window, QPoint at)
+{
+    return test::waitUntil([&] {
+        return onScreen(window) == at + (window->geometry().topLeft() - window->frameGeometry().topLeft());
+    });
+}
+
 QImage grabScreen()
 {
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
@@ -124,15 +135,11 @@ TEST_F(OverlayScreen, ACaptureShowsTheArrowAndTheMarkerButNotTheirCutAwayCorners
     frmNumber *marker = ShowFloatingNumber(context, 1);
     marker->move(400, 100);
     waitUntilShown({&backdrop, arrow, marker});
-    // The window manager places a window and moves a shown one a moment
-    // after it was asked; a window draws itself after it shows.
-    const auto placed = [](const QWidget *window, QPoint at) {
-        return onScreen(window) == at + (window->geometry().topLeft() - window->frameGeometry().topLeft());
-    };
-    ASSERT_TRUE(test::waitUntil([&] { return placed(arrow, {100, 100}) && placed(marker, {400, 100}); }))
+    // A window draws itself after it shows.
+    ASSERT_TRUE(waitUntilPlaced(arrow, {100, 100}) && waitUntilPlaced(marker, {400, 100}))
         << "the arrow or the marker is not where it was put";
-    const QPoint arrowAt = arrow->geometry().topLeft();
-    const QPoint markerAt = marker->geometry().topLeft();
+    const QPoint arrowAt = onScreen(arrow);
+    const QPoint markerAt = onScreen(marker);
     QImage screen;
     ASSERT_TRUE(test::waitUntil([&] {
         screen = grabScreen();
@@ -159,7 +166,8 @@ TEST_F(OverlayScreen, AClickOnACutAwayCornerReachesTheWindowBeneath)
     arrow->move(100, 100);
     arrow->show();
     waitUntilShown({&backdrop, arrow});
-    const QPoint arrowAt = arrow->geometry().topLeft();
+    ASSERT_TRUE(waitUntilPlaced(arrow, {100, 100})) << "the arrow is not where it was put";
+    const QPoint arrowAt = onScreen(arrow);
 
     clickAt(arrowAt + QPoint(1, 1));
     settle();
