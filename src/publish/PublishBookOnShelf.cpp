@@ -30,6 +30,25 @@ QString shelfName(const AppState &app, const QString &folder)
     return FileSys::lastComponent(folder);
 }
 
+/// Makes one shelf's contents with `worker`, a copy of the state for a
+/// thread of its own: it reaches no window and keeps its messages, a
+/// failure's among them, in `messages` for the main thread.
+TocResult makeContents(AppState &worker, BookMessages &messages, const ContentsOfShelf &shelf,
+                       const QString &noiseWords, const std::function<bool()> &stopped = {})
+{
+    worker.MainForm = nullptr;
+    worker.reporter = &messages;
+    clsLabLib library(worker);
+    library.setTopDir(shelf.folder);
+    library.LibName = shelf.name;
+    library.noiseWords = noiseWords;
+    const TocResult toc = library.MakeXMLTOC(stopped);
+    if (!toc.stopped && !toc.files)
+        messages.show(QStringLiteral("XMLToc: ") + toc.files.message(),
+                      MessageReporter::Kind::Error);
+    return toc;
+}
+
 } // namespace
 
 Status PublishBookOnShelf(AppState &app, clsLab &book)
@@ -55,21 +74,14 @@ bool RebuildShelfContents(AppState &app, const QString &folder, const QString &n
     // Contents still being made from an earlier run write the same files.
     app.cancel.afterWork().wait();
     // Reading every book of a large shelf takes seconds: the work runs on a
-    // thread of its own with its own copy of the state, which reaches no
-    // window and keeps its messages for the main thread.
+    // thread of its own with its own copy of the state.
     BookMessages messages;
     AppState worker(static_cast<const BookState &>(app));
-    worker.MainForm = nullptr;
-    worker.reporter = &messages;
-    clsLabLib library(worker);
-    library.setTopDir(folder);
-    library.LibName = name;
-    library.noiseWords = app.settings.noiseWords;
     TocResult toc;
-    runInCommand([&] { toc = library.MakeXMLTOC(); });
+    runInCommand([&] {
+        toc = makeContents(worker, messages, {folder, name}, app.settings.noiseWords);
+    });
     messages.replay(*app.reporter);
-    if (!toc.files)
-        app.reporter->show(QStringLiteral("XMLToc: ") + toc.files.message(), MessageReporter::Kind::Error);
     return bool(toc.files);
 }
 
@@ -78,32 +90,20 @@ void RebuildShelfContentsAfterwards(AppState &app, const QList<ContentsOfShelf> 
 {
     if (shelves.isEmpty())
         return;
-    // The work owns its copy of the state, which reaches no window, and
-    // keeps its messages for the main thread. The page generator is not
-    // tied to any long operation's Cancel: a stop comes between books.
+    // The work owns its copy of the state. The page generator is not tied
+    // to any long operation's Cancel: a stop comes between books.
     auto messages = std::make_shared<BookMessages>();
     auto worker = std::make_shared<AppState>(static_cast<const BookState &>(app));
-    worker->MainForm = nullptr;
-    worker->reporter = messages.get();
     worker->runCancel = nullptr;
     if (linkPdfs)
         worker->MakePDFs = true;
     const QString noiseWords = app.settings.noiseWords;
     app.cancel.afterWork().start(
         [worker, messages, shelves, noiseWords](const AfterWork::Stopped &stopped) {
-            clsLabLib library(*worker);
             for (const ContentsOfShelf &shelf : shelves) {
-                if (stopped())
+                if (stopped() ||
+                    makeContents(*worker, *messages, shelf, noiseWords, stopped).stopped)
                     return;
-                library.setTopDir(shelf.folder);
-                library.LibName = shelf.name;
-                library.noiseWords = noiseWords;
-                const TocResult toc = library.MakeXMLTOC(stopped);
-                if (toc.stopped)
-                    return;
-                if (!toc.files)
-                    messages->show(QStringLiteral("XMLToc: ") + toc.files.message(),
-                                   MessageReporter::Kind::Error);
             }
         },
         [&app, messages] { messages->replay(*app.reporter); });

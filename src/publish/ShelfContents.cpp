@@ -95,12 +95,12 @@ QString searchEntry(qsizetype book, const QString &line)
     return entry.toLower().replace(QStringLiteral(". "), QStringLiteral(" "));
 }
 
-Status stoppedStatus()
+} // namespace
+
+Status ShelfContentsStopped()
 {
     return Status::failure(QStringLiteral("The contents were stopped before they were whole."));
 }
-
-} // namespace
 
 QString ShelfDateText(const QDate &date)
 {
@@ -155,7 +155,7 @@ Status BuildShelfContents(const QString &shelf, const QString &libName, XmlDocum
                 XmlElement format = appendLevel(subcategory, QStringLiteral("format"), formatName);
                 for (const QString &name : names) {
                     if (stopped && stopped())
-                        return stoppedStatus();
+                        return ShelfContentsStopped();
                     const QString folder = FileSys::join(formatFolder, name);
                     appendBook(toc, format, folder, name);
                     books.append({folder, type + QLatin1Char('/') + sub + QLatin1Char('/') +
@@ -174,7 +174,7 @@ Status BuildUrlsScript(const QList<ShelfBook> &books, const QString &noiseWords,
     QString texts;
     for (qsizetype index = 0; index < books.size(); ++index) {
         if (stopped && stopped())
-            return stoppedStatus();
+            return ShelfContentsStopped();
         urls += JsonString(books.at(index).url) + QLatin1Char(',');
         const QString textFile =
             FileSys::resolveName(books.at(index).folder, QStringLiteral("qframe.txt"));

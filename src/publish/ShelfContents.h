@@ -51,6 +51,9 @@ Status BuildShelfContents(const QString &shelf, const QString &libName, XmlDocum
 Status BuildUrlsScript(const QList<ShelfBook> &books, const QString &noiseWords, QString &script,
                        const std::function<bool()> &stopped = {});
 
+/// The failure of contents whose `stopped` said so before they were whole.
+Status ShelfContentsStopped();
+
 /// A date as the contents pages show a book's date: month/day/year, month
 /// and day without leading zeros, the year's last two digits (3/7/07).
 QString ShelfDateText(const QDate &date);

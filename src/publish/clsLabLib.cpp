@@ -51,7 +51,7 @@ TocResult clsLabLib::MakeXMLTOC(const std::function<bool()> &stopped)
     if (!(result.files = BuildUrlsScript(books, noiseWords, script, stop)))
         return result;
     if (stop()) {
-        result.files = Status::failure(QStringLiteral("The contents were stopped."));
+        result.files = ShelfContentsStopped();
         return result;
     }
     if (!(result.files = FileSys::writeUtf16LeWithBom(
