@@ -161,7 +161,9 @@ bool OutputCommands::runRegeneration(const QString &folder, const QString &name,
 void OutputCommands::makeContentsNow(const QList<ContentsOfShelf> &contents, bool linkPdfs)
 {
     const BusyPointer busy(m_app.MainForm);
-    // Contents still being made after an earlier run write the same files.
+    // Contents still being made after an earlier run write the same files
+    // (a copy of the state below has no part in that work, so this waits
+    // here).
     m_app.cancel.afterWork().wait();
     // The contents pages are told that the books have their PDFs, as the
     // books' own pages were.
@@ -174,18 +176,12 @@ void OutputCommands::makeContentsNow(const QList<ContentsOfShelf> &contents, boo
         (void)RebuildShelfContents(withPdfs ? *withPdfs : m_app, shelf.folder, shelf.name);
 }
 
-void OutputCommands::rebuildContents(const QString &folder, const QString &name)
-{
-    (void)RebuildShelfContents(m_app, folder, name);
-}
-
 void OutputCommands::mnuMakeTOC()
 {
     const ShelfNode shelf = owningShelf(m_tree.selectedNode());
     if (!shelf)
         return;
-    const BusyPointer busy(m_app.MainForm);
-    rebuildContents(shelf.tag(), shelf.text());
+    makeContentsNow({{shelf.tag(), shelf.text()}}, false);
     yieldInCommand();
 }
 

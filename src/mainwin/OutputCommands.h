@@ -89,42 +89,41 @@ public:
     bool regenerateShelf(const QString &folder, const QString &name);
 
 private:
-  /// Regenerates every book of a shelf as `regenerateShelf` does, then
-  /// makes the contents of `contents` (`linkPdfs`: their pages tell that
-  /// the books have their PDFs): in the window when the run ends whole,
-  /// afterwards on a thread of its own when a Cancel left books changed,
-  /// none when it left none, and at once when the user declined and
-  /// `contentsWhenDeclined`. `makePdfs` gives every book its PDF (the
-  /// shelf's option may ask for them too).
-  bool runRegeneration(const QString &folder, const QString &name, int bookDepth, bool makePdfs,
-                       const QList<ContentsOfShelf> &contents, bool linkPdfs,
-                       bool contentsWhenDeclined);
-  /// Makes the contents of `contents` now, with the busy pointer.
-  void makeContentsNow(const QList<ContentsOfShelf> &contents, bool linkPdfs);
-  /// Regenerates the selected shelf without book PDFs (and with its
-  /// pictures made again when `pictures`), then its table of contents.
-  void regenerateSelectedShelf(bool pictures);
-  /// Runs `work` on the selected book, placed as a book with the busy
-  /// pointer shown; a book whose place is unknown is left alone.
-  void withSelectedBook(const std::function<void(clsLab &, const IShelfOptions &)> &work);
-  /// Runs picture work on the selected book as a long operation with the
-  /// progress window (captioned with the language text `captionId`),
-  /// whose Cancel stops it between pictures; false when it did not start.
-  bool withPictureWork(const QString &captionId,
-                       const std::function<void(clsLab &, const PictureSteps &)> &work);
-  void rebuildContents(const QString &folder, const QString &name);
-  void openFolder(const QString &folder);
+    /// Regenerates every book of a shelf as `regenerateShelf` does, then
+    /// makes the contents of `contents` (`linkPdfs`: their pages tell that
+    /// the books have their PDFs): in the window when the run ends whole,
+    /// afterwards on a thread of its own when a Cancel left books changed,
+    /// none when it left none, and at once when the user declined and
+    /// `contentsWhenDeclined`. `makePdfs` gives every book its PDF (the
+    /// shelf's option may ask for them too).
+    bool runRegeneration(const QString &folder, const QString &name, int bookDepth, bool makePdfs,
+                         const QList<ContentsOfShelf> &contents, bool linkPdfs,
+                         bool contentsWhenDeclined);
+    /// Makes the contents of `contents` now, with the busy pointer.
+    void makeContentsNow(const QList<ContentsOfShelf> &contents, bool linkPdfs);
+    /// Regenerates the selected shelf without book PDFs (and with its
+    /// pictures made again when `pictures`), then its table of contents.
+    void regenerateSelectedShelf(bool pictures);
+    /// Runs `work` on the selected book, placed as a book with the busy
+    /// pointer shown; a book whose place is unknown is left alone.
+    void withSelectedBook(const std::function<void(clsLab &, const IShelfOptions &)> &work);
+    /// Runs picture work on the selected book as a long operation with the
+    /// progress window (captioned with the language text `captionId`),
+    /// whose Cancel stops it between pictures; false when it did not start.
+    bool withPictureWork(const QString &captionId,
+                         const std::function<void(clsLab &, const PictureSteps &)> &work);
+    void openFolder(const QString &folder);
 
-  AppState &m_app;
-  ShelfTree &m_tree;
-  IBrowserPane &m_browser;
-  QWidget *m_window;
-  BookPdfMaker m_pdfMaker;
-  FolderOpener m_openFolder;
-  ExportWindowRunner m_runExportWindow;
-  IProgressWindow *m_progressOverride = nullptr;
-  std::unique_ptr<frmSendToProgress> m_progress;
-  std::unique_ptr<frmSendBookshelf> m_exportWindow;
+    AppState &m_app;
+    ShelfTree &m_tree;
+    IBrowserPane &m_browser;
+    QWidget *m_window;
+    BookPdfMaker m_pdfMaker;
+    FolderOpener m_openFolder;
+    ExportWindowRunner m_runExportWindow;
+    IProgressWindow *m_progressOverride = nullptr;
+    std::unique_ptr<frmSendToProgress> m_progress;
+    std::unique_ptr<frmSendBookshelf> m_exportWindow;
 };
 
 } // namespace qfm
