@@ -9,7 +9,6 @@
 #include "platform/fs/FileSys.h"
 #include "platform/picture/PictureReading.h"
 
-#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -122,14 +121,7 @@ Status clsLab::regenerate(const PictureSteps &steps)
     // A picture's name on something that is no file (a named pipe, a
     // device) is a picture that cannot be read, and fails as one does,
     // rather than be passed over as if the book had no such picture.
-    QStringList names = FileSys::fileNames(source);
-    for (const QFileInfo &entry :
-         QDir(source).entryInfoList(QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        if (!entry.isDir() && !entry.isFile() && !entry.isSymLink())
-            names.append(entry.fileName());
-    }
-    FileSys::sortNames(names);
-    for (const QString &name : std::as_const(names)) {
+    for (const QString &name : FileSys::nonFolderNames(source)) {
         const bool jpeg = PictureFiles::hasExtension(name, QStringLiteral("jpg"));
         if (jpeg || PictureFiles::hasExtension(name, QStringLiteral("png")))
             pictures.append({name, jpeg});

@@ -36,7 +36,24 @@ bool nameLess(const QString &a, const QString &b)
 }
 
 /// What a plain listing of a folder names.
-enum class Entries { Files, Folders, All };
+enum class Entries { Files, Folders, NotFolders, All };
+
+/// Whether a listing of `kind` names an entry of the directory entry type
+/// `type` (one a link leads to).
+bool takes(Entries kind, unsigned char type)
+{
+    switch (kind) {
+    case Entries::Files:
+        return type == DT_REG;
+    case Entries::Folders:
+        return type == DT_DIR;
+    case Entries::NotFolders:
+        return type != DT_DIR;
+    case Entries::All:
+        return true;
+    }
+    return false;
+}
 
 /// The names of a folder's entries of one kind, hidden ones included, as
 /// the toolkit's listing names them (links count as what they lead to; a
@@ -61,7 +78,7 @@ QStringList plainListing(const QString &folder, Entries kind)
                 continue;
             type = S_ISREG(info.st_mode) ? DT_REG : S_ISDIR(info.st_mode) ? DT_DIR : DT_UNKNOWN;
         }
-        if (kind == Entries::All || type == (kind == Entries::Files ? DT_REG : DT_DIR))
+        if (takes(kind, type))
             names.append(QFile::decodeName(name));
     }
     ::closedir(dir);
@@ -217,6 +234,13 @@ QStringList fileNames(const QString &folder, const QStringList &nameFilters)
                                 });
         });
     }
+    sortNames(names);
+    return names;
+}
+
+QStringList nonFolderNames(const QString &folder)
+{
+    QStringList names = plainListing(folder, Entries::NotFolders);
     sortNames(names);
     return names;
 }

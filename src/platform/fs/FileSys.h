@@ -16,6 +16,12 @@ QStringList subfolderNames(const QString &folder);
 /// `nameFilters` are wildcard patterns matched ignoring case ("*.xsl").
 QStringList fileNames(const QString &folder, const QStringList &nameFilters = {});
 
+/// Names of the entries of `folder` that are no folder (links counted as
+/// what they lead to; a dangling link is none), sorted as `fileNames`: its
+/// files, and also its named pipes, devices and sockets, which reading
+/// meets under a file's name.
+QStringList nonFolderNames(const QString &folder);
+
 /// Sorts names as the listings above do: ignoring letter case, and names
 /// that differ only in case in a fixed order.
 void sortNames(QStringList &names);
