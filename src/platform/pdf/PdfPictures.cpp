@@ -36,12 +36,6 @@ Status tooLarge(const QString &file)
     return Status::failure(QStringLiteral("The picture %1 is too large.").arg(file));
 }
 
-/// Whether the EXIF orientation `orientation` turns a picture on its side.
-bool sideways(int orientation)
-{
-    return orientation >= 5 && orientation <= 8;
-}
-
 /// The bytes of the JPEG file open in `device`, read a megabyte at a time
 /// and asking `stopped` before each. They are counted in `reserved` first.
 Status readJpegData(const QString &file, QFile &device, const std::function<bool()> &stopped,
@@ -150,7 +144,7 @@ Status pdfPictureSize(const QString &file, QSize &size)
         return status;
     if (Status fits = PictureReading::withinBudget(file, header); !fits)
         return fits;
-    size = sideways(header.orientation) ? header.size.transposed() : header.size;
+    size = PictureReading::shownSize(header);
     return Status::success();
 }
 
@@ -200,7 +194,8 @@ Status loadPdfPicture(const QString &file, QSizeF points, const std::function<bo
         data = QByteArray();
         into.m_reserved.release();
     }
-    const QSizeF stored = sideways(into.m_orientation) ? points.transposed() : points;
+    const QSizeF stored =
+        PictureReading::turnsAQuarter(into.m_orientation) ? points.transposed() : points;
     return decodedSurface(file, device, header, stored, stopped, into.m_reserved, into.m_surface);
 }
 

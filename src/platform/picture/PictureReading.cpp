@@ -646,11 +646,6 @@ int countedDepth(const Header &header)
     return std::max(floor, int(QImage::toPixelFormat(header.decoded).bitsPerPixel()));
 }
 
-bool turnsAQuarter(int orientation)
-{
-    return orientation >= 5 && orientation <= 8;
-}
-
 } // namespace
 
 qint64 bytesToConvert(int depth, bool alone, QSize size)
@@ -673,6 +668,11 @@ qint64 imageBytes(QSize size, QImage::Format format)
     // QImage's rows are whole 32-bit words.
     const qint64 row = ((qint64(size.width()) * depth + 31) / 32) * 4;
     return product(row, size.height());
+}
+
+bool turnsAQuarter(int orientation)
+{
+    return orientation >= 5 && orientation <= 8;
 }
 
 QSize turned(QSize size, int orientation)

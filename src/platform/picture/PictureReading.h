@@ -74,6 +74,8 @@ Status readHeader(const QString &path, Header &header);
 /// memory holds counts as more than any budget.
 qint64 imageBytes(QSize size, QImage::Format format);
 
+/// Whether the EXIF `orientation` turns a picture a quarter, onto its side.
+bool turnsAQuarter(int orientation);
 /// `size` turned as the EXIF `orientation` turns a picture (its width and
 /// height swapped for the orientations that turn it a quarter), which is
 /// also the way back.
@@ -87,12 +89,6 @@ QSize shownSize(const Header &header);
 QImage turnedAsShown(QImage image, int orientation);
 /// What `turnedAsShown` takes besides a picture of `size`.
 qint64 bytesToTurn(QSize size, int orientation);
-
-/// Fails, naming the picture `path`, when reading the picture of `header`
-/// whole (`bytesToRead`) would take more than the whole of
-/// `MemoryBudget::process()`: the program hands on no picture, as it is or
-/// read smaller, that it could not read itself.
-Status withinBudget(const QString &path, const Header &header);
 
 /// What converting a picture of `size` with `depth` bits a pixel to a
 /// format of 32 bits a pixel takes besides it: nothing for one of 32 bits
