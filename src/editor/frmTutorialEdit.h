@@ -44,9 +44,8 @@ struct PagePictures;
 /// windows, wherever the focus is inside them. A key pressed while a capture
 /// has both windows hidden belongs to the program that has the focus then.
 /// After a command the keyboard goes back to the field that had it. The
-/// imaging window
-/// `frmLEAD` stands below it and moves with it; both share the page
-/// pictures with the capture service.
+/// imaging window `frmLEAD` stands below it and moves with it; both share
+/// the page pictures with the capture service.
 class frmTutorialEdit : public QMainWindow, public IPageEditorView, public IPageEditorHost {
     Q_OBJECT
 public:
