@@ -129,6 +129,12 @@
     var d = ownDescriptor(owner, name);
     return d && hasOwn(d, 'value') ? d.value : undefined;
   }
+  // The prototype of the interface `name` of the window `w`, as the
+  // window holds it.
+  function protoOf(w, name) {
+    var type = ownValue(w, name);
+    return type && ownValue(type, 'prototype');
+  }
 
   function cleanFrames(w) {
     var count = 0;
@@ -497,8 +503,7 @@
         return opened;
       };
     });
-    var documentType = ownValue(w, 'Document');
-    var documentProto = documentType && ownValue(documentType, 'prototype');
+    var documentProto = protoOf(w, 'Document');
     if (documentProto) {
       var write = ownValue(documentProto, 'write');
       if (typeof write === 'function') {
@@ -520,8 +525,7 @@
       });
     }
     for (var k = 0; k < inserting.length; ++k) {
-      var insertingType = ownValue(w, inserting[k][0]);
-      var insertingProto = insertingType && ownValue(insertingType, 'prototype');
+      var insertingProto = protoOf(w, inserting[k][0]);
       if (!insertingProto)
         continue;
       for (var m = 0; m < inserting[k][1].length; ++m)
@@ -529,8 +533,7 @@
       for (var n = 0; n < inserting[k][2].length; ++n)
         wrapInsertingSetter(insertingProto, inserting[k][2][n]);
     }
-    var rangeType = ownValue(w, 'Range');
-    var rangeProto = rangeType && ownValue(rangeType, 'prototype');
+    var rangeProto = protoOf(w, 'Range');
     if (rangeProto) {
       for (var r = 0; r < rangeInserting.length; ++r) {
         wrapMethod(rangeProto, rangeInserting[r], function (insert) {
@@ -547,8 +550,7 @@
         });
       }
     }
-    var targetType = ownValue(w, 'EventTarget');
-    var targetProto = targetType && ownValue(targetType, 'prototype');
+    var targetProto = protoOf(w, 'EventTarget');
     if (targetProto) {
       wrapMethod(targetProto, 'addEventListener', function (add) {
         return function (type) {
@@ -566,8 +568,7 @@
         };
       });
     }
-    var registryType = ownValue(w, 'CustomElementRegistry');
-    var registryProto = registryType && ownValue(registryType, 'prototype');
+    var registryProto = protoOf(w, 'CustomElementRegistry');
     if (registryProto) {
       wrapMethod(registryProto, 'define', function (define) {
         return function () {
@@ -581,8 +582,7 @@
       });
     }
     for (var t = 0; t < frameTypes.length; ++t) {
-      var type = ownValue(w, frameTypes[t]);
-      var proto = type && ownValue(type, 'prototype');
+      var proto = protoOf(w, frameTypes[t]);
       if (!proto)
         continue;
       wrapGetter(proto, 'contentWindow', cleanTree);
