@@ -124,11 +124,11 @@ std::map<QString, double> runOnce(QWebEngineProfile &profile, const QUrl &url)
     QWebEnginePage page(&profile);
     QEventLoop loop;
     std::map<QString, double> times;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (page.title() != QLatin1String("done"))
+    bool done = false;
+    QObject::connect(&page, &QWebEnginePage::titleChanged, &loop, [&](const QString &title) {
+        if (done || title != QLatin1String("done"))
             return;
-        poll.stop();
+        done = true;
         page.runJavaScript(QStringLiteral("window.benchTimes"), [&](const QVariant &value) {
             const QVariantMap map =
                 QJsonDocument::fromJson(value.toString().toUtf8()).object().toVariantMap();
@@ -137,7 +137,6 @@ std::map<QString, double> runOnce(QWebEngineProfile &profile, const QUrl &url)
             loop.quit();
         });
     });
-    poll.start(20);
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
     page.load(url);
     loop.exec();

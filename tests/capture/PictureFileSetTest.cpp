@@ -21,19 +21,31 @@ PictureSurface picture(QColor colour)
     return PictureSurface(image);
 }
 
+/// Fills `folder` with a page's old picture and an old full-size copy.
+void writeOldPictures(const QString &folder)
+{
+    writeFile(folder + QStringLiteral("pic01.png"), "old picture");
+    writeFile(folder + QStringLiteral("stale.png"), "old full-size copy");
+}
+
+/// Gives `files` a new picture and a thumbnail for the page in `folder`,
+/// and the old full-size copy to remove.
+void writeNewPictures(PictureFileSet &files, const QString &folder)
+{
+    ASSERT_TRUE(files.write(picture(Qt::red), folder + QStringLiteral("pic01.png"), 24, 2));
+    ASSERT_TRUE(files.write(picture(Qt::blue), folder + QStringLiteral("thumb.png"), 24, 2));
+    files.remove(folder + QStringLiteral("stale.png"));
+}
+
 } // namespace
 
 TEST(PictureFileSet, AFileThatCannotGoInPlacePutsBackThoseMovedBeforeItAndTheOneThatWasToGo)
 {
     QTemporaryDir dir;
     const QString folder = dir.path() + QLatin1Char('/');
-    writeFile(folder + QStringLiteral("pic01.png"), "old picture");
-    writeFile(folder + QStringLiteral("stale.png"), "old full-size copy");
-
+    writeOldPictures(folder);
     PictureFileSet files(folder);
-    ASSERT_TRUE(files.write(picture(Qt::red), folder + QStringLiteral("pic01.png"), 24, 2));
-    ASSERT_TRUE(files.write(picture(Qt::blue), folder + QStringLiteral("thumb.png"), 24, 2));
-    files.remove(folder + QStringLiteral("stale.png"));
+    ASSERT_NO_FATAL_FAILURE(writeNewPictures(files, folder));
     // Once the files are written, a folder takes the place of the last one.
     writeFile(folder + QStringLiteral("thumb.png/inside"), "in the way");
 
@@ -52,12 +64,9 @@ TEST(PictureFileSet, AllGoInPlaceTogetherAndNothingElseStays)
 {
     QTemporaryDir dir;
     const QString folder = dir.path() + QLatin1Char('/');
-    writeFile(folder + QStringLiteral("pic01.png"), "old picture");
-    writeFile(folder + QStringLiteral("stale.png"), "old full-size copy");
+    writeOldPictures(folder);
     PictureFileSet files(folder);
-    ASSERT_TRUE(files.write(picture(Qt::red), folder + QStringLiteral("pic01.png"), 24, 2));
-    ASSERT_TRUE(files.write(picture(Qt::blue), folder + QStringLiteral("thumb.png"), 24, 2));
-    files.remove(folder + QStringLiteral("stale.png"));
+    ASSERT_NO_FATAL_FAILURE(writeNewPictures(files, folder));
     // Nothing the page shows changes before the files go in place.
     EXPECT_EQ(readFile(folder + QStringLiteral("pic01.png")), QByteArray("old picture"));
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("thumb.png")));

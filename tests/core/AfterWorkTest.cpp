@@ -21,18 +21,16 @@ TEST(AfterWorkTest, AWaitInsideAWaitForTheSameWorkEndsBoth)
     AfterWork &work = cancel.afterWork();
     std::atomic<bool> letGo{false};
     int ended = 0;
-    work.start(
-        [&](const AfterWork::Stopped &) {
-            while (!letGo)
-                std::this_thread::yield();
-        },
-        [&] { ++ended; });
+    work.start([&](const AfterWork::Stopped &) { letGo.wait(false); }, [&] { ++ended; });
     EXPECT_TRUE(work.running());
     bool innerReturned = false;
     // Served by the outer wait: a second wait for the same work, and then
     // the work let go.
     QTimer::singleShot(0, [&] {
-        QTimer::singleShot(20, [&] { letGo = true; });
+        QTimer::singleShot(0, [&] {
+            letGo = true;
+            letGo.notify_one();
+        });
         work.wait();
         innerReturned = true;
     });
@@ -53,13 +51,13 @@ TEST(AfterWorkTest, AStopEndsTheWorkAtItsNextStepAndLeavesItsEndUnsaid)
     work.start(
         [&](const AfterWork::Stopped &stopped) {
             begun = true;
+            begun.notify_one();
             while (!stopped())
                 std::this_thread::yield();
             ++stepsAfterStop;
         },
         [&] { ended = true; });
-    while (!begun)
-        std::this_thread::yield();
+    begun.wait(false);
     work.stop();
     EXPECT_EQ(stepsAfterStop, 1);
     EXPECT_FALSE(work.running());

@@ -248,6 +248,18 @@ class DescriptorLimit {
     rlimit m_old{};
 };
 
+/// The program's state, with a folder of its own, at a desktop session's
+/// usual limit of descriptors while it lives. The panes made for it are
+/// made after it (a pane reads the program's folder as it is made) and go
+/// before it.
+struct LimitedProgram {
+    LimitedProgram() { app.ProgramFolder = dir.path(); }
+
+    const DescriptorLimit limit{kUsualLimit};
+    QTemporaryDir dir;
+    AppState app;
+};
+
 /// A pane that shows the test's pages and waits for each.
 struct Pane {
     explicit Pane(const AppState &app) : pane(WebEngineBrowserPane::programPageAccess(app)) {}
@@ -280,11 +292,8 @@ struct Pane {
 
 TEST(WebRelayAttack, AtTheUsualLimitThousandsOfPeerConnectionsLeaveDescriptorsForTheNextPage)
 {
-    const DescriptorLimit limit(kUsualLimit);
-    QTemporaryDir dir;
-    AppState app;
-    app.ProgramFolder = dir.path();
-    Pane pane(app);
+    const LimitedProgram program;
+    Pane pane(program.app);
     test::LoopbackHttpServer server;
     ASSERT_TRUE(server.isListening());
     const quint16 port = quint16(server.address().section(u':', -1).toUInt());
@@ -328,11 +337,8 @@ TEST(WebRelayAttack, AtTheUsualLimitThousandsOfPeerConnectionsLeaveDescriptorsFo
 // the page go; the next page loads.
 TEST(WebRelayAttack, TurnOverTcpKeepsTheProcessAtItsCeilingUntilThePageIsLetGo)
 {
-    const DescriptorLimit limit(kUsualLimit);
-    QTemporaryDir dir;
-    AppState app;
-    app.ProgramFolder = dir.path();
-    Pane pane(app);
+    const LimitedProgram program;
+    Pane pane(program.app);
     test::LoopbackHttpServer server;
     ASSERT_TRUE(server.isListening());
     const int turn = test::listenOnLoopback(4096);
@@ -383,12 +389,9 @@ TEST(WebRelayAttack, TurnOverTcpKeepsTheProcessAtItsCeilingUntilThePageIsLetGo)
 
 TEST(WebRelayAttack, APageThatHoldsEveryConnectionKeepsNoOtherPageWaiting)
 {
-    const DescriptorLimit limit(kUsualLimit);
-    QTemporaryDir dir;
-    AppState app;
-    app.ProgramFolder = dir.path();
-    Pane hostile(app);
-    Pane other(app);
+    const LimitedProgram program;
+    Pane hostile(program.app);
+    Pane other(program.app);
     test::LoopbackHttpServer server;
     test::LoopbackHttpServer otherServer;
     ASSERT_TRUE(server.isListening() && otherServer.isListening());
@@ -419,7 +422,7 @@ TEST(WebRelayAttack, APageThatHoldsEveryConnectionKeepsNoOtherPageWaiting)
     EXPECT_NE(failure, 0);
 
     // Once the page is left, the other one loads.
-    const QString left = dir.filePath(QStringLiteral("left.htm"));
+    const QString left = program.dir.filePath(QStringLiteral("left.htm"));
     test::writeFile(left, "<html><head><title>done|left</title></head></html>");
     hostile.show(QUrl::fromLocalFile(left), QStringLiteral("done|left"));
     other.show(otherPage, QStringLiteral("done|"));

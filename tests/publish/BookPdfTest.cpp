@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <thread>
 
@@ -322,7 +323,8 @@ TEST_F(BookPdfTest, APictureSwappedForAPipeFailsNamingItAndHoldsNothingUp)
 
     std::atomic<int> asked = 0;
     std::atomic<bool> swapped = false;
-    std::atomic<bool> ended = false;
+    std::promise<void> ended;
+    const std::future<void> end = ended.get_future();
     Status made;
     FileSys::PendingFile file(BookPdfPath(book));
     std::thread maker([&] {
@@ -335,12 +337,9 @@ TEST_F(BookPdfTest, APictureSwappedForAPipeFailsNamingItAndHoldsNothingUp)
             }
             return false;
         });
-        ended = true;
+        ended.set_value();
     });
-    QDeadlineTimer deadline(60000);
-    while (!ended && !deadline.hasExpired())
-        QThread::msleep(10);
-    const bool endedAlone = ended;
+    const bool endedAlone = end.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
     if (!endedAlone) {
         // A writer lets a reader held in its open go on.
         const int writer = ::open(QFile::encodeName(pic).constData(), O_RDWR | O_NONBLOCK);

@@ -57,19 +57,17 @@ inline bool serverShows(const QWidget *window)
     return shows;
 }
 
-/// True while the X server has the keyboard's focus in `window` (or a
-/// window inside it): keys pressed now go there. The toolkit can report a
-/// window active before the server has moved the focus to it.
-inline bool serverFocusIn(const QWidget *window)
+/// True while the X server has the keyboard's focus in the X window
+/// `target` (or a window inside it): keys pressed now go there.
+inline bool serverFocusIn(xcb_window_t target)
 {
     const x11keys::Connection x = x11keys::connection();
-    if (!x.connection || !window->windowHandle())
+    if (!x.connection)
         return false;
     xcb_get_input_focus_reply_t *focus =
         xcb_get_input_focus_reply(x.connection, xcb_get_input_focus(x.connection), nullptr);
     xcb_window_t at = focus ? focus->focus : XCB_NONE;
     std::free(focus);
-    const auto target = xcb_window_t(window->winId());
     while (at != XCB_NONE && at != XCB_INPUT_FOCUS_POINTER_ROOT && at != x.root) {
         if (at == target)
             return true;
@@ -79,6 +77,14 @@ inline bool serverFocusIn(const QWidget *window)
         std::free(tree);
     }
     return false;
+}
+
+/// True while the X server has the keyboard's focus in `window` (or a
+/// window inside it). The toolkit can report a window active before the
+/// server has moved the focus to it.
+inline bool serverFocusIn(const QWidget *window)
+{
+    return window->windowHandle() && serverFocusIn(xcb_window_t(window->winId()));
 }
 
 /// True when the toolkit has `window` where the X server has it.

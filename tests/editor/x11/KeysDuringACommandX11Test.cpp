@@ -282,23 +282,6 @@ TEST_F(KeysDuringACommandX11, AnOpenDropDownMenuOfTheEditorKeepsItsKeys)
     EXPECT_EQ(book.SlideIndex, 2);
 }
 
-namespace {
-
-// Whether the X server has the keyboard's focus in `window` now.
-bool serverFocusOn(xcb_window_t window)
-{
-    const x11keys::Connection x = x11keys::connection();
-    if (!x.connection)
-        return false;
-    xcb_get_input_focus_reply_t *focus =
-        xcb_get_input_focus_reply(x.connection, xcb_get_input_focus(x.connection), nullptr);
-    const bool on = focus && focus->focus == window;
-    std::free(focus);
-    return on;
-}
-
-} // namespace
-
 // The author starts a capture that waits (as the README suggests, to open a
 // menu in another program), and types for the program the window manager
 // gives the keyboard to once the editor is gone: the text and Alt+D (an
@@ -312,7 +295,7 @@ TEST_F(KeysDuringACommandX11, KeysTypedWhileTheCaptureHidesTheEditorGoToTheProgr
     // The author worked in it before turning to the editor.
     ASSERT_TRUE(waitUntil([&] { return behind.framed(); }, 10000));
     behind.takeFocus();
-    ASSERT_TRUE(waitUntil([&] { return serverFocusOn(behind.window()); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return test::serverFocusIn(behind.window()); }, 10000));
     openEditor();
     // And now works in the editor's text.
     const QPoint middle = text()->mapToGlobal(text()->rect().center());
@@ -326,7 +309,7 @@ TEST_F(KeysDuringACommandX11, KeysTypedWhileTheCaptureHidesTheEditorGoToTheProgr
     test::WhileACommandRuns author(
         [&] {
             return !test::serverShows(editor) && !test::serverShows(&editor->imagingForm()) &&
-                   serverFocusOn(behind.window());
+                   test::serverFocusIn(behind.window());
         },
         [&] {
             typed = xdotool({QStringLiteral("type"), QStringLiteral("hello")}) &&

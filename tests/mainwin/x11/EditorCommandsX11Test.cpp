@@ -472,11 +472,7 @@ TEST_F(ProgramX11, TypingAfterACaptureOrNextGoesIntoTheFieldThatHadIt)
     // Read back from the saved book: each word in its page's field only.
     AppState readerState;
     clsLab saved(readerState);
-    saved.TopDir = shelf + QLatin1Char('/');
-    saved.LabType = QStringLiteral("Tools");
-    saved.LabCategory = QStringLiteral("Office");
-    saved.CurrentFormat = QStringLiteral("Book");
-    saved.LabName = QStringLiteral("Tour");
+    placeTour(saved);
     ASSERT_EQ(saved.labPath() + QStringLiteral("qframe.xml"), bookFile);
     ASSERT_TRUE(saved.readLabFile().ok());
     const struct {

@@ -4,6 +4,7 @@
 #include "overlays/ArrowWindow.h"
 #include "overlays/frmNumber.h"
 #include "TestSupport.h"
+#include "X11Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -67,19 +68,6 @@ void waitUntilShown(std::initializer_list<QWidget *> windows)
     settle();
 }
 
-// Where the X server has `window`'s top-left corner on the screen.
-QPoint onScreen(const QWidget *window)
-{
-    Display *display = XOpenDisplay(nullptr);
-    if (!display)
-        return {};
-    int x = 0, y = 0;
-    Window child = 0;
-    XTranslateCoordinates(display, Window(window->winId()), DefaultRootWindow(display), 0, 0, &x, &y, &child);
-    XCloseDisplay(display);
-    return {x, y};
-}
-
 // Waits until the X server has `window` where it was moved to: the window
 // manager places a window and moves a shown one a moment after it was
 // asked, and the toolkit learns of it later still, so what the screen
@@ -87,7 +75,8 @@ QPoint onScreen(const QWidget *window)
 bool waitUntilPlaced(const QWidget *window, QPoint at)
 {
     return test::waitUntil([&] {
-        return onScreen(window) == at + (window->geometry().topLeft() - window->frameGeometry().topLeft());
+        return test::serverPosition(window) ==
+               at + (window->geometry().topLeft() - window->frameGeometry().topLeft());
     });
 }
 
@@ -138,8 +127,8 @@ TEST_F(OverlayScreen, ACaptureShowsTheArrowAndTheMarkerButNotTheirCutAwayCorners
     // A window draws itself after it shows.
     ASSERT_TRUE(waitUntilPlaced(arrow, {100, 100}) && waitUntilPlaced(marker, {400, 100}))
         << "the arrow or the marker is not where it was put";
-    const QPoint arrowAt = onScreen(arrow);
-    const QPoint markerAt = onScreen(marker);
+    const QPoint arrowAt = test::serverPosition(arrow).value_or(QPoint());
+    const QPoint markerAt = test::serverPosition(marker).value_or(QPoint());
     QImage screen;
     ASSERT_TRUE(test::waitUntil([&] {
         screen = grabScreen();
@@ -167,7 +156,7 @@ TEST_F(OverlayScreen, AClickOnACutAwayCornerReachesTheWindowBeneath)
     arrow->show();
     waitUntilShown({&backdrop, arrow});
     ASSERT_TRUE(waitUntilPlaced(arrow, {100, 100})) << "the arrow is not where it was put";
-    const QPoint arrowAt = onScreen(arrow);
+    const QPoint arrowAt = test::serverPosition(arrow).value_or(QPoint());
 
     clickAt(arrowAt + QPoint(1, 1));
     settle();
